@@ -1,0 +1,50 @@
+// The configuration file "Tarnel.Cfg", shared by both programs, each with its
+// own keyword table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class Program { Tarnel, Tarneler };
+
+// At most this many adopt comments, extensions and foreign lists.
+constexpr std::size_t kTableSlots = 10;
+
+// The settings of a run. Tables hold their entries in file order; as in the
+// fixed tables of old, an empty entry ends a table for every reader of it
+// (see active()). The length of an entry is the number of characters compared.
+struct Config {
+  std::string XLISTfile;              // tarnel: the board's file list
+  std::string OUTfile;                // both: the report file
+  std::string password;               // tarneler: the subject a reply must carry
+  std::vector<std::string> ADOPT;     // adopt comments
+  std::vector<std::string> PACK;      // tarneler: extensions for -NOEXT
+  std::vector<std::string> INLIST;    // tarneler: foreign lists, command line first
+  std::uint32_t days = 0x7F;          // tarnel: process days, Monday = 0x01 .. Sunday = 0x40
+};
+
+// The entries of a table up to its first empty one.
+std::vector<std::string_view> active(const std::vector<std::string>& table);
+
+struct Keyword {
+  std::uint16_t length;
+  const char* text;
+};
+extern const Keyword tarnel_config_lines[];
+extern const Keyword tarneler_config_lines[];
+
+// The number (from 1) of the first keyword the line begins with, case
+// ignored; -1 when none does.
+int parse(std::string_view line, const Keyword* table);
+
+// Reads the configuration file into `cfg`. Ends the run when the file cannot
+// be opened or a table overflows.
+void readCfg(const std::string& name, Program program, Config& cfg);
+
+// Adds a foreign list path, refusing an eleventh one.
+void add_foreign_list(Config& cfg, std::string path);
+
+// The process days of a ProcessDay value ("Mon,Thu").
+std::uint32_t parse_days(std::string_view value);

@@ -1,0 +1,65 @@
+#include "common/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+void write_plain(int stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream == 2 ? stderr : stdout);
+  if (stream == 2) std::fflush(stderr);
+}
+
+ConsoleSink& sink() {
+  static ConsoleSink s = write_plain;
+  return s;
+}
+
+std::string vformat(const char* fmt, va_list args) {
+  char small[256];
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof small, fmt, copy);
+  va_end(copy);
+  if (n < 0) return {};
+  if (size_t(n) < sizeof small) return std::string(small, size_t(n));
+  std::string big(size_t(n) + 1, '\0');
+  std::vsnprintf(big.data(), big.size(), fmt, args);
+  big.resize(size_t(n));
+  return big;
+}
+
+}  // namespace
+
+std::string format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string s = vformat(fmt, args);
+  va_end(args);
+  return s;
+}
+
+void say(std::string_view text) { sink()(1, text); }
+
+void sayf(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string s = vformat(fmt, args);
+  va_end(args);
+  say(s);
+}
+
+void say_error(std::string_view text) {
+  flush_console();  // keep the order of the two streams on one console
+  sink()(2, text);
+}
+
+void flush_console() { std::fflush(stdout); }
+
+void set_console_sink(ConsoleSink s) { sink() = s ? std::move(s) : ConsoleSink(write_plain); }
+
+CapturedConsole::CapturedConsole() : previous_(sink()) {
+  sink() = [this](int stream, std::string_view text) { (stream == 2 ? err_ : out_) += text; };
+}
+
+CapturedConsole::~CapturedConsole() { sink() = previous_; }

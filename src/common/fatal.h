@@ -1,0 +1,11 @@
+// The one way a run ends in failure: the exact console text travels up to main,
+// which prints it, shows the cursor and exits with code 2.
+#pragma once
+
+#include <string>
+
+struct Fatal {
+  std::string text;
+};
+
+[[noreturn]] inline void fail(std::string text) { throw Fatal{std::move(text)}; }

@@ -1,0 +1,18 @@
+#include "common/list_format.h"
+
+#include "common/text.h"
+
+namespace list {
+
+std::string_view is_downloadcounter(std::string_view description) {
+  for (size_t i = 0; i < 5 && i < description.size(); ++i)
+    if (description[i] == ']') return skip(description.substr(i + 1));
+  return description;
+}
+
+std::int16_t area_number(std::string_view middle_line) {
+  if (middle_line.size() <= kAreaColumn) return 0;
+  return read_number16(middle_line.substr(kAreaColumn));
+}
+
+}  // namespace list

@@ -1,0 +1,29 @@
+// The line format shared by the board's file list, the report file, foreign
+// lists and the quoted report in a reply.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace list {
+
+// First bytes of the three lines of an area header box (code page 437).
+constexpr char kBoxTop = char(0xD6);     // top line
+constexpr char kBoxMiddle = char(0xBA);  // middle line: area number and name
+constexpr char kBoxBottom = char(0xD3);  // bottom line
+// Lines of another list's double-line box, never file lines of a foreign list.
+constexpr char kDoubleTop = char(0xC9);
+constexpr char kDoubleBottom = char(0xC8);
+
+// Column of the description in a file line, and of the area number in a middle line.
+constexpr std::size_t kDescriptionColumn = 31;
+constexpr std::size_t kAreaColumn = 13;
+
+// The description proper behind an optional download counter ("[12]  New
+// game" -> "New game"). Called for a description that begins with '['.
+std::string_view is_downloadcounter(std::string_view description);
+
+// The area number of a middle line, read from its column 13.
+std::int16_t area_number(std::string_view middle_line);
+
+}  // namespace list

@@ -1,0 +1,43 @@
+// The 190-byte header of a stored netmail message (FTS-0001). The header is
+// kept as the bytes on disk, so that everything the programs do not change is
+// written back exactly as read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct msg_header {
+  static constexpr std::size_t kSize = 190;
+  // Offsets of the fields.
+  static constexpr std::size_t fromUserName = 0;   // 36 bytes
+  static constexpr std::size_t toUserName = 36;    // 36 bytes
+  static constexpr std::size_t subject = 72;       // 72 bytes
+  static constexpr std::size_t DateTime = 144;     // 20 bytes
+  static constexpr std::size_t timesRead = 164;
+  static constexpr std::size_t destNode = 166;
+  static constexpr std::size_t origNode = 168;
+  static constexpr std::size_t cost = 170;
+  static constexpr std::size_t origNet = 172;
+  static constexpr std::size_t destNet = 174;
+  static constexpr std::size_t fill = 176;         // 8 bytes; the first 4 carry the time of writing
+  static constexpr std::size_t replyTo = 184;
+  static constexpr std::size_t Attribute = 186;
+  static constexpr std::size_t nextReply = 188;
+
+  static constexpr std::uint16_t kPrivate = 0x0001;
+  static constexpr std::uint16_t kReceived = 0x0004;
+
+  std::array<unsigned char, kSize> bytes{};
+
+  std::uint16_t word(std::size_t offset) const;
+  void set_word(std::size_t offset, std::uint16_t value);
+  std::uint32_t dword(std::size_t offset) const;
+  void set_dword(std::size_t offset, std::uint32_t value);
+  // The zero-terminated text of a field of `size` bytes (the bytes behind the
+  // terminator are not part of it).
+  std::string_view text(std::size_t offset, std::size_t size) const;
+  // Writes a text and its terminator; a text that does not fit is cut to size - 1.
+  void set_text(std::size_t offset, std::size_t size, std::string_view value);
+};

@@ -1,0 +1,112 @@
+#include "common/system_files.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/fatal.h"
+#include "host/dos_dir.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+bool exists_for_search(const std::string& dos_path) {
+  return !host::find_files(dos_path, host::Search::Everything).empty();
+}
+
+std::optional<std::string> locate(const char* variable, const char* file_name) {
+  if (auto value = host::environment(variable)) {
+    std::string candidate = *value;
+    if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
+    candidate += file_name;
+    if (exists_for_search(candidate)) return upper(candidate);
+  }
+  std::string candidate = host::current_directory();
+  if (candidate.size() > 3) candidate += '\\';
+  candidate += file_name;
+  if (exists_for_search(candidate)) return upper(candidate);
+  return std::nullopt;
+}
+
+std::uint16_t word_at(const std::string& data, std::size_t offset) {
+  return std::uint16_t(static_cast<unsigned char>(data[offset]) |
+                       (static_cast<unsigned char>(data[offset + 1]) << 8));
+}
+
+// A zero-terminated text at `offset`, ending at `limit` at the latest.
+std::string text_at(const std::string& data, std::size_t offset, std::size_t limit) {
+  limit = std::min(limit, data.size());
+  std::size_t end = offset;
+  while (end < limit && data[end] != '\0') ++end;
+  return data.substr(offset, end - offset);
+}
+
+void read_fd_sys(Program program, SystemFiles& sys) {
+  auto path = f_fdsys();
+  if (!path)
+    fail(std::string("\nFD.SYS was not found!\n") + "\nCheck your enviornment for FD" +
+         "\nor change to directory where your" + "\nFD.SYS is located!\n");
+  auto data = host::read_raw(host::resolve(*path), fdsys::kReadSize);
+  if (!data) fail("\nError opening FD.SYS!\n\n");
+  // A file too short for the fields read would give zero bytes as the netmail directory.
+  if (data->size() < fdsys::kVersion + 2) fail("\nFD.SYS is too short, Data unusable!\n\n");
+  if (word_at(*data, fdsys::kVersion) != fdsys::kVersionWanted)
+    fail("Wrong Version Number, Data maybe unusable!\n");
+  if (data->size() <= fdsys::kUser) fail("\nFD.SYS is too short, Data unusable!\n\n");
+
+  sys.NETMAILpath = text_at(*data, fdsys::kNetmail, fdsys::kZone);
+  sys.ADR.zone = word_at(*data, fdsys::kZone);
+  sys.ADR.net = word_at(*data, fdsys::kZone + 2);
+  sys.ADR.node = word_at(*data, fdsys::kZone + 4);
+  sys.ADR.point = word_at(*data, fdsys::kZone + 6);
+  if (program == Program::Tarnel) sys.USERname = text_at(*data, fdsys::kUser, data->size());
+}
+
+void read_files_ra(SystemFiles& sys) {
+  auto path = f_rasys();
+  if (!path)
+    fail(std::string("\nFILES.RA was not found!\n") + "\nCheck your enviornment for RA" +
+         "\nor change to directory where your" + "\nFILES.RA is located!\n");
+  auto data = host::read_raw(host::resolve(*path), filesra::kRecord * AreaTable::kAreas);
+  if (!data) fail("\nError opening FILES.RA!\n\n");
+  std::vector<unsigned char> records(filesra::kRecord * AreaTable::kAreas, 0);
+  std::memcpy(records.data(), data->data(), data->size());
+  for (int k = 0; k < AreaTable::kAreas; ++k) {
+    unsigned char* dir = records.data() + k * filesra::kRecord + filesra::kDirectory;
+    // A length above the room left in the record would read the next record.
+    if (dir[0] > filesra::kMaxDirectory) dir[0] = filesra::kMaxDirectory;
+    pas2c(dir);
+    sys.files_ra.dirs[k] = reinterpret_cast<const char*>(dir);
+  }
+}
+
+}  // namespace
+
+const std::string& AreaTable::directory(int area) const {
+  static const std::string none;
+  if (area < 1 || area > kAreas) return none;
+  return dirs[area - 1];
+}
+
+std::optional<std::string> f_fdsys() { return locate("FD", "FD.SYS"); }
+std::optional<std::string> f_rasys() { return locate("RA", "FILES.RA"); }
+
+unsigned char* pas2c(unsigned char* s) {
+  std::size_t n = s[0];
+  std::memmove(s, s + 1, n);
+  s[n] = 0;
+  return s;
+}
+
+SystemFiles check_environment(Program program) {
+  SystemFiles sys;
+  read_fd_sys(program, sys);
+  if (program == Program::Tarneler) read_files_ra(sys);
+  return sys;
+}

@@ -1,0 +1,76 @@
+#include "common/text.h"
+
+namespace {
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+}  // namespace
+
+std::string_view skip(std::string_view p) {
+  size_t i = 0;
+  while (i < p.size() && is_blank(p[i])) ++i;
+  return p.substr(i);
+}
+
+std::string_view nskip(std::string_view p) {
+  size_t i = 0;
+  while (i < p.size() && !is_blank(p[i])) ++i;
+  return p.substr(i);
+}
+
+std::string_view nextfield(std::string_view p, std::string& field) {
+  field.clear();
+  size_t i = 0;
+  for (; i < p.size() && p[i] != ','; ++i) field += p[i] == '_' ? ' ' : p[i];
+  return i < p.size() ? p.substr(i + 1) : p.substr(i);
+}
+
+std::string cfg_string(std::string_view line) { return std::string(skip(nskip(line))); }
+
+void fancy_str(std::string& s) {
+  bool inside = false;
+  for (char& c : s) {
+    if (!is_letter(c)) {
+      inside = false;
+    } else if (!inside) {
+      if (c >= 'a') c = char(c - 'a' + 'A');
+      inside = true;
+    } else if (c <= 'Z') {
+      c = char(c - 'A' + 'a');
+    }
+  }
+}
+
+std::string fancy(std::string s) {
+  fancy_str(s);
+  return s;
+}
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && starts_ignoring_case(a, b);
+}
+
+bool starts_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (upper_ascii(text[i]) != upper_ascii(prefix[i])) return false;
+  return true;
+}
+
+std::int16_t read_number16(std::string_view p) {
+  size_t i = 0;
+  while (i < p.size() && (p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < p.size() && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
+  std::uint32_t value = 0;  // only the low 16 bits matter, so wrapping is harmless
+  for (; i < p.size() && p[i] >= '0' && p[i] <= '9'; ++i) value = value * 10u + std::uint32_t(p[i] - '0');
+  if (negative) value = 0u - value;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu));
+}
+
+std::string_view trim_blanks_right(std::string_view p) {
+  size_t n = p.size();
+  while (n > 0 && is_blank(p[n - 1])) --n;
+  return p.substr(0, n);
+}

@@ -1,0 +1,35 @@
+// Directory search by wildcard, as the DOS findfirst/findnext services gave it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct FoundEntry {
+  std::string name;       // the name as it stands in the directory
+  std::string host_path;  // directory and name, ready to open
+  bool directory = false;
+  bool hidden = false;
+  bool read_only = false;
+};
+
+enum class Search {
+  OrdinaryFiles,  // attribute 0: no directories, no hidden files
+  Everything,     // attribute 0x37: directories and hidden files too
+};
+
+// The entries that match the last component of a DOS pattern ("C:\FD\NETMAIL\*.MSG"):
+// '*' stands for any run of characters, '?' for one, and case is ignored for
+// A-Z/a-z. The results come by name, runs of digits compared by their value
+// (2.MSG before 10.MSG).
+std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what);
+
+// The same matching on one name, for tests and callers that filter themselves.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// Name order of the search results.
+bool name_before(std::string_view a, std::string_view b);
+
+}  // namespace host

@@ -1,0 +1,351 @@
+#include "host/dos_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace host {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+bool is_regular_fd(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool write_all(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= std::size_t(w);
+  }
+  return true;
+}
+
+std::string directory_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t current_umask() {
+  mode_t m = umask(0);
+  umask(m);
+  return m;
+}
+
+// A new, empty temporary file beside `path`, with the permission bits `mode`.
+int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
+  temp = directory_of(path) + "/." + base_of(path) + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    temp.clear();
+    return -1;
+  }
+  if (fchmod(fd, mode) != 0) { /* the default bits of mkstemp are safe */ }
+  return fd;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TextReader
+
+TextReader::~TextReader() { close(); }
+
+bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset) {
+  close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!is_regular_fd(fd) || (offset && lseek(fd, off_t(offset), SEEK_SET) < 0)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  rules_ = rules;
+  ended_ = false;
+  after_cr_ = false;
+  pos_ = len_ = 0;
+  return true;
+}
+
+void TextReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int TextReader::next_byte() {
+  if (pos_ == len_) {
+    if (fd_ < 0) return -1;
+    ssize_t n;
+    do n = ::read(fd_, buffer_, sizeof buffer_);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return -1;
+    pos_ = 0;
+    len_ = std::size_t(n);
+  }
+  return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+bool TextReader::read_piece(std::string& piece, std::size_t max) {
+  piece.clear();
+  if (max == 0) return false;
+  while (!ended_ && piece.size() < max) {
+    int c = next_byte();
+    if (c < 0 || c == kCtrlZ || (rules_ == Rules::Message && c == 0)) {
+      ended_ = true;
+      break;
+    }
+    if (rules_ == Rules::Dos) {
+      if (c == '\r') continue;
+    } else {
+      bool skip_lf = after_cr_ && c == '\n';
+      after_cr_ = c == '\r';
+      if (skip_lf) continue;
+      if (c == '\r') c = '\n';
+    }
+    piece += char(c);
+    if (c == '\n') break;
+  }
+  return !piece.empty();
+}
+
+// ---------------------------------------------------------------- FileWriter
+
+FileWriter::~FileWriter() { abandon(); }
+
+bool FileWriter::replace(const std::string& path) {
+  abandon();
+  struct stat st;
+  mode_t mode = 0666 & ~current_umask();
+  if (stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return false;
+    mode = st.st_mode & 07777;
+  }
+  fd_ = make_temp_beside(path, mode, temp_);
+  if (fd_ < 0) return false;
+  target_ = path;
+  replacing_ = true;
+  ok_ = true;
+  return true;
+}
+
+bool FileWriter::create_new(const std::string& path) {
+  abandon();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
+  target_ = path;
+  temp_ = path;
+  replacing_ = false;
+  ok_ = true;
+  return true;
+}
+
+void FileWriter::put(const char* data, std::size_t n) {
+  pending_.append(data, n);
+  if (pending_.size() >= (1u << 16)) flush();
+}
+
+bool FileWriter::flush() {
+  if (fd_ < 0) return ok_ = false;
+  if (!pending_.empty() && !write_all(fd_, pending_.data(), pending_.size())) ok_ = false;
+  pending_.clear();
+  return ok_;
+}
+
+void FileWriter::text(std::string_view s) {
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\n') continue;
+    put(s.data() + start, i - start);
+    put("\r\n", 2);
+    start = i + 1;
+  }
+  put(s.data() + start, s.size() - start);
+}
+
+void FileWriter::raw(std::string_view s) { put(s.data(), s.size()); }
+
+bool FileWriter::commit() {
+  if (fd_ < 0) return false;
+  bool good = flush() && fsync(fd_) == 0;
+  good = (::close(fd_) == 0) && good;
+  fd_ = -1;
+  if (good && replacing_) good = rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!good) {
+    unlink(temp_.c_str());
+  } else if (replacing_) {
+    int dir = ::open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      fsync(dir);
+      ::close(dir);
+    }
+  }
+  temp_.clear();
+  pending_.clear();
+  return good;
+}
+
+void FileWriter::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+  pending_.clear();
+}
+
+// ---------------------------------------------------------------- attributes
+
+Attributes attributes(const std::string& path) {
+  Attributes a;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return a;
+  a.exists = true;
+  a.directory = S_ISDIR(st.st_mode);
+  a.hidden = base_of(path).starts_with('.');
+  a.read_only = !(st.st_mode & S_IWUSR);
+  return a;
+}
+
+std::optional<std::string> read_raw(const std::string& path, std::size_t max) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  if (!is_regular_fd(fd)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string data(max, '\0');
+  std::size_t got = 0;
+  while (got < max) {
+    ssize_t n = ::read(fd, data.data() + got, max - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += std::size_t(n);
+  }
+  ::close(fd);
+  data.resize(got);
+  return data;
+}
+
+// ---------------------------------------------------------------- RawFile
+
+RawFile::~RawFile() { close(); }
+
+bool RawFile::open(const std::string& path, bool for_writing) {
+  close();
+  if (for_writing && attributes(path).read_only) return false;
+  int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!is_regular_fd(fd)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+std::size_t RawFile::read_at(std::uint64_t offset, void* data, std::size_t n) {
+  std::size_t got = 0;
+  while (fd_ >= 0 && got < n) {
+    ssize_t r = pread(fd_, static_cast<char*>(data) + got, n - got, off_t(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += std::size_t(r);
+  }
+  return got;
+}
+
+bool RawFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < n) {
+    ssize_t w = pwrite(fd_, static_cast<const char*>(data) + done, n - done, off_t(offset + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += std::size_t(w);
+  }
+  return fd_ >= 0;
+}
+
+bool RawFile::close() {
+  if (fd_ < 0) return true;
+  bool good = fsync(fd_) == 0 || errno == EINVAL || errno == EBADF;
+  good = ::close(fd_) == 0 && good;
+  fd_ = -1;
+  return good;
+}
+
+// ---------------------------------------------------------------- moving and deleting
+
+bool remove_file(const std::string& path) {
+  Attributes a = attributes(path);
+  if (!a.exists || a.directory || a.read_only) return false;
+  return unlink(path.c_str()) == 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool move_file(const std::string& source, const std::string& target) {
+  struct stat src;
+  if (stat(source.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
+  Attributes dst = attributes(target);
+  if (dst.exists && (dst.directory || dst.read_only)) return false;
+  if (same_file(source, target)) return false;
+  if (rename(source.c_str(), target.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+
+  // Another file system: copy beside the target, then swap it in.
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::string temp;
+  int out = make_temp_beside(target, src.st_mode & 07777, temp);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool good = true;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) good = false;
+    if (n <= 0) break;
+    if (!write_all(out, buf, std::size_t(n))) {
+      good = false;
+      break;
+    }
+  }
+  ::close(in);
+  if (good) {
+    struct timespec times[2] = {src.st_atim, src.st_mtim};
+    futimens(out, times);  // the board's lists show the file's date
+    good = fsync(out) == 0;
+  }
+  good = ::close(out) == 0 && good;
+  if (good) good = rename(temp.c_str(), target.c_str()) == 0;
+  if (!good) {
+    unlink(temp.c_str());
+    return false;
+  }
+  unlink(source.c_str());
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,124 @@
+// Files as the DOS run-time library gave them: text files with CR LF line ends
+// and a Ctrl-Z end, raw binary files, and files that are replaced whole.
+//
+// Every path here is a host path (see resolve() in dos_path.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Reads a text file in pieces as fgets gives them: a piece ends after its line
+// feed or when it holds `max` characters.
+class TextReader {
+ public:
+  enum class Rules {
+    Dos,      // CR bytes dropped, LF ends a line, Ctrl-Z ends the text
+    Message,  // CR LF, bare LF and bare CR each end a line; Ctrl-Z and 0x00 end the text
+  };
+
+  TextReader() = default;
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  ~TextReader();
+
+  // Opens a regular file (a directory does not open) and starts at byte `offset`.
+  bool open(const std::string& path, Rules rules = Rules::Dos, std::uint64_t offset = 0);
+  bool is_open() const { return fd_ >= 0; }
+  void close();
+
+  // The next piece into `piece`; false at the end of the text.
+  bool read_piece(std::string& piece, std::size_t max);
+
+ private:
+  int next_byte();  // -1 at the end of the file
+
+  int fd_ = -1;
+  Rules rules_ = Rules::Dos;
+  bool ended_ = false;
+  bool after_cr_ = false;
+  char buffer_[1 << 16];
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+};
+
+// Writes a file whose every write is checked. A file opened with replace() is
+// written beside its target under a temporary name and only takes the target's
+// place at commit(), so the old file stays whole until the new one is complete.
+class FileWriter {
+ public:
+  FileWriter() = default;
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  ~FileWriter();  // abandons an uncommitted file
+
+  bool replace(const std::string& path);    // the target is replaced at commit()
+  bool create_new(const std::string& path);  // fails when the file exists already
+
+  void text(std::string_view s);  // DOS text: every LF becomes CR LF
+  void raw(std::string_view s);
+  bool ok() const { return ok_; }
+
+  // Flushes to disk and puts the file in place; false when anything failed.
+  bool commit();
+  // Removes what was written; the target (for replace()) stays as it was.
+  void abandon();
+
+ private:
+  void put(const char* data, std::size_t n);
+  bool flush();
+
+  int fd_ = -1;
+  bool ok_ = true;
+  bool replacing_ = false;
+  std::string target_;
+  std::string temp_;
+  std::string pending_;
+};
+
+// Attributes as DOS shows them.
+struct Attributes {
+  bool exists = false;
+  bool directory = false;
+  bool hidden = false;     // the name begins with '.'
+  bool read_only = false;  // the owner-write bit is clear
+};
+Attributes attributes(const std::string& path);
+
+// Up to `max` bytes from the start of a regular file; nothing when it cannot be opened.
+std::optional<std::string> read_raw(const std::string& path, std::size_t max);
+
+// A file opened for reading and writing raw bytes at given offsets. As on DOS,
+// a read-only file does not open for writing, whoever runs the program.
+class RawFile {
+ public:
+  RawFile() = default;
+  RawFile(const RawFile&) = delete;
+  RawFile& operator=(const RawFile&) = delete;
+  ~RawFile();
+  bool open(const std::string& path, bool for_writing);
+  std::size_t read_at(std::uint64_t offset, void* data, std::size_t n);
+  bool write_at(std::uint64_t offset, const void* data, std::size_t n);
+  bool close();  // false when the data could not be flushed to disk
+
+ private:
+  int fd_ = -1;
+};
+
+// Deletes a file; never a directory nor a read-only file. True when it is gone.
+bool remove_file(const std::string& path);
+
+// True when both paths name one existing file on the host.
+bool same_file(const std::string& a, const std::string& b);
+
+// Moves a file to `target`, replacing a file of that name. Renames on one file
+// system; otherwise copies to a temporary name beside the target, flushes it,
+// renames it into place and then deletes the source. On failure the source is
+// untouched and nothing is left in the target directory.
+bool move_file(const std::string& source, const std::string& target);
+
+}  // namespace host

@@ -1,0 +1,157 @@
+#include "host/dos_path.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace host {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+// The entry of `dir` that `name` means on DOS, or `name` itself when none does.
+std::string lookup(const std::string& dir, std::string_view name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
+  if (!d) return std::string(name);
+  std::optional<std::string> best;
+  while (dirent* e = readdir(d.get())) {
+    std::string_view candidate(e->d_name);
+    if (candidate == name) return std::string(name);
+    if (equal_ignoring_case(candidate, name) && (!best || candidate < *best))
+      best = std::string(candidate);
+  }
+  return best ? *best : std::string(name);
+}
+
+std::string real_or_same(const std::string& path) {
+  char buf[PATH_MAX];
+  if (realpath(path.c_str(), buf)) return buf;
+  return path;
+}
+
+std::string working_directory() {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf)) return buf;
+  return "/";
+}
+
+bool contains(const std::string& root, const std::string& path) {
+  if (root == "/") return true;
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+// The drive whose host directory holds the working directory: the longest
+// mapping wins, C: when several tie.
+char current_drive(const std::string& cwd) {
+  char best = 0;
+  size_t best_len = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string root = real_or_same(drive_root(letter));
+    if (!contains(root, cwd)) continue;
+    size_t len = root == "/" ? 0 : root.size();
+    if (!best || len > best_len || (len == best_len && letter == 'C')) {
+      best = letter;
+      best_len = len;
+    }
+  }
+  return best ? best : 'C';
+}
+
+}  // namespace
+
+std::optional<std::string> environment(const char* name) {
+  const char* v = getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::string drive_root(char letter) {
+  std::string var = "TARNEL_DRIVE_";
+  var += fold(letter);
+  auto v = environment(var.c_str());
+  if (!v || v->empty()) return "/";
+  std::string root = *v;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::string resolve(std::string_view dos_path) {
+  std::string base;
+  std::string_view rest = dos_path;
+  bool has_drive = rest.size() >= 2 && rest[1] == ':' &&
+                   ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+  if (has_drive) {
+    char letter = fold(rest[0]);
+    rest.remove_prefix(2);
+    base = drive_root(letter);
+    if (!rest.empty() && !is_separator(rest[0])) {
+      // "C:NAME" is relative to the current directory when it lies on that drive.
+      std::string cwd = working_directory();
+      if (contains(real_or_same(base), cwd)) base = cwd;
+    }
+  } else if (!rest.empty() && is_separator(rest[0])) {
+    base = drive_root(current_drive(working_directory()));
+  } else {
+    base = working_directory();
+  }
+
+  std::string out = base;
+  bool looking = true;  // once a component is missing, the rest cannot exist either
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && is_separator(rest[i])) ++i;
+    size_t j = i;
+    while (j < rest.size() && !is_separator(rest[j])) ++j;
+    if (j == i) break;
+    std::string_view part = rest.substr(i, j - i);
+    std::string name;
+    if (part == "." || part == "..") {
+      name = std::string(part);
+    } else if (looking) {
+      name = lookup(out, part);
+      if (name == part && access(join(out, name).c_str(), F_OK) != 0) looking = false;
+    } else {
+      name = std::string(part);
+    }
+    out = join(out, name);
+    i = j;
+  }
+  // A trailing separator names a directory: keep it, callers append names to it.
+  if (!rest.empty() && is_separator(rest.back()) && out.back() != '/') out += '/';
+  return out;
+}
+
+std::string current_directory() {
+  std::string cwd = working_directory();
+  char letter = current_drive(cwd);
+  std::string root = real_or_same(drive_root(letter));
+  std::string inside = root == "/" ? cwd : cwd.substr(root.size());
+  std::string out(1, letter);
+  out += ':';
+  if (inside.empty()) inside = "/";
+  for (char c : inside) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+}  // namespace host

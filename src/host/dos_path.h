@@ -1,0 +1,30 @@
+// DOS paths on a Linux host.
+//
+// A board written for DOS names its files with drive letters, backslashes and
+// names in any case. This module turns such a path into the host path of the
+// file it names, so that nothing above it needs to know about drive mappings
+// or case-sensitive file systems.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Host directory that stands for drive `letter` (A-Z): $TARNEL_DRIVE_<letter>, else "/".
+std::string drive_root(char letter);
+
+// The host path of a DOS path. Accepts '\' and '/', an optional drive letter,
+// and looks each existing component up in its directory ignoring the case of
+// A-Z/a-z (an exact match first, else the first match in byte order). Components
+// that do not exist yet keep the spelling given.
+std::string resolve(std::string_view dos_path);
+
+// The current directory as DOS reports it, with drive letter: "C:\BBS", "C:\".
+std::string current_directory();
+
+// An environment variable, or nothing when it is not set.
+std::optional<std::string> environment(const char* name);
+
+}  // namespace host

@@ -1,0 +1,71 @@
+#include "tarnel/driver.h"
+
+#include "common/banner.h"
+#include "common/config.h"
+#include "common/console.h"
+#include "common/system_files.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "tarnel/extraction.h"
+#include "tarnel/options.h"
+#include "tarnel/report_message.h"
+
+namespace {
+
+int display_help() {
+  for (const char* const* line = tarnel_help; *line; ++line) say_error(*line);
+  end_str(Program::Tarnel);
+  return 0;
+}
+
+int finish(int code) {
+  say("\nprocess complete");
+  end_str(Program::Tarnel);
+  return code;
+}
+
+}  // namespace
+
+int run_tarnel(int argc, char** argv, std::time_t now) {
+  TarnelOptions opts = read_tarnel_command_line(argc, argv);
+  header(Program::Tarnel);
+  if (opts.help) return display_help();
+
+  Config cfg;
+  readCfg(opts.config_name, Program::Tarnel, cfg);
+  if (opts.override) cfg.days = 0x7F;
+  hidecur();
+
+  SystemFiles sys;
+  if (opts.write_msg) {
+    say("\nRunning in Messagemode");
+    if (!process_day(cfg.days, now)) {
+      say("\nToday no processday!");
+      showcur();
+      return finish(0);
+    }
+    sys = check_environment(Program::Tarnel);
+  } else {
+    sayf("\nRunning in Log-mode - writing all to %s", cfg.OUTfile.c_str());
+  }
+
+  std::uint64_t found;
+  if (opts.AREA != 0) {
+    sayf("\nSearching for Area %d in %s\n", opts.AREA, cfg.XLISTfile.c_str());
+    found = search_area(cfg, opts.AREA);
+  } else {
+    sayf("\nSearching for undescribe Files in %s\n", cfg.XLISTfile.c_str());
+    found = search_xlist(cfg);
+  }
+  showcur();
+
+  if (found == 0) {
+    host::remove_file(host::resolve(cfg.OUTfile));
+    return finish(0);
+  }
+  if (opts.write_msg) {
+    write_message(sys, cfg, static_cast<std::uint32_t>(now));
+    if (opts.kill_file) killing(cfg);
+  }
+  return finish(1);
+}

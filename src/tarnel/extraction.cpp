@@ -1,0 +1,112 @@
+#include "tarnel/extraction.h"
+
+#include <string>
+
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/list_format.h"
+#include "common/text.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+
+namespace {
+
+// The file list and the report file of one extraction, with its progress line.
+class Extraction {
+ public:
+  explicit Extraction(const Config& cfg) : cfg_(cfg) {
+    if (!in_.open(host::resolve(cfg.XLISTfile)))
+      fail(format("\n\nCannot open '%s'Input-File\n", cfg.XLISTfile.c_str()));
+    if (!out_.replace(host::resolve(cfg.OUTfile)))
+      fail(format("\n\nCannot open '%s' Output-File\n", cfg.OUTfile.c_str()));
+  }
+
+  bool next(std::string& piece, std::size_t max) {
+    if (!in_.read_piece(piece, max)) return false;
+    sayf("\rLine %-4llu", static_cast<unsigned long long>(++lines_));
+    return true;
+  }
+
+  void write_box(const std::string& top, const std::string& middle, const std::string& bottom) {
+    out_.text("\n");
+    out_.text(top);
+    out_.text(middle);
+    out_.text(bottom);
+    out_.text("\n");
+  }
+
+  void write_file_line(const std::string& line) {
+    sayf(" Found %llu", static_cast<unsigned long long>(++found_));
+    out_.text(line);
+  }
+
+  std::uint64_t finish() {
+    in_.close();
+    if (!out_.commit()) fail(format("\n\nCannot write '%s' Output-File\n", cfg_.OUTfile.c_str()));
+    return found_;
+  }
+
+ private:
+  const Config& cfg_;
+  host::TextReader in_;
+  host::FileWriter out_;
+  std::uint64_t lines_ = 0;
+  std::uint64_t found_ = 0;
+};
+
+bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt) {
+  for (std::string_view comment : adopt)
+    if (starts_ignoring_case(description, comment)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::uint64_t search_xlist(const Config& cfg) {
+  Extraction run(cfg);
+  const auto adopt = active(cfg.ADOPT);
+  std::string top, middle, bottom, line;
+  bool middle_seen = false, box_written = false;
+  while (run.next(line, 118)) {
+    if (line[0] == ' ' || line.size() < list::kDescriptionColumn) continue;
+    switch (line[0]) {
+      case list::kBoxTop: top = line; box_written = false; continue;
+      case list::kBoxMiddle: middle = line; middle_seen = true; box_written = false; continue;
+      case list::kBoxBottom: bottom = line; box_written = false; continue;
+      default: break;
+    }
+    if (!middle_seen) continue;
+    std::string_view description = std::string_view(line).substr(list::kDescriptionColumn);
+    if (description.starts_with('[')) description = list::is_downloadcounter(description);
+    if (!has_adopt_comment(description, adopt)) continue;
+    if (!box_written) {
+      run.write_box(top, middle, bottom);
+      box_written = true;
+    }
+    run.write_file_line(line);
+  }
+  return run.finish();
+}
+
+std::uint64_t search_area(const Config& cfg, std::int16_t area) {
+  Extraction run(cfg);
+  std::string top, middle, bottom, line;
+  while (run.next(line, 254)) {
+    switch (line[0]) {
+      case list::kBoxTop: top = line; continue;
+      case list::kBoxMiddle: middle = line; continue;
+      case list::kBoxBottom: bottom = line; break;
+      default: continue;
+    }
+    // A box is complete: is it the chosen area's?
+    if (list::area_number(middle) != area) continue;
+    run.write_box(top, middle, bottom);
+    while (run.next(line, 254)) {
+      if (line[0] == ' ' || line[0] == '-') continue;
+      if (line[0] == list::kBoxTop) break;  // the next area begins
+      run.write_file_line(line);
+    }
+    break;
+  }
+  return run.finish();
+}

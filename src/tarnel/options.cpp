@@ -1,0 +1,44 @@
+#include "tarnel/options.h"
+
+#include "common/text.h"
+
+const char* const tarnel_help[] = {
+    "\nHelp-Screen:",
+    "\n------------",
+    "\n",
+    "\nAvailable Options:",
+    "\n",
+    "\n         - no options will force TARNEL to run in Messagemode",
+    "\n'-L'     - TARNEL will create an Outfile using 'OUTFile' in CFG-File",
+    "\n'-Axx'   - xx is an Areanumber you want in your Message or Outfile",
+    "\n'-O'     - overrides Processday if running in Messagmode",
+    nullptr,
+};
+
+void mod_system(TarnelOptions& opts, const char* option) {
+  switch (option[0]) {
+    case '?':
+    case 'H': opts.help = true; break;
+    case 'A': opts.AREA = read_number16(option + 1); break;
+    case 'L': opts.write_msg = opts.kill_file = false; break;
+    case 'O': opts.override = true; break;
+    default: break;
+  }
+}
+
+TarnelOptions read_tarnel_command_line(int argc, char** argv) {
+  TarnelOptions opts;
+  for (int i = 1; i < argc && !opts.help; ++i) {
+    std::string arg = argv[i];
+    for (char& c : arg) c = upper_ascii(c);
+    if (!arg.empty() && (arg[0] == '-' || arg[0] == '/'))
+      mod_system(opts, arg.c_str() + 1);
+    else
+      opts.config_name = arg;
+  }
+  if (opts.config_name.empty())
+    opts.config_name = "Tarnel.Cfg";
+  else
+    fancy_str(opts.config_name);
+  return opts;
+}

@@ -1,0 +1,95 @@
+#include "tarnel/report_message.h"
+
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/msg_header.h"
+#include "common/text.h"
+#include "host/dos_dir.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+
+const char* const VERSION = "V 1.20";
+
+std::uint32_t process_day(std::uint32_t days, std::time_t now) {
+  static const std::uint32_t bit_of_weekday[7] = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
+  std::tm local{};
+  if (!localtime_r(&now, &local) || local.tm_wday < 0 || local.tm_wday > 6) return 0;
+  return days & bit_of_weekday[local.tm_wday];
+}
+
+std::int16_t high_msgnbr(const std::string& dir) {
+  std::int16_t highest = 0;
+  for (const auto& entry : host::find_files(dir + "*.MSG", host::Search::OrdinaryFiles)) {
+    std::string_view name = entry.name;
+    for (size_t i = 0; i + 4 <= name.size(); ++i)
+      if (equal_ignoring_case(name.substr(i, 4), ".MSG")) {
+        name = name.substr(0, i);
+        break;
+      }
+    std::int16_t n = read_number16(name);
+    if (n > highest) highest = n;
+  }
+  return highest;
+}
+
+std::uint32_t time_data() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
+void killing(const Config& cfg) { host::remove_file(host::resolve(cfg.OUTfile)); }
+
+namespace {
+
+msg_header report_header(const SystemFiles& sys, std::uint32_t now) {
+  msg_header h;
+  h.set_word(msg_header::origNode, sys.ADR.node);
+  h.set_word(msg_header::destNode, sys.ADR.node);
+  h.set_word(msg_header::origNet, sys.ADR.net);
+  h.set_word(msg_header::destNet, sys.ADR.net);
+  h.set_text(msg_header::fromUserName, 36, "Tarnel");
+  h.set_text(msg_header::toUserName, 36, sys.USERname);  // a longer name is cut to 35
+  h.set_text(msg_header::subject, 72, "Your Report about undescripted files");
+  h.set_word(msg_header::Attribute, msg_header::kPrivate);
+  h.set_dword(msg_header::fill, now);
+  return h;
+}
+
+}  // namespace
+
+int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
+  // Message numbers are 16-bit: above 32767 later runs would read a negative number.
+  int n = high_msgnbr(sys.NETMAILpath) + 1;
+  host::FileWriter msg;
+  std::string path;
+  for (;; ++n) {
+    if (n > 32767) fail(format("\nNo free message number left in %s\n\n", sys.NETMAILpath.c_str()));
+    path = format("%s%d.MSG", sys.NETMAILpath.c_str(), n);
+    std::string host_path = host::resolve(path);
+    if (msg.create_new(host_path)) break;
+    // Another program took the number since the scan: never overwrite its message.
+    if (!host::attributes(host_path).exists) fail("\nError opening File\n\n");
+  }
+
+  sayf("\nWriting message %d", n);
+  msg_header h = report_header(sys, now);
+  msg.raw(std::string_view(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()));
+
+  host::TextReader report;
+  if (!report.open(host::resolve(cfg.OUTfile))) {
+    msg.abandon();
+    fail(format("\n\nCannot open '%s' Report-File\n", cfg.OUTfile.c_str()));
+  }
+  const Address& a = sys.ADR;
+  if (a.point != 0) {
+    msg.text(format("\x01TOPT %d\n", a.point));
+    msg.text(format("\x01" "FMPT %d\n", a.point));
+  }
+  std::string msgid = format("\x01MSGID: %d:%d/%d", a.zone, a.net, a.node);
+  msgid += a.point != 0 ? format(".%d ", a.point) : std::string(" ");
+  msgid += format("%lx\n", static_cast<unsigned long>(h.dword(msg_header::fill)));
+  msg.text(msgid);
+  msg.text(format("\x01PID: tarnel %s\n", VERSION + 2));
+  std::string piece;
+  while (report.read_piece(piece, 254)) msg.text(piece);
+
+  if (!msg.commit()) fail(format("\nError writing '%s'\n\n", path.c_str()));
+  return n;
+}

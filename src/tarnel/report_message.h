@@ -1,0 +1,26 @@
+// Message mode of the report generator: process days and the report netmail.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "common/config.h"
+#include "common/system_files.h"
+
+// Non-zero when the local weekday of `now` is among `days`.
+std::uint32_t process_day(std::uint32_t days, std::time_t now);
+
+// The highest message number among dir*.MSG (ordinary files only), 0 when none.
+std::int16_t high_msgnbr(const std::string& dir);
+
+// The current calendar time, seconds since 1970.
+std::uint32_t time_data();
+
+// Writes the report file as a new netmail message to the sysop; gives its number.
+int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now);
+
+// Deletes the report file.
+void killing(const Config& cfg);
+
+extern const char* const VERSION;
