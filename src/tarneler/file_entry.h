@@ -1,0 +1,34 @@
+// The files the reply processor acts on, and the two lists that hold them.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+
+// One file to act on: a new description, a move to another area, or deletion.
+struct file_entry {
+  std::int16_t area = 0;      // area (1..200) whose directory holds the file
+  std::int16_t move_to = 0;   // target area of a move; 0 = no move
+  std::uint16_t kill = 0;     // non-zero = delete (foreign list mode: the found mark)
+  std::string name;           // the file's name, no directory
+  std::string area_name;      // the area's name from a reply's area box
+  std::string description;    // the description to write
+};
+
+// The work list (in creation order) and the moved list (by ascending area)
+// are lists of entries; the list owns them.
+using EntryList = std::list<file_entry>;
+
+// Appends an entry to the work list.
+void dl_store(EntryList& work, file_entry entry);
+
+// Puts a copy of a moved entry (area, name, description; its area already the
+// target) into the moved list, in front of every entry of the same area.
+void dls_store_move(const file_entry& entry, EntryList& moved);
+
+// The start of a line up to its first blank or line feed.
+std::string copy_filename(std::string_view line);
+
+// True for a name that can only mean a file inside its area's directory.
+bool is_plain_name(std::string_view name);
