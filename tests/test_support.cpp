@@ -1,9 +1,12 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,18 +62,25 @@ std::string dos(const std::string& text) {
 
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& cwd, const std::map<std::string, std::string>& env) {
-  TempDir capture;
-  std::string out_path = capture / "out", err_path = capture / "err";
+                      const std::string& cwd, const std::map<std::string, std::string>& env,
+                      long file_size_limit) {
+  // Pipes, not files: a file size limit must not cut what the program prints.
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
     if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of killing
+      struct rlimit lim = {rlim_t(file_size_limit), rlim_t(file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
     for (const auto& [k, v] : env) {
       if (v.empty())
         unsetenv(k.c_str());
@@ -84,11 +94,32 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  RunResult r;
+  struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open_count = 2;
+  char buf[65536];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, size_t(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
   int status = 0;
   waitpid(pid, &status, 0);
-  RunResult r;
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }

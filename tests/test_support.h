@@ -35,8 +35,11 @@ struct RunResult {
 
 // Runs a program in `cwd` with the environment of the test plus `env`
 // (an empty value removes a variable) and no standard input.
+// With `file_size_limit` set, no file the program writes can grow beyond that
+// many bytes: a full disk as the program sees it.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& cwd, const std::map<std::string, std::string>& env = {});
+                      const std::string& cwd, const std::map<std::string, std::string>& env = {},
+                      long file_size_limit = -1);
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {

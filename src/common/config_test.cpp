@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "common/config.h"
+#include "common/fatal.h"
+#include "test_support.h"
+
+namespace {
+
+Config read_config(const std::string& text, Program program) {
+  TempDir t;
+  write_file(t / "Tarnel.Cfg", dos(text));
+  Config cfg;
+  readCfg(t / "Tarnel.Cfg", program, cfg);
+  return cfg;
+}
+
+std::string failure_of(const std::string& text, Program program) {
+  try {
+    read_config(text, program);
+  } catch (const Fatal& f) {
+    return f.text;
+  }
+  return "no failure";
+}
+
+TEST(Config, SettingsCommentsAndTrimming) {
+  Config cfg = read_config(
+      "   OutFile   C:\\BBS\\UNDESC.TXT   ; report of the week\n"
+      "% OutFile C:\\WRONG\n"
+      "; XlistFile C:\\WRONG\n"
+      "xlistfile c:\\x.lst\n"
+      "AdoptComment No description yet\n"
+      "AdoptComment 100% free\n"
+      "Unknown line\n"
+      "\n"
+      "   \t\n",
+      Program::Tarnel);
+  EXPECT_EQ(cfg.OUTfile, "C:\\Bbs\\Undesc.Txt");
+  EXPECT_EQ(cfg.XLISTfile, "C:\\X.Lst");
+  EXPECT_EQ(cfg.ADOPT, (std::vector<std::string>{"No description yet", "100% free"}));
+  EXPECT_EQ(cfg.days, 0x7Fu);
+}
+
+TEST(Config, KeywordsArePrefixesAndEachProgramKeepsItsOwn) {
+  Config a = read_config("OutFileName C:\\A\nPassword Secret\nExt ZIP\nFromList C:\\L\nProcessDay Sun\n", Program::Tarnel);
+  EXPECT_EQ(a.OUTfile, "C:\\A");
+  EXPECT_TRUE(a.password.empty());
+  EXPECT_TRUE(a.PACK.empty());
+  EXPECT_TRUE(a.INLIST.empty());
+  EXPECT_EQ(a.days, 0x40u);
+  Config b = read_config("Password SeCret\nExtension ARJ\nFromList c:\\lists\\a.lst\nXlistFile C:\\X\nProcessDay Sun\n",
+                         Program::Tarneler);
+  EXPECT_EQ(b.password, "SeCret");
+  EXPECT_EQ(b.PACK, std::vector<std::string>{"ARJ"});
+  EXPECT_EQ(b.INLIST, std::vector<std::string>{"C:\\Lists\\A.Lst"});
+  EXPECT_TRUE(b.XLISTfile.empty());
+  EXPECT_EQ(b.days, 0x7Fu);
+  EXPECT_EQ(parse("OutFile=C:\\X", tarnel_config_lines), 2);
+  EXPECT_EQ(parse("Out", tarnel_config_lines), -1);
+}
+
+TEST(Config, EmptyAdoptCommentEndsTheActiveTable) {
+  Config cfg = read_config("AdoptComment\nAdoptComment Later\n", Program::Tarnel);
+  EXPECT_EQ(cfg.ADOPT.size(), 2u);
+  EXPECT_TRUE(active(cfg.ADOPT).empty());
+}
+
+TEST(Config, ProcessDayLines) {
+  struct Case {
+    const char* value;
+    unsigned days;
+  } cases[] = {{"Mon,Thu", 0x09}, {"monday, FRIDAY", 0x11}, {"Sun", 0x40}, {"Mon,,Fri", 0x01},
+               {"Mon Fri", 0x01}, {"Mo,Xyz", 0x00},         {"", 0x00},    {"_Sat,tue", 0x22}};
+  for (const auto& c : cases)
+    EXPECT_EQ(read_config(std::string("ProcessDay ") + c.value + "\n", Program::Tarnel).days, c.days) << c.value;
+  EXPECT_EQ(read_config("ProcessDay Mon\nProcessDay Fri\n", Program::Tarnel).days, 0x10u);
+}
+
+TEST(Config, LongLinesAreReadInPieces) {
+  // The rest of a line of 300 characters is a line of its own: here an OutFile setting.
+  std::string line = "AdoptComment " + std::string(241, 'x') + "OutFile C:\\REST.TXT\n";
+  Config cfg = read_config(line, Program::Tarnel);
+  ASSERT_EQ(cfg.ADOPT.size(), 1u);
+  EXPECT_EQ(cfg.ADOPT[0].size(), 241u);
+  EXPECT_EQ(cfg.OUTfile, "C:\\Rest.Txt");
+}
+
+TEST(Config, BinaryGarbageIsPassedOver) {
+  std::string junk("\x00\xff\xfe\x01OutFile\x00 C:\\X\n\x1b[2J\nOutFile C:\\GOOD\n", 38);
+  EXPECT_EQ(read_config(junk, Program::Tarnel).OUTfile, "C:\\Good");
+}
+
+TEST(Config, FailuresEndTheRun) {
+  const std::string edit = "\nEdit your CFG File a little bit to run this programm\n\n";
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += "AdoptComment c" + std::to_string(i) + "\n";
+  EXPECT_EQ(failure_of(ten, Program::Tarnel), "no failure");
+  EXPECT_EQ(failure_of(ten + "AdoptComment eleven\n", Program::Tarnel),
+            "\nToo many Adoptcomments! Only 10 supported" + edit);
+  std::string exts, lists;
+  for (int i = 0; i < 11; ++i) exts += "Ext E" + std::to_string(i) + "\n";
+  for (int i = 0; i < 11; ++i) lists += "FromList L" + std::to_string(i) + "\n";
+  EXPECT_EQ(failure_of(exts, Program::Tarneler), "\nToo many Extensions! Only 10 supported" + edit);
+  EXPECT_EQ(failure_of(lists, Program::Tarneler), "\nToo many Fromlists! Only 10 supported" + edit);
+  EXPECT_EQ(failure_of(exts, Program::Tarnel), "no failure");  // not a tarnel keyword
+
+  Config cfg;
+  try {
+    readCfg("/nonexistent/My.Cfg", Program::Tarnel, cfg);
+    FAIL() << "no failure";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\n\nCannot open '/nonexistent/My.Cfg' Config-File\n");
+  }
+}
+
+}  // namespace

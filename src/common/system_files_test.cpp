@@ -1,0 +1,143 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "common/fatal.h"
+#include "common/system_files.h"
+#include "sysfile_builder.h"
+#include "test_support.h"
+
+namespace {
+
+// A drive C: of its own, with the working directory at its root.
+struct Drive {
+  TempDir t;
+  ScopedEnv c{"TARNEL_DRIVE_C", t.path()};
+  ScopedEnv fd{"FD", ""};
+  ScopedEnv ra{"RA", ""};
+  ScopedCwd cwd{t.path()};
+};
+
+FdSysFields sample_fields() {
+  FdSysFields f;
+  f.netmail = "C:\\FD\\NETMAIL\\";
+  f.zone = 2;
+  f.net = 241;
+  f.node = 123;
+  f.point = 4;
+  f.sysop = "Sam Sysop";
+  return f;
+}
+
+std::string failure(Program p) {
+  try {
+    check_environment(p);
+  } catch (const Fatal& f) {
+    return f.text;
+  }
+  return "no failure";
+}
+
+TEST(LocateSystemFiles, ThroughTheEnvironmentOrTheCurrentDirectory) {
+  Drive d;
+  write_file(d.t / "fd/fd.sys", "x");
+  write_file(d.t / "bbs/FD.SYS", "x");
+  {
+    ScopedEnv fd("FD", "c:\\fd\\");
+    EXPECT_EQ(f_fdsys(), "C:\\FD\\FD.SYS");
+  }
+  {
+    ScopedEnv fd("FD", "C:\\fd");
+    EXPECT_EQ(f_fdsys(), "C:\\FD\\FD.SYS");
+  }
+  {
+    // A variable that points to a directory without the file: the current directory next.
+    ScopedEnv fd("FD", "C:\\NOWHERE");
+    ScopedCwd cwd(d.t / "bbs");
+    EXPECT_EQ(f_fdsys(), "C:\\BBS\\FD.SYS");
+  }
+  EXPECT_EQ(f_fdsys(), std::nullopt);  // the root C:\ holds none
+  write_file(d.t / "FILES.RA", "x");
+  EXPECT_EQ(f_rasys(), "C:\\FILES.RA");  // no second backslash at the root
+}
+
+TEST(LocateSystemFiles, HiddenReadOnlyAndDirectoriesAreFound) {
+  Drive d;
+  write_file(d.t / "ro/FD.SYS", build_fd_sys(sample_fields()));
+  chmod((d.t / "ro/FD.SYS").c_str(), 0444);
+  {
+    ScopedEnv fd("FD", "C:\\RO");
+    EXPECT_EQ(failure(Program::Tarnel), "no failure");
+  }
+  make_dirs(d.t / "dir/FD.SYS");
+  ScopedEnv fd("FD", "C:\\DIR");
+  EXPECT_EQ(failure(Program::Tarnel), "\nError opening FD.SYS!\n\n");
+}
+
+TEST(CheckEnvironment, ReadsTheFieldsOfFdSysAndFilesRa) {
+  Drive d;
+  write_file(d.t / "FD.SYS", build_fd_sys(sample_fields()));
+  std::vector<std::string> dirs = {"C:\\BBS\\FILES\\UTILS", "", "C:\\BBS\\GAMES\\"};
+  for (int i = 3; i < 10; ++i) dirs.push_back("D:\\AREA" + std::to_string(i + 1));
+  write_file(d.t / "FILES.RA", build_files_ra(dirs));
+  SystemFiles a = check_environment(Program::Tarnel);
+  EXPECT_EQ(a.NETMAILpath, "C:\\FD\\NETMAIL\\");
+  EXPECT_EQ(a.ADR.zone, 2);
+  EXPECT_EQ(a.ADR.net, 241);
+  EXPECT_EQ(a.ADR.node, 123);
+  EXPECT_EQ(a.ADR.point, 4);
+  EXPECT_EQ(a.USERname, "Sam Sysop");
+  EXPECT_EQ(a.files_ra.directory(1), "");  // tarnel does not read FILES.RA
+
+  SystemFiles b = check_environment(Program::Tarneler);
+  EXPECT_EQ(b.USERname, "");
+  EXPECT_EQ(b.files_ra.directory(1), "C:\\BBS\\FILES\\UTILS");
+  EXPECT_EQ(b.files_ra.directory(2), "");
+  EXPECT_EQ(b.files_ra.directory(3), "C:\\BBS\\GAMES\\");
+  EXPECT_EQ(b.files_ra.directory(10), "D:\\AREA10");
+  EXPECT_EQ(b.files_ra.directory(11), "");
+  EXPECT_EQ(b.files_ra.directory(200), "");
+  EXPECT_EQ(b.files_ra.directory(0), "");
+  EXPECT_EQ(b.files_ra.directory(201), "");
+}
+
+TEST(CheckEnvironment, OverlongDirectoryLengthStaysInsideItsRecord) {
+  Drive d;
+  write_file(d.t / "FD.SYS", build_fd_sys(sample_fields()));
+  std::string ra = build_files_ra({std::string(93, 'A'), "C:\\NEXT"});
+  ra[32] = char(200);  // claims more than the record holds
+  write_file(d.t / "FILES.RA", ra);
+  SystemFiles s = check_environment(Program::Tarneler);
+  EXPECT_EQ(s.files_ra.directory(1), std::string(93, 'A'));
+  EXPECT_EQ(s.files_ra.directory(2), "C:\\NEXT");
+}
+
+TEST(CheckEnvironment, FailuresInTheirOrder) {
+  Drive d;
+  EXPECT_EQ(failure(Program::Tarnel),
+            "\nFD.SYS was not found!\n\nCheck your enviornment for FD\nor change to directory where your\nFD.SYS is located!\n");
+  FdSysFields f = sample_fields();
+  for (std::uint16_t v : {255, 257}) {
+    f.version = v;
+    write_file(d.t / "FD.SYS", build_fd_sys(f));
+    EXPECT_EQ(failure(Program::Tarnel), "Wrong Version Number, Data maybe unusable!\n");
+  }
+  f.version = 256;
+  std::string full = build_fd_sys(f);
+  write_file(d.t / "FD.SYS", full.substr(0, 9000));  // ends before the netmail directory
+  EXPECT_EQ(failure(Program::Tarneler), "\nFD.SYS is too short, Data unusable!\n\n");
+  write_file(d.t / "FD.SYS", full);
+  EXPECT_EQ(failure(Program::Tarneler),
+            "\nFILES.RA was not found!\n\nCheck your enviornment for RA\nor change to directory where your\nFILES.RA is located!\n");
+  make_dirs(d.t / "FILES.RA");
+  EXPECT_EQ(failure(Program::Tarneler), "\nError opening FILES.RA!\n\n");
+}
+
+TEST(Pas2c, TurnsALengthPrefixIntoATerminator) {
+  unsigned char s[8] = {3, 'X', 'Y', 'Z', 'Q', 0, 0, 0};
+  EXPECT_STREQ(reinterpret_cast<char*>(pas2c(s)), "XYZ");
+  unsigned char e[2] = {0, 'A'};
+  EXPECT_STREQ(reinterpret_cast<char*>(pas2c(e)), "");
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "host/dos_dir.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::string> pieces(const std::string& path, std::size_t max,
+                                host::TextReader::Rules rules = host::TextReader::Rules::Dos) {
+  host::TextReader r;
+  EXPECT_TRUE(r.open(path, rules));
+  std::vector<std::string> out;
+  std::string p;
+  while (r.read_piece(p, max)) out.push_back(p);
+  return out;
+}
+
+TEST(DosPath, DriveLettersMapToTheirHostDirectoriesAndCaseIsIgnored) {
+  TempDir t;
+  make_dirs(t / "Bbs/files");
+  write_file(t / "Bbs/files/List.txt", "x");
+  ScopedEnv drive("TARNEL_DRIVE_C", t.path());
+  EXPECT_EQ(host::resolve("C:\\BBS\\FILES\\LIST.TXT"), t / "Bbs/files/List.txt");
+  EXPECT_EQ(host::resolve("c:/bbs/Files/list.TXT"), t / "Bbs/files/List.txt");
+  // A name that does not exist keeps the spelling given; so does everything below it.
+  EXPECT_EQ(host::resolve("C:\\BBS\\NEW\\Report.Txt"), t / "Bbs/NEW/Report.Txt");
+  // A trailing separator is kept for directories that names are appended to.
+  EXPECT_EQ(host::resolve("C:\\BBS\\"), t / "Bbs/");
+}
+
+TEST(DosPath, ExactMatchIsPreferredOverOtherCases) {
+  TempDir t;
+  write_file(t / "files.bbs", "a");
+  write_file(t / "FILES.BBS", "b");
+  write_file(t / "Files.Bbs", "c");
+  ScopedEnv drive("TARNEL_DRIVE_D", t.path());
+  EXPECT_EQ(host::resolve("D:\\Files.Bbs"), t / "Files.Bbs");
+  EXPECT_EQ(host::resolve("D:\\files.bbs"), t / "files.bbs");
+  EXPECT_EQ(host::resolve("D:\\FiLeS.bBs"), t / "FILES.BBS");  // first in byte order
+}
+
+TEST(DosPath, UnmappedDrivesAndHostPathsStartAtTheRoot) {
+  ScopedEnv drive("TARNEL_DRIVE_C", "");
+  TempDir t;
+  write_file(t / "Report.txt", "x");
+  EXPECT_EQ(host::resolve(t / "REPORT.TXT"), t / "Report.txt");
+  EXPECT_EQ(host::resolve("C:" + t.path() + "/report.txt"), t / "Report.txt");
+}
+
+TEST(DosPath, RelativePathsAndCurrentDirectoryWithDrive) {
+  TempDir t;
+  make_dirs(t / "bbs/sub");
+  write_file(t / "bbs/sub/Tarnel.cfg", "x");
+  ScopedEnv c("TARNEL_DRIVE_C", t.path());
+  ScopedCwd cwd(t / "bbs/sub");
+  EXPECT_EQ(host::resolve("TARNEL.CFG"), t / "bbs/sub/Tarnel.cfg");
+  EXPECT_EQ(host::current_directory(), "C:\\bbs\\sub");
+  {
+    // The longest mapping that holds the directory wins.
+    ScopedEnv d("TARNEL_DRIVE_D", t / "bbs");
+    EXPECT_EQ(host::current_directory(), "D:\\sub");
+    ScopedCwd top(t / "bbs");
+    EXPECT_EQ(host::current_directory(), "D:\\");
+    // A path from the root of the current drive.
+    EXPECT_EQ(host::resolve("\\SUB\\tarnel.cfg"), t / "bbs/sub/Tarnel.cfg");
+  }
+}
+
+TEST(TextReader, PiecesFollowDosTextRules) {
+  TempDir t;
+  std::string long_line(150, 'x');
+  write_file(t / "a.txt", "one\r\ntwo\r\n" + long_line + "\r\nthree\x1Agone\r\n");
+  auto p = pieces(t / "a.txt", 118);
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_EQ(p[0], "one\n");
+  EXPECT_EQ(p[1], "two\n");
+  EXPECT_EQ(p[2], std::string(118, 'x'));
+  EXPECT_EQ(p[3], std::string(32, 'x') + "\n");
+  EXPECT_EQ(p[4], "three");  // Ctrl-Z ends the text
+  // CR bytes vanish wherever they stand; a bare CR ends nothing; 0x00 is an ordinary byte.
+  write_file(t / "b.txt", std::string("a\rb\r\nc\0d", 8));
+  EXPECT_EQ(pieces(t / "b.txt", 254), (std::vector<std::string>{"ab\n", std::string("c\0d", 3)}));
+  // A line of exactly the piece size leaves its line feed for the next piece.
+  write_file(t / "c.txt", "abcd\n");
+  EXPECT_EQ(pieces(t / "c.txt", 4), (std::vector<std::string>{"abcd", "\n"}));
+}
+
+TEST(TextReader, MessageRulesEndLinesAtAnyLineEndAndTextAtZero) {
+  TempDir t;
+  write_file(t / "m", std::string("one\rtwo\r\nthree\nfour\r\r\nfive\0six", 32));
+  auto p = pieces(t / "m", 254, host::TextReader::Rules::Message);
+  EXPECT_EQ(p, (std::vector<std::string>{"one\n", "two\n", "three\n", "four\n", "\n", "five"}));
+}
+
+TEST(TextReader, DirectoriesAndMissingFilesDoNotOpen) {
+  TempDir t;
+  host::TextReader r;
+  EXPECT_FALSE(r.open(t.path()));
+  EXPECT_FALSE(r.open(t / "missing"));
+  EXPECT_FALSE(host::read_raw(t.path(), 10).has_value());
+}
+
+TEST(FileWriter, ReplaceKeepsTheOldFileUntilCommitAndKeepsItsMode) {
+  TempDir t;
+  std::string f = t / "files.bbs";
+  write_file(f, "old\r\n");
+  chmod(f.c_str(), 0640);
+  {
+    host::FileWriter w;
+    ASSERT_TRUE(w.replace(f));
+    w.text("new\nline\n");
+    EXPECT_EQ(read_file(f), "old\r\n");
+    w.abandon();
+  }
+  EXPECT_EQ(read_file(f), "old\r\n");
+  {
+    host::FileWriter w;
+    ASSERT_TRUE(w.replace(f));
+    w.text("new\nline\n");
+    ASSERT_TRUE(w.commit());
+  }
+  EXPECT_EQ(read_file(f), "new\r\nline\r\n");
+  struct stat st;
+  stat(f.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // Nothing but the file itself remains in the directory.
+  EXPECT_EQ(host::find_files(t.path() + "/*", host::Search::Everything).size(), 1u);
+}
+
+TEST(FileWriter, ReadOnlyTargetsAndMissingDirectoriesAreRefused) {
+  TempDir t;
+  write_file(t / "ro", "x");
+  chmod((t / "ro").c_str(), 0444);
+  host::FileWriter w;
+  EXPECT_FALSE(w.replace(t / "ro"));
+  EXPECT_FALSE(w.replace(t / "nodir/file"));
+  EXPECT_FALSE(w.create_new(t / "ro"));  // exists already
+  ASSERT_TRUE(w.create_new(t / "new"));
+  w.raw("a\nb");
+  ASSERT_TRUE(w.commit());
+  EXPECT_EQ(read_file(t / "new"), "a\nb");
+}
+
+TEST(Attributes, ReadOnlyFilesAndDirectoriesAreNotDeleted) {
+  TempDir t;
+  write_file(t / "ro.zip", "x");
+  chmod((t / "ro.zip").c_str(), 0444);
+  make_dirs(t / "dir.zip");
+  write_file(t / "rw.zip", "x");
+  EXPECT_TRUE(host::attributes(t / "ro.zip").read_only);
+  EXPECT_FALSE(host::remove_file(t / "ro.zip"));
+  EXPECT_FALSE(host::remove_file(t / "dir.zip"));
+  EXPECT_FALSE(host::remove_file(t / "missing"));
+  EXPECT_TRUE(host::remove_file(t / "rw.zip"));
+  EXPECT_TRUE(file_exists(t / "ro.zip"));
+  EXPECT_TRUE(file_exists(t / "dir.zip"));
+  EXPECT_FALSE(file_exists(t / "rw.zip"));
+  host::RawFile raw;
+  EXPECT_FALSE(raw.open(t / "ro.zip", true));
+  EXPECT_TRUE(raw.open(t / "ro.zip", false));
+}
+
+TEST(MoveFile, MovesReplacesAndNeverLosesTheFile) {
+  TempDir t;
+  make_dirs(t / "a");
+  make_dirs(t / "b");
+  write_file(t / "a/x.zip", "content");
+  write_file(t / "b/x.zip", "older");
+  EXPECT_TRUE(host::move_file(t / "a/x.zip", t / "b/x.zip"));
+  EXPECT_FALSE(file_exists(t / "a/x.zip"));
+  EXPECT_EQ(read_file(t / "b/x.zip"), "content");
+  // Missing source, missing target directory, and a file onto itself change nothing.
+  EXPECT_FALSE(host::move_file(t / "a/x.zip", t / "b/y.zip"));
+  EXPECT_FALSE(host::move_file(t / "b/x.zip", t / "c/x.zip"));
+  EXPECT_FALSE(host::move_file(t / "b/x.zip", t / "b/x.zip"));
+  symlink((t / "b").c_str(), (t / "link").c_str());
+  EXPECT_TRUE(host::same_file(t / "b/x.zip", t / "link/x.zip"));
+  EXPECT_FALSE(host::move_file(t / "b/x.zip", t / "link/x.zip"));
+  EXPECT_EQ(read_file(t / "b/x.zip"), "content");
+}
+
+TEST(FindFiles, WildcardsIgnoreCaseAndResultsComeInNumberOrder) {
+  TempDir t;
+  for (const char* n : {"10.MSG", "2.msg", "1.MSG", "NOTES.MSG", "x.txt", ".50.MSG"}) write_file(t / n, "x");
+  make_dirs(t / "7.MSG");
+  ScopedEnv drive("TARNEL_DRIVE_N", t.path());
+  std::vector<std::string> names;
+  for (const auto& e : host::find_files("N:\\*.MSG", host::Search::OrdinaryFiles)) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"1.MSG", "2.msg", "10.MSG", "NOTES.MSG"}));
+  auto all = host::find_files("N:\\*.msg", host::Search::Everything);
+  EXPECT_EQ(all.size(), 6u);
+  EXPECT_EQ(all.front().name, ".50.MSG");
+  EXPECT_TRUE(all.front().hidden);
+}
+
+TEST(FindFiles, WildcardMatchTable) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.MSG", "12.msg", true},   {"*.MSG", "12.MSG.BAK", false}, {"*.MSG", ".MSG", true},
+      {"?.MSG", "1.MSG", true},    {"?.MSG", "12.MSG", false},     {"FD.SYS", "fd.sys", true},
+      {"FD.SYS", "FD.SYSX", false}, {"*", "", true},               {"A*B*C", "AxxBxxBxC", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "board_fixture.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "tarnel/extraction.h"
+#include "test_support.h"
+
+namespace {
+
+struct Extract {
+  TempDir t;
+  Config cfg;
+  Extract() {
+    cfg.XLISTfile = t / "All.Lst";
+    cfg.OUTfile = t / "Undesc.Txt";
+    cfg.ADOPT = {"No desc"};
+  }
+  std::uint64_t whole(const std::string& list) {
+    write_file(cfg.XLISTfile, dos(list));
+    return search_xlist(cfg);
+  }
+  std::uint64_t area(const std::string& list, std::int16_t n) {
+    write_file(cfg.XLISTfile, dos(list));
+    return search_area(cfg, n);
+  }
+  std::string report() const { return read_file(cfg.OUTfile); }
+};
+
+TEST(SearchXlist, PicksAdoptCommentsUnderTheirBoxes) {
+  Extract e;
+  CapturedConsole console;
+  std::string list = "Header of the list\n" + file_line("EARLY.ZIP", "No desc before any area") + box(1, "Utilities") +
+                     file_line("A.ZIP", "no description") + file_line("B.ZIP", "Undescribed") +
+                     file_line("C.ZIP", "[12] No desc") + file_line("D.ZIP", "NO DESC YET") + box(2, "Empty") +
+                     file_line("E.ZIP", "A real one") + box(3, "Games") + file_line("F.ZIP", "[1234] No desc") +
+                     file_line("G.ZIP", "No desc") + "\n";
+  EXPECT_EQ(e.whole(list), 4u);
+  std::string expected = "\n" + box(1, "Utilities") + "\n" + file_line("A.ZIP", "no description") +
+                         file_line("C.ZIP", "[12] No desc") + file_line("D.ZIP", "NO DESC YET") + "\n" +
+                         box(3, "Games") + "\n" + file_line("G.ZIP", "No desc");
+  EXPECT_EQ(e.report(), dos(expected));
+  EXPECT_NE(console.out().find("\rLine 18   Found 4\rLine 19  "), std::string::npos);
+}
+
+TEST(SearchXlist, ShortBoxesAreNotSeenAndLongLinesComeInPieces) {
+  Extract e;
+  e.cfg.ADOPT = {"No desc", "Other"};
+  std::string short_box = "\xD6\xC4\xB7\n\xBA Area-Number  9\n\xD3\xC4\xBD\n";
+  // The second piece of a 150-character line is compared from its own column 31.
+  std::string long_line = std::string(118, 'X') + std::string(31, 'y') + "No desc";
+  std::string list = box(1, "One") + file_line("A.ZIP", "No desc") + short_box + file_line("B.ZIP", "No desc") +
+                     long_line + "\n" + file_line("C.ZIP", "other and No desc") + "   " +
+                     std::string(40, 'z') + "No desc\n";
+  EXPECT_EQ(e.whole(list), 4u);
+  EXPECT_EQ(e.report(), dos("\n" + box(1, "One") + "\n" + file_line("A.ZIP", "No desc") +
+                            file_line("B.ZIP", "No desc") + std::string(31, 'y') + "No desc\n" +
+                            file_line("C.ZIP", "other and No desc")));
+}
+
+TEST(SearchXlist, NothingFoundLeavesAnEmptyReportAndGarbageDoesNotMatter) {
+  Extract e;
+  std::string garbage;
+  for (int i = 0; i < 2000; ++i) garbage += char((i * 7919) % 256);
+  EXPECT_EQ(e.whole(box(1, "One") + garbage + "\n" + std::string(10000, 'q') + "\n"), 0u);
+  EXPECT_EQ(e.report(), "");
+  EXPECT_EQ(e.whole(""), 0u);
+  EXPECT_EQ(e.report(), "");
+  e.cfg.ADOPT.clear();  // no adopt comment: nothing is picked
+  EXPECT_EQ(e.whole(box(1, "One") + file_line("A.ZIP", "No desc")), 0u);
+}
+
+TEST(SearchArea, WritesEveryLineOfTheChosenAreaOnly) {
+  Extract e;
+  CapturedConsole console;
+  std::string list;
+  for (int a = 1; a <= 10; ++a)
+    list += box(a, "Area" + std::to_string(a)) + file_line("F" + std::to_string(a) + ".ZIP", "Text") +
+            "- separator\n \tindented\n\n#comment\n";
+  EXPECT_EQ(e.area(list, 5), 3u);  // the file line, the empty line and the comment
+  EXPECT_EQ(e.report(), dos("\n" + box(5, "Area5") + "\n" + file_line("F5.ZIP", "Text") + "\n#comment\n"));
+  // Reading stops at area 6's top line: 4 areas of 8 lines, area 5's 8 lines, and that top line.
+  EXPECT_NE(console.out().find("\rLine 41 "), std::string::npos);
+  EXPECT_EQ(console.out().find("\rLine 42"), std::string::npos);
+}
+
+TEST(SearchArea, BoxAloneOrMissingAreaGiveNothing) {
+  Extract e;
+  std::string list = box(1, "One") + box(2, "Two") + file_line("A.ZIP", "x");
+  EXPECT_EQ(e.area(list, 1), 0u);
+  EXPECT_EQ(e.report(), dos("\n" + box(1, "One") + "\n"));
+  EXPECT_EQ(e.area(list, 7), 0u);
+  EXPECT_EQ(e.report(), "");
+  EXPECT_EQ(e.area(list + box(2, "Again") + file_line("B.ZIP", "x"), 2), 1u);  // only the first area 2
+  EXPECT_EQ(e.report(), dos("\n" + box(2, "Two") + "\n" + file_line("A.ZIP", "x")));
+}
+
+TEST(Extraction, FilesThatCannotBeOpened) {
+  Extract e;
+  try {
+    search_xlist(e.cfg);
+    FAIL();
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\n\nCannot open '" + e.cfg.XLISTfile + "'Input-File\n");
+  }
+  EXPECT_FALSE(file_exists(e.cfg.OUTfile));
+  write_file(e.cfg.XLISTfile, "x");
+  e.cfg.OUTfile = e.t / "nodir/Undesc.Txt";
+  try {
+    search_area(e.cfg, 3);
+    FAIL();
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\n\nCannot open '" + e.cfg.OUTfile + "' Output-File\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/msg_header.h"
+#include "tarnel/report_message.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr std::time_t kSunday = 1797768000;  // 2026-12-20 12:00 UTC
+constexpr std::time_t kDay = 86400;
+
+TEST(ProcessDay, WeekdayBitsBeginWithMonday) {
+  ScopedEnv tz("TZ", "UTC");
+  tzset();
+  const std::uint32_t bits[7] = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};  // Sunday first
+  for (int d = 0; d < 7; ++d) {
+    EXPECT_EQ(process_day(0x7F, kSunday + d * kDay), bits[d]) << d;
+    EXPECT_EQ(process_day(0x7F & ~bits[d], kSunday + d * kDay), 0u) << d;
+  }
+  EXPECT_NE(process_day(0x41, kSunday), 0u);  // Mon,Sun on a Sunday
+  EXPECT_EQ(process_day(0x20, kSunday), 0u);  // Sat on a Sunday
+  EXPECT_EQ(process_day(0, kSunday + 3 * kDay), 0u);
+}
+
+TEST(HighMsgnbr, CountsNumberedMessagesOnly) {
+  struct Case {
+    std::vector<std::string> files;
+    int highest;
+  } cases[] = {
+      {{}, 0},
+      {{"1.MSG", "7.MSG", "12.MSG", "NOTES.MSG"}, 12},
+      {{"40000.MSG"}, 0},            // negative in 16 bits
+      {{"65537.MSG"}, 1},
+      {{"3.MSG", ".50.MSG"}, 3},      // hidden
+      {{"3.msg", "14.Msg"}, 14},      // written by Linux mail tools
+      {{"5.MSG", "9.TXT"}, 5},
+  };
+  for (const auto& c : cases) {
+    TempDir t;
+    for (const auto& f : c.files) write_file(t / f, "x");
+    EXPECT_EQ(high_msgnbr(t.path() + "/"), c.highest) << (c.files.empty() ? "" : c.files[0]);
+  }
+  TempDir t;
+  make_dirs(t / "99.MSG");  // a directory is no message
+  write_file(t / "2.MSG", "x");
+  EXPECT_EQ(high_msgnbr(t.path() + "\\"), 2);
+}
+
+struct Netmail {
+  TempDir t;
+  SystemFiles sys;
+  Config cfg;
+  Netmail() {
+    make_dirs(t / "netmail");
+    sys.NETMAILpath = t.path() + "\\NETMAIL\\";
+    sys.ADR = {2, 10, 26, 0};
+    sys.USERname = "Sam Sysop";
+    cfg.OUTfile = t / "Undesc.Txt";
+    write_file(cfg.OUTfile, dos("\nline one\nline two\n"));
+  }
+  std::string message(int n) { return read_file(t / ("netmail/" + std::to_string(n) + ".MSG")); }
+};
+
+std::string header_bytes(const std::string& msg) { return msg.substr(0, msg_header::kSize); }
+
+TEST(WriteMessage, HeaderIsExactAndBodyCarriesTheReport) {
+  Netmail m;
+  CapturedConsole console;
+  const std::uint32_t now = 0x25f30a1a;  // holds the bytes 0x0A and 0x1A
+  EXPECT_EQ(write_message(m.sys, m.cfg, now), 1);
+  EXPECT_EQ(console.out(), "\nWriting message 1");
+  std::string msg = m.message(1);
+  std::string expected(190, '\0');
+  expected.replace(0, 6, "Tarnel");
+  expected.replace(36, 9, "Sam Sysop");
+  expected.replace(72, 36, "Your Report about undescripted files");
+  expected[166] = 26;  // destNode
+  expected[168] = 26;  // origNode
+  expected[172] = 10;  // origNet
+  expected[174] = 10;  // destNet
+  expected.replace(176, 4, "\x1a\x0a\xf3\x25");
+  expected[186] = 1;  // Private
+  EXPECT_EQ(header_bytes(msg), expected);
+  EXPECT_EQ(msg.substr(190), "\x01MSGID: 2:10/26 25f30a1a\r\n\x01PID: tarnel 1.20\r\n\r\nline one\r\nline two\r\n");
+}
+
+TEST(WriteMessage, PointSystemsGetTheirControlLines) {
+  Netmail m;
+  m.sys.ADR = {2, 241, 13, 5};
+  write_file(m.t / "netmail/12.MSG", "x");
+  write_file(m.t / "netmail/7.MSG", "x");
+  EXPECT_EQ(write_message(m.sys, m.cfg, 0x1234abcd), 13);
+  std::string msg = m.message(13);
+  EXPECT_EQ(msg[166], 13);
+  EXPECT_EQ(msg.substr(190, 40), std::string("\x01TOPT 5\r\n\x01" "FMPT 5\r\n\x01MSGID: 2:241/13.5 1234abcd\r\n", 40));
+}
+
+TEST(WriteMessage, NeverOverwritesAndCutsLongNames) {
+  Netmail m;
+  m.sys.USERname = std::string(40, 'N');
+  write_file(m.t / "netmail/4.MSG", "other");
+  // 5.msg appeared under another spelling: the next free number is taken.
+  write_file(m.t / "netmail/5.msg", "editor's");
+  EXPECT_EQ(write_message(m.sys, m.cfg, 1), 6);
+  EXPECT_EQ(read_file(m.t / "netmail/5.msg"), "editor's");
+  std::string msg = m.message(6);
+  EXPECT_EQ(msg.substr(36, 36), std::string(35, 'N') + '\0');
+}
+
+TEST(WriteMessage, FailuresLeaveNoPartialMessage) {
+  CapturedConsole console;
+  Netmail m;
+  write_file(m.t / "netmail/32767.MSG", "x");
+  try {
+    write_message(m.sys, m.cfg, 1);
+    FAIL();
+  } catch (const Fatal& f) {
+    EXPECT_NE(f.text.find("No free message number"), std::string::npos);
+  }
+  Netmail n;
+  n.sys.NETMAILpath = n.t.path() + "\\MISSING\\";
+  try {
+    write_message(n.sys, n.cfg, 1);
+    FAIL();
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\nError opening File\n\n");
+  }
+  Netmail r;
+  remove((r.t / "Undesc.Txt").c_str());
+  try {
+    write_message(r.sys, r.cfg, 1);
+    FAIL();
+  } catch (const Fatal& f) {
+    EXPECT_NE(f.text.find("Cannot open"), std::string::npos);
+  }
+  EXPECT_FALSE(file_exists(r.t / "netmail/1.MSG"));
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// Runs of the built tarnel on temporary boards.
+#include <gtest/gtest.h>
+
+#include "board_fixture.h"
+#include "sysfile_builder.h"
+#include "tarnel/options.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(TarnelCommandLine, OptionsAndConfigurationName) {
+  struct Case {
+    std::vector<std::string> args;
+    bool write_msg;
+    int area;
+    bool override, help;
+    std::string config;
+  } cases[] = {
+      {{}, true, 0, false, false, "Tarnel.Cfg"},
+      {{"-l"}, false, 0, false, false, "Tarnel.Cfg"},
+      {{"/L"}, false, 0, false, false, "Tarnel.Cfg"},
+      {{"-LOG", "-OVERRIDE"}, false, 0, true, false, "Tarnel.Cfg"},
+      {{"-a7"}, true, 7, false, false, "Tarnel.Cfg"},
+      {{"/A 12"}, true, 12, false, false, "Tarnel.Cfg"},
+      {{"-A"}, true, 0, false, false, "Tarnel.Cfg"},
+      {{"-A", "12"}, true, 0, false, false, "12"},
+      {{"first.cfg", "my.cfg"}, true, 0, false, false, "My.Cfg"},
+      {{"-X", "-O"}, true, 0, true, false, "Tarnel.Cfg"},
+      {{"-?", "-L"}, true, 0, false, true, "Tarnel.Cfg"},
+      {{"-h"}, true, 0, false, true, "Tarnel.Cfg"},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("tarnel")};
+    std::vector<std::string> copy = c.args;
+    for (auto& a : copy) argv.push_back(a.data());
+    TarnelOptions o = read_tarnel_command_line(int(argv.size()), argv.data());
+    std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(o.write_msg, c.write_msg) << what;
+    EXPECT_EQ(o.kill_file, c.write_msg) << what;
+    EXPECT_EQ(o.AREA, c.area) << what;
+    EXPECT_EQ(o.override, c.override) << what;
+    EXPECT_EQ(o.help, c.help) << what;
+    EXPECT_EQ(o.config_name, c.config) << what;
+  }
+}
+
+// A board on drive C: with its configuration in the working directory.
+struct Board {
+  TempDir t;
+  std::map<std::string, std::string> env;
+  Board(const std::string& extra_cfg = "") {
+    env = {{"TARNEL_DRIVE_C", t.path()}, {"FD", "C:\\FD"}, {"TZ", "UTC"}};
+    write_file(t / "Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\UNDESC.TXT\n"
+                                     "AdoptComment No description\n" + extra_cfg));
+    write_file(t / "BBS/ALLFILES.LST",
+               dos(box(1, "Utilities") + file_line("A.ZIP", "No description") + file_line("B.ZIP", "Real") +
+                   box(2, "Games") + file_line("C.ZIP", "[3] no description yet")));
+    FdSysFields f;
+    f.netmail = "C:\\FD\\NETMAIL\\";
+    f.zone = 2;
+    f.net = 2454;
+    f.node = 100;
+    f.sysop = "Sam Sysop";
+    write_file(t / "FD/FD.SYS", build_fd_sys(f));
+    make_dirs(t / "FD/NETMAIL");
+  }
+  RunResult run(std::vector<std::string> args, long limit = -1) {
+    return run_program(TARNEL_BIN, args, t.path(), env, limit);
+  }
+  std::string report() { return read_file(t / "BBS/Undesc.Txt"); }
+};
+
+const std::string kReport = "\n" + box(1, "Utilities") + "\n" + file_line("A.ZIP", "No description") + "\n" +
+                            box(2, "Games") + "\n" + file_line("C.ZIP", "[3] no description yet");
+
+TEST(TarnelRun, LogModeKeepsTheReport) {
+  Board b;
+  RunResult r = b.run({"-L"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "\nRunning in Log-mode - writing all to C:\\Bbs\\Undesc.Txt"
+            "\nSearching for undescribe Files in C:\\Bbs\\Allfiles.Lst\n"
+            "\rLine 1   \rLine 2   \rLine 3   \rLine 4    Found 1\rLine 5   \rLine 6   \rLine 7   "
+            "\rLine 8   \rLine 9    Found 2"
+            "\nprocess complete");
+  EXPECT_EQ(b.report(), dos(kReport));
+  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/1.MSG"));
+}
+
+TEST(TarnelRun, NothingFoundDeletesTheReport) {
+  Board b;
+  write_file(b.t / "BBS/UNDESC.TXT", "an old report");
+  RunResult r = b.run({"-L", "-A9"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("\nSearching for Area 9 in C:\\Bbs\\Allfiles.Lst\n"), std::string::npos);
+  EXPECT_FALSE(file_exists(b.t / "BBS/Undesc.Txt"));
+}
+
+TEST(TarnelRun, SingleAreaMode) {
+  Board b;
+  RunResult r = b.run({"-l", "/a2"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(b.report(), dos("\n" + box(2, "Games") + "\n" + file_line("C.ZIP", "[3] no description yet")));
+}
+
+TEST(TarnelRun, MessageModeSendsTheReportAndDeletesIt) {
+  Board b;
+  write_file(b.t / "FD/NETMAIL/3.MSG", std::string(190, '\0'));
+  RunResult r = b.run({"-O"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out.substr(0, 23), "\nRunning in Messagemode");
+  EXPECT_NE(r.out.find("\nWriting message 4\nprocess complete"), std::string::npos);
+  EXPECT_FALSE(file_exists(b.t / "BBS/Undesc.Txt"));
+  std::string msg = read_file(b.t / "FD/NETMAIL/4.MSG");
+  ASSERT_GT(msg.size(), 190u);
+  EXPECT_EQ(msg.substr(36, 10), std::string("Sam Sysop\0", 10));
+  size_t body = msg.find("\x01PID: tarnel 1.20\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(msg.substr(body + 19), dos(kReport));
+}
+
+TEST(TarnelRun, NotAProcessDayTouchesNothing) {
+  Board b("ProcessDay Xyz\n");
+  remove((b.t / "FD/FD.SYS").c_str());  // not even looked for
+  RunResult r = b.run({});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "\nRunning in Messagemode\nToday no processday!\nprocess complete");
+  EXPECT_FALSE(file_exists(b.t / "BBS/Undesc.Txt"));
+  // -O makes every day a process day; now the missing FD.SYS is noticed.
+  r = b.run({"-O"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("\nFD.SYS was not found!\n"), std::string::npos);
+}
+
+TEST(TarnelRun, HelpGoesToStandardError) {
+  TempDir t;
+  RunResult r = run_program(TARNEL_BIN, {"-?", "-L"}, t.path());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "\nHelp-Screen:\n------------\n\nAvailable Options:\n"
+            "\n         - no options will force TARNEL to run in Messagemode"
+            "\n'-L'     - TARNEL will create an Outfile using 'OUTFile' in CFG-File"
+            "\n'-Axx'   - xx is an Areanumber you want in your Message or Outfile"
+            "\n'-O'     - overrides Processday if running in Messagmode");
+}
+
+TEST(TarnelRun, FailuresEndWithCodeTwo) {
+  Board b;
+  RunResult r = b.run({"-L", "my.cfg"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "\n\nCannot open 'My.Cfg' Config-File\n");
+  remove((b.t / "BBS/ALLFILES.LST").c_str());
+  r = b.run({"-L"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Bbs\\Allfiles.Lst'Input-File\n"), std::string::npos);
+  Board n;
+  write_file(n.t / "Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\NODIR\\UNDESC.TXT\nAdoptComment No\n"));
+  r = n.run({"-L"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Nodir\\Undesc.Txt' Output-File\n"), std::string::npos);
+}
+
+TEST(TarnelRun, FullDiskKeepsTheReportAndLeavesNoMessage) {
+  Board b;
+  ASSERT_EQ(b.run({"-L"}).code, 1);
+  long report_size = long(b.report().size());
+  // Room for the report, but not for the message that carries it.
+  RunResult r = b.run({"-O"}, report_size + 60);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("\nError writing"), std::string::npos);
+  EXPECT_EQ(b.report(), dos(kReport));
+  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/1.MSG"));
+  // The report itself cannot be written: the old report stays whole.
+  r = b.run({"-L"}, 100);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("Output-File"), std::string::npos) << r.out;
+  EXPECT_EQ(b.report(), dos(kReport));
+}
+
+}  // namespace
