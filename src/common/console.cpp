@@ -49,6 +49,19 @@ void sayf(const char* fmt, ...) {
   say(s);
 }
 
+void progress(std::string_view label, unsigned long long count, int width) {
+  char buf[64];
+  std::size_t n = label.copy(buf, 32);
+  char digits[24];
+  int d = 0;
+  do digits[d++] = char('0' + count % 10);
+  while ((count /= 10) != 0);
+  int total = d > width ? d : width;
+  for (int i = 0; i < d; ++i) buf[n + std::size_t(i)] = digits[d - 1 - i];
+  for (int i = d; i < total; ++i) buf[n + std::size_t(i)] = ' ';
+  say(std::string_view(buf, n + std::size_t(total)));
+}
+
 void say_error(std::string_view text) {
   flush_console();  // keep the order of the two streams on one console
   sink()(2, text);

@@ -13,6 +13,10 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void say(std::string_view text);
 void sayf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// A progress text: `label`, then `count` left-aligned in `width` columns, as
+// printf's "%-4d" would give it, without printf's cost on every line of a list.
+void progress(std::string_view label, unsigned long long count, int width);
+
 // The help screen goes to standard error.
 void say_error(std::string_view text);
 

@@ -6,12 +6,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace host {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+
+// Bytes that end a run of ordinary text.
+struct SpecialBytes {
+  bool dos[256] = {};
+  bool message[256] = {};
+  constexpr SpecialBytes() {
+    dos['\r'] = dos['\n'] = dos[0x1A] = true;
+    message['\r'] = message['\n'] = message[0x1A] = message[0] = true;
+  }
+};
+constexpr SpecialBytes kSpecial;
+constexpr const bool* kSpecialInDos = kSpecial.dos;
+constexpr const bool* kSpecialInMessage = kSpecial.message;
 
 bool is_regular_fd(int fd) {
   struct stat st;
@@ -105,8 +119,29 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
   piece.clear();
   if (max == 0) return false;
   while (!ended_ && piece.size() < max) {
-    int c = next_byte();
-    if (c < 0 || c == kCtrlZ || (rules_ == Rules::Message && c == 0)) {
+    if (pos_ == len_) {
+      int c = next_byte();  // refills the buffer
+      if (c < 0) {
+        ended_ = true;
+        break;
+      }
+      --pos_;
+    }
+    // Copy the run of ordinary bytes in one go; the special bytes are handled one by one.
+    std::size_t room = max - piece.size();
+    std::size_t run = pos_;
+    const bool* special = rules_ == Rules::Message ? kSpecialInMessage : kSpecialInDos;
+    std::size_t stop = std::min(len_, pos_ + room);
+    while (run < stop && !special[static_cast<unsigned char>(buffer_[run])]) ++run;
+    if (run > pos_) {
+      piece.append(buffer_ + pos_, run - pos_);
+      pos_ = run;
+      after_cr_ = false;
+      continue;
+    }
+    if (pos_ == len_ || piece.size() >= max) continue;
+    char c = buffer_[pos_++];
+    if (c == kCtrlZ || (c == 0 && rules_ == Rules::Message)) {
       ended_ = true;
       break;
     }
@@ -118,7 +153,7 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
       if (skip_lf) continue;
       if (c == '\r') c = '\n';
     }
-    piece += char(c);
+    piece += c;
     if (c == '\n') break;
   }
   return !piece.empty();

@@ -147,9 +147,8 @@ std::string current_directory() {
   char letter = current_drive(cwd);
   std::string root = real_or_same(drive_root(letter));
   std::string inside = root == "/" ? cwd : cwd.substr(root.size());
-  std::string out(1, letter);
-  out += ':';
-  if (inside.empty()) inside = "/";
+  std::string out{letter, ':'};
+  if (inside.empty()) out += '\\';  // the root of the drive
   for (char c : inside) out += c == '/' ? '\\' : c;
   return out;
 }

@@ -23,7 +23,7 @@ class Extraction {
 
   bool next(std::string& piece, std::size_t max) {
     if (!in_.read_piece(piece, max)) return false;
-    sayf("\rLine %-4llu", static_cast<unsigned long long>(++lines_));
+    progress("\rLine ", ++lines_, 4);
     return true;
   }
 
@@ -36,7 +36,7 @@ class Extraction {
   }
 
   void write_file_line(const std::string& line) {
-    sayf(" Found %llu", static_cast<unsigned long long>(++found_));
+    progress(" Found ", ++found_, 0);
     out_.text(line);
   }
 
