@@ -92,7 +92,7 @@ TEST(TextReader, PiecesFollowDosTextRules) {
 
 TEST(TextReader, MessageRulesEndLinesAtAnyLineEndAndTextAtZero) {
   TempDir t;
-  write_file(t / "m", std::string("one\rtwo\r\nthree\nfour\r\r\nfive\0six", 32));
+  write_file(t / "m", std::string("one\rtwo\r\nthree\nfour\r\r\nfive\0six", 30));
   auto p = pieces(t / "m", 254, host::TextReader::Rules::Message);
   EXPECT_EQ(p, (std::vector<std::string>{"one\n", "two\n", "three\n", "four\n", "\n", "five"}));
 }
