@@ -79,7 +79,7 @@ void ReplyParser::line(std::string_view piece) {
   if (state_ == State::ExpectingAnswer) {
     // Whatever the line holds, it answers the file line above it.
     current_.description = std::string(text.front() == '$' ? process_command(current_, text) : text);
-    work_.push_back(std::move(current_));
+    dl_store(work_, std::move(current_));
     current_ = file_entry{};
     state_ = State::ExpectingFileLine;
     return;
