@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -528,6 +529,60 @@ TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs")) << out;
   EXPECT_EQ(read_file(netmail("3.MSG")), file);
+}
+
+// Runs message mode in a child process whose files may not grow past `limit`
+// bytes; gives the console output and the exit code.
+std::pair<std::string, int> run_with_file_size_limit(TarnelerRun& run, rlim_t limit) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {"pipe failed", -1};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    rlimit rl{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    int code;
+    std::string out;
+    {
+      CapturedConsole console;
+      try {
+        code = run_message_mode(run);
+      } catch (const Fatal& f) {
+        say(f.text);
+        code = 2;
+      }
+      out = console.out();
+    }
+    if (write(pipe_fds[1], out.data(), out.size()) != ssize_t(out.size())) code = 99;
+    _exit(code);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(ApplyTest, HeaderThatCannotBeWrittenBackLeavesTheReplyUnmarked) {
+  Msg reply;
+  reply.body = body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 old", "A fine utility"}, "\r\n");
+  const std::string file = stored(reply);
+  write_file(netmail("3.MSG"), file);
+
+  // The new files.bbs fits below the limit; the 190-byte header does not.
+  auto [out, code] = run_with_file_size_limit(run_, 150);
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(out.ends_with("back to disk\n\nError writing 'C:\\FD\\NETMAIL\\3.MSG'")) << out;
+  EXPECT_EQ(read_file(netmail("3.MSG")), file);
+  EXPECT_EQ(read_file(root_ / "FILES/UTILS/FILES.BBS"),
+            dos("FOO.ZIP      A fine utility\n"
+                "BAR.ARC      Description missing\n"
+                "KEEP.ZIP     A file that stays\n"
+                "OLD.ZIP      No description\n"));
 }
 
 }  // namespace
