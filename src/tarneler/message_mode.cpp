@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/banner.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
@@ -98,5 +99,8 @@ int run_message_mode(TarnelerRun& run) {
     say("\nUpdating Files.Bbs from moved files");
     update_files_bbs(run.moved, run.sys.files_ra);
   }
+  showcur();
+  say("\nprocess complete");
+  end_str(Program::Tarneler);
   return 0;
 }

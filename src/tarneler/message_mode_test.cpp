@@ -150,7 +150,8 @@ class BoardTest : public ::testing::Test {
 
   std::string netmail(const std::string& name) const { return root_ / ("FD/NETMAIL/" + name); }
 
-  // Runs message mode; gives the console output, with the Fatal text at its end.
+  // Runs message mode; gives the console output, with the Fatal text at its
+  // end, or up to "process complete" (the closing credit behind it is left out).
   std::string run(int* code = nullptr) {
     CapturedConsole console;
     int result;
@@ -161,8 +162,16 @@ class BoardTest : public ::testing::Test {
       result = 2;
     }
     if (code) *code = result;
-    return console.out();
+    std::string out = console.out();
+    if (result == 0) {
+      std::size_t end = out.find(kComplete);
+      EXPECT_NE(end, std::string::npos) << out;
+      if (end != std::string::npos) out.resize(end + kComplete.size());
+    }
+    return out;
   }
+
+  static constexpr std::string_view kComplete = "\nprocess complete";
 
   TempDir root_;
   ScopedEnv drive_;
@@ -171,7 +180,7 @@ class BoardTest : public ::testing::Test {
 
 TEST_F(BoardTest, EmptyNetmailDirectoryFinishesWithNothingDone) {
   int code = -1;
-  EXPECT_EQ(run(&code), "\nSearching for Mail to TARNEL on 2:241/123.0\n");
+  EXPECT_EQ(run(&code), "\nSearching for Mail to TARNEL on 2:241/123.0\n\nprocess complete");
   EXPECT_EQ(code, 0);
 }
 
@@ -196,7 +205,8 @@ TEST_F(BoardTest, MessagesThatAreNoRepliesStayAsTheyWere) {
             "\nSearching for Mail to TARNEL on 2:241/123.0\n"
             "\rMessage C:\\FD\\NETMAIL\\1.MSG         "
             "\rMessage C:\\FD\\NETMAIL\\2.msg         "
-            "\rMessage C:\\FD\\NETMAIL\\10.MSG         ");
+            "\rMessage C:\\FD\\NETMAIL\\10.MSG         "
+            "\nprocess complete");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(read_file(netmail("1.MSG")), files[0]);
   EXPECT_EQ(read_file(netmail("2.msg")), files[1]);
@@ -340,7 +350,8 @@ TEST_F(ApplyTest, ExampleReplyIsAppliedAndMarkedReceived) {
             "\nSaving C:\\Files\\Utils\\Files.Bbs back to disk\n"
             "\nUpdating Files.Bbs from moved files"
             "\nReading C:\\Files\\Games\\Files.Bbs"
-            "\nSaving C:\\Files\\Games\\Files.Bbs back to disk\n");
+            "\nSaving C:\\Files\\Games\\Files.Bbs back to disk\n"
+            "\nprocess complete");
 }
 
 // The same reply as editors write it: quoted or not, with CR LF, bare CR or
