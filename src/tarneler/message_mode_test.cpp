@@ -528,6 +528,30 @@ TEST_F(ApplyTest, RefusedNamesArePassedOverAndTheRestIsApplied) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
+TEST_F(ApplyTest, EntriesOfAreasWithoutADirectoryArePassedOver) {
+  std::vector<std::string> lines = example_lines();
+  lines.pop_back();  // the closing greeting would pair with the next line
+  for (const char* l : {"\xBA Area-Number 201 \xBA Beyond", "FOO.ZIP 1", "$KILL",
+                        "\xBA Area-Number  13 \xBA Empty directory", "FOO.ZIP 1", "$KILL",
+                        "\xBA Area-Number -32768 \xBA Negative", "FOO.ZIP 1", "$KILL"})
+    lines.push_back(l);
+  // Area 0: the first file line of a reply whose area header holds no number.
+  Msg area0;
+  area0.body = body_of({"\xBA short", "FOO.ZIP 1", "$KILL"}, "\r\n");
+  write_file(netmail("2.MSG"), stored(area0));
+  Msg reply;
+  reply.body = body_of(lines, "\r\n");
+  write_file(netmail("3.MSG"), stored(reply));
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(areas(), areas_after_example());
+  for (const char* line : {"\nArea 0 has no directory!", "\nArea 201 has no directory!", "\nArea 13 has no directory!",
+                           "\nArea -32768 has no directory!"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
 TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
   std::filesystem::remove(root_ / "FILES/UTILS/FILES.BBS");
   Msg reply;
