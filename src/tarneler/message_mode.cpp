@@ -1,5 +1,106 @@
-#include "common/fatal.h"
-#include "tarneler/run.h"
+#include "tarneler/message_mode.h"
 
-// Placeholder until message mode lands.
-int run_message_mode(TarnelerRun&) { fail("\nMessage mode is not built yet\n"); }
+#include <cstring>
+
+#include "common/banner.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/text.h"
+#include "host/dos_dir.h"
+#include "host/dos_file.h"
+#include "tarneler/files_bbs.h"
+#include "tarneler/reply_parser.h"
+
+namespace {
+
+constexpr char kControl = 0x01;
+constexpr int kToptLines = 3;
+
+std::string_view view(const msg_header& h) {
+  return std::string_view(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size());
+}
+
+}  // namespace
+
+bool topt_matches(const std::string& host_path, unsigned point) {
+  host::TextReader body;
+  if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) return false;
+  const std::string wanted = format("TOPT %u\n", point);
+  std::string piece;
+  for (int n = 0; n < kToptLines && body.read_piece(piece, kReplyPiece); ++n) {
+    std::string_view line = piece;
+    if (!line.empty() && line.front() == kControl) line.remove_prefix(1);
+    if (equal_ignoring_case(line, wanted)) return true;
+  }
+  return false;
+}
+
+bool is_reply(const msg_header& header, const std::string& host_path, const Address& own,
+              std::string_view password) {
+  if (!equal_ignoring_case(header.text(msg_header::toUserName, 36), kReplyAddressee)) return false;
+  const std::uint32_t M = header.word(msg_header::Attribute);
+  if (M & msg_header::kReceived) return false;
+  if (own.point != 0 && !topt_matches(host_path, own.point)) return false;
+  if (header.word(msg_header::destNet) != own.net || header.word(msg_header::destNode) != own.node)
+    return false;
+  return equal_ignoring_case(header.text(msg_header::subject, 72), password);
+}
+
+void process_message(const std::string& path, const std::string& host_path, TarnelerRun& run) {
+  sayf("\nProcessing Message '%s'", path.c_str());
+  host::RawFile file;
+  if (!file.open(host_path, true)) fail(format("\nError opening '%s'", path.c_str()));
+  msg_header header;
+  if (file.read_at(0, header.bytes.data(), msg_header::kSize) < msg_header::kSize)
+    fail(format("\nError reading '%s'", path.c_str()));
+
+  host::TextReader body;
+  if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
+    fail(format("\nError opening '%s'", path.c_str()));
+  work_msg_text(body, run.sys.files_ra, run.moved);
+  body.close();
+
+  // Marked only now that all it asked for is done: a run that ends before
+  // leaves the reply to be processed again.
+  header.set_word(msg_header::Attribute, header.word(msg_header::Attribute) ^ msg_header::kReceived);
+  std::string_view bytes = view(header);
+  if (!file.write_at(0, bytes.data(), bytes.size()) || !file.close())
+    fail(format("\nError writing '%s'", path.c_str()));
+
+  if (run.opts.killmessage) {
+    sayf("\nKill %s", path.c_str());
+    host::remove_file(host_path);
+  }
+}
+
+void search_messages(TarnelerRun& run) {
+  const std::string& netmail = run.sys.NETMAILpath;
+  // By message number, so that replies touching one file apply in the order written.
+  for (const host::FoundEntry& found : host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles)) {
+    const std::string path = netmail + found.name;
+    sayf("\rMessage %s         ", path.c_str());
+    std::optional<std::string> head = host::read_raw(found.host_path, msg_header::kSize);
+    if (!head) fail(format("\nError opening '%s'", path.c_str()));
+    if (head->size() < msg_header::kSize) fail(format("\nError reading '%s'", path.c_str()));
+    msg_header header;
+    std::memcpy(header.bytes.data(), head->data(), msg_header::kSize);
+    if (is_reply(header, found.host_path, run.sys.ADR, run.cfg.password))
+      process_message(path, found.host_path, run);
+  }
+}
+
+int run_message_mode(TarnelerRun& run) {
+  run.moved.clear();
+  const Address& a = run.sys.ADR;
+  sayf("\nSearching for Mail to TARNEL on %u:%u/%u.%u", a.zone, a.net, a.node, a.point);
+  say("\n");
+  search_messages(run);
+  if (!run.moved.empty()) {
+    say("\nUpdating Files.Bbs from moved files");
+    update_files_bbs(run.moved, run.sys.files_ra);
+  }
+  showcur();
+  say("\nprocess complete");
+  end_str(Program::Tarneler);
+  return 0;
+}

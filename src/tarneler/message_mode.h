@@ -1,0 +1,30 @@
+// Message mode: finding the sysop's replies to the report among the stored
+// netmail messages, and processing each of them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/msg_header.h"
+#include "common/system_files.h"
+#include "tarneler/run.h"
+
+// The name a reply is addressed to.
+inline constexpr std::string_view kReplyAddressee = "Tarnel";
+
+// The selection of a reply: addressed to Tarnel, not yet received, for the
+// own point when there is one (a TOPT line among the first three lines of the
+// body at `host_path`), for the own net and node, and carrying the password
+// as its subject. The body is read only when the earlier tests pass.
+bool is_reply(const msg_header& header, const std::string& host_path, const Address& own,
+              std::string_view password);
+
+// True when one of the first three lines of the body holds the TOPT line of `point`.
+bool topt_matches(const std::string& host_path, unsigned point);
+
+// Walks the netmail directory and processes every reply in it.
+void search_messages(TarnelerRun& run);
+
+// Applies the reply at `path` (shown as the DOS path, opened as `host_path`),
+// marks it received and, under -K, deletes it.
+void process_message(const std::string& path, const std::string& host_path, TarnelerRun& run);

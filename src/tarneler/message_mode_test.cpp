@@ -1,0 +1,623 @@
+#include "tarneler/message_mode.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/text.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Msg {
+  std::string to = "Tarnel";
+  std::string subject = "SECRET";
+  std::uint16_t net = 241, node = 123;
+  std::uint16_t attribute = msg_header::kPrivate;
+  std::string body;
+};
+
+// A stored message: the 190 header bytes, then the body as it stands.
+std::string stored(const Msg& m) {
+  msg_header h;
+  h.set_text(msg_header::fromUserName, 36, "Sysop");
+  std::memcpy(h.bytes.data() + msg_header::toUserName, m.to.data(), std::min<std::size_t>(m.to.size(), 36));
+  std::memcpy(h.bytes.data() + msg_header::subject, m.subject.data(), std::min<std::size_t>(m.subject.size(), 72));
+  h.set_word(msg_header::destNet, m.net);
+  h.set_word(msg_header::destNode, m.node);
+  h.set_word(msg_header::origNet, m.net);
+  h.set_word(msg_header::origNode, m.node);
+  h.set_word(msg_header::Attribute, m.attribute);
+  return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + m.body;
+}
+
+msg_header header_of(const std::string& file) {
+  msg_header h;
+  std::memcpy(h.bytes.data(), file.data(), msg_header::kSize);
+  return h;
+}
+
+TEST(IsReply, SelectsByNameReceivedBitToptNetNodeAndPassword) {
+  const std::string text = "Report\r\n";
+  struct Case {
+    const char* label;
+    Msg msg;
+    std::uint16_t point;
+    const char* password;
+    bool selected;
+  };
+  auto with = [](auto change) {
+    Msg m;
+    m.body = "Report\r\n";
+    change(m);
+    return m;
+  };
+  const Case cases[] = {
+      {"plain reply", with([](Msg&) {}), 0, "SECRET", true},
+      {"name in capitals", with([](Msg& m) { m.to = "TARNEL"; }), 0, "SECRET", true},
+      {"name in small letters", with([](Msg& m) { m.to = "tarnel"; }), 0, "SECRET", true},
+      {"name with a trailing blank", with([](Msg& m) { m.to = "Tarnel "; }), 0, "SECRET", false},
+      {"longer name", with([](Msg& m) { m.to = "Tarnel Report"; }), 0, "SECRET", false},
+      {"bytes behind the name's terminator", with([](Msg& m) { m.to = std::string("Tarnel\0old name", 15); }), 0,
+       "SECRET", true},
+      {"name of 36 bytes without terminator", with([](Msg& m) { m.to = "Tarnel" + std::string(30, 'x'); }), 0,
+       "SECRET", false},
+      {"received", with([](Msg& m) { m.attribute = msg_header::kPrivate | msg_header::kReceived; }), 0, "SECRET",
+       false},
+      {"other attribute bits", with([](Msg& m) { m.attribute = 0x8203; }), 0, "SECRET", true},
+      {"other net", with([](Msg& m) { m.net = 240; }), 0, "SECRET", false},
+      {"other node", with([](Msg& m) { m.node = 124; }), 0, "SECRET", false},
+      {"password in small letters", with([](Msg& m) { m.subject = "secret"; }), 0, "SECRET", true},
+      {"subject that begins with the password", with([](Msg& m) { m.subject = "SECRETS"; }), 0, "SECRET", false},
+      {"bytes behind the subject's terminator", with([](Msg& m) { m.subject = std::string("Secret\0Re: Your", 15); }),
+       0, "SECRET", true},
+      {"empty subject, password configured", with([](Msg& m) { m.subject = ""; }), 0, "SECRET", false},
+      {"empty subject, no password", with([](Msg& m) { m.subject = ""; }), 0, "", true},
+      {"subject, no password", with([](Msg&) {}), 0, "", false},
+      {"point: no TOPT line", with([](Msg&) {}), 3, "SECRET", false},
+      {"point: TOPT on the second line", with([&](Msg& m) { m.body = "\x01MSGID: x\r\n\x01TOPT 3\r\n" + text; }), 3,
+       "SECRET", true},
+      {"point: TOPT on the third line, small letters", with([&](Msg& m) { m.body = "a\r\nb\r\n\x01topt 3\r\n"; }), 3,
+       "SECRET", true},
+      {"point: TOPT without the control byte", with([&](Msg& m) { m.body = "TOPT 3\r\n" + text; }), 3, "SECRET",
+       true},
+      {"point: TOPT on the fourth line", with([&](Msg& m) { m.body = "a\r\nb\r\nc\r\n\x01TOPT 3\r\n"; }), 3, "SECRET",
+       false},
+      {"point: TOPT 03", with([&](Msg& m) { m.body = "\x01TOPT 03\r\n" + text; }), 3, "SECRET", false},
+      {"point: TOPT of another point", with([&](Msg& m) { m.body = "\x01TOPT 4\r\n" + text; }), 3, "SECRET", false},
+      {"point: TOPT with a trailing blank", with([&](Msg& m) { m.body = "\x01TOPT 3 \r\n" + text; }), 3, "SECRET",
+       false},
+      {"point: TOPT behind a blank", with([&](Msg& m) { m.body = " \x01TOPT 3\r\n" + text; }), 3, "SECRET", false},
+      {"point: TOPT as the last bytes, no line end", with([&](Msg& m) { m.body = "\x01TOPT 3"; }), 3, "SECRET",
+       false},
+      {"point: lines ending in bare CR", with([&](Msg& m) { m.body = "\x01MSGID: x\r\x01TOPT 3\r" + text; }), 3,
+       "SECRET", true},
+      {"point: lines ending in bare LF", with([&](Msg& m) { m.body = "\x01MSGID: x\n\x01TOPT 3\n"; }), 3, "SECRET",
+       true},
+      {"point: TOPT ended by the text's zero byte", with([&](Msg& m) { m.body = std::string("\x01TOPT 3\r\0", 9); }),
+       3, "SECRET", true},
+      {"point: TOPT behind the text's end", with([&](Msg& m) { m.body = std::string("x\r\n\x1A\x01TOPT 3\r\n"); }),
+       3, "SECRET", false},
+      {"point 0 ignores a TOPT line", with([&](Msg& m) { m.body = "\x01TOPT 3\r\n"; }), 0, "SECRET", true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string file = stored(c.msg);
+    write_file(dir / "1.MSG", file);
+    Address own{2, 241, 123, c.point};
+    EXPECT_EQ(is_reply(header_of(file), dir / "1.MSG", own, c.password), c.selected);
+  }
+}
+
+TEST(IsReply, ComparesNetAndNodeWhateverBytesTheyHold) {
+  TempDir dir;
+  for (std::uint16_t node : {13, 26, 0x1A0D}) {
+    Msg m;
+    m.net = 10;
+    m.node = node;
+    std::string file = stored(m);
+    write_file(dir / "1.MSG", file);
+    EXPECT_TRUE(is_reply(header_of(file), dir / "1.MSG", Address{2, 10, node, 0}, "SECRET"));
+    EXPECT_FALSE(is_reply(header_of(file), dir / "1.MSG", Address{2, node, 10, 0}, "SECRET"));
+  }
+}
+
+// ---------------------------------------------------------------- a board in a temporary directory
+
+class BoardTest : public ::testing::Test {
+ protected:
+  BoardTest() : drive_("TARNEL_DRIVE_C", root_.path()) {
+    make_dirs(root_ / "FD/NETMAIL");
+    run_.sys.NETMAILpath = "C:\\FD\\NETMAIL\\";
+    run_.sys.ADR = Address{2, 241, 123, 0};
+    run_.cfg.password = "SECRET";
+  }
+
+  std::string netmail(const std::string& name) const { return root_ / ("FD/NETMAIL/" + name); }
+
+  // Runs message mode; gives the console output, with the Fatal text at its
+  // end, or up to "process complete" (the closing credit behind it is left out).
+  std::string run(int* code = nullptr) {
+    CapturedConsole console;
+    int result;
+    try {
+      result = run_message_mode(run_);
+    } catch (const Fatal& f) {
+      say(f.text);
+      result = 2;
+    }
+    if (code) *code = result;
+    std::string out = console.out();
+    if (result == 0) {
+      std::size_t end = out.find(kComplete);
+      EXPECT_NE(end, std::string::npos) << out;
+      if (end != std::string::npos) out.resize(end + kComplete.size());
+    }
+    return out;
+  }
+
+  static constexpr std::string_view kComplete = "\nprocess complete";
+
+  TempDir root_;
+  ScopedEnv drive_;
+  TarnelerRun run_;
+};
+
+TEST_F(BoardTest, EmptyNetmailDirectoryFinishesWithNothingDone) {
+  int code = -1;
+  EXPECT_EQ(run(&code), "\nSearching for Mail to TARNEL on 2:241/123.0\n\nprocess complete");
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(BoardTest, MessagesThatAreNoRepliesStayAsTheyWere) {
+  Msg report;
+  report.to = "Sysop";
+  report.subject = "Your Report about undescripted files";
+  Msg received;
+  received.attribute = msg_header::kReceived;
+  Msg other_node;
+  other_node.node = 7;
+  const std::string files[] = {stored(report), stored(received), stored(other_node)};
+  write_file(netmail("1.MSG"), files[0]);
+  write_file(netmail("2.msg"), files[1]);
+  write_file(netmail("10.MSG"), files[2]);
+  write_file(netmail("NOTES.TXT"), "x");
+  make_dirs(netmail("DIR.MSG"));
+  write_file(netmail(".hidden.MSG"), "short");
+
+  int code = -1;
+  EXPECT_EQ(run(&code),
+            "\nSearching for Mail to TARNEL on 2:241/123.0\n"
+            "\rMessage C:\\FD\\NETMAIL\\1.MSG         "
+            "\rMessage C:\\FD\\NETMAIL\\2.msg         "
+            "\rMessage C:\\FD\\NETMAIL\\10.MSG         "
+            "\nprocess complete");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(read_file(netmail("1.MSG")), files[0]);
+  EXPECT_EQ(read_file(netmail("2.msg")), files[1]);
+  EXPECT_EQ(read_file(netmail("10.MSG")), files[2]);
+}
+
+TEST_F(BoardTest, ShortMessageFileEndsTheRun) {
+  Msg other;
+  other.to = "Someone";
+  write_file(netmail("1.MSG"), stored(other));
+  write_file(netmail("2.MSG"), std::string(189, 'x'));
+  write_file(netmail("3.MSG"), stored(other));
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(out.ends_with("\rMessage C:\\FD\\NETMAIL\\2.MSG         \nError reading 'C:\\FD\\NETMAIL\\2.MSG'"))
+      << out;
+  EXPECT_EQ(out.find("3.MSG"), std::string::npos);
+}
+
+TEST_F(BoardTest, ReadOnlyReplyIsNotApplied) {
+  Msg reply;
+  reply.body = "\xBA Area-Number12 \xBA Utilities\r\nFOO.ZIP 1\r\nnew\r\n";
+  const std::string file = stored(reply);
+  write_file(netmail("5.MSG"), file);
+  chmod(netmail("5.MSG").c_str(), 0444);
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(out.ends_with("\nProcessing Message 'C:\\FD\\NETMAIL\\5.MSG'\nError opening 'C:\\FD\\NETMAIL\\5.MSG'"))
+      << out;
+  EXPECT_EQ(read_file(netmail("5.MSG")), file);
+}
+
+// ---------------------------------------------------------------- replies applied to a board
+
+const std::string kUtilsBefore = dos(
+    "FOO.ZIP      No description\n"
+    "BAR.ARC      Description missing\n"
+    "KEEP.ZIP     A file that stays\n"
+    "OLD.ZIP      No description\n");
+const std::string kGamesBefore = dos("TETRIS.ZIP   Tetris clone\n");
+const std::string kUtilsAfter = dos(
+    "FOO.ZIP      A fine utility\n"
+    "KEEP.ZIP     A file that stays\n");
+const std::string kGamesAfter = dos(
+    "TETRIS.ZIP   Tetris clone\n"
+    "BAR.ARC      Old game\n");
+
+const std::string kTop = "\xD6" + std::string(18, '\xC4') + "\xD2" + std::string(39, '\xC4') + "\xB7";
+const std::string kMiddle = "\xBA Area-Number  12 \xBA Utilities                              \xBA";
+const std::string kBottom = "\xD3" + std::string(18, '\xC4') + "\xD0" + std::string(39, '\xC4') + "\xBD";
+
+// The example reply: its control lines, a greeting, area 12's box and three answers.
+std::vector<std::string> example_lines(const std::string& quote = "") {
+  return {"\x01MSGID: 2:241/123 1a2b3c4d",
+          "\x01REPLY: 2:241/123 25f3c0a1",
+          "Hello Tarnel,",
+          "",
+          quote + kTop,
+          quote + kMiddle,
+          quote + kBottom,
+          "",
+          quote + "FOO.ZIP         12345 01-01-95 No description",
+          "A fine utility",
+          quote + "BAR.ARC          4711 02-02-94 Description missing",
+          "$MOVE 7,Old game",
+          quote + "OLD.ZIP           815 03-03-93 No description",
+          "$KILL",
+          "",
+          "Regards"};
+}
+
+std::string body_of(const std::vector<std::string>& lines, const std::string& end) {
+  std::string body;
+  for (const auto& l : lines) body += l + end;
+  return body;
+}
+
+class ApplyTest : public BoardTest {
+ protected:
+  ApplyTest() {
+    run_.sys.files_ra.dirs[11] = "C:\\FILES\\UTILS";
+    run_.sys.files_ra.dirs[6] = "C:\\FILES\\GAMES\\";
+    write_file(root_ / "FILES/UTILS/FILES.BBS", kUtilsBefore);
+    for (const char* name : {"FOO.ZIP", "BAR.ARC", "KEEP.ZIP", "OLD.ZIP"})
+      write_file(root_ / (std::string("FILES/UTILS/") + name), std::string("data of ") + name);
+    write_file(root_ / "FILES/GAMES/FILES.BBS", kGamesBefore);
+    write_file(root_ / "FILES/GAMES/TETRIS.ZIP", "data of TETRIS.ZIP");
+  }
+
+  // Every file under the area directories, by its path below the board's root
+  // as DOS names it: a moved file may take the target path's spelling.
+  std::map<std::string, std::string> areas() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root_ / "FILES")) {
+      if (!e.is_regular_file()) continue;
+      std::string name = std::filesystem::relative(e.path(), root_.path()).string();
+      for (char& c : name) c = upper_ascii(c);
+      EXPECT_EQ(files.count(name), 0u) << name;
+      files[name] = read_file(e.path().string());
+    }
+    return files;
+  }
+
+  std::map<std::string, std::string> areas_after_example() const {
+    return {{"FILES/GAMES/BAR.ARC", "data of BAR.ARC"},
+            {"FILES/GAMES/FILES.BBS", kGamesAfter},
+            {"FILES/GAMES/TETRIS.ZIP", "data of TETRIS.ZIP"},
+            {"FILES/UTILS/FILES.BBS", kUtilsAfter},
+            {"FILES/UTILS/FOO.ZIP", "data of FOO.ZIP"},
+            {"FILES/UTILS/KEEP.ZIP", "data of KEEP.ZIP"}};
+  }
+
+  // The stored reply with the received bit set, all other bytes as written.
+  static std::string marked(std::string file) {
+    file[msg_header::Attribute] = char(file[msg_header::Attribute] | msg_header::kReceived);
+    return file;
+  }
+};
+
+TEST_F(ApplyTest, ExampleReplyIsAppliedAndMarkedReceived) {
+  Msg reply;
+  reply.body = body_of(example_lines(), "\r\n");
+  const std::string file = stored(reply);
+  write_file(netmail("3.MSG"), file);
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(areas(), areas_after_example());
+  EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
+  EXPECT_EQ(out,
+            "\nSearching for Mail to TARNEL on 2:241/123.0\n"
+            "\rMessage C:\\FD\\NETMAIL\\3.MSG         "
+            "\nProcessing Message 'C:\\FD\\NETMAIL\\3.MSG'"
+            "\n"
+            "\nReading C:\\Files\\Utils\\Files.Bbs"
+            "\nMoving C:\\Files\\Utils\\Bar.Arc to C:\\Files\\Games\\Bar.Arc"
+            "\nKilling file C:\\Files\\Utils\\Old.Zip"
+            "\nSaving C:\\Files\\Utils\\Files.Bbs back to disk\n"
+            "\nUpdating Files.Bbs from moved files"
+            "\nReading C:\\Files\\Games\\Files.Bbs"
+            "\nSaving C:\\Files\\Games\\Files.Bbs back to disk\n"
+            "\nprocess complete");
+}
+
+// The same reply as editors write it: quoted or not, with CR LF, bare CR or
+// bare LF line ends, for a node and for a point.
+struct Style {
+  const char* label;
+  const char* quote;
+  const char* end;
+  std::uint16_t point;
+};
+
+class ReplyStyleTest : public ApplyTest, public ::testing::WithParamInterface<Style> {};
+
+TEST_P(ReplyStyleTest, GivesTheSameResult) {
+  const Style& style = GetParam();
+  run_.sys.ADR.point = style.point;
+  std::vector<std::string> lines = example_lines(style.quote);
+  if (style.point != 0) lines.insert(lines.begin() + 1, "\x01TOPT " + std::to_string(style.point));
+  Msg reply;
+  reply.body = body_of(lines, style.end);
+  const std::string file = stored(reply);
+  write_file(netmail("3.MSG"), file);
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(areas(), areas_after_example());
+  EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyStyleTest,
+    ::testing::Values(Style{"plain_crlf", "", "\r\n", 0}, Style{"quoted_crlf", " > ", "\r\n", 0},
+                      Style{"quoted_bare_cr", " > ", "\r", 0}, Style{"quoted_bare_lf", " > ", "\n", 0},
+                      Style{"point_crlf", "", "\r\n", 3}, Style{"point_quoted_bare_cr", " > ", "\r", 3}),
+    [](const ::testing::TestParamInfo<Style>& info) { return std::string(info.param.label); });
+
+TEST_F(ApplyTest, ZeroByteAtTheEndOfTheTextIsNoPartOfIt) {
+  Msg reply;
+  reply.body = body_of(example_lines(), "\r") + std::string("\0OLD.ZIP\rgarbage\r", 17);
+  write_file(netmail("3.MSG"), stored(reply));
+  int code = -1;
+  run(&code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(areas(), areas_after_example());
+}
+
+TEST_F(ApplyTest, RepliesThatAskForNothingAreMarkedAndTouchNothing) {
+  std::string megabyte;
+  while (megabyte.size() < (1u << 20)) megabyte += "Only chatting, no area box at all here.\r\n";
+  std::string initials;
+  for (const std::string& l : example_lines()) initials += (l.empty() || l[0] == '\x01' ? l : " TS> " + l) + "\r";
+  std::string binary;
+  for (int i = 0; i < 8192; ++i) {
+    int b = 1 + (i * 73) % 255;
+    binary += char(b == 0xBA || b == 0x1A ? '?' : b);
+  }
+  const std::string bodies[] = {"", "\x01MSGID: 1:2/3 4\r\n\x01PID: x\r\n", megabyte, initials, binary,
+                                std::string("\0", 1) + body_of(example_lines(), "\r\n")};
+  const auto before = areas();
+  int number = 1;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& body : bodies) {
+    Msg reply;
+    reply.body = body;
+    files.emplace_back(netmail(std::to_string(number++) + ".MSG"), stored(reply));
+    write_file(files.back().first, files.back().second);
+  }
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(areas(), before);
+  // Compared whole, shown only by name: one of them is a megabyte long.
+  for (const auto& [path, file] : files) EXPECT_TRUE(read_file(path) == marked(file)) << path;
+  EXPECT_EQ(out.find("Reading"), std::string::npos) << out;
+}
+
+TEST_F(ApplyTest, HeaderBytesThatLookLikeTextAreWrittenBackUnchanged) {
+  run_.sys.ADR = Address{2, 10, 13, 0};
+  Msg reply;
+  reply.net = 10;
+  reply.node = 13;
+  reply.to = "TARNEL\0\x1A\r\n old name"s;
+  reply.subject = "secret\0\r\x1A\n"s;
+  reply.attribute = 0x1A0B;  // bits 0, 1 and 3 set, 0x1A in the high byte
+  reply.body = body_of(example_lines(), "\r\n");
+  std::string file = stored(reply);
+  for (std::size_t i = msg_header::DateTime; i < msg_header::Attribute; ++i)
+    if (i != msg_header::destNet && i != msg_header::destNet + 1 && i != msg_header::destNode &&
+        i != msg_header::destNode + 1)
+      file[i] = "\x0D\x0A\x1A\x00"[i % 4];
+  write_file(netmail("3.MSG"), file);
+
+  int code = -1;
+  run(&code);
+  EXPECT_EQ(code, 0);
+  const std::string after = read_file(netmail("3.MSG"));
+  ASSERT_EQ(after.size(), file.size());
+  EXPECT_EQ(static_cast<unsigned char>(after[msg_header::Attribute]), 0x0F);
+  EXPECT_EQ(after, marked(file));
+  EXPECT_EQ(areas(), areas_after_example());
+}
+
+TEST_F(ApplyTest, TwoRepliesApplyInMessageNumberOrderAndShareTheMovedList) {
+  Msg first;
+  first.body = body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 old", "First text", "BAR.ARC 2 old", "$MOVE 7,Old game"},
+                       "\r\n");
+  Msg second;
+  second.body =
+      body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 old", "Second text", "OLD.ZIP 3 old", "$move_7,Older game"}, "\r");
+  // 2.MSG comes before 10.MSG although "10" sorts first as text.
+  const std::string files[] = {stored(first), stored(second)};
+  write_file(netmail("2.MSG"), files[0]);
+  write_file(netmail("10.MSG"), files[1]);
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_LT(out.find("Processing Message 'C:\\FD\\NETMAIL\\2.MSG'"),
+            out.find("Processing Message 'C:\\FD\\NETMAIL\\10.MSG'"));
+  EXPECT_EQ(read_file(root_ / "FILES/UTILS/FILES.BBS"), dos("FOO.ZIP      Second text\nKEEP.ZIP     A file that stays\n"));
+  // One update after the last reply; the file moved last comes first.
+  EXPECT_EQ(read_file(root_ / "FILES/GAMES/FILES.BBS"),
+            dos("TETRIS.ZIP   Tetris clone\nOLD.ZIP      Older game\nBAR.ARC      Old game\n"));
+  EXPECT_EQ(out.find("Updating Files.Bbs"), out.rfind("Updating Files.Bbs"));
+  auto tree = areas();
+  EXPECT_EQ(tree["FILES/GAMES/OLD.ZIP"], "data of OLD.ZIP");
+  EXPECT_EQ(tree["FILES/GAMES/BAR.ARC"], "data of BAR.ARC");
+  EXPECT_EQ(tree.size(), 7u);
+  EXPECT_EQ(read_file(netmail("2.MSG")), marked(files[0]));
+  EXPECT_EQ(read_file(netmail("10.MSG")), marked(files[1]));
+}
+
+TEST_F(ApplyTest, KillOptionDeletesEachProcessedReplyAfterMarkingIt) {
+  run_.opts.killmessage = true;
+  Msg reply;
+  reply.body = body_of(example_lines(), "\r\n");
+  Msg other;
+  other.to = "Sam Sysop";
+  const std::string other_file = stored(other);
+  write_file(netmail("3.MSG"), stored(reply));
+  write_file(netmail("4.MSG"), other_file);
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(file_exists(netmail("3.MSG")));
+  EXPECT_EQ(read_file(netmail("4.MSG")), other_file);
+  EXPECT_NE(out.find("\nSaving C:\\Files\\Utils\\Files.Bbs back to disk\n\nKill C:\\FD\\NETMAIL\\3.MSG"
+                     "\rMessage C:\\FD\\NETMAIL\\4.MSG"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(areas(), areas_after_example());
+}
+
+TEST_F(ApplyTest, RefusedNamesArePassedOverAndTheRestIsApplied) {
+  std::vector<std::string> lines = example_lines();
+  // Before FOO.ZIP: a name that climbs out of the area, and one too long for 8.3.
+  lines.insert(lines.begin() + 8, {"..\\..\\FD\\NETMAIL\\3.MSG 1 x", "$KILL", "TOOLONGNAME.ZIP 2 x", "A text",
+                                   "files.bbs", "$KILL"});
+  Msg reply;
+  reply.body = body_of(lines, "\r\n");
+  const std::string file = stored(reply);
+  write_file(netmail("3.MSG"), file);
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(areas(), areas_after_example());
+  EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
+  for (const char* line : {"\nFile '..\\..\\FD\\NETMAIL\\3.MSG' is not a plain file name! Skipping!",
+                           "\nFile 'TOOLONGNAME.ZIP' is not a plain file name! Skipping!",
+                           "\nFile 'files.bbs' is the area's file list! Skipping!"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+TEST_F(ApplyTest, EntriesOfAreasWithoutADirectoryArePassedOver) {
+  std::vector<std::string> lines = example_lines();
+  lines.pop_back();  // the closing greeting would pair with the next line
+  for (const char* l : {"\xBA Area-Number 201 \xBA Beyond", "FOO.ZIP 1", "$KILL",
+                        "\xBA Area-Number  13 \xBA Empty directory", "FOO.ZIP 1", "$KILL",
+                        "\xBA Area-Number -32768 \xBA Negative", "FOO.ZIP 1", "$KILL"})
+    lines.push_back(l);
+  // Area 0: the first file line of a reply whose area header holds no number.
+  Msg area0;
+  area0.body = body_of({"\xBA short", "FOO.ZIP 1", "$KILL"}, "\r\n");
+  write_file(netmail("2.MSG"), stored(area0));
+  Msg reply;
+  reply.body = body_of(lines, "\r\n");
+  write_file(netmail("3.MSG"), stored(reply));
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(areas(), areas_after_example());
+  for (const char* line : {"\nArea 0 has no directory!", "\nArea 201 has no directory!", "\nArea 13 has no directory!",
+                           "\nArea -32768 has no directory!"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
+  std::filesystem::remove(root_ / "FILES/UTILS/FILES.BBS");
+  Msg reply;
+  reply.body = body_of(example_lines(), "\r\n");
+  const std::string file = stored(reply);
+  write_file(netmail("3.MSG"), file);
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs")) << out;
+  EXPECT_EQ(read_file(netmail("3.MSG")), file);
+}
+
+// Runs message mode in a child process whose files may not grow past `limit`
+// bytes; gives the console output and the exit code.
+std::pair<std::string, int> run_with_file_size_limit(TarnelerRun& run, rlim_t limit) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {"pipe failed", -1};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    rlimit rl{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    int code;
+    std::string out;
+    {
+      CapturedConsole console;
+      try {
+        code = run_message_mode(run);
+      } catch (const Fatal& f) {
+        say(f.text);
+        code = 2;
+      }
+      out = console.out();
+    }
+    if (write(pipe_fds[1], out.data(), out.size()) != ssize_t(out.size())) code = 99;
+    _exit(code);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(ApplyTest, HeaderThatCannotBeWrittenBackLeavesTheReplyUnmarked) {
+  Msg reply;
+  reply.body = body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 old", "A fine utility"}, "\r\n");
+  const std::string file = stored(reply);
+  write_file(netmail("3.MSG"), file);
+
+  // The new files.bbs fits below the limit; the 190-byte header does not.
+  auto [out, code] = run_with_file_size_limit(run_, 150);
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(out.ends_with("back to disk\n\nError writing 'C:\\FD\\NETMAIL\\3.MSG'")) << out;
+  EXPECT_EQ(read_file(netmail("3.MSG")), file);
+  EXPECT_EQ(read_file(root_ / "FILES/UTILS/FILES.BBS"),
+            dos("FOO.ZIP      A fine utility\n"
+                "BAR.ARC      Description missing\n"
+                "KEEP.ZIP     A file that stays\n"
+                "OLD.ZIP      No description\n"));
+}
+
+}  // namespace
