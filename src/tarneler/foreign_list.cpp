@@ -1,5 +1,254 @@
+#include "tarneler/foreign_list.h"
+
+#include <charconv>
+#include <unordered_map>
+
+#include "common/console.h"
 #include "common/fatal.h"
+#include "common/list_format.h"
+#include "common/text.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "tarneler/files_bbs.h"
 #include "tarneler/run.h"
 
-// Placeholder until foreign list mode lands.
-int run_foreign_list_mode(TarnelerRun&) { fail("\nForeign list mode is not built yet\n"); }
+namespace {
+
+// The longest name an entry can hold: an MS-DOS 8.3 name.
+constexpr std::size_t kMaxName = 12;
+constexpr std::size_t kReportPiece = 254;
+constexpr std::size_t kForeignPiece = 99;
+
+// "\rLine %-4d" and " Found %d", printed for every line of a list of millions:
+// formatted by hand, without a format string to parse each time.
+void say_count(std::string_view lead, std::uint64_t n, int width) {
+  char buf[40];
+  std::size_t len = lead.copy(buf, lead.size());
+  auto [end, ec] = std::to_chars(buf + len, buf + sizeof buf, n);
+  (void)ec;  // 20 digits always fit
+  char* p = end;
+  while (p - (buf + len) < width) *p++ = ' ';
+  say(std::string_view(buf, std::size_t(p - buf)));
+}
+void say_line_count(std::uint64_t n) { say_count("\rLine ", n, 4); }
+void say_found(std::uint64_t n) { say_count(" Found ", n, 0); }
+
+std::string fold(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper_ascii(c);
+  return out;
+}
+
+bool ends_key(char c, bool noext) { return c == ' ' || c == '\t' || c == '\n' || (noext && c == '.'); }
+
+// The work list indexed by the case-folded key of its entries. A line can only
+// ever go to the first entry of a key (it takes every matching line, adopted
+// or not), so that entry is all a key needs to find; its place in the work
+// list decides between the keys of different lengths that one line can fit.
+class WorkIndex {
+ public:
+  WorkIndex(EntryList& work, bool noext) : noext_(noext) {
+    std::size_t order = 0;
+    for (file_entry& e : work) {
+      std::string_view key = e.name;
+      if (noext) key = key.substr(0, key.find('.'));
+      if (key.size() > longest_) longest_ = key.size();
+      first_.try_emplace(fold(key), Slot{order++, &e});
+    }
+  }
+
+  // The first entry in work-list order whose key begins the line and is
+  // followed there by a blank, a tab, the line's end (or, without extensions,
+  // a '.'); nothing when no entry fits.
+  file_entry* match(std::string_view line) {
+    const Slot* best = nullptr;
+    std::size_t upto = std::min(longest_, line.size());
+    for (std::size_t n = 0; n <= upto; ++n) {
+      if (n < line.size() && !ends_key(line[n], noext_)) continue;
+      key_.assign(line.substr(0, n));
+      for (char& c : key_) c = upper_ascii(c);
+      auto it = first_.find(key_);
+      if (it != first_.end() && (!best || it->second.order < best->order)) best = &it->second;
+    }
+    return best ? best->entry : nullptr;
+  }
+
+ private:
+  struct Slot {
+    std::size_t order;
+    file_entry* entry;
+  };
+  bool noext_;
+  std::size_t longest_ = 0;
+  std::unordered_map<std::string, Slot> first_;
+  std::string key_;
+};
+
+// Lines that are never file lines of a foreign list, by their first byte.
+bool passed_over(char first) {
+  switch (first) {
+    case ' ':
+    case '\n':
+    case '#':
+    case list::kBoxTop:
+    case list::kBoxMiddle:
+    case list::kBoxBottom:
+    case list::kDoubleTop:
+    case list::kDoubleBottom:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The description of a file line, its download counter passed over.
+std::string_view description_of(std::string_view line) {
+  if (line.size() <= list::kDescriptionColumn) return {};
+  std::string_view d = line.substr(list::kDescriptionColumn);
+  if (d.ends_with('\n')) d.remove_suffix(1);
+  if (d.starts_with('[')) d = list::is_downloadcounter(d);
+  return d;
+}
+
+// The start of a line up to its first blank or line feed.
+std::string first_word(std::string_view line) {
+  std::size_t end = line.find_first_of(" \n");
+  return std::string(line.substr(0, end));
+}
+
+}  // namespace
+
+bool is_extension_allowed(std::string_view line, const std::vector<std::string_view>& pack) {
+  std::size_t dot = line.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view ext = line.substr(dot + 1);
+  for (std::string_view p : pack) {
+    if (p.empty()) break;  // an empty entry ends the table
+    if (starts_ignoring_case(ext, p)) return true;
+  }
+  return false;
+}
+
+bool is_really_describe(std::string_view description, const std::vector<std::string_view>& adopt) {
+  for (std::string_view comment : adopt) {
+    if (comment.empty()) break;  // an empty entry ends the table
+    if (starts_ignoring_case(description, comment)) return false;
+  }
+  return true;
+}
+
+EntryList::iterator find_nonsens(EntryList& work) {
+  for (auto it = work.begin(); it != work.end(); ++it)
+    if (it->kill == 0) return it;
+  return work.end();
+}
+
+// One pass rather than a search from the head per removed entry.
+void delete_nonsens(EntryList& work) {
+  work.remove_if([](const file_entry& e) { return e.kill == 0; });
+}
+
+void restore_delete(EntryList& work) {
+  for (file_entry& e : work)
+    if (e.kill == 1) e.kill = 0;
+}
+
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
+  const std::string path = fancy(OUTfile);
+  host::TextReader in;
+  if (!in.open(host::resolve(path))) fail(format("\nCannot open '%s' Input-File\n", path.c_str()));
+  say("\n");
+
+  std::int16_t area = 0;
+  std::uint64_t lines = 0, found = 0;
+  std::string line;
+  while (in.read_piece(line, kReportPiece)) {
+    say_line_count(++lines);
+    switch (line[0]) {
+      case ' ':
+      case '\n':
+      case list::kBoxTop:
+      case list::kBoxBottom:
+        continue;
+      case list::kBoxMiddle:
+        area = list::area_number(line);
+        continue;
+      default:
+        break;
+    }
+    file_entry entry;
+    entry.area = area;
+    entry.name = first_word(line);
+    // Neither can name a file of the board: a separator or text line, a file
+    // line outside any area. Without an entry they cannot take a description.
+    if (entry.name.size() > kMaxName) {
+      sayf("\nSkipping %s - not a file name\n", entry.name.c_str());
+      continue;
+    }
+    if (area < 1 || area > AreaTable::kAreas) {
+      sayf("\nSkipping %s - area %d does not exist\n", entry.name.c_str(), area);
+      continue;
+    }
+    say_found(++found);
+    work.push_back(std::move(entry));
+  }
+  in.close();
+  if (found == 0) sayf("\nNo files in %s found - nothing to do!\n\n", path.c_str());
+  return found;
+}
+
+std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
+                               EntryList& work, std::uint64_t found) {
+  WorkIndex index(work, search.noext);
+  std::uint64_t adopted = 0, lines = 0;
+  host::TextReader in;
+  std::string line;
+  for (std::string_view name : lists) {
+    const std::string path = fancy(std::string(name));
+    if (!in.open(host::resolve(path))) {
+      sayf("\nCannot open %s", path.c_str());
+      say("\nTrying next if available");
+      continue;
+    }
+    sayf("\nSearching in list %s\n", path.c_str());
+    while (in.read_piece(line, kForeignPiece)) {
+      say_line_count(++lines);
+      if (passed_over(line[0])) continue;
+      if (search.noext && !is_extension_allowed(line, search.pack)) continue;
+      file_entry* entry = index.match(line);
+      if (!entry) continue;
+      std::string_view description = description_of(line);
+      if (!is_really_describe(description, search.adopt)) continue;
+      entry->description = description;
+      entry->kill = 1;
+      say_found(++adopted);
+    }
+    in.close();
+    if (adopted >= found) break;
+  }
+  return adopted;
+}
+
+bool search_foreign_list(const Config& cfg, bool noext, EntryList& work, std::uint64_t found,
+                         const AreaTable& areas, EntryList& moved) {
+  const ForeignSearch search{active(cfg.ADOPT), active(cfg.PACK), noext};
+  if (adopt_from_lists(active(cfg.INLIST), search, work, found) == 0) {
+    say("\nNothing found in List(s)");
+    return false;
+  }
+  delete_nonsens(work);
+  restore_delete(work);
+  process_files_bbs(work, areas, moved);
+  return true;
+}
+
+int run_foreign_list_mode(TarnelerRun& run) {
+  EntryList work;
+  say("\nWorking from foreign list(s)");
+  sayf("\nI hope I'll find some entrys for %s", run.cfg.OUTfile.c_str());
+  sayf("\nReading %s", run.cfg.OUTfile.c_str());
+  std::uint64_t found = search_tarnel_list(run.cfg.OUTfile, work);
+  if (found == 0) return 0;
+  if (!search_foreign_list(run.cfg, run.opts.noext, work, found, run.sys.files_ra, run.moved)) return 0;
+  return 1;
+}
