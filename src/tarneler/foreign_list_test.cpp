@@ -375,3 +375,70 @@ TEST(ForeignList, FoundCountsBeyondSixteenBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The matching rule walked entry by entry, as the index must give it.
+file_entry* first_matching_entry(EntryList& work, std::string_view line, bool noext) {
+  for (file_entry& e : work) {
+    std::string_view key = e.name;
+    if (noext) key = key.substr(0, key.find('.'));
+    if (!starts_ignoring_case(line, key)) continue;
+    if (line.size() == key.size()) return &e;
+    char next = line[key.size()];
+    if (next == ' ' || next == '\t' || next == '\n' || (noext && next == '.')) return &e;
+  }
+  return nullptr;
+}
+
+TEST(ForeignList, TheIndexFindsWhatAWalkOfTheWorkListFinds) {
+  // Short names from few letters: many keys share prefixes, hashes collide
+  // in small tables, names repeat in other cases.
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const std::string letters = "aAbB.\t";
+  auto name = [&] {
+    std::string s;
+    for (std::uint32_t len = 1 + next(6); s.size() < len;) s += letters[next(letters.size())];
+    return s;
+  };
+  for (bool noext : {false, true}) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::pair<int, std::string>> entries;
+      for (std::uint32_t n = 1 + next(40); entries.size() < n;) entries.emplace_back(1, name());
+      EntryList work = work_of(entries), model = work_of(entries);
+      std::string list;
+      for (int i = 0; i < 300; ++i) {
+        std::string line = name();
+        if (next(4) == 0) line += " ";
+        line += format("  %d", i);
+        list += line + "\n";
+      }
+      TempDir dir;
+      write_file(dir / "L.LST", dos(list));
+      ForeignSearch search;
+      search.noext = noext;
+      search.pack = {"A", "B", "\t"};
+      CapturedConsole console;
+      std::uint64_t adopted = adopt_from_lists({dir / "L.LST"}, search, work, ~std::uint64_t(0));
+
+      std::uint64_t expected = 0;
+      for (std::size_t start = 0, end; (end = list.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string_view line = std::string_view(list).substr(start, end + 1 - start);
+        if (line[0] == ' ' || (noext && !is_extension_allowed(line, search.pack))) continue;
+        if (file_entry* e = first_matching_entry(model, line, noext)) {
+          e->kill = 1;
+          ++expected;
+        }
+      }
+      ASSERT_EQ(adopted, expected) << "noext " << noext << " round " << round;
+      auto a = work.begin();
+      for (const file_entry& m : model) EXPECT_EQ((a++)->kill, m.kill) << m.name;
+    }
+  }
+}
+
+}  // namespace
