@@ -3,6 +3,7 @@
 #include <charconv>
 #include <algorithm>
 
+#include "common/banner.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
@@ -156,10 +157,21 @@ std::string_view description_of(std::string_view line) {
   return d;
 }
 
-// The start of a line up to its first blank or line feed.
-std::string first_word(std::string_view line) {
-  std::size_t end = line.find_first_of(" \n");
-  return std::string(line.substr(0, end));
+// Names shown on the console come from other programs' files; control bytes
+// would act on the terminal.
+std::string shown(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return s;
+}
+
+// An orderly end of foreign list mode.
+int finish(std::string_view last_message, int code) {
+  showcur();
+  say(last_message);
+  end_str(Program::Tarneler);
+  return code;
 }
 
 }  // namespace
@@ -224,22 +236,21 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
     }
     file_entry entry;
     entry.area = area;
-    entry.name = first_word(line);
+    entry.name = copy_filename(line);
     // Neither can name a file of the board: a separator or text line, a file
     // line outside any area. Without an entry they cannot take a description.
     if (entry.name.size() > kMaxName) {
-      sayf("\nSkipping %s - not a file name\n", entry.name.c_str());
+      sayf("\nSkipping %s - not a file name\n", shown(entry.name).c_str());
       continue;
     }
     if (area < 1 || area > AreaTable::kAreas) {
-      sayf("\nSkipping %s - area %d does not exist\n", entry.name.c_str(), area);
+      sayf("\nSkipping %s - area %d does not exist\n", shown(entry.name).c_str(), area);
       continue;
     }
     say_found(++found);
-    work.push_back(std::move(entry));
+    dl_store(work, std::move(entry));
   }
   in.close();
-  if (found == 0) sayf("\nNo files in %s found - nothing to do!\n\n", path.c_str());
   return found;
 }
 
@@ -278,10 +289,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
 bool search_foreign_list(const Config& cfg, bool noext, EntryList& work, std::uint64_t found,
                          const AreaTable& areas, EntryList& moved) {
   const ForeignSearch search{active(cfg.ADOPT), active(cfg.PACK), noext};
-  if (adopt_from_lists(active(cfg.INLIST), search, work, found) == 0) {
-    say("\nNothing found in List(s)");
-    return false;
-  }
+  if (adopt_from_lists(active(cfg.INLIST), search, work, found) == 0) return false;
   delete_nonsens(work);
   restore_delete(work);
   process_files_bbs(work, areas, moved);
@@ -290,11 +298,14 @@ bool search_foreign_list(const Config& cfg, bool noext, EntryList& work, std::ui
 
 int run_foreign_list_mode(TarnelerRun& run) {
   EntryList work;
+  const std::string& report = run.cfg.OUTfile;
   say("\nWorking from foreign list(s)");
-  sayf("\nI hope I'll find some entrys for %s", run.cfg.OUTfile.c_str());
-  sayf("\nReading %s", run.cfg.OUTfile.c_str());
-  std::uint64_t found = search_tarnel_list(run.cfg.OUTfile, work);
-  if (found == 0) return 0;
-  if (!search_foreign_list(run.cfg, run.opts.noext, work, found, run.sys.files_ra, run.moved)) return 0;
-  return 1;
+  sayf("\nI hope I'll find some entrys for %s", report.c_str());
+  sayf("\nReading %s", report.c_str());
+  const std::uint64_t found = search_tarnel_list(report, work);
+  if (found == 0)
+    return finish(format("\nNo files in %s found - nothing to do!\n\n", fancy(report).c_str()), 0);
+  if (!search_foreign_list(run.cfg, run.opts.noext, work, found, run.sys.files_ra, run.moved))
+    return finish("\nNothing found in List(s)", 0);
+  return finish("\nprocess complete\n", 1);
 }

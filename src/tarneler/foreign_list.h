@@ -19,8 +19,7 @@ struct ForeignSearch {
 };
 
 // Reads the report file into the work list and gives the number of entries
-// made (found). Says so when there are none. Ends the run when the file
-// cannot be opened.
+// made (found). Ends the run when the file cannot be opened.
 std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work);
 
 // Searches the lists in order and adopts every real description found for an

@@ -346,8 +346,6 @@ TEST(ForeignList, ReportFileWithoutFileLinesOrMissing) {
     CapturedConsole console;
     EXPECT_EQ(search_tarnel_list(dir / "EMPTY.TXT", work), 0u);
     EXPECT_TRUE(work.empty());
-    EXPECT_NE(console.out().find("\nNo files in " + fancy(dir / "EMPTY.TXT") + " found - nothing to do!\n\n"),
-              std::string::npos);
   }
   try {
     search_tarnel_list(dir / "MISSING.TXT", work);
