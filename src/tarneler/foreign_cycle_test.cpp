@@ -165,7 +165,10 @@ TEST_F(ForeignCycle, DescriptionsComeInOverRunsOfBothPrograms) {
 }
 
 TEST_F(ForeignCycle, AReportWithoutFileLinesIsNothingToDo) {
-  put("BBS/UNDESC.TXT", dos("\n" + box(2, "Games") + "\n"));
+  std::string report = "\n";
+  report += box(2, "Games");
+  report += "\n";
+  put("BBS/UNDESC.TXT", dos(report));
   const std::string games = get("BBS/FILES/GAMES/FILES.BBS");
   RunResult r = run(TARNELER_BIN, {"-FC:\\LISTS\\BIGBOX.LST"});
   EXPECT_EQ(r.code, 0) << r.out;
