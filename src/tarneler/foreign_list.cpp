@@ -1,7 +1,7 @@
 #include "tarneler/foreign_list.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 
 #include "common/banner.h"
 #include "common/console.h"
