@@ -3,7 +3,6 @@
 #include "common/console.h"
 #include "common/text.h"
 #include "host/dos_file.h"
-#include "host/dos_path.h"
 #include "tarneler/file_entry.h"
 
 namespace {
@@ -24,7 +23,7 @@ std::optional<std::string> area_file_path(const AreaTable& areas, int area, std:
 bool is_files_bbs_name(std::string_view name) { return equal_ignoring_case(name, "FILES.BBS"); }
 
 std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to,
-                          const std::string& name) {
+                          const std::string& name, host::NameCache& names) {
   if (!is_plain_name(name) || is_files_bbs_name(name)) return kNotMoved;
   auto source = area_file_path(areas, area, name);
   if (!source) return kNotMoved;
@@ -34,7 +33,7 @@ std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_
     return kNotMoved;
   }
 
-  std::string from = host::resolve(*source), to = host::resolve(*target);
+  std::string from = names.resolve(*source), to = names.resolve(*target);
   // Overlapping drive mappings or links can make two different texts one file;
   // copying a file onto itself would destroy it.
   if (*source == *target || host::same_file(from, to)) {
@@ -43,13 +42,31 @@ std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_
     return kOwnPath;
   }
   sayf("\nMoving %s to %s", source->c_str(), target->c_str());
-  return host::move_file(from, to) ? 0 : kNotMoved;
+  if (!host::move_file(from, to)) return kNotMoved;
+  names.removed(from);
+  names.added(to);
+  return 0;
 }
 
-std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name) {
+std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to,
+                          const std::string& name) {
+  host::NameCache names;
+  return file_copying(areas, area, move_to, name, names);
+}
+
+std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name,
+                          host::NameCache& names) {
   if (!is_plain_name(name) || is_files_bbs_name(name)) return 1;
   auto path = area_file_path(areas, area, name);
   if (!path) return 1;
   sayf("\nKilling file %s", path->c_str());
-  return host::remove_file(host::resolve(*path)) ? 0 : 1;
+  std::string file = names.resolve(*path);
+  if (!host::remove_file(file)) return 1;
+  names.removed(file);
+  return 0;
+}
+
+std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name) {
+  host::NameCache names;
+  return file_killing(areas, area, name, names);
 }

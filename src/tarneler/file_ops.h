@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/system_files.h"
+#include "host/dos_name_cache.h"
 
 // The DOS path of a file in an area, as shown and opened: the area's directory,
 // a backslash unless it ends in one, the name, capitalised (C:\Files\Game.Zip).
@@ -21,9 +22,14 @@ bool is_files_bbs_name(std::string_view name);
 
 // Moves `name` from area `area` to area `move_to`. 0 = moved; 1 = source and
 // target are the same file, nothing done; 2 = not moved, the source untouched.
+// A caller acting on many files passes one cache for all of them.
+std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to,
+                          const std::string& name, host::NameCache& names);
 std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to,
                           const std::string& name);
 
 // Deletes `name` from area `area` (never a directory nor a read-only file).
 // 0 = deleted.
+std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name,
+                          host::NameCache& names);
 std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name);

@@ -164,7 +164,7 @@ void LineList::reindex() {
 namespace {
 
 void apply_entry(file_entry& entry, std::int16_t area, const AreaTable& areas, LineList& lines,
-                 EntryList& moved) {
+                 EntryList& moved, host::NameCache& names) {
   if (!is_plain_name(entry.name)) {
     sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
     return;
@@ -174,10 +174,10 @@ void apply_entry(file_entry& entry, std::int16_t area, const AreaTable& areas, L
     return;
   }
   if (entry.kill) {
-    file_killing(areas, area, entry.name);
+    file_killing(areas, area, entry.name, names);
     lines.delete_orphan(entry.name);
   } else if (entry.move_to) {
-    if (file_copying(areas, area, entry.move_to, entry.name) != 0) return;
+    if (file_copying(areas, area, entry.move_to, entry.name, names) != 0) return;
     lines.delete_orphan(entry.name);
     entry.area = entry.move_to;
     entry.move_to = 0;
@@ -206,6 +206,7 @@ EntryList::iterator run_end(EntryList& list, EntryList::iterator first) {
 
 void process_files_bbs(EntryList& work, const AreaTable& areas, EntryList& moved) {
   LineList lines;
+  host::NameCache names;  // the area directories, read once for the whole work list
   for (auto entry = work.begin(); entry != work.end();) {
     const std::int16_t area = entry->area;
     // Taken before the run is handled: a moved entry's area becomes its target.
@@ -218,7 +219,7 @@ void process_files_bbs(EntryList& work, const AreaTable& areas, EntryList& moved
     }
     sayf("\nReading %s", path->c_str());
     read_or_fail(lines, *path);
-    for (; entry != end; ++entry) apply_entry(*entry, area, areas, lines, moved);
+    for (; entry != end; ++entry) apply_entry(*entry, area, areas, lines, moved, names);
     sayf("\nSaving %s back to disk\n", path->c_str());
     lines.write_files_bbs(*path);
     lines.free_memory();
