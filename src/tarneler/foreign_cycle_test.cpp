@@ -1,0 +1,198 @@
+// The foreign list cycle from the command line: tarnel -L leaves the report,
+// tarneler -F adopts descriptions from other systems' lists into files.bbs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "sysfile_builder.h"
+#include "test_support.h"
+
+namespace {
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string box(int area, const std::string& name) {
+  std::string top = "\xD6" + std::string(17, '\xC4') + "\xD2" + std::string(40, '\xC4') + "\xB7\n";
+  std::string number = std::to_string(area);
+  std::string mid = "\xBA Area-Number " + std::string(3 - number.size(), ' ') + number + " \xBA";
+  std::string cell = " " + name;
+  cell.resize(40, ' ');
+  std::string bottom = "\xD3" + std::string(17, '\xC4') + "\xD0" + std::string(40, '\xC4') + "\xBD\n";
+  return top + mid + cell + "\xBA\n" + bottom;
+}
+
+// A board on drive C: with four areas, its file list, and the foreign lists
+// kept with the sample board in C:\LISTS.
+class ForeignCycle : public testing::Test {
+ protected:
+  ForeignCycle() {
+    put("FD.SYS", build_fd_sys({256, "C:\\FD\\NETMAIL\\", 2, 240, 1, 0, "Sysop"}));
+    put("FILES.RA", build_files_ra({"C:\\BBS\\FILES\\UTILS", "C:\\BBS\\FILES\\GAMES\\", "C:\\BBS\\FILES\\TEXTS",
+                                    "C:\\BBS\\FILES\\ARCHIVE"}));
+    config("");
+    make_dirs(root / "FD/NETMAIL");
+    put("BBS/FILES/UTILS/FILES.BBS", dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
+                                         "NEWUTIL.ZIP  No description\n"
+                                         "DISKED.ARJ   [12]  Disk editor for DOS\n"
+                                         "TOOLBOX.ZIP  [3] Description missing\n"));
+    put("BBS/FILES/GAMES/FILES.BBS", dos("NEWGAME.ZIP  No description yet\n"
+                                         "TETRIS.ZIP   Tetris clone with sound\n"
+                                         "OLDGAME.ZIP  no description\n"));
+    put("BBS/FILES/TEXTS/FILES.BBS", dos("FIDONET.TXT  What FidoNet is, in plain words\n"
+                                         "BBSLIST.TXT  Description missing\n"));
+    put("BBS/FILES/ARCHIVE/FILES.BBS", dos("OLDDOS.ZIP   Old DOS utilities\n"));
+    make_file_list();
+    for (const char* list : {"BIGBOX.LST", "OLDNODE.LST"})
+      put(std::string("LISTS/") + list, read_file(std::string(SAMPLE_DIR) + "/foreign/" + list));
+  }
+
+  // What the board software does between the runs: it lists every area's
+  // files from their files.bbs, with size and date columns.
+  void make_file_list() {
+    std::string list = "All files of the board\n\n";
+    const char* const areas[] = {"UTILS", "GAMES", "TEXTS", "ARCHIVE"};
+    for (int area = 1; area <= 4; ++area) {
+      list += box(area, areas[area - 1]) + "\n";
+      std::string bbs = get(std::string("BBS/FILES/") + areas[area - 1] + "/FILES.BBS");
+      for (std::size_t at = 0, end; (end = bbs.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        std::string line = bbs.substr(at, end - at);
+        list += line.substr(0, 12) + "    12345 01-01-95 " + line.substr(13) + "\n";
+      }
+      list += "\n";
+    }
+    put("BBS/ALLFILES.LST", dos(list));
+  }
+
+  void put(const std::string& relative, const std::string& data) { write_file(root / relative, data); }
+  std::string get(const std::string& relative) { return read_file(root / relative); }
+  void config(const std::string& more) {
+    put("Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\n"
+                          "OutFile   C:\\BBS\\UNDESC.TXT\n"
+                          "AdoptComment No description\n"
+                          "AdoptComment Description missing\n"
+                          "Password  SECRET\n" +
+                          more));
+  }
+  // The file's inode: a rewritten files.bbs is a new file.
+  ino_t inode(const std::string& relative) {
+    struct stat st {};
+    stat((root / relative).c_str(), &st);
+    return st.st_ino;
+  }
+  RunResult run(const char* program, const std::vector<std::string>& args) {
+    return run_program(program, args, root.path(), {{"TARNEL_DRIVE_C", root.path()}, {"FD", ""}, {"RA", ""}});
+  }
+  // tarnel -L, which must leave a report naming `files` file lines.
+  void report(int files) {
+    make_file_list();
+    RunResult r = run(TARNEL_BIN, {"-L"});
+    ASSERT_EQ(r.code, 1) << r.out;
+    ASSERT_TRUE(holds(r.out, " Found " + std::to_string(files))) << r.out;
+    ASSERT_FALSE(holds(r.out, " Found " + std::to_string(files + 1))) << r.out;
+  }
+
+  TempDir root;
+};
+
+TEST_F(ForeignCycle, DescriptionsComeInOverRunsOfBothPrograms) {
+  // Round 1: one list from the command line.
+  report(5);
+  const ino_t texts = inode("BBS/FILES/TEXTS/FILES.BBS"), archive = inode("BBS/FILES/ARCHIVE/FILES.BBS");
+  RunResult r = run(TARNELER_BIN, {"-fc:\\lists\\bigbox.lst"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nWorking from foreign list(s)\nI hope I'll find some entrys for C:\\Bbs\\Undesc.Txt"
+                           "\nReading C:\\Bbs\\Undesc.Txt\n"))
+      << r.out;
+  EXPECT_TRUE(holds(r.out, " Found 5\nSearching in list C:\\Lists\\Bigbox.Lst\n")) << r.out;
+  EXPECT_TRUE(holds(r.out, " Found 2") && !holds(r.out, " Found 6")) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nReading C:\\Bbs\\Files\\Utils\\Files.Bbs")) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nSaving C:\\Bbs\\Files\\Games\\Files.Bbs back to disk\n\nprocess complete\n")) << r.out;
+  EXPECT_FALSE(holds(r.out, "Texts")) << r.out;
+  // The counter and the blanks behind it are gone; an adopt comment in the
+  // list (TOOLBOX.ZIP's) is not taken.
+  EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
+                                                  "NEWUTIL.ZIP  NewUtil 1.0 - sorts directories by date\n"
+                                                  "DISKED.ARJ   [12]  Disk editor for DOS\n"
+                                                  "TOOLBOX.ZIP  [3] Description missing\n"));
+  EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), dos("NEWGAME.ZIP  Space trading game in 256 colours\n"
+                                                  "TETRIS.ZIP   Tetris clone with sound\n"
+                                                  "OLDGAME.ZIP  no description\n"));
+  EXPECT_EQ(inode("BBS/FILES/TEXTS/FILES.BBS"), texts);
+  EXPECT_EQ(inode("BBS/FILES/ARCHIVE/FILES.BBS"), archive);
+
+  // Round 2: the configured list behind a command-line list that is missing.
+  report(3);
+  config("FromList C:\\LISTS\\OLDNODE.LST\n");
+  r = run(TARNELER_BIN, {"-F", "-FC:\\LISTS\\MISSING.LST"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nCannot open C:\\Lists\\Missing.Lst\nTrying next if available"
+                           "\nSearching in list C:\\Lists\\Oldnode.Lst\n"))
+      << r.out;
+  EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
+                                                  "NEWUTIL.ZIP  NewUtil 1.0 - sorts directories by date\n"
+                                                  "DISKED.ARJ   [12]  Disk editor for DOS\n"
+                                                  "TOOLBOX.ZIP  Twelve small tools for the DOS prompt\n"));
+  EXPECT_EQ(get("BBS/FILES/TEXTS/FILES.BBS"), dos("FIDONET.TXT  What FidoNet is, in plain words\n"
+                                                  "BBSLIST.TXT  Boxes of the region with their numbers\n"));
+
+  // Round 3: OLDGAME.ZIP is in the list only as OLDGAME.ARJ.
+  report(1);
+  const std::string games = get("BBS/FILES/GAMES/FILES.BBS");
+  r = run(TARNELER_BIN, {"-F"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nNothing found in List(s)")) << r.out;
+  EXPECT_FALSE(holds(r.out, "Files.Bbs")) << r.out;
+  EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), games);
+
+  r = run(TARNELER_BIN, {"-F", "-NOEXT"});  // no Ext line: every line is passed over
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nNothing found in List(s)")) << r.out;
+
+  config("FromList C:\\LISTS\\OLDNODE.LST\nExt ARJ\n");
+  r = run(TARNELER_BIN, {"-F", "-noext"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), dos("NEWGAME.ZIP  Space trading game in 256 colours\n"
+                                                  "TETRIS.ZIP   Tetris clone with sound\n"
+                                                  "OLDGAME.ZIP  Text adventure from 1989\n"));
+
+  // Round 4: nothing is left to describe, and tarnel deletes its empty report.
+  make_file_list();
+  r = run(TARNEL_BIN, {"-L"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(file_exists(root / "BBS/UNDESC.TXT"));
+  r = run(TARNELER_BIN, {"-F"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nCannot open 'C:\\Bbs\\Undesc.Txt' Input-File\n")) << r.out;
+}
+
+TEST_F(ForeignCycle, AReportWithoutFileLinesIsNothingToDo) {
+  std::string report = "\n";
+  report += box(2, "Games");
+  report += "\n";
+  put("BBS/UNDESC.TXT", dos(report));
+  const std::string games = get("BBS/FILES/GAMES/FILES.BBS");
+  RunResult r = run(TARNELER_BIN, {"-FC:\\LISTS\\BIGBOX.LST"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nNo files in C:\\Bbs\\Undesc.Txt found - nothing to do!\n\n")) << r.out;
+  EXPECT_FALSE(holds(r.out, "Searching in list")) << r.out;
+  EXPECT_FALSE(holds(r.out, "process complete")) << r.out;
+  EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), games);
+}
+
+TEST_F(ForeignCycle, ReportLinesThatCannotBeEntriesArePassedOver) {
+  // A line before any area box, a text line, an area the board does not have:
+  // one console line each, and the rest of the report is used.
+  put("BBS/UNDESC.TXT", dos("STRAY.ZIP       1 01-01-95 No description\n" + box(2, "Games") +
+                            "NEWGAME.ZIP    310443 11-20-95 No description yet\n"
+                            "Undescribed-files-of-the-week\n\n" +
+                            box(201, "Nowhere") + "NEWGAME.ZIP    310443 11-20-95 No description yet\n"));
+  RunResult r = run(TARNELER_BIN, {"-FC:\\LISTS\\BIGBOX.LST"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nSkipping STRAY.ZIP - area 0 does not exist\n")) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nSkipping Undescribed-files-of-the-week - not a file name\n")) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nSkipping NEWGAME.ZIP - area 201 does not exist\n")) << r.out;
+  EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), dos("NEWGAME.ZIP  Space trading game in 256 colours\n"
+                                                  "TETRIS.ZIP   Tetris clone with sound\n"
+                                                  "OLDGAME.ZIP  no description\n"));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Foreign list mode: the files of the report file get the descriptions that
+// other systems' file lists give them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/config.h"
+#include "common/system_files.h"
+#include "tarneler/file_entry.h"
+
+// What a foreign list line is compared with.
+struct ForeignSearch {
+  std::vector<std::string_view> adopt;  // adopt comments: never adopted
+  std::vector<std::string_view> pack;   // extensions that -NOEXT lets through
+  bool noext = false;                   // compare names without their extensions
+};
+
+// Reads the report file into the work list and gives the number of entries
+// made (found). Ends the run when the file cannot be opened.
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work);
+
+// Searches the lists in order and adopts every real description found for an
+// entry, setting its found mark; stops after the list that brings the
+// adoptions up to `found`. Gives the number of adoptions. Touches no files.bbs.
+std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
+                               EntryList& work, std::uint64_t found);
+
+// The whole search: adopts, then drops the entries that found nothing and has
+// the rest written into files.bbs. False (and nothing written) when nothing
+// was adopted.
+bool search_foreign_list(const Config& cfg, bool noext, EntryList& work, std::uint64_t found,
+                         const AreaTable& areas, EntryList& moved);
+
+// True when the text behind the line's first '.' begins with one of the extensions.
+bool is_extension_allowed(std::string_view line, const std::vector<std::string_view>& pack);
+
+// False when the description begins with one of the adopt comments.
+bool is_really_describe(std::string_view description, const std::vector<std::string_view>& adopt);
+
+// The first entry without found mark, or work.end().
+EntryList::iterator find_nonsens(EntryList& work);
+// Removes every entry without found mark.
+void delete_nonsens(EntryList& work);
+// Clears the found marks, since files.bbs rewriting reads the same field as "delete".
+void restore_delete(EntryList& work);
