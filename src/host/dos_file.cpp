@@ -14,18 +14,6 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-// Bytes that end a run of ordinary text.
-struct SpecialBytes {
-  bool dos[256] = {};
-  bool message[256] = {};
-  constexpr SpecialBytes() {
-    dos['\r'] = dos['\n'] = dos[0x1A] = true;
-    message['\r'] = message['\n'] = message[0x1A] = message[0] = true;
-  }
-};
-constexpr SpecialBytes kSpecial;
-constexpr const bool* kSpecialInDos = kSpecial.dos;
-constexpr const bool* kSpecialInMessage = kSpecial.message;
 
 bool is_regular_fd(int fd) {
   struct stat st;
@@ -130,9 +118,14 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
     // Copy the run of ordinary bytes in one go; the special bytes are handled one by one.
     std::size_t room = max - piece.size();
     std::size_t run = pos_;
-    const bool* special = rules_ == Rules::Message ? kSpecialInMessage : kSpecialInDos;
-    std::size_t stop = std::min(len_, pos_ + room);
-    while (run < stop && !special[static_cast<unsigned char>(buffer_[run])]) ++run;
+    // memchr is many times faster than a loop over the bytes, and DOS text has a CR
+    // at the end of every line, so the first search already ends close by.
+    const char* end = buffer_ + std::min(len_, pos_ + room);
+    const char specials[] = {'\r', '\n', kCtrlZ, '\0'};
+    for (std::size_t k = 0; k < (rules_ == Rules::Message ? 4u : 3u); ++k)
+      if (const void* hit = std::memchr(buffer_ + run, specials[k], std::size_t(end - (buffer_ + run))))
+        end = static_cast<const char*>(hit);
+    run = std::size_t(end - buffer_);
     if (run > pos_) {
       piece.append(buffer_ + pos_, run - pos_);
       pos_ = run;
