@@ -1,33 +1,70 @@
 #!/bin/sh
-# Runs the programs on a copy of the sample board and shows what they wrote.
+# Runs both cycles on copies of the sample board and shows what the programs wrote.
 #   sample/demo.sh [build directory]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
-board=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-demo-XXXXXX")
-trap 'rm -rf "$board"' EXIT
-cp -R "$here/board/." "$board/"
+copies=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-demo-XXXXXX")
+trap 'rm -rf "$copies"' EXIT
 
-# The board lives on drive C: of a DOS machine; here C: is the copy.
-export TARNEL_DRIVE_C="$board" FD='C:\FD' RA='C:\BBS'
-"$build/make_sysfiles" fdsys "$board/FD/FD.SYS" 'C:\FD\NETMAIL\' 2:2454/100.0 'Sam Sysop'
-"$build/make_sysfiles" filesra "$board/BBS/FILES.RA" \
-  'C:\BBS\FILES\UTILS' 'C:\BBS\FILES\GAMES' 'C:\BBS\FILES\TEXTS\' 'C:\BBS\FILES\ARCHIVE'
-cd "$board"
+# A fresh copy of the sample board as drive C: of its DOS machine, with the
+# mailer's FD.SYS and the board's FILES.RA, and the working directory at its root.
+fresh_board() {
+  board="$copies/$1"
+  mkdir -p "$board"
+  cp -R "$here/board/." "$board/"
+  export TARNEL_DRIVE_C="$board" FD='C:\FD' RA='C:\BBS'
+  "$build/make_sysfiles" fdsys "$board/FD/FD.SYS" 'C:\FD\NETMAIL\' 2:2454/100.0 'Sam Sysop'
+  "$build/make_sysfiles" filesra "$board/BBS/FILES.RA" \
+    'C:\BBS\FILES\UTILS' 'C:\BBS\FILES\GAMES' 'C:\BBS\FILES\TEXTS\' 'C:\BBS\FILES\ARCHIVE'
+  cd "$board"
+}
 
-# DOS text in code page 437, shown on this console.
+# DOS text in code page 437, shown on this console; control lines start with ^A.
 show() { tr -d '\r' < "$1" | iconv -f CP437 -t UTF-8 | sed 's/\x01/^A/g'; }
+# Message text: lines may end in a bare CR, as mail software stores them.
+show_text() { tail -c +191 "$1" | tr '\r' '\n' | sed '/^$/N;/^\n$/D' | iconv -f CP437 -t UTF-8 | sed 's/\x01/^A/g'; }
+run() { echo "\$ $*"; "$@" && rc=0 || rc=$?; echo; echo "-- exit code $rc"; }
+areas() {
+  for area in UTILS GAMES TEXTS ARCHIVE; do
+    echo "-- BBS/FILES/$area: $(cd "BBS/FILES/$area" && ls | grep -iv '^files.bbs$' | tr '\n' ' ')"
+    show BBS/FILES/$area/[Ff][Ii][Ll][Ee][Ss].[Bb][Bb][Ss]
+  done
+}
 
-echo "== tarnel -L: the report of undescribed files (log mode)"
-"$build/tarnel" -L && rc=0 || rc=$?
-echo; echo "-- exit code $rc; BBS/Undesc.Txt:"
+echo "==== The message cycle"
+fresh_board message
+echo; echo "== tarnel -L leaves the report of undescribed files"
+run "$build/tarnel" -L
 show BBS/Undesc.Txt
 
-echo; echo "== tarnel -O: the same report as a netmail message to the sysop"
-"$build/tarnel" -O && rc=0 || rc=$?
-msg=$(ls FD/NETMAIL/*.MSG | head -n 1)
-echo; echo "-- exit code $rc; header of $msg:"
-head -c 190 "$msg" | od -A d -c | head -n 12
+echo; echo "== tarnel -O sends it to the sysop as netmail (-O: on any day)"
+run "$build/tarnel" -O
+echo "-- header of FD/NETMAIL/1.MSG:"
+head -c 190 FD/NETMAIL/1.MSG | od -A d -c | head -n 12
 echo "-- its text:"
-tail -c +191 "$msg" > "$board/body.txt"
-show "$board/body.txt"
+show_text FD/NETMAIL/1.MSG
+
+echo; echo "== The sysop answers in the message editor (password SECRET)"
+reply=$("$here/reply/write_reply.sh" FD/NETMAIL SECRET)
+echo "-- $reply:"
+show_text "$reply"
+
+echo; echo "== The areas before tarneler"
+areas
+echo; echo "== tarneler applies the reply"
+run "$build/tarneler"
+echo; echo "== The areas after tarneler"
+areas
+echo; echo "== A second run passes over the reply, now marked received"
+run "$build/tarneler"
+
+echo; echo "==== The foreign list cycle"
+fresh_board foreign
+mkdir -p LISTS && cp "$here/foreign/"*.LST LISTS/
+echo; echo "== tarnel -L leaves the report"
+run "$build/tarnel" -L
+echo; echo "== tarneler -F looks its files up in two other systems' lists"
+run "$build/tarneler" '-FC:\LISTS\BIGBOX.LST' '-FC:\LISTS\OLDNODE.LST'
+echo; echo "== The areas after tarneler -F"
+areas

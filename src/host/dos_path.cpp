@@ -142,6 +142,15 @@ std::string resolve(std::string_view dos_path) {
   return out;
 }
 
+std::string spelled_like(const std::string& target, const std::string& source) {
+  if (access(target.c_str(), F_OK) == 0) return target;
+  size_t t = target.rfind('/'), s = source.rfind('/');
+  std::string_view source_name = s == std::string::npos ? std::string_view(source) : std::string_view(source).substr(s + 1);
+  std::string_view target_name = t == std::string::npos ? std::string_view(target) : std::string_view(target).substr(t + 1);
+  if (!equal_ignoring_case(source_name, target_name)) return target;
+  return target.substr(0, t == std::string::npos ? 0 : t + 1) + std::string(source_name);
+}
+
 std::string current_directory() {
   std::string cwd = working_directory();
   char letter = current_drive(cwd);

@@ -21,6 +21,11 @@ std::string drive_root(char letter);
 // that do not exist yet keep the spelling given.
 std::string resolve(std::string_view dos_path);
 
+// The host path `target` for a file that comes from `source`: when no file of
+// the target's name exists yet, its last component is spelled as the source's
+// is on disk, so that a moved file keeps the name it had.
+std::string spelled_like(const std::string& target, const std::string& source);
+
 // The current directory as DOS reports it, with drive letter: "C:\BBS", "C:\".
 std::string current_directory();
 

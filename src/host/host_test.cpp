@@ -71,6 +71,15 @@ TEST(DosPath, RelativePathsAndCurrentDirectoryWithDrive) {
   }
 }
 
+TEST(DosPath, AMovedFileKeepsItsSpelling) {
+  TempDir t;
+  write_file(t / "a/OLDGAME.ZIP", "x");
+  write_file(t / "b/oldgame.zip", "y");
+  EXPECT_EQ(host::spelled_like(t / "c/Oldgame.Zip", t / "a/OLDGAME.ZIP"), t / "c/OLDGAME.ZIP");
+  EXPECT_EQ(host::spelled_like(t / "b/oldgame.zip", t / "a/OLDGAME.ZIP"), t / "b/oldgame.zip");  // replaced as it is
+  EXPECT_EQ(host::spelled_like(t / "c/Other.Zip", t / "a/OLDGAME.ZIP"), t / "c/Other.Zip");
+}
+
 TEST(TextReader, PiecesFollowDosTextRules) {
   TempDir t;
   std::string long_line(150, 'x');

@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/text.h"
 #include "host/dos_file.h"
+#include "host/dos_path.h"
 #include "tarneler/file_entry.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_
     return kNotMoved;
   }
 
-  std::string from = names.resolve(*source), to = names.resolve(*target);
+  std::string from = names.resolve(*source), to = host::spelled_like(names.resolve(*target), from);
   // Overlapping drive mappings or links can make two different texts one file;
   // copying a file onto itself would destroy it.
   if (*source == *target || host::same_file(from, to)) {

@@ -51,9 +51,9 @@ TEST_F(FileOps, MovesTheFileWithItsDate) {
   EXPECT_EQ(file_copying(tree.areas, 1, 2, "GAME.ZIP"), 0);
   EXPECT_EQ(console.out(), "\nMoving D:\\Area1\\Game.Zip to D:\\Area2\\Game.Zip");
   EXPECT_FALSE(tree.has("AREA1/game.zip"));
-  EXPECT_EQ(tree.get("AREA2/Game.Zip"), "game bytes\r\n\x1a rest");
+  EXPECT_EQ(tree.get("AREA2/game.zip"), "game bytes\r\n\x1a rest");  // it keeps its spelling
   struct stat st;
-  ASSERT_EQ(stat(tree.host("AREA2/Game.Zip").c_str(), &st), 0);
+  ASSERT_EQ(stat(tree.host("AREA2/game.zip").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
 }
 
@@ -173,9 +173,9 @@ TEST(FileOpsAcrossFileSystems, CopiesThenDeletesTheSource) {
   EXPECT_EQ(file_copying(areas, 1, 2, "GAME.ZIP"), 0);
   EXPECT_EQ(console.out(), "\nMoving D:\\Area1\\Game.Zip to E:\\Game.Zip");
   EXPECT_FALSE(file_exists(here / "AREA1/GAME.ZIP"));
-  EXPECT_EQ(read_file(shm_dir + "/Game.Zip"), std::string(200000, 'g'));
+  EXPECT_EQ(read_file(shm_dir + "/GAME.ZIP"), std::string(200000, 'g'));
   struct stat st;
-  ASSERT_EQ(stat((shm_dir + "/Game.Zip").c_str(), &st), 0);
+  ASSERT_EQ(stat((shm_dir + "/GAME.ZIP").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
   EXPECT_EQ(entries_in(shm_dir), 1u);
   fs::remove_all(shm_dir);

@@ -206,8 +206,8 @@ TEST_F(FilesBbs, MovedFilesLeaveTheirAreaAndAreRemembered) {
             dos("NOPE.ZIP   Old\nSELF.ZIP   Old\nCASE.ZIP   Old\nLOST.ZIP   Old\nNODIR.ZIP  Old\n"));
   EXPECT_EQ(names_in(tree.host("AREA1")),
             (std::set<std::string>{"CASE.ZIP", "FILES.BBS", "LOST.ZIP", "NODIR.ZIP", "SELF.ZIP"}));
-  EXPECT_EQ(tree.get("AREA2/Game.Zip"), "GAME.ZIP");
-  EXPECT_EQ(tree.get("AREA7/Tool.Zip"), "TOOL.ZIP");
+  EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "GAME.ZIP");
+  EXPECT_EQ(tree.get("AREA7/TOOL.ZIP"), "TOOL.ZIP");
   EXPECT_FALSE(tree.has("AREA2/FILES.BBS"));  // the target's line comes at the end of the run
 
   // The moved entries took their target; all entries stay in the work list.
