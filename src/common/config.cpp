@@ -97,4 +97,5 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
       }
     }
   }
+  if (in.failed()) fail(format("\n\nCannot read '%s' Config-File\n", name.c_str()));
 }

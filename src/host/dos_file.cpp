@@ -81,6 +81,7 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   rules_ = rules;
   ended_ = false;
   after_cr_ = false;
+  failed_ = false;
   pos_ = len_ = 0;
   return true;
 }
@@ -96,6 +97,7 @@ int TextReader::next_byte() {
     ssize_t n;
     do n = ::read(fd_, buffer_, sizeof buffer_);
     while (n < 0 && errno == EINTR);
+    if (n < 0) failed_ = true;
     if (n <= 0) return -1;
     pos_ = 0;
     len_ = std::size_t(n);

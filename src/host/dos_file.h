@@ -33,6 +33,8 @@ class TextReader {
 
   // The next piece into `piece`; false at the end of the text.
   bool read_piece(std::string& piece, std::size_t max);
+  // True when the text ended because the disk failed, not at the end of the file.
+  bool failed() const { return failed_; }
 
  private:
   int next_byte();  // -1 at the end of the file
@@ -41,6 +43,7 @@ class TextReader {
   Rules rules_ = Rules::Dos;
   bool ended_ = false;
   bool after_cr_ = false;
+  bool failed_ = false;
   char buffer_[1 << 16];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;

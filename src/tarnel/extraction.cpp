@@ -41,6 +41,7 @@ class Extraction {
   }
 
   std::uint64_t finish() {
+    if (in_.failed()) fail(format("\n\nCannot read '%s' Input-File\n", cfg_.XLISTfile.c_str()));
     in_.close();
     if (!out_.commit()) fail(format("\n\nCannot write '%s' Output-File\n", cfg_.OUTfile.c_str()));
     return found_;

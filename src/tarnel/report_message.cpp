@@ -89,6 +89,7 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   msg.text(format("\x01PID: tarnel %s\n", VERSION + 2));
   std::string piece;
   while (report.read_piece(piece, 254)) msg.text(piece);
+  if (report.failed()) fail(format("\n\nCannot read '%s' Report-File\n", cfg.OUTfile.c_str()));
 
   if (!msg.commit()) fail(format("\nError writing '%s'\n\n", path.c_str()));
   return n;

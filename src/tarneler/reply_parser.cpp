@@ -113,6 +113,8 @@ EntryList parse_reply_text(host::TextReader& body) {
     ReplyParser parser;
     std::string piece;
     while (body.read_piece(piece, kReplyPiece)) parser.line(piece);
+    // Half a reply must not be applied and then marked received.
+    if (body.failed()) fail("\nError reading the text of the reply\n");
     return parser.finish();
   } catch (const std::bad_alloc&) {
     fail("\nOut of memory - cannot allocate!\n");
