@@ -1,0 +1,319 @@
+#include "common/banner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "common/console.h"
+#include "host/terminal.h"
+#include "tarnel/options.h"
+#include "tarnel/report_message.h"
+#include "test_support.h"
+
+namespace {
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The banner as plain lines, in code page 437.
+std::string plain_banner(Program program) {
+  std::string title = banner_title(program);
+  title.resize(76, ' ');
+  return "\n \xC9" + repeat("\xCD", 76) + "\xBB\n \xBA" + title + "\xBA\n \xC8" + repeat("\xCD", 76) + "\xBC\n\n";
+}
+
+class Banner : public testing::TestWithParam<Program> {
+ protected:
+  void TearDown() override { host::fix_terminal_mode(std::nullopt); }
+};
+
+TEST_P(Banner, TitleFitsTheWindowBehindTheProgramsTitle) {
+  const std::string title = banner_title(GetParam());
+  const std::string lead = GetParam() == Program::Tarneler ? "   Tarnel - MSG Reader V 1.20       "
+                                                           : "   Tarnel V 1.20                    ";
+  EXPECT_EQ(title.substr(0, lead.size()), lead);
+  EXPECT_GT(title.size(), lead.size()) << "no author credit";
+  EXPECT_LE(title.size(), 76u);
+  EXPECT_NE(title.find(VERSION), std::string::npos) << "the report message's version differs";
+}
+
+TEST_P(Banner, HeaderWithoutATerminalIsFramedPlainText) {
+  host::fix_terminal_mode(host::TerminalMode{});
+  CapturedConsole console;
+  header(GetParam());
+  hidecur();
+  showcur();
+  EXPECT_EQ(console.out(), plain_banner(GetParam()));
+}
+
+TEST_P(Banner, ClosingCreditIsTwoTabbedLines) {
+  CapturedConsole console;
+  end_str(GetParam());
+  const char* breaks = GetParam() == Program::Tarneler ? "\n\n" : "\n\n\n\n";
+  EXPECT_TRUE(std::regex_match(console.out(), std::regex(std::string("^") + breaks + "\t[^\t\n]+\n\t[^\t\n]+\n\n$")))
+      << console.out();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Banner, testing::Values(Program::Tarnel, Program::Tarneler),
+                         [](const auto& info) { return info.param == Program::Tarnel ? "Tarnel" : "Tarneler"; });
+
+std::string help_text(const char* const* lines) {
+  std::string s;
+  for (; *lines; ++lines) s += *lines;
+  return s;
+}
+
+// A redirected run on a machine whose TERM names a real terminal.
+TEST(BannerCommandLine, RedirectedOutputHoldsNoControlSequence) {
+  TempDir dir;
+  std::string credit;
+  {
+    CapturedConsole console;
+    end_str(Program::Tarnel);
+    credit = console.out();
+  }
+  struct Case {
+    const char* locale;
+    std::string frame_top;
+  } cases[] = {
+      {"C.UTF-8", "\n \u2554" + repeat("\u2550", 76) + "\u2557\n"},
+      {"C", "\n \xC9" + repeat("\xCD", 76) + "\xBB\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    RunResult r = run_program(TARNEL_BIN, {"-?"}, dir.path(),
+                              {{"TERM", "xterm"}, {"NO_COLOR", ""}, {"LC_ALL", c.locale}});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err, help_text(tarnel_help));
+    EXPECT_EQ(r.out.substr(0, c.frame_top.size()), c.frame_top);
+    if (std::string(c.locale) == "C") {
+      EXPECT_EQ(r.out, plain_banner(Program::Tarnel) + credit);
+    }
+  }
+
+  // Failing after the cursor was hidden: still no control sequence, and no credit.
+  write_file(dir / "Tarnel.Cfg", "");
+  RunResult r = run_program(TARNEL_BIN, {"-O"}, dir.path(), {{"TERM", "xterm"}, {"FD", ""}, {"LC_ALL", "C"}});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.substr(0, plain_banner(Program::Tarnel).size()), plain_banner(Program::Tarnel));
+  EXPECT_EQ(r.out.find(credit), std::string::npos) << r.out;
+}
+
+// ---- the real screen, under tmux ------------------------------------------
+
+std::string find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string d; std::getline(dirs, d, ':');) {
+    if (d.empty()) continue;
+    std::string candidate = d + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::u32string decode_utf8(const std::string& s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+    for (int k = 1; k < len && i + size_t(k) < s.size(); ++k) c = (c << 6) | (s[i + size_t(k)] & 0x3F);
+    out += c;
+    i += size_t(len);
+  }
+  return out;
+}
+
+std::u32string u32(const std::string& utf8) { return decode_utf8(utf8); }
+
+// One 80x25 tmux window with no status line, on a server of its own.
+class TmuxScreen {
+ public:
+  static constexpr int kRows = 25, kCols = 80;
+
+  explicit TmuxScreen(std::string tmux) : tmux_(std::move(tmux)) {
+    write_file(dir_ / "tmux.conf", "set -g status off\nset -g default-shell /bin/sh\n");
+  }
+  ~TmuxScreen() { run({"kill-server"}); }
+
+  const TempDir& dir() const { return dir_; }
+
+  // Runs `command` in `cwd` in the window; the shell stays when it ends, and
+  // a trapped interrupt leaves the shell itself running.
+  void start(const std::string& cwd, const std::string& command) {
+    std::string line = "cd " + shell_quote(cwd) + " && trap true INT; " + command + "; echo $? > " +
+                       shell_quote(dir_ / "done") + "; exec sleep 600";
+    RunResult r = run({"new-session", "-d", "-x", std::to_string(kCols), "-y", std::to_string(kRows), "-s", "t", line});
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+
+  bool wait_for(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+  }
+
+  // The exit status of the command, once it has ended.
+  std::string wait_for_end() {
+    std::string status;
+    wait_for([&] {
+      status = read_file(dir_ / "done");
+      return !status.empty();
+    });
+    while (!status.empty() && status.back() == '\n') status.pop_back();
+    return status;
+  }
+
+  // The screen's rows, each padded with blanks to the full width.
+  std::vector<std::u32string> rows() {
+    std::vector<std::u32string> out;
+    std::stringstream lines(run({"capture-pane", "-p", "-t", "t"}).out);
+    for (std::string l; std::getline(lines, l);) out.push_back(decode_utf8(l));
+    out.resize(kRows);
+    for (auto& r : out) r.resize(std::max<size_t>(r.size(), kCols), U' ');
+    return out;
+  }
+
+  std::string rows_with_attributes() { return run({"capture-pane", "-e", "-p", "-t", "t"}).out; }
+
+  struct Cursor {
+    bool visible = false;
+    int x = -1, y = -1;
+  };
+  Cursor cursor() {
+    std::stringstream s(run({"display-message", "-p", "-t", "t", "#{cursor_flag} #{cursor_x} #{cursor_y}"}).out);
+    Cursor c;
+    int flag = -1;
+    s >> flag >> c.x >> c.y;
+    c.visible = flag == 1;
+    return c;
+  }
+
+  void send_keys(const std::string& keys) { run({"send-keys", "-t", "t", keys}); }
+
+ private:
+  RunResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-u", "-S", dir_ / "socket", "-f", dir_ / "tmux.conf"});
+    return run_program(tmux_, args, dir_.path(), {{"TMUX", ""}, {"LC_ALL", "C.UTF-8"}});
+  }
+
+  std::string tmux_;
+  TempDir dir_;
+};
+
+// The program's command line in the window: a UTF-8 console, the system files unset.
+std::string program_command(const std::string& bin, const std::string& args, const std::string& term = "") {
+  std::string env = "env -u FD -u RA -u NO_COLOR LC_ALL=C.UTF-8";
+  if (!term.empty()) env += " TERM=" + term;
+  return env + " " + shell_quote(bin) + " " + args;
+}
+
+bool has_row(const std::vector<std::u32string>& rows, const std::string& text) {
+  for (const auto& r : rows)
+    if (r.find(u32(text)) != std::u32string::npos) return true;
+  return false;
+}
+
+void expect_frame(const std::vector<std::u32string>& rows, Program program) {
+  ASSERT_EQ(rows.size(), size_t(TmuxScreen::kRows));
+  const std::u32string blank(TmuxScreen::kCols, U' ');
+  EXPECT_EQ(rows[0], blank);
+  EXPECT_EQ(rows[1], U" \u2554" + std::u32string(76, U'\u2550') + U"\u2557 ");
+  std::u32string title = u32(banner_title(program));
+  title.resize(76, U' ');
+  EXPECT_EQ(rows[2], U" \u2551" + title + U"\u2551 ");
+  EXPECT_EQ(rows[3], U" \u255A" + std::u32string(76, U'\u2550') + U"\u255D ");
+  EXPECT_EQ(rows[4], blank);
+}
+
+std::string tmux_or_skip() { return find_on_path("tmux"); }
+
+TEST(BannerScreen, HelpScreenBelowTheFrameAndTheCursorAfterTheEnd) {
+  const std::string tmux = tmux_or_skip();
+  if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* term : {"", "dumb"}) {
+    SCOPED_TRACE(std::string("TERM=") + term);
+    TmuxScreen screen(tmux);
+    screen.start(screen.dir().path(), program_command(TARNEL_BIN, "-?", term));
+    ASSERT_EQ(screen.wait_for_end(), "0");
+    auto rows = screen.rows();
+    expect_frame(rows, Program::Tarnel);
+    // Output goes on at row 5: the help's first line break puts its title on row 6.
+    EXPECT_EQ(rows[5], std::u32string(TmuxScreen::kCols, U' '));
+    EXPECT_EQ(rows[6].substr(0, 12), U"Help-Screen:");
+    EXPECT_EQ(rows[14].substr(0, 4), U"'-O'");
+    // The credit: four line breaks, two lines, two line breaks.
+    for (int r : {15, 16, 17, 20}) EXPECT_EQ(rows[size_t(r)], std::u32string(TmuxScreen::kCols, U' ')) << r;
+    EXPECT_NE(rows[18], std::u32string(TmuxScreen::kCols, U' '));
+    EXPECT_NE(rows[19], std::u32string(TmuxScreen::kCols, U' '));
+    TmuxScreen::Cursor cursor = screen.cursor();
+    EXPECT_TRUE(cursor.visible);
+    EXPECT_EQ(cursor.x, 0);
+    EXPECT_EQ(cursor.y, 21);
+
+    std::stringstream attributed(screen.rows_with_attributes());
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(attributed, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 3u);
+    if (*term == '\0') {
+      EXPECT_NE(lines[1].find("\x1b[96m"), std::string::npos) << "frame not light cyan";
+      EXPECT_NE(lines[2].find("\x1b[92m"), std::string::npos) << "title not light green";
+    } else {
+      EXPECT_EQ(screen.rows_with_attributes().find('\x1b'), std::string::npos);
+    }
+  }
+}
+
+TEST(BannerScreen, CursorComesBackAfterAFailureAndAfterAnInterrupt) {
+  const std::string tmux = tmux_or_skip();
+  if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+  {
+    SCOPED_TRACE("FD.SYS missing after the cursor was hidden");
+    TmuxScreen screen(tmux);
+    TempDir board;
+    write_file(board / "Tarnel.Cfg", "");
+    screen.start(board.path(), program_command(TARNEL_BIN, "-O"));
+    ASSERT_EQ(screen.wait_for_end(), "2");
+    auto rows = screen.rows();
+    expect_frame(rows, Program::Tarnel);
+    EXPECT_EQ(rows[6].substr(0, 22), U"Running in Messagemode");
+    EXPECT_TRUE(screen.cursor().visible);
+  }
+  {
+    SCOPED_TRACE("Ctrl-C while the file list is awaited");
+    TmuxScreen screen(tmux);
+    TempDir board;
+    write_file(board / "Tarnel.Cfg", dos("XlistFile List.Fifo\nOutFile Report.Txt\n"));
+    ASSERT_EQ(mkfifo((board / "List.Fifo").c_str(), 0600), 0);
+    screen.start(board.path(), program_command(TARNEL_BIN, "-L"));
+    ASSERT_TRUE(screen.wait_for([&] { return has_row(screen.rows(), "Searching for undescribe Files in List.Fifo"); }));
+    EXPECT_FALSE(screen.cursor().visible);
+    screen.send_keys("C-c");
+    EXPECT_EQ(screen.wait_for_end(), "130");
+    EXPECT_TRUE(screen.cursor().visible);
+  }
+}
+
+}  // namespace
