@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -76,6 +77,7 @@ struct Screen {
   // the cursor of the screen may still be on a row above it.
   bool on_rows = false;
   int rows_below_cursor = 0;
+  std::chrono::steady_clock::time_point last_push;
 };
 
 Screen& screen() {
@@ -155,6 +157,12 @@ std::string sgr(int attr) {
   return s;
 }
 
+// The kit's own output reaches the terminal at once.
+void emit(const std::string& text) {
+  say(text);
+  if (screen().mode.interactive) flush_console();
+}
+
 std::string sgr_reset() { return screen().mode.color ? "\x1b[0m" : ""; }
 
 std::string cursor_to(int row, int col) {
@@ -206,6 +214,8 @@ std::string plain_rows_before(std::string_view& text) {
 
 // ---- the console sink -------------------------------------------------------
 
+constexpr auto kProgressInterval = std::chrono::milliseconds(40);
+
 struct ConsoleTranslation {
   ConsoleSink inner;
 
@@ -219,8 +229,17 @@ struct ConsoleTranslation {
       else
         inner(stream, text);
     }
-    // As on the DOS console, progress lines without a line break show at once.
-    if (s.mode.interactive) flush_console();
+    // What is printed shows at once, as on the DOS console; the progress
+    // pieces that come with every line of a list, which hold no line break,
+    // are pushed out a few dozen times a second.
+    if (s.mode.interactive) {
+      bool line_break = text.find('\n') != std::string_view::npos || !rows.empty();
+      auto now = std::chrono::steady_clock::now();
+      if (line_break || now - s.last_push >= kProgressInterval) {
+        flush_console();
+        s.last_push = now;
+      }
+    }
   }
 };
 
@@ -298,7 +317,7 @@ void cclrscrn(int attr) {
   if (!s.ready) return;
   s.window = Window{};
   if (s.mode.screen) {
-    say(sgr(attr) + "\x1b[H\x1b[2J" + sgr_reset());
+    emit(sgr(attr) + "\x1b[H\x1b[2J" + sgr_reset());
   } else {
     s.rows.clear();
     s.cursor_row = 0;
@@ -323,7 +342,7 @@ bool wopen(int srow, int scol, int erow, int ecol, int btype, int battr, int wat
       out += cursor_to(r, scol) + sgr(battr) + b.vertical + sgr(wattr) + std::string(inside, ' ') + sgr(battr) +
              b.vertical;
     out += cursor_to(erow, scol) + sgr(battr) + bottom + sgr_reset() + cursor_to(srow + 1, scol + 1);
-    say(out);
+    emit(out);
   } else {
     put_plain(srow, scol, top);
     for (int r = srow + 1; r < erow; ++r)
@@ -342,7 +361,7 @@ void wputs(std::string_view text) {
   if (!s.ready || !w.open) return;
   std::string_view fits = text.substr(0, std::size_t(w.ecol - w.ccol));
   if (s.mode.screen) {
-    say(cursor_to(w.crow, w.ccol) + sgr(w.wattr) + std::string(fits) + sgr_reset());
+    emit(cursor_to(w.crow, w.ccol) + sgr(w.wattr) + std::string(fits) + sgr_reset());
   } else {
     put_plain(w.crow, w.ccol, fits);
     s.rows_pending = true;
@@ -356,13 +375,13 @@ void hidecur() {
   if (!s.ready || !s.mode.screen) return;
   catch_cursor_signals();
   cursor_hidden = 1;
-  say(kHideCursor);
+  emit(kHideCursor);
 }
 
 void showcur() {
   Screen& s = screen();
   if (!s.ready || !s.mode.screen) return;
-  say(kShowCursor);
+  emit(kShowCursor);
   cursor_hidden = 0;
   release_cursor_signals();
 }
