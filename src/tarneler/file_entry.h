@@ -13,7 +13,7 @@ struct file_entry {
   std::uint16_t kill = 0;     // non-zero = delete (foreign list mode: the found mark)
   std::string name;           // the file's name, no directory
   std::string area_name;      // the area's name from a reply's area box
-  std::string description;    // the description to write
+  std::string description;    // the description to write, kept in full
 };
 
 // The work list (in creation order) and the moved list (by ascending area)
@@ -24,11 +24,16 @@ using EntryList = std::list<file_entry>;
 void dl_store(EntryList& work, file_entry entry);
 
 // Puts a copy of a moved entry (area, name, description; its area already the
-// target) into the moved list, in front of every entry of the same area.
+// target) into the moved list, in front of every entry of the same area, so
+// the file moved last comes first.
 void dls_store_move(const file_entry& entry, EntryList& moved);
 
 // The start of a line up to its first blank or line feed.
 std::string copy_filename(std::string_view line);
 
-// True for a name that can only mean a file inside its area's directory.
+// True for a name that can only mean a file inside its area's directory: an
+// 8.3-sized name (1 to 12 characters) that is not "." or "..", and that holds
+// no '\', '/' or ':' (which would lead out of the directory), and no blank or
+// control character (no DOS name holds one; a blank would make the name match
+// another file's files.bbs line, a zero byte would cut it short).
 bool is_plain_name(std::string_view name);

@@ -1,7 +1,257 @@
 #include "tarneler/files_bbs.h"
 
-#include "common/fatal.h"
+#include <new>
 
-// Placeholder until the files.bbs rewriting lands.
-void process_files_bbs(EntryList&, const AreaTable&, EntryList&) { fail("\nfiles.bbs rewriting is not built yet\n"); }
-void update_files_bbs(const EntryList&, const AreaTable&) { fail("\nfiles.bbs rewriting is not built yet\n"); }
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/text.h"
+#include "host/dos_file.h"
+#include "host/dos_file_extra.h"
+#include "host/dos_path.h"
+#include "tarneler/file_ops.h"
+
+namespace {
+
+constexpr std::size_t kNameColumns = 12;
+
+bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The index key of a line: its leading name, folded.
+std::string folded_word(std::string_view line) {
+  std::string key;
+  for (std::size_t i = 0; i < line.size() && !ends_name(line[i]); ++i) key += upper_ascii(line[i]);
+  return key;
+}
+
+// A name the index can answer for: its lines are exactly those whose leading
+// name it is, and a line written for it keeps that leading name.
+bool indexable(std::string_view name) {
+  if (name.empty() || name.size() > kNameColumns) return false;
+  for (char c : name)
+    if (ends_name(c)) return false;
+  return true;
+}
+
+// Names shown on the console come from replies; control bytes would act on the terminal.
+std::string shown(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return s;
+}
+
+}  // namespace
+
+bool line_matches(std::string_view line, std::string_view name) {
+  return starts_ignoring_case(line, name) && (line.size() == name.size() || ends_name(line[name.size()]));
+}
+
+std::string files_bbs_line(std::string_view name, std::string_view description) {
+  std::string line(name.substr(0, kNameColumns));
+  line.resize(kNameColumns, ' ');
+  line += ' ';
+  line += description;
+  line += '\n';
+  return line;
+}
+
+std::optional<std::string> files_bbs_path(const AreaTable& areas, int area) {
+  const std::string& dir = areas.directory(area);
+  if (dir.empty()) return std::nullopt;
+  std::string path = dir + (dir.back() == '\\' ? "files.bbs" : "\\files.bbs");
+  fancy_str(path);
+  return path;
+}
+
+// ---------------------------------------------------------------- LineList
+
+bool LineList::read_files_bbs(const std::string& dos_path) {
+  free_memory();
+  auto text = host::read_dos_text(host::resolve(dos_path));
+  if (!text) return false;
+  std::string_view rest(*text);
+  while (!rest.empty()) {
+    std::size_t lf = rest.find('\n');
+    std::size_t n = lf == std::string_view::npos ? rest.size() : lf + 1;
+    store(std::string(rest.substr(0, n)));
+    rest.remove_prefix(n);
+  }
+  return true;
+}
+
+void LineList::write_files_bbs(const std::string& dos_path) const {
+  host::FileWriter out;
+  if (!out.replace(host::resolve(dos_path))) fail(format("\ncannot open %s", dos_path.c_str()));
+  for (const bbs_line& line : lines_) out.text(line.text);
+  if (!out.commit()) fail(format("\ncannot write %s", dos_path.c_str()));
+}
+
+void LineList::store(std::string text) {
+  std::string key = folded_word(text);
+  lines_.push_back(bbs_line{std::move(text)});
+  if (!key.empty()) index_[std::move(key)].push_back(std::prev(lines_.end()));
+}
+
+void LineList::add_files_bbs_line(std::string_view name, std::string_view description) {
+  store(files_bbs_line(name, description));
+}
+
+void LineList::change_line(std::string_view name, std::string_view description) {
+  std::string text = files_bbs_line(name, description);
+  if (indexable(name)) {
+    auto at = index_.find(folded_word(name));
+    if (at == index_.end()) return;
+    for (auto line : at->second) line->text = text;
+    return;
+  }
+  // A name the index cannot answer for: walk the lines, and index them anew
+  // since the written lines may begin with another name.
+  bool changed = false;
+  for (bbs_line& line : lines_)
+    if (line_matches(line.text, name)) {
+      line.text = text;
+      changed = true;
+    }
+  if (changed) reindex();
+}
+
+const bbs_line* LineList::find(std::string_view name) const {
+  if (indexable(name)) {
+    auto at = index_.find(folded_word(name));
+    return at == index_.end() ? nullptr : &*at->second.front();
+  }
+  for (const bbs_line& line : lines_)
+    if (line_matches(line.text, name)) return &line;
+  return nullptr;
+}
+
+void LineList::delete_orphan(std::string_view name) {
+  if (indexable(name)) {
+    auto at = index_.find(folded_word(name));
+    if (at == index_.end()) return;
+    lines_.erase(at->second.front());
+    at->second.erase(at->second.begin());
+    if (at->second.empty()) index_.erase(at);
+    return;
+  }
+  for (auto line = lines_.begin(); line != lines_.end(); ++line)
+    if (line_matches(line->text, name)) {
+      lines_.erase(line);
+      reindex();
+      return;
+    }
+}
+
+void LineList::end_last_line() {
+  if (!lines_.empty() && lines_.back().text.back() != '\n') lines_.back().text += '\n';
+}
+
+void LineList::free_memory() {
+  index_.clear();
+  lines_.clear();
+}
+
+void LineList::reindex() {
+  index_.clear();
+  for (auto line = lines_.begin(); line != lines_.end(); ++line) {
+    std::string key = folded_word(line->text);
+    if (!key.empty()) index_[std::move(key)].push_back(line);
+  }
+}
+
+// ---------------------------------------------------------------- the walks
+
+namespace {
+
+void apply_entry(file_entry& entry, std::int16_t area, const AreaTable& areas, LineList& lines,
+                 EntryList& moved) {
+  if (!is_plain_name(entry.name)) {
+    sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
+    return;
+  }
+  if ((entry.kill || entry.move_to) && is_files_bbs_name(entry.name)) {
+    sayf("\nFile '%s' is the area's file list! Skipping!", entry.name.c_str());
+    return;
+  }
+  if (entry.kill) {
+    file_killing(areas, area, entry.name);
+    lines.delete_orphan(entry.name);
+  } else if (entry.move_to) {
+    if (file_copying(areas, area, entry.move_to, entry.name) != 0) return;
+    lines.delete_orphan(entry.name);
+    entry.area = entry.move_to;
+    entry.move_to = 0;
+    dls_store_move(entry, moved);
+  } else {
+    lines.change_line(entry.name, entry.description);
+  }
+}
+
+void read_or_fail(LineList& lines, const std::string& path) {
+  try {
+    if (!lines.read_files_bbs(path)) fail(format("\ncannot open %s", path.c_str()));
+  } catch (const std::bad_alloc&) {
+    fail("\ncannot allocate memory");
+  }
+}
+
+// The first entry behind the run of entries of `first`'s area.
+EntryList::iterator run_end(EntryList& list, EntryList::iterator first) {
+  auto end = std::next(first);
+  while (end != list.end() && end->area == first->area) ++end;
+  return end;
+}
+
+}  // namespace
+
+void process_files_bbs(EntryList& work, const AreaTable& areas, EntryList& moved) {
+  LineList lines;
+  for (auto entry = work.begin(); entry != work.end();) {
+    const std::int16_t area = entry->area;
+    // Taken before the run is handled: a moved entry's area becomes its target.
+    auto end = run_end(work, entry);
+    auto path = files_bbs_path(areas, area);
+    if (!path) {
+      sayf("\nArea %d has no directory! Skipping its entries", area);
+      entry = end;
+      continue;
+    }
+    sayf("\nReading %s", path->c_str());
+    read_or_fail(lines, *path);
+    for (; entry != end; ++entry) apply_entry(*entry, area, areas, lines, moved);
+    sayf("\nSaving %s back to disk\n", path->c_str());
+    lines.write_files_bbs(*path);
+    lines.free_memory();
+  }
+}
+
+void update_files_bbs(EntryList& moved, const AreaTable& areas) {
+  LineList lines;
+  while (!moved.empty()) {
+    const std::int16_t area = moved.front().area;
+    EntryList run;
+    run.splice(run.begin(), moved, moved.begin(), run_end(moved, moved.begin()));
+    auto path = files_bbs_path(areas, area);
+    if (!path) {
+      sayf("\nArea %d has no directory! Skipping its moved files", area);
+      continue;
+    }
+    sayf("\nReading %s", path->c_str());
+    try {
+      if (!lines.read_files_bbs(*path)) {
+        // Only a missing file is made anew; one that exists but cannot be
+        // read would lose its descriptions.
+        if (host::name_exists(host::resolve(*path))) fail(format("\ncannot open %s", path->c_str()));
+        sayf("\nCannot open %s", path->c_str());
+        say("\nMaking a new one");
+      }
+      lines.end_last_line();
+      for (const file_entry& entry : run) lines.add_files_bbs_line(entry.name, entry.description);
+    } catch (const std::bad_alloc&) {
+      fail("\ncannot allocate memory");
+    }
+    sayf("\nSaving %s back to disk\n", path->c_str());
+    lines.write_files_bbs(*path);
+    lines.free_memory();
+  }
+}

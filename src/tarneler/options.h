@@ -9,6 +9,15 @@ struct TarnelerOptions {
   bool killmessage = false;  // -K: delete each reply after processing
   bool noext = false;        // -NOEXT: compare names without extension in foreign lists
   bool help = false;         // -? or -H
-  std::vector<std::string> lists;  // -F<list>, in command-line order
+  std::vector<std::string> lists;  // -F<list>, in command-line order, capitalised
   std::string config_name;   // "Tarnel.Cfg" unless an argument names another
 };
+
+// Reads the arguments after the program name; stops at a help letter.
+TarnelerOptions read_tarneler_command_line(int argc, char** argv);
+
+// One option, without its lead-in character, already upper-cased.
+void mod_system(TarnelerOptions& opts, const std::string& option);
+
+// The 18 lines of the help screen, ended by nullptr.
+extern const char* const tarneler_help[];

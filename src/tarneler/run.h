@@ -10,7 +10,7 @@ struct TarnelerRun {
   TarnelerOptions opts;
   Config cfg;
   SystemFiles sys;
-  EntryList moved;  // the moved list of the whole run
+  EntryList moved;  // the moved list of the whole run; update_files_bbs empties it as it writes
 };
 
 // Message mode: processes the sysop's replies; gives the exit code.

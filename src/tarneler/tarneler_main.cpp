@@ -1,2 +1,29 @@
 // tarneler: applies the sysop's replies and other systems' file lists to the board.
-int main() { return 0; }
+#include <new>
+
+#include "common/banner.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "tarneler/driver.h"
+
+int main(int argc, char** argv) {
+  TarnelerRun run;
+  bool failed = false;
+  int code = 0;
+  try {
+    code = run_tarneler(run, argc, argv);
+  } catch (const Fatal& f) {
+    say(f.text);
+    failed = true;
+  } catch (const std::bad_alloc&) {
+    say("\nOut of memory - cannot allocate!\n");
+    failed = true;
+  }
+  if (failed) {
+    save_moved_lines(run);
+    showcur();
+    code = 2;
+  }
+  flush_console();
+  return code;
+}

@@ -1,0 +1,55 @@
+#include "tarneler/file_ops.h"
+
+#include "common/console.h"
+#include "common/text.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "tarneler/file_entry.h"
+
+namespace {
+constexpr std::int16_t kNotMoved = 2;
+constexpr std::int16_t kOwnPath = 1;
+}  // namespace
+
+std::optional<std::string> area_file_path(const AreaTable& areas, int area, std::string_view name) {
+  const std::string& dir = areas.directory(area);
+  if (dir.empty()) return std::nullopt;
+  std::string path = dir;
+  if (path.back() != '\\') path += '\\';
+  path += name;
+  fancy_str(path);
+  return path;
+}
+
+bool is_files_bbs_name(std::string_view name) { return equal_ignoring_case(name, "FILES.BBS"); }
+
+std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to,
+                          const std::string& name) {
+  if (!is_plain_name(name) || is_files_bbs_name(name)) return kNotMoved;
+  auto source = area_file_path(areas, area, name);
+  if (!source) return kNotMoved;
+  auto target = area_file_path(areas, move_to, name);
+  if (!target) {
+    sayf("\nArea %d has no directory - File '%s' not moved!", move_to, name.c_str());
+    return kNotMoved;
+  }
+
+  std::string from = host::resolve(*source), to = host::resolve(*target);
+  // Overlapping drive mappings or links can make two different texts one file;
+  // copying a file onto itself would destroy it.
+  if (*source == *target || host::same_file(from, to)) {
+    sayf("\nFile '%s' cannot moved to its own path!", name.c_str());
+    say("\nSkipping!");
+    return kOwnPath;
+  }
+  sayf("\nMoving %s to %s", source->c_str(), target->c_str());
+  return host::move_file(from, to) ? 0 : kNotMoved;
+}
+
+std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name) {
+  if (!is_plain_name(name) || is_files_bbs_name(name)) return 1;
+  auto path = area_file_path(areas, area, name);
+  if (!path) return 1;
+  sayf("\nKilling file %s", path->c_str());
+  return host::remove_file(host::resolve(*path)) ? 0 : 1;
+}

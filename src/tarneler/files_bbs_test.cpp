@@ -1,0 +1,397 @@
+#include "tarneler/files_bbs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "common/console.h"
+#include "common/fatal.h"
+#include "host/dos_path.h"
+#include "tarneler/area_tree_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+file_entry describe(std::int16_t area, std::string name, std::string description) {
+  file_entry e;
+  e.area = area;
+  e.name = std::move(name);
+  e.description = std::move(description);
+  return e;
+}
+file_entry kill(std::int16_t area, std::string name) {
+  file_entry e = describe(area, std::move(name), "");
+  e.kill = 1;
+  return e;
+}
+file_entry move(std::int16_t area, std::int16_t to, std::string name, std::string description = "") {
+  file_entry e = describe(area, std::move(name), std::move(description));
+  e.move_to = to;
+  return e;
+}
+
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// ---------------------------------------------------------------- line matching
+
+TEST(LineMatching, TellsNamesApart) {
+  const struct {
+    const char* line;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"PROG.C     A program\n", "PROG.C", true},
+      {"prog.c     any case\n", "PROG.C", true},
+      {"PROG.C\tafter a tab\n", "prog.c", true},
+      {"PROG.C\n", "PROG.C", true},
+      {"PROG.C", "PROG.C", true},  // last line without its line end
+      {"PROG.COM   another file\n", "PROG.C", false},
+      {"README.TXT read me\n", "README", false},
+      {"PROG.C,x\n", "PROG.C", false},
+      {"PROG\n", "PROG.C", false},
+      {" PROG.C    indented\n", "PROG.C", false},
+      {"\x81X.ZIP     cp437 bytes compared exactly\n", "\x9aX.ZIP", false},
+      {"\x81X.ZIP     cp437 bytes compared exactly\n", "\x81x.zip", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(line_matches(c.line, c.name), c.match) << c.line << " / " << c.name;
+    // The index of the line list answers as the definition does.
+    LineList lines;
+    lines.store(c.line);
+    EXPECT_EQ(lines.find(c.name) != nullptr, c.match) << c.line << " / " << c.name;
+  }
+}
+
+TEST(LineList, DuplicatesChangeAllRemoveFirst) {
+  LineList lines;
+  for (const char* l : {"DUP.ZIP    one\n", "OTHER.ZIP  x\n", "dup.zip    two\n"}) lines.store(l);
+  lines.delete_orphan("DUP.ZIP");
+  ASSERT_NE(lines.find("DUP.ZIP"), nullptr);
+  EXPECT_EQ(lines.find("DUP.ZIP")->text, "dup.zip    two\n");
+  lines.store("DUP.ZIP    three\n");
+  lines.change_line("Dup.Zip", "new");
+  std::vector<std::string> texts;
+  for (const auto& l : lines.lines()) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"OTHER.ZIP  x\n", "Dup.Zip      new\n", "Dup.Zip      new\n"}));
+  lines.change_line("NONE.ZIP", "nothing added");
+  EXPECT_EQ(lines.lines().size(), 3u);
+}
+
+TEST(FilesBbsLine, PadsAndCutsTheName) {
+  EXPECT_EQ(files_bbs_line("FOO.ZIP", "New text"), "FOO.ZIP      New text\n");
+  EXPECT_EQ(files_bbs_line("12345678.ABC", ""), "12345678.ABC \n");
+  EXPECT_EQ(files_bbs_line("1234567890123", "d"), "123456789012 d\n");
+}
+
+// ---------------------------------------------------------------- the work list on a board
+
+class FilesBbs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.area(1, "D:\\AREA1", "AREA1");
+    tree.area(2, "d:\\area2\\", "AREA2");
+    tree.area(3, "D:\\Area1");  // area 1's directory once more
+    tree.area(6, "D:\\MISSING");
+    tree.area(7, "D:\\AREA7", "AREA7");
+  }
+
+  // Applies the work list and gives the console output.
+  std::string apply(EntryList work) {
+    CapturedConsole console;
+    process_files_bbs(work, tree.areas, moved);
+    last_work = std::move(work);
+    return console.out();
+  }
+
+  AreaTree tree;
+  EntryList moved;
+  EntryList last_work;
+};
+
+const char* const kReadSave1 = "\nReading D:\\Area1\\Files.Bbs\nSaving D:\\Area1\\Files.Bbs back to disk\n";
+
+TEST_F(FilesBbs, NewDescriptionsReplaceTheirLines) {
+  tree.put("AREA1/FILES.BBS", dos("foo.zip   06-01-95 Old text\n"
+                                  "BAR.ZIP    Placeholder\n"
+                                  "PROG.COM   The program\n"
+                                  "BAR.ZIP    Again\n"
+                                  "README.TXT Read me\n"));
+  std::string long_text(120, 'd');
+  std::string out = apply({describe(1, "FOO.ZIP", "New text"), describe(1, "BAR.ZIP", "Both lines"),
+                           describe(1, "PROG.C", "Not the line of PROG.COM"), describe(1, "README", long_text),
+                           describe(1, "NONE.ZIP", "No line, nothing added")});
+  EXPECT_EQ(out, kReadSave1);
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("FOO.ZIP      New text\n"
+                                             "BAR.ZIP      Both lines\n"
+                                             "PROG.COM   The program\n"
+                                             "BAR.ZIP      Both lines\n"
+                                             "README.TXT Read me\n"));
+  apply({describe(1, "README.TXT", long_text)});
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("FOO.ZIP      New text\n"
+                                             "BAR.ZIP      Both lines\n"
+                                             "PROG.COM   The program\n"
+                                             "BAR.ZIP      Both lines\n"
+                                             "README.TXT   " + long_text + "\n"));
+}
+
+TEST_F(FilesBbs, UnchangedFileIsWrittenBackAsItWas) {
+  std::string long_line(300, 'x');
+  long_line.replace(254, 8, "FOO.ZIP ");  // where a 254-character piece would begin
+  std::string before = dos("FOO.ZIP    one\n" + long_line + "\nLAST.ZIP   no line end");
+  tree.put("AREA1/FILES.BBS", before);
+  chmod(tree.host("AREA1/FILES.BBS").c_str(), 0640);
+  apply({describe(1, "NONE.ZIP", "x")});
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
+  struct stat st;
+  ASSERT_EQ(stat(tree.host("AREA1/FILES.BBS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // The middle of a long line is no line of its own.
+  apply({kill(1, "FOO.ZIP"), kill(1, "FOO.ZIP")});
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos(long_line + "\nLAST.ZIP   no line end"));
+  EXPECT_EQ(names_in(tree.host("AREA1")), std::set<std::string>{"FILES.BBS"});
+}
+
+TEST_F(FilesBbs, DeletedFilesLoseTheirLines) {
+  tree.put("AREA1/FILES.BBS", dos("GONE.ZIP   a\nKEEP.ZIP   b\nMISSING.ZIP c\nLOCKED.ZIP d\nADIR       e\n"
+                                  "DUP.ZIP    f\nDUP.ZIP    g\n"));
+  tree.put("AREA1/gone.zip", "x");
+  tree.put("AREA1/KEEP.ZIP", "x");
+  tree.put("AREA1/LOCKED.ZIP", "x");
+  tree.read_only("AREA1/LOCKED.ZIP");
+  make_dirs(tree.host("AREA1/ADIR"));
+  std::string out = apply({kill(1, "GONE.ZIP"), kill(1, "MISSING.ZIP"), kill(1, "LOCKED.ZIP"),
+                           kill(1, "ADIR"), kill(1, "DUP.ZIP")});
+  EXPECT_EQ(out,
+            "\nReading D:\\Area1\\Files.Bbs"
+            "\nKilling file D:\\Area1\\Gone.Zip\nKilling file D:\\Area1\\Missing.Zip"
+            "\nKilling file D:\\Area1\\Locked.Zip\nKilling file D:\\Area1\\Adir"
+            "\nKilling file D:\\Area1\\Dup.Zip"
+            "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("KEEP.ZIP   b\nDUP.ZIP    g\n"));
+  EXPECT_EQ(names_in(tree.host("AREA1")), (std::set<std::string>{"ADIR", "FILES.BBS", "KEEP.ZIP", "LOCKED.ZIP"}));
+}
+
+TEST_F(FilesBbs, MovedFilesLeaveTheirAreaAndAreRemembered) {
+  tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   Old\nNOPE.ZIP   Old\nSELF.ZIP   Old\nCASE.ZIP   Old\n"
+                                  "LOST.ZIP   Old\nNODIR.ZIP  Old\nTOOL.ZIP   Old\n"));
+  for (const char* f : {"GAME.ZIP", "SELF.ZIP", "CASE.ZIP", "LOST.ZIP", "NODIR.ZIP", "TOOL.ZIP"})
+    tree.put(std::string("AREA1/") + f, f);
+  std::string out = apply({move(1, 2, "GAME.ZIP", "A new game"), move(1, 2, "NOPE.ZIP", "not applied"),
+                           move(1, 1, "SELF.ZIP", "not applied"), move(1, 3, "CASE.ZIP", "not applied"),
+                           move(1, 6, "LOST.ZIP", "not applied"), move(1, 4, "NODIR.ZIP", "not applied"),
+                           move(1, 7, "TOOL.ZIP", "A tool")});
+  EXPECT_EQ(out,
+            "\nReading D:\\Area1\\Files.Bbs"
+            "\nMoving D:\\Area1\\Game.Zip to D:\\Area2\\Game.Zip"
+            "\nMoving D:\\Area1\\Nope.Zip to D:\\Area2\\Nope.Zip"
+            "\nFile 'SELF.ZIP' cannot moved to its own path!\nSkipping!"
+            "\nFile 'CASE.ZIP' cannot moved to its own path!\nSkipping!"
+            "\nMoving D:\\Area1\\Lost.Zip to D:\\Missing\\Lost.Zip"
+            "\nArea 4 has no directory - File 'NODIR.ZIP' not moved!"
+            "\nMoving D:\\Area1\\Tool.Zip to D:\\Area7\\Tool.Zip"
+            "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
+            dos("NOPE.ZIP   Old\nSELF.ZIP   Old\nCASE.ZIP   Old\nLOST.ZIP   Old\nNODIR.ZIP  Old\n"));
+  EXPECT_EQ(names_in(tree.host("AREA1")),
+            (std::set<std::string>{"CASE.ZIP", "FILES.BBS", "LOST.ZIP", "NODIR.ZIP", "SELF.ZIP"}));
+  EXPECT_EQ(tree.get("AREA2/Game.Zip"), "GAME.ZIP");
+  EXPECT_EQ(tree.get("AREA7/Tool.Zip"), "TOOL.ZIP");
+  EXPECT_FALSE(tree.has("AREA2/FILES.BBS"));  // the target's line comes at the end of the run
+
+  // The moved entries took their target; all entries stay in the work list.
+  ASSERT_EQ(last_work.size(), 7u);
+  EXPECT_EQ(last_work.front().area, 2);
+  EXPECT_EQ(last_work.front().move_to, 0);
+  EXPECT_EQ(last_work.back().area, 7);
+  EXPECT_EQ(std::next(last_work.begin())->move_to, 2);
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved.front().area, 2);
+  EXPECT_EQ(moved.front().name, "GAME.ZIP");
+  EXPECT_EQ(moved.front().description, "A new game");
+  EXPECT_EQ(moved.back().area, 7);
+}
+
+TEST_F(FilesBbs, RunsOfOneAreaAreReadAndWrittenInTurn) {
+  tree.put("AREA1/FILES.BBS", dos("A.ZIP a\nB.ZIP b\n"));
+  tree.put("AREA2/FILES.BBS", dos("C.ZIP c\n"));
+  std::string out = apply({describe(1, "A.ZIP", "first run"), describe(3, "B.ZIP", "area 3, same file"),
+                           describe(2, "C.ZIP", "area 2"), describe(1, "B.ZIP", "third run")});
+  EXPECT_EQ(out, std::string(kReadSave1) +
+                     "\nReading D:\\Area1\\Files.Bbs\nSaving D:\\Area1\\Files.Bbs back to disk\n"
+                     "\nReading D:\\Area2\\Files.Bbs\nSaving D:\\Area2\\Files.Bbs back to disk\n" +
+                     kReadSave1);
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("A.ZIP        first run\nB.ZIP        third run\n"));
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("C.ZIP        area 2\n"));
+
+  EXPECT_EQ(apply({}), "");
+}
+
+TEST_F(FilesBbs, RefusedEntriesChangeNoFileAndNoLine) {
+  std::string before = dos("123456789.AB cut name\nFILES.BBS  this list\nVICTIM.ZIP x\nOK.ZIP     old\n");
+  tree.put("AREA1/FILES.BBS", before);
+  tree.put("AREA1/123456789.AB", "keep");
+  tree.put("AREA2/VICTIM.ZIP", "keep");
+  tree.put("AREA2/FILES.BBS", dos("VICTIM.ZIP area 2\n"));
+  std::string out = apply({kill(1, "..\\AREA2\\VICTIM.ZIP"), move(1, 7, "../AREA2/VICTIM.ZIP"),
+                           kill(1, "123456789.ABC"), describe(1, "123456789.ABC", "x"), kill(1, ""),
+                           kill(1, "."), move(1, 2, ".."), kill(1, "FILES.BBS"), move(1, 2, "files.bbs"),
+                           kill(1, "BAD\x1b[2J")});
+  EXPECT_EQ(out,
+            "\nReading D:\\Area1\\Files.Bbs"
+            "\nFile '..\\AREA2\\VICTIM.ZIP' is not a plain file name! Skipping!"
+            "\nFile '../AREA2/VICTIM.ZIP' is not a plain file name! Skipping!"
+            "\nFile '123456789.ABC' is not a plain file name! Skipping!"
+            "\nFile '123456789.ABC' is not a plain file name! Skipping!"
+            "\nFile '' is not a plain file name! Skipping!"
+            "\nFile '.' is not a plain file name! Skipping!"
+            "\nFile '..' is not a plain file name! Skipping!"
+            "\nFile 'FILES.BBS' is the area's file list! Skipping!"
+            "\nFile 'files.bbs' is the area's file list! Skipping!"
+            "\nFile 'BAD?[2J' is not a plain file name! Skipping!"
+            "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
+  EXPECT_EQ(tree.get("AREA1/123456789.AB"), "keep");
+  EXPECT_EQ(tree.get("AREA2/VICTIM.ZIP"), "keep");
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("VICTIM.ZIP area 2\n"));
+  EXPECT_TRUE(moved.empty());
+}
+
+TEST_F(FilesBbs, AreasWithoutDirectoryArePassedOver) {
+  tree.put("AREA1/FILES.BBS", dos("A.ZIP a\n"));
+  std::string out = apply({kill(0, "A.ZIP"), kill(201, "A.ZIP"), kill(4, "A.ZIP"), move(4, 1, "A.ZIP"),
+                           describe(1, "A.ZIP", "done"), kill(-3, "A.ZIP")});
+  EXPECT_EQ(out, std::string("\nArea 0 has no directory! Skipping its entries"
+                             "\nArea 201 has no directory! Skipping its entries"
+                             "\nArea 4 has no directory! Skipping its entries") +
+                     kReadSave1 + "\nArea -3 has no directory! Skipping its entries");
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("A.ZIP        done\n"));
+  // Nothing was made at the root of any drive.
+  EXPECT_EQ(names_in(tree.root()), (std::set<std::string>{"AREA1", "AREA2", "AREA7"}));
+  EXPECT_FALSE(file_exists(host::resolve("\\files.bbs")));
+  EXPECT_FALSE(file_exists(host::resolve("\\A.ZIP")));
+}
+
+TEST_F(FilesBbs, FailuresEndTheRunAndKeepWhatWasDone) {
+  tree.put("AREA1/FILES.BBS", dos("A.ZIP a\n"));
+  // A missing files.bbs in a source area.
+  try {
+    apply({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")});
+    FAIL() << "no failure";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\ncannot open D:\\Area2\\Files.Bbs");
+  }
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("A.ZIP        written\n"));
+
+  // A read-only files.bbs: refused although a rename could replace it.
+  tree.read_only("AREA1/FILES.BBS");
+  tree.put("AREA1/GAME.ZIP", "g");
+  EntryList work{move(1, 7, "GAME.ZIP")};
+  {
+    CapturedConsole console;
+    try {
+      process_files_bbs(work, tree.areas, moved);
+      FAIL() << "no failure";
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\ncannot open D:\\Area1\\Files.Bbs");
+    }
+  }
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("A.ZIP        written\n"));
+  EXPECT_EQ(names_in(tree.host("AREA1")), (std::set<std::string>{"FILES.BBS"}));
+  // The file has moved: it is in the moved list for its target's line.
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved.front().area, 7);
+}
+
+// A full disk while files.bbs is written: the old file stays whole and no
+// temporary file is left.
+TEST_F(FilesBbs, FullDiskLeavesTheOldFileWhole) {
+  std::string before;
+  for (int i = 0; i < 400; ++i) before += dos("FILE" + std::to_string(i) + ".ZIP   Placeholder text\n");
+  tree.put("AREA1/FILES.BBS", before);
+  EntryList work;
+  for (int i = 0; i < 400; ++i) work.push_back(describe(1, "FILE" + std::to_string(i) + ".ZIP", "A longer description"));
+
+  int pipe_fd[2];
+  ASSERT_EQ(pipe(pipe_fd), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fd[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string result = "no failure";
+    try {
+      CapturedConsole console;
+      process_files_bbs(work, tree.areas, moved);
+    } catch (const Fatal& f) {
+      result = f.text;
+    }
+    ssize_t w = write(pipe_fd[1], result.data(), result.size());
+    _exit(w == ssize_t(result.size()) ? 0 : 1);
+  }
+  close(pipe_fd[1]);
+  std::string result;
+  char buf[256];
+  for (ssize_t n; (n = read(pipe_fd[0], buf, sizeof buf)) > 0;) result.append(buf, std::size_t(n));
+  close(pipe_fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(result, "\ncannot write D:\\Area1\\Files.Bbs");
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
+  EXPECT_EQ(names_in(tree.host("AREA1")), std::set<std::string>{"FILES.BBS"});
+}
+
+// ---------------------------------------------------------------- the moved files' lines
+
+TEST_F(FilesBbs, MovedLinesGoToTheEndOfTheirTargetAreas) {
+  tree.put("AREA1/FILES.BBS", dos("OLD.ZIP    here\nLAST.ZIP   without line end"));
+  std::string long_text(100, 'L');
+  for (const char* n : {"FIRST.ZIP", "SECOND.ZIP"}) dls_store_move(describe(2, n, std::string("moved ") + n), moved);
+  dls_store_move(describe(1, "ONE.ZIP", long_text), moved);
+  dls_store_move(describe(1, "TWO.ZIP", ""), moved);
+
+  CapturedConsole console;
+  update_files_bbs(moved, tree.areas);
+  EXPECT_EQ(console.out(),
+            "\nReading D:\\Area1\\Files.Bbs\nSaving D:\\Area1\\Files.Bbs back to disk\n"
+            "\nReading D:\\Area2\\Files.Bbs\nCannot open D:\\Area2\\Files.Bbs\nMaking a new one"
+            "\nSaving D:\\Area2\\Files.Bbs back to disk\n");
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
+            dos("OLD.ZIP    here\nLAST.ZIP   without line end\nTWO.ZIP      \nONE.ZIP      " + long_text + "\n"));
+  EXPECT_EQ(read_file(host::resolve("D:\\Area2\\Files.Bbs")),
+            dos("SECOND.ZIP   moved SECOND.ZIP\nFIRST.ZIP    moved FIRST.ZIP\n"));
+  EXPECT_TRUE(moved.empty());
+}
+
+TEST_F(FilesBbs, UnreadableTargetIsNotMadeAnew) {
+  make_dirs(tree.host("AREA1/FILES.BBS"));  // something that is no file
+  dls_store_move(describe(1, "A.ZIP", "a"), moved);
+  dls_store_move(describe(2, "B.ZIP", "b"), moved);
+  CapturedConsole console;
+  try {
+    update_files_bbs(moved, tree.areas);
+    FAIL() << "no failure";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\ncannot open D:\\Area1\\Files.Bbs");
+  }
+  EXPECT_TRUE(fs::is_directory(tree.host("AREA1/FILES.BBS")));
+  // The failed area has been taken out; the rest can still be written.
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved.front().name, "B.ZIP");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "tarneler/options.h"
+
+#include "common/text.h"
+
+const char* const tarneler_help[] = {
+    "\nHelp-Screen:",
+    "\n------------",
+    "\n",
+    "\nAvailable Options:",
+    "\n",
+    "\n'-K'     - Kill message after process (only in Messagemode)",
+    "\n",
+    "\n'-F'                      - force TARNELER to run in foreign list",
+    "\n                            mode. You must define some list with",
+    "\n                            'FromList' in CFG file.",
+    "\n'-F[drive][path][list]'   - TARNELER runs in foreign list mode",
+    "\n                            including the given List to these",
+    "\n                            already defined in CFG file.\n                            e.g.: -FC:\\LIST\\04560007.LST",
+    "\n'-NOEXT'                  - ignore extension of filename in",
+    "\n                            foreign list. ",
+    "\n                            e.g: 'THISFILE.ARC' and 'THISFILE.ZIP'",
+    "\n                                 would be the same for Tarneler",
+    "\n",
+    nullptr,
+};
+
+void mod_system(TarnelerOptions& opts, const std::string& option) {
+  if (option.empty()) return;
+  switch (option[0]) {
+    case '?':
+    case 'H': opts.help = true; break;
+    case 'F':
+      opts.fromlist = true;
+      if (option.size() > 1) opts.lists.push_back(fancy(option.substr(1)));
+      break;
+    case 'K': opts.killmessage = true; break;
+    case 'N':
+      if (option == "NOEXT") opts.noext = true;
+      break;
+    default: break;
+  }
+}
+
+TarnelerOptions read_tarneler_command_line(int argc, char** argv) {
+  TarnelerOptions opts;
+  for (int i = 1; i < argc && !opts.help; ++i) {
+    std::string arg = argv[i];
+    for (char& c : arg) c = upper_ascii(c);
+    if (!arg.empty() && (arg[0] == '-' || arg[0] == '/'))
+      mod_system(opts, arg.substr(1));
+    else
+      opts.config_name = arg;
+  }
+  if (opts.config_name.empty())
+    opts.config_name = "Tarnel.Cfg";
+  else
+    fancy_str(opts.config_name);
+  return opts;
+}
