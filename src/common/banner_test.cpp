@@ -13,7 +13,9 @@
 
 #include "common/console.h"
 #include "host/terminal.h"
+#include "sysfile_builder.h"
 #include "tarnel/options.h"
+#include "tarneler/options.h"
 #include "tarnel/report_message.h"
 #include "test_support.h"
 
@@ -73,42 +75,76 @@ std::string help_text(const char* const* lines) {
   return s;
 }
 
-// A redirected run on a machine whose TERM names a real terminal.
-TEST(BannerCommandLine, RedirectedOutputHoldsNoControlSequence) {
-  TempDir dir;
-  std::string credit;
-  {
-    CapturedConsole console;
-    end_str(Program::Tarnel);
-    credit = console.out();
+struct ProgramUnderTest {
+  const char* bin;
+  Program program;
+  const char* const* help;
+};
+const ProgramUnderTest kPrograms[] = {
+    {TARNEL_BIN, Program::Tarnel, tarnel_help},
+    {TARNELER_BIN, Program::Tarneler, tarneler_help},
+};
+
+std::string credit_of(Program program) {
+  CapturedConsole console;
+  end_str(program);
+  return console.out();
+}
+
+// A board directory in which each program gets past its configuration and
+// then fails: tarnel in message mode finds no FD.SYS, tarneler in foreign list
+// mode no report file.
+class FailingBoard {
+ public:
+  FailingBoard() {
+    write_file(dir / "Tarnel.Cfg", "");
+    write_file(dir / "FD.SYS", build_fd_sys({256, "C:\\NETMAIL\\", 2, 241, 123, 0, "Sysop"}));
+    write_file(dir / "FILES.RA", build_files_ra({"C:\\AREA1"}));
   }
-  struct Case {
-    const char* locale;
+  RunResult run(const ProgramUnderTest& p, const char* locale) const {
+    std::map<std::string, std::string> env = {{"TERM", "xterm"}, {"NO_COLOR", ""}, {"LC_ALL", locale}, {"RA", ""}};
+    if (p.program == Program::Tarnel) {
+      env["FD"] = "/nonexistent";
+      return run_program(p.bin, {"-O"}, dir.path(), env);
+    }
+    env["FD"] = "";
+    return run_program(p.bin, {"-F"}, dir.path(), env);
+  }
+  TempDir dir;
+};
+
+// Redirected runs on a machine whose TERM names a real terminal.
+TEST(BannerCommandLine, RedirectedOutputHoldsNoControlSequence) {
+  struct Locale {
+    const char* name;
     std::string frame_top;
-  } cases[] = {
+  } locales[] = {
       {"C.UTF-8", "\n \u2554" + repeat("\u2550", 76) + "\u2557\n"},
       {"C", "\n \xC9" + repeat("\xCD", 76) + "\xBB\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.locale);
-    RunResult r = run_program(TARNEL_BIN, {"-?"}, dir.path(),
-                              {{"TERM", "xterm"}, {"NO_COLOR", ""}, {"LC_ALL", c.locale}});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-    EXPECT_EQ(r.err, help_text(tarnel_help));
-    EXPECT_EQ(r.out.substr(0, c.frame_top.size()), c.frame_top);
-    if (std::string(c.locale) == "C") {
-      EXPECT_EQ(r.out, plain_banner(Program::Tarnel) + credit);
+  FailingBoard board;
+  for (const auto& p : kPrograms) {
+    const std::string credit = credit_of(p.program);
+    for (const auto& l : locales) {
+      SCOPED_TRACE(std::string(p.bin) + " LC_ALL=" + l.name);
+      RunResult help = run_program(p.bin, {"-?"}, board.dir.path(),
+                                   {{"TERM", "xterm"}, {"NO_COLOR", ""}, {"LC_ALL", l.name}});
+      EXPECT_EQ(help.code, 0);
+      EXPECT_EQ(help.out.find('\x1b'), std::string::npos);
+      EXPECT_EQ(help.err, help_text(p.help));
+      EXPECT_EQ(help.out.substr(0, l.frame_top.size()), l.frame_top);
+      if (std::string(l.name) == "C") {
+        EXPECT_EQ(help.out, plain_banner(p.program) + credit);
+      }
+
+      // Failing after the cursor was hidden: still no control sequence, and no credit.
+      RunResult failed = board.run(p, l.name);
+      EXPECT_EQ(failed.code, 2);
+      EXPECT_EQ(failed.out.find('\x1b'), std::string::npos);
+      EXPECT_EQ(failed.out.substr(0, l.frame_top.size()), l.frame_top);
+      EXPECT_EQ(failed.out.find(credit), std::string::npos) << failed.out;
     }
   }
-
-  // Failing after the cursor was hidden: still no control sequence, and no credit.
-  write_file(dir / "Tarnel.Cfg", "");
-  RunResult r = run_program(TARNEL_BIN, {"-O"}, dir.path(), {{"TERM", "xterm"}, {"FD", ""}, {"LC_ALL", "C"}});
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(r.out.substr(0, plain_banner(Program::Tarnel).size()), plain_banner(Program::Tarnel));
-  EXPECT_EQ(r.out.find(credit), std::string::npos) << r.out;
 }
 
 // ---- the real screen, under tmux ------------------------------------------
@@ -148,9 +184,9 @@ std::u32string u32(const std::string& utf8) { return decode_utf8(utf8); }
 // One 80x25 tmux window with no status line, on a server of its own.
 class TmuxScreen {
  public:
-  static constexpr int kRows = 25, kCols = 80;
+  static constexpr int kCols = 80;
 
-  explicit TmuxScreen(std::string tmux) : tmux_(std::move(tmux)) {
+  explicit TmuxScreen(std::string tmux, int rows = 25) : rows_(rows), tmux_(std::move(tmux)) {
     write_file(dir_ / "tmux.conf", "set -g status off\nset -g default-shell /bin/sh\n");
   }
   ~TmuxScreen() { run({"kill-server"}); }
@@ -162,7 +198,7 @@ class TmuxScreen {
   void start(const std::string& cwd, const std::string& command) {
     std::string line = "cd " + shell_quote(cwd) + " && trap true INT; " + command + "; echo $? > " +
                        shell_quote(dir_ / "done") + "; exec sleep 600";
-    RunResult r = run({"new-session", "-d", "-x", std::to_string(kCols), "-y", std::to_string(kRows), "-s", "t", line});
+    RunResult r = run({"new-session", "-d", "-x", std::to_string(kCols), "-y", std::to_string(rows_), "-s", "t", line});
     ASSERT_EQ(r.code, 0) << r.err;
   }
 
@@ -191,7 +227,7 @@ class TmuxScreen {
     std::vector<std::u32string> out;
     std::stringstream lines(run({"capture-pane", "-p", "-t", "t"}).out);
     for (std::string l; std::getline(lines, l);) out.push_back(decode_utf8(l));
-    out.resize(kRows);
+    out.resize(size_t(rows_));
     for (auto& r : out) r.resize(std::max<size_t>(r.size(), kCols), U' ');
     return out;
   }
@@ -219,14 +255,17 @@ class TmuxScreen {
     return run_program(tmux_, args, dir_.path(), {{"TMUX", ""}, {"LC_ALL", "C.UTF-8"}});
   }
 
+  int rows_;
   std::string tmux_;
   TempDir dir_;
 };
 
 // The program's command line in the window: a UTF-8 console, the system files unset.
-std::string program_command(const std::string& bin, const std::string& args, const std::string& term = "") {
+std::string program_command(const std::string& bin, const std::string& args, const std::string& term = "",
+                            const std::string& more_env = "") {
   std::string env = "env -u FD -u RA -u NO_COLOR LC_ALL=C.UTF-8";
   if (!term.empty()) env += " TERM=" + term;
+  if (!more_env.empty()) env += " " + more_env;
   return env + " " + shell_quote(bin) + " " + args;
 }
 
@@ -237,7 +276,7 @@ bool has_row(const std::vector<std::u32string>& rows, const std::string& text) {
 }
 
 void expect_frame(const std::vector<std::u32string>& rows, Program program) {
-  ASSERT_EQ(rows.size(), size_t(TmuxScreen::kRows));
+  ASSERT_GE(rows.size(), 5u);
   const std::u32string blank(TmuxScreen::kCols, U' ');
   EXPECT_EQ(rows[0], blank);
   EXPECT_EQ(rows[1], U" \u2554" + std::u32string(76, U'\u2550') + U"\u2557 ");
@@ -253,35 +292,47 @@ std::string tmux_or_skip() { return find_on_path("tmux"); }
 TEST(BannerScreen, HelpScreenBelowTheFrameAndTheCursorAfterTheEnd) {
   const std::string tmux = tmux_or_skip();
   if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
-  for (const char* term : {"", "dumb"}) {
-    SCOPED_TRACE(std::string("TERM=") + term);
-    TmuxScreen screen(tmux);
-    screen.start(screen.dir().path(), program_command(TARNEL_BIN, "-?", term));
-    ASSERT_EQ(screen.wait_for_end(), "0");
-    auto rows = screen.rows();
-    expect_frame(rows, Program::Tarnel);
-    // Output goes on at row 5: the help's first line break puts its title on row 6.
-    EXPECT_EQ(rows[5], std::u32string(TmuxScreen::kCols, U' '));
-    EXPECT_EQ(rows[6].substr(0, 12), U"Help-Screen:");
-    EXPECT_EQ(rows[14].substr(0, 4), U"'-O'");
-    // The credit: four line breaks, two lines, two line breaks.
-    for (int r : {15, 16, 17, 20}) EXPECT_EQ(rows[size_t(r)], std::u32string(TmuxScreen::kCols, U' ')) << r;
-    EXPECT_NE(rows[18], std::u32string(TmuxScreen::kCols, U' '));
-    EXPECT_NE(rows[19], std::u32string(TmuxScreen::kCols, U' '));
-    TmuxScreen::Cursor cursor = screen.cursor();
-    EXPECT_TRUE(cursor.visible);
-    EXPECT_EQ(cursor.x, 0);
-    EXPECT_EQ(cursor.y, 21);
+  const std::u32string blank(TmuxScreen::kCols, U' ');
+  // The reply processor's help is longer: its window is high enough that nothing scrolls.
+  struct Case {
+    const ProgramUnderTest& program;
+    int rows;
+    int last_help_row;  // the help's last line break leaves the cursor here
+    int credit_breaks;
+  } cases[] = {{kPrograms[0], 25, 14, 4}, {kPrograms[1], 40, 24, 2}};
+  for (const auto& c : cases) {
+    for (const char* term : {"", "dumb"}) {
+      SCOPED_TRACE(std::string(c.program.bin) + " TERM=" + term);
+      TmuxScreen screen(tmux, c.rows);
+      screen.start(screen.dir().path(), program_command(c.program.bin, "-?", term));
+      ASSERT_EQ(screen.wait_for_end(), "0");
+      auto rows = screen.rows();
+      expect_frame(rows, c.program.program);
+      // Output goes on at row 5: the help's first line break puts its title on row 6.
+      EXPECT_EQ(rows[5], blank);
+      EXPECT_EQ(rows[6].substr(0, 12), U"Help-Screen:");
+      // The credit: its line breaks, two lines, two line breaks.
+      const int first = c.last_help_row + c.credit_breaks;
+      for (int r = c.last_help_row + 1; r < first; ++r) EXPECT_EQ(rows[size_t(r)], blank) << r;
+      EXPECT_NE(rows[size_t(first)], blank);
+      EXPECT_NE(rows[size_t(first + 1)], blank);
+      EXPECT_EQ(rows[size_t(first + 2)], blank);
+      TmuxScreen::Cursor cursor = screen.cursor();
+      EXPECT_TRUE(cursor.visible);
+      EXPECT_EQ(cursor.x, 0);
+      EXPECT_EQ(cursor.y, first + 3);
 
-    std::stringstream attributed(screen.rows_with_attributes());
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(attributed, l);) lines.push_back(l);
-    ASSERT_GE(lines.size(), 3u);
-    if (*term == '\0') {
-      EXPECT_NE(lines[1].find("\x1b[96m"), std::string::npos) << "frame not light cyan";
-      EXPECT_NE(lines[2].find("\x1b[92m"), std::string::npos) << "title not light green";
-    } else {
-      EXPECT_EQ(screen.rows_with_attributes().find('\x1b'), std::string::npos);
+      const std::string attributed = screen.rows_with_attributes();
+      if (*term == '\0') {
+        std::stringstream in(attributed);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_NE(lines[1].find("\x1b[96m"), std::string::npos) << "frame not light cyan";
+        EXPECT_NE(lines[2].find("\x1b[92m"), std::string::npos) << "title not light green";
+      } else {
+        EXPECT_EQ(attributed.find('\x1b'), std::string::npos);
+      }
     }
   }
 }
@@ -312,6 +363,27 @@ TEST(BannerScreen, CursorComesBackAfterAFailureAndAfterAnInterrupt) {
     EXPECT_FALSE(screen.cursor().visible);
     screen.send_keys("C-c");
     EXPECT_EQ(screen.wait_for_end(), "130");
+    EXPECT_TRUE(screen.cursor().visible);
+  }
+}
+
+// Whichever way a mode of the reply processor ends, the cursor is visible.
+TEST(BannerScreen, CursorIsVisibleAfterEachModeOfTheReplyProcessor) {
+  const std::string tmux = tmux_or_skip();
+  if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+  TempDir board;
+  write_file(board / "FD.SYS", build_fd_sys({256, "C:\\NETMAIL\\", 2, 241, 123, 0, "Sysop"}));
+  write_file(board / "FILES.RA", build_files_ra({"C:\\AREA1"}));
+  write_file(board / "Tarnel.Cfg", dos("Password Secret\nOutFile C:\\Report.Txt\n"));
+  write_file(board / "Report.Txt", "");
+  make_dirs(board / "NETMAIL");
+  make_dirs(board / "AREA1");
+  for (const char* args : {"", "-F"}) {
+    SCOPED_TRACE(std::string("tarneler ") + args);
+    TmuxScreen screen(tmux, 40);
+    screen.start(board.path(), program_command(TARNELER_BIN, args, "", "TARNEL_DRIVE_C=" + shell_quote(board.path())));
+    EXPECT_NE(screen.wait_for_end(), "");
+    expect_frame(screen.rows(), Program::Tarneler);
     EXPECT_TRUE(screen.cursor().visible);
   }
 }
