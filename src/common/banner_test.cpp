@@ -1,7 +1,9 @@
 #include "common/banner.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "tarnel/options.h"
 #include "tarneler/options.h"
 #include "tarnel/report_message.h"
+#include "program_output.h"
 #include "test_support.h"
 
 namespace {
@@ -25,13 +28,6 @@ std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
-}
-
-// The banner as plain lines, in code page 437.
-std::string plain_banner(Program program) {
-  std::string title = banner_title(program);
-  title.resize(76, ' ');
-  return "\n \xC9" + repeat("\xCD", 76) + "\xBB\n \xBA" + title + "\xBA\n \xC8" + repeat("\xCD", 76) + "\xBC\n\n";
 }
 
 class Banner : public testing::TestWithParam<Program> {
@@ -85,12 +81,6 @@ const ProgramUnderTest kPrograms[] = {
     {TARNELER_BIN, Program::Tarneler, tarneler_help},
 };
 
-std::string credit_of(Program program) {
-  CapturedConsole console;
-  end_str(program);
-  return console.out();
-}
-
 // A board directory in which each program gets past its configuration and
 // then fails: tarnel in message mode finds no FD.SYS, tarneler in foreign list
 // mode no report file.
@@ -124,7 +114,7 @@ TEST(BannerCommandLine, RedirectedOutputHoldsNoControlSequence) {
   };
   FailingBoard board;
   for (const auto& p : kPrograms) {
-    const std::string credit = credit_of(p.program);
+    const std::string credit = closing_credit(p.program);
     for (const auto& l : locales) {
       SCOPED_TRACE(std::string(p.bin) + " LC_ALL=" + l.name);
       RunResult help = run_program(p.bin, {"-?"}, board.dir.path(),
@@ -136,6 +126,7 @@ TEST(BannerCommandLine, RedirectedOutputHoldsNoControlSequence) {
       if (std::string(l.name) == "C") {
         EXPECT_EQ(help.out, plain_banner(p.program) + credit);
       }
+      EXPECT_EQ(without_banner(help.out, p.program), "");
 
       // Failing after the cursor was hidden: still no control sequence, and no credit.
       RunResult failed = board.run(p, l.name);
@@ -181,7 +172,40 @@ std::u32string decode_utf8(const std::string& s) {
 
 std::u32string u32(const std::string& utf8) { return decode_utf8(utf8); }
 
-// One 80x25 tmux window with no status line, on a server of its own.
+// tmux's server outlives the client that starts it and keeps open whatever it
+// inherits, so a tmux call runs with its output in files and no other
+// descriptor open, and nothing waits for its pipes to close.
+RunResult run_tmux(const std::string& tmux, const std::vector<std::string>& args, const TempDir& dir) {
+  const std::string out_path = dir / "tmux.out", err_path = dir / "tmux.err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (close_range(3, ~0U, 0) != 0)
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+    unsetenv("TMUX");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::vector<char*> argv{const_cast<char*>(tmux.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(tmux.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult r;
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+// One 80-column tmux window with no status line, on a server of its own.
 class TmuxScreen {
  public:
   static constexpr int kCols = 80;
@@ -252,7 +276,7 @@ class TmuxScreen {
  private:
   RunResult run(std::vector<std::string> args) {
     args.insert(args.begin(), {"-u", "-S", dir_ / "socket", "-f", dir_ / "tmux.conf"});
-    return run_program(tmux_, args, dir_.path(), {{"TMUX", ""}, {"LC_ALL", "C.UTF-8"}});
+    return run_tmux(tmux_, args, dir_);
   }
 
   int rows_;
