@@ -59,7 +59,7 @@ constexpr Border kBorders[] = {
 
 struct Window {
   bool open = false;
-  int srow = 0, scol = 0, erow = 0, ecol = 0;
+  int ecol = 0;            // the right border's column
   int wattr = 0;
   int crow = 0, ccol = 0;  // the window's cursor, in screen coordinates
 };
@@ -351,7 +351,7 @@ bool wopen(int srow, int scol, int erow, int ecol, int btype, int battr, int wat
     s.rows_pending = true;
     s.cursor_row = srow + 1;
   }
-  s.window = Window{true, srow, scol, erow, ecol, wattr, srow + 1, scol + 1};
+  s.window = Window{true, ecol, wattr, srow + 1, scol + 1};
   return true;
 }
 
