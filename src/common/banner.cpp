@@ -1,7 +1,41 @@
 #include "common/banner.h"
 
-// The programs show no banner yet.
-void header(Program) {}
-void end_str(Program) {}
-void hidecur() {}
-void showcur() {}
+#include "common/console.h"
+#include "host/terminal.h"
+
+namespace {
+
+// The version both banners show; the report message's PID line carries the same.
+constexpr const char* kVersion = "V 1.20";
+constexpr const char* kAuthorCredit = "by the Tarnel authors";
+
+// The title window: one inside row of 76 columns, rows 1 to 3 and columns 1
+// to 78 of the screen, double-line frame in light cyan, title in light green.
+constexpr int kTop = 1, kLeft = 1, kBottom = 3, kRight = 78;
+constexpr int kDoubleLine = 1, kFrameAttr = 0x0B, kTitleAttr = 0x0A;
+
+}  // namespace
+
+std::string banner_title(Program program) {
+  std::string title = program == Program::Tarneler ? format("   Tarnel - MSG Reader %s       ", kVersion)
+                                                   : format("   Tarnel %s                    ", kVersion);
+  return title + kAuthorCredit;
+}
+
+void header(Program program) {
+  host::videoinit();
+  host::cclrscrn(0);
+  host::wopen(kTop, kLeft, kBottom, kRight, kDoubleLine, kFrameAttr, kTitleAttr);
+  host::wputs(banner_title(program));
+  // Below the window: the output goes on at the left edge of row 5.
+  say("\n\n\n");
+}
+
+void end_str(Program program) {
+  say(program == Program::Tarneler ? "\n\n" : "\n\n\n\n");
+  sayf("\tTarnel %s, written by the Tarnel authors.\n", kVersion);
+  say("\tThank you for using it.\n\n");
+}
+
+void hidecur() { host::hidecur(); }
+void showcur() { host::showcur(); }

@@ -71,6 +71,8 @@ void flush_console() { std::fflush(stdout); }
 
 void set_console_sink(ConsoleSink s) { sink() = s ? std::move(s) : ConsoleSink(write_plain); }
 
+ConsoleSink console_sink() { return sink(); }
+
 CapturedConsole::CapturedConsole() : previous_(sink()) {
   sink() = [this](int stream, std::string_view text) { (stream == 2 ? err_ : out_) += text; };
 }

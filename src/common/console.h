@@ -27,6 +27,8 @@ void flush_console();
 // stdout / stderr; the terminal layer and the tests install their own.
 using ConsoleSink = std::function<void(int stream /* 1 or 2 */, std::string_view text)>;
 void set_console_sink(ConsoleSink sink);
+// The sink in use, so that a layer can pass its output on to it.
+ConsoleSink console_sink();
 
 // Collects console output while it lives; restores the previous sink after.
 class CapturedConsole {
