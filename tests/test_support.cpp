@@ -66,7 +66,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                       long file_size_limit) {
   // Pipes, not files: a file size limit must not cut what the program prints.
   int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  // Close-on-exec, so that a process the program leaves behind cannot keep them open.
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -81,6 +82,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
       struct rlimit lim = {rlim_t(file_size_limit), rlim_t(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &lim);
     }
+    setenv("LC_ALL", "C", 1);  // console bytes from 0x80 depend on the locale
     for (const auto& [k, v] : env) {
       if (v.empty())
         unsetenv(k.c_str());

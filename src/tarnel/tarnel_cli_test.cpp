@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "program_output.h"
 #include "sysfile_builder.h"
 #include "tarnel/options.h"
 #include "test_support.h"
@@ -64,8 +65,11 @@ struct Board {
     write_file(t / "FD/FD.SYS", build_fd_sys(f));
     make_dirs(t / "FD/NETMAIL");
   }
+  // The run, its standard output without the banner and the closing credit.
   RunResult run(std::vector<std::string> args, long limit = -1) {
-    return run_program(TARNEL_BIN, args, t.path(), env, limit);
+    RunResult r = run_program(TARNEL_BIN, args, t.path(), env, limit);
+    r.out = without_banner(r.out, Program::Tarnel);
+    return r;
   }
   std::string report() { return read_file(t / "BBS/Undesc.Txt"); }
 };
@@ -137,7 +141,7 @@ TEST(TarnelRun, HelpGoesToStandardError) {
   TempDir t;
   RunResult r = run_program(TARNEL_BIN, {"-?", "-L"}, t.path());
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(without_banner(r.out, Program::Tarnel), "");
   EXPECT_EQ(r.err,
             "\nHelp-Screen:\n------------\n\nAvailable Options:\n"
             "\n         - no options will force TARNEL to run in Messagemode"

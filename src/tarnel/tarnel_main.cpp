@@ -1,5 +1,6 @@
 // tarnel: reports the board's undescribed files to the sysop.
 #include <ctime>
+#include <exception>
 #include <new>
 
 #include "common/banner.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
     code = 2;
   } catch (const std::bad_alloc&) {
     say("\nCannot allocate Memory\n");
+    code = 2;
+  } catch (const std::exception& e) {
+    sayf("\nInternal error: %s\n", e.what());  // not expected; the cursor still comes back
     code = 2;
   }
   showcur();

@@ -1,4 +1,5 @@
 // tarneler: applies the sysop's replies and other systems' file lists to the board.
+#include <exception>
 #include <new>
 
 #include "common/banner.h"
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     failed = true;
   } catch (const std::bad_alloc&) {
     say("\nOut of memory - cannot allocate!\n");
+    failed = true;
+  } catch (const std::exception& e) {
+    // Not expected; still an orderly end that keeps the moved lines and the cursor.
+    sayf("\nInternal error: %s\n", e.what());
     failed = true;
   }
   if (failed) {
