@@ -28,17 +28,9 @@ void mod_system(TarnelOptions& opts, const char* option) {
 
 TarnelOptions read_tarnel_command_line(int argc, char** argv) {
   TarnelOptions opts;
-  for (int i = 1; i < argc && !opts.help; ++i) {
-    std::string arg = argv[i];
-    for (char& c : arg) c = upper_ascii(c);
-    if (!arg.empty() && (arg[0] == '-' || arg[0] == '/'))
-      mod_system(opts, arg.c_str() + 1);
-    else
-      opts.config_name = arg;
-  }
-  if (opts.config_name.empty())
-    opts.config_name = "Tarnel.Cfg";
-  else
-    fancy_str(opts.config_name);
+  opts.config_name = read_arguments(argc, argv, [&](const std::string& option) {
+    mod_system(opts, option.c_str());
+    return !opts.help;
+  });
   return opts;
 }

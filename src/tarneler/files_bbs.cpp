@@ -32,13 +32,6 @@ bool indexable(std::string_view name) {
   return true;
 }
 
-// Names shown on the console come from replies; control bytes would act on the terminal.
-std::string shown(std::string_view name) {
-  std::string s(name);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return s;
-}
 
 }  // namespace
 

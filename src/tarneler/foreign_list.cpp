@@ -157,14 +157,6 @@ std::string_view description_of(std::string_view line) {
   return d;
 }
 
-// Names shown on the console come from other programs' files; control bytes
-// would act on the terminal.
-std::string shown(std::string_view name) {
-  std::string s(name);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return s;
-}
 
 // An orderly end of foreign list mode.
 int finish(std::string_view last_message, int code) {
