@@ -377,13 +377,15 @@ TEST(BannerScreen, CursorComesBackAfterAFailureAndAfterAnInterrupt) {
     EXPECT_TRUE(screen.cursor().visible);
   }
   {
-    SCOPED_TRACE("Ctrl-C while the file list is awaited");
+    SCOPED_TRACE("Ctrl-C while the file list is read");
     TmuxScreen screen(tmux);
     TempDir board;
-    write_file(board / "Tarnel.Cfg", dos("XlistFile List.Fifo\nOutFile Report.Txt\n"));
-    ASSERT_EQ(mkfifo((board / "List.Fifo").c_str(), 0600), 0);
+    write_file(board / "Tarnel.Cfg", dos("XlistFile List.Lst\nOutFile Report.Txt\n"));
+    // A list far too long to finish before the interrupt: 16 GiB of holes, no disk used.
+    write_file(board / "List.Lst", "");
+    ASSERT_EQ(truncate((board / "List.Lst").c_str(), off_t(16) << 30), 0);
     screen.start(board.path(), program_command(TARNEL_BIN, "-L"));
-    ASSERT_TRUE(screen.wait_for([&] { return has_row(screen.rows(), "Searching for undescribe Files in List.Fifo"); }));
+    ASSERT_TRUE(screen.wait_for([&] { return has_row(screen.rows(), "Searching for undescribe Files in List.Lst"); }));
     EXPECT_FALSE(screen.cursor().visible);
     screen.send_keys("C-c");
     EXPECT_EQ(screen.wait_for_end(), "130");

@@ -16,22 +16,31 @@ std::string upper(std::string s) {
   return s;
 }
 
-bool exists_for_search(const std::string& dos_path) {
-  return !host::find_files(dos_path, host::Search::Everything).empty();
+// A system file as the search found it: its DOS path, upper-cased as DOS gives
+// it, and the host file that the search saw (the upper-cased text could name
+// another directory on a host whose names differ in case).
+struct Located {
+  std::string dos_path;
+  std::string host_path;
+};
+
+std::optional<Located> found_at(const std::string& candidate) {
+  auto found = host::find_files(candidate, host::Search::Everything);
+  if (found.empty()) return std::nullopt;
+  return Located{upper(candidate), found.front().host_path};
 }
 
-std::optional<std::string> locate(const char* variable, const char* file_name) {
+std::optional<Located> locate(const char* variable, const char* file_name) {
   if (auto value = host::environment(variable)) {
     std::string candidate = *value;
     if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
     candidate += file_name;
-    if (exists_for_search(candidate)) return upper(candidate);
+    if (auto hit = found_at(candidate)) return hit;
   }
   std::string candidate = host::current_directory();
   if (candidate.size() > 3) candidate += '\\';
   candidate += file_name;
-  if (exists_for_search(candidate)) return upper(candidate);
-  return std::nullopt;
+  return found_at(candidate);
 }
 
 std::uint16_t word_at(const std::string& data, std::size_t offset) {
@@ -48,11 +57,11 @@ std::string text_at(const std::string& data, std::size_t offset, std::size_t lim
 }
 
 void read_fd_sys(Program program, SystemFiles& sys) {
-  auto path = f_fdsys();
+  auto path = locate("FD", "FD.SYS");
   if (!path)
     fail(std::string("\nFD.SYS was not found!\n") + "\nCheck your enviornment for FD" +
          "\nor change to directory where your" + "\nFD.SYS is located!\n");
-  auto data = host::read_raw(host::resolve(*path), fdsys::kReadSize);
+  auto data = host::read_raw(path->host_path, fdsys::kReadSize);
   if (!data) fail("\nError opening FD.SYS!\n\n");
   // A file too short for the fields read would give zero bytes as the netmail directory.
   if (data->size() < fdsys::kVersion + 2) fail("\nFD.SYS is too short, Data unusable!\n\n");
@@ -69,11 +78,11 @@ void read_fd_sys(Program program, SystemFiles& sys) {
 }
 
 void read_files_ra(SystemFiles& sys) {
-  auto path = f_rasys();
+  auto path = locate("RA", "FILES.RA");
   if (!path)
     fail(std::string("\nFILES.RA was not found!\n") + "\nCheck your enviornment for RA" +
          "\nor change to directory where your" + "\nFILES.RA is located!\n");
-  auto data = host::read_raw(host::resolve(*path), filesra::kRecord * AreaTable::kAreas);
+  auto data = host::read_raw(path->host_path, filesra::kRecord * AreaTable::kAreas);
   if (!data) fail("\nError opening FILES.RA!\n\n");
   std::vector<unsigned char> records(filesra::kRecord * AreaTable::kAreas, 0);
   std::memcpy(records.data(), data->data(), data->size());
@@ -94,8 +103,15 @@ const std::string& AreaTable::directory(int area) const {
   return dirs[area - 1];
 }
 
-std::optional<std::string> f_fdsys() { return locate("FD", "FD.SYS"); }
-std::optional<std::string> f_rasys() { return locate("RA", "FILES.RA"); }
+std::optional<std::string> f_fdsys() {
+  auto hit = locate("FD", "FD.SYS");
+  return hit ? std::optional<std::string>(hit->dos_path) : std::nullopt;
+}
+
+std::optional<std::string> f_rasys() {
+  auto hit = locate("RA", "FILES.RA");
+  return hit ? std::optional<std::string>(hit->dos_path) : std::nullopt;
+}
 
 unsigned char* pas2c(unsigned char* s) {
   std::size_t n = s[0];

@@ -61,6 +61,16 @@ TEST(LocateSystemFiles, ThroughTheEnvironmentOrTheCurrentDirectory) {
   EXPECT_EQ(f_rasys(), "C:\\FILES.RA");  // no second backslash at the root
 }
 
+TEST(LocateSystemFiles, TheFileFoundIsTheFileRead) {
+  // An empty BBS beside bbs: the upper-cased path would name the wrong directory.
+  Drive d;
+  write_file(d.t / "bbs/FD.SYS", build_fd_sys(sample_fields()));
+  make_dirs(d.t / "BBS");
+  ScopedCwd cwd(d.t / "bbs");
+  EXPECT_EQ(f_fdsys(), "C:\\BBS\\FD.SYS");
+  EXPECT_EQ(failure(Program::Tarnel), "no failure");
+}
+
 TEST(LocateSystemFiles, HiddenReadOnlyAndDirectoriesAreFound) {
   Drive d;
   write_file(d.t / "ro/FD.SYS", build_fd_sys(sample_fields()));

@@ -20,6 +20,19 @@ bool is_regular_fd(int fd) {
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Opens a regular file only. O_NONBLOCK keeps a FIFO or a device of that name
+// from blocking the open; for a regular file it changes nothing and is cleared.
+int open_regular(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!is_regular_fd(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 bool write_all(int fd, const char* data, std::size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, data, n);
@@ -71,9 +84,9 @@ TextReader::~TextReader() { close(); }
 
 bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset) {
   close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular(path, O_RDONLY);
   if (fd < 0) return false;
-  if (!is_regular_fd(fd) || (offset && lseek(fd, off_t(offset), SEEK_SET) < 0)) {
+  if (offset && lseek(fd, off_t(offset), SEEK_SET) < 0) {
     ::close(fd);
     return false;
   }
@@ -174,15 +187,29 @@ bool FileWriter::replace(const std::string& path) {
   return true;
 }
 
-bool FileWriter::create_new(const std::string& path) {
+bool FileWriter::create_new(const std::string& beside) {
   abandon();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  fd_ = make_temp_beside(beside, 0666 & ~current_umask(), temp_);
   if (fd_ < 0) return false;
-  target_ = path;
-  temp_ = path;
+  target_.clear();
   replacing_ = false;
   ok_ = true;
   return true;
+}
+
+FileWriter::Publish FileWriter::publish(const std::string& target) {
+  if (!committed_ || temp_.empty()) return Publish::Failed;
+  // A hard link takes the name only when it is free, and whole at once.
+  if (link(temp_.c_str(), target.c_str()) != 0) {
+    if (errno == EEXIST) return Publish::Taken;
+    // File systems without hard links (FAT): a rename that refuses to replace.
+    if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+      return errno == EEXIST ? Publish::Taken : Publish::Failed;
+    temp_.clear();
+  }
+  abandon();  // the temporary name goes; the file stays under `target`
+  committed_ = false;
+  return Publish::Done;
 }
 
 void FileWriter::put(const char* data, std::size_t n) {
@@ -215,10 +242,15 @@ bool FileWriter::commit() {
   bool good = flush() && fsync(fd_) == 0;
   good = (::close(fd_) == 0) && good;
   fd_ = -1;
-  if (good && replacing_) good = rename(temp_.c_str(), target_.c_str()) == 0;
+  if (good && !replacing_) {
+    committed_ = true;  // publish() names it
+    pending_.clear();
+    return true;
+  }
+  if (good) good = rename(temp_.c_str(), target_.c_str()) == 0;
   if (!good) {
     unlink(temp_.c_str());
-  } else if (replacing_) {
+  } else {
     int dir = ::open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       fsync(dir);
@@ -233,6 +265,7 @@ bool FileWriter::commit() {
 void FileWriter::abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  committed_ = false;
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
   pending_.clear();
@@ -252,12 +285,8 @@ Attributes attributes(const std::string& path) {
 }
 
 std::optional<std::string> read_raw(const std::string& path, std::size_t max) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular(path, O_RDONLY);
   if (fd < 0) return std::nullopt;
-  if (!is_regular_fd(fd)) {
-    ::close(fd);
-    return std::nullopt;
-  }
   std::string data(max, '\0');
   std::size_t got = 0;
   while (got < max) {
@@ -278,12 +307,8 @@ RawFile::~RawFile() { close(); }
 bool RawFile::open(const std::string& path, bool for_writing) {
   close();
   if (for_writing && attributes(path).read_only) return false;
-  int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  int fd = open_regular(path, for_writing ? O_RDWR : O_RDONLY);
   if (fd < 0) return false;
-  if (!is_regular_fd(fd)) {
-    ::close(fd);
-    return false;
-  }
   fd_ = fd;
   return true;
 }

@@ -49,9 +49,11 @@ class TextReader {
   std::size_t len_ = 0;
 };
 
-// Writes a file whose every write is checked. A file opened with replace() is
-// written beside its target under a temporary name and only takes the target's
-// place at commit(), so the old file stays whole until the new one is complete.
+// Writes a file whose every write is checked. The file is written beside its
+// target under a hidden temporary name and only takes its place when it is
+// complete, so that nobody ever sees half of it: replace() puts it over the old
+// file at commit(); create_new() puts it under a name that is still free at
+// publish(), never over another file.
 class FileWriter {
  public:
   FileWriter() = default;
@@ -59,15 +61,19 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();  // abandons an uncommitted file
 
-  bool replace(const std::string& path);    // the target is replaced at commit()
-  bool create_new(const std::string& path);  // fails when the file exists already
+  bool replace(const std::string& path);     // the target is replaced at commit()
+  bool create_new(const std::string& beside);  // written beside `beside`, placed by publish()
 
   void text(std::string_view s);  // DOS text: every LF becomes CR LF
   void raw(std::string_view s);
   bool ok() const { return ok_; }
 
-  // Flushes to disk and puts the file in place; false when anything failed.
+  // Flushes to disk and, for replace(), puts the file in place; false when
+  // anything failed (the temporary file is then gone).
   bool commit();
+  // After commit() of a create_new() file: gives it the name `target`.
+  enum class Publish { Done, Taken, Failed };
+  Publish publish(const std::string& target);
   // Removes what was written; the target (for replace()) stays as it was.
   void abandon();
 
@@ -78,6 +84,7 @@ class FileWriter {
   int fd_ = -1;
   bool ok_ = true;
   bool replacing_ = false;
+  bool committed_ = false;
   std::string target_;
   std::string temp_;
   std::string pending_;

@@ -97,23 +97,29 @@ std::string drive_root(char letter) {
 }
 
 std::string resolve(std::string_view dos_path) {
-  std::string base;
+  // `floor` is the directory of the path's drive: as on DOS, ".." at the root
+  // of a drive stays there, so that no path leaves its drive's directory.
+  std::string base, floor;
   std::string_view rest = dos_path;
   bool has_drive = rest.size() >= 2 && rest[1] == ':' &&
                    ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
   if (has_drive) {
     char letter = fold(rest[0]);
     rest.remove_prefix(2);
-    base = drive_root(letter);
+    base = floor = drive_root(letter);
     if (!rest.empty() && !is_separator(rest[0])) {
       // "C:NAME" is relative to the current directory when it lies on that drive.
-      std::string cwd = working_directory();
-      if (contains(real_or_same(base), cwd)) base = cwd;
+      std::string cwd = working_directory(), real_root = real_or_same(floor);
+      if (contains(real_root, cwd)) {
+        base = cwd;
+        floor = real_root;
+      }
     }
   } else if (!rest.empty() && is_separator(rest[0])) {
-    base = drive_root(current_drive(working_directory()));
+    base = floor = drive_root(current_drive(working_directory()));
   } else {
     base = working_directory();
+    floor = real_or_same(drive_root(current_drive(base)));
   }
 
   std::string out = base;
@@ -126,9 +132,19 @@ std::string resolve(std::string_view dos_path) {
     if (j == i) break;
     std::string_view part = rest.substr(i, j - i);
     std::string name;
-    if (part == "." || part == "..") {
-      name = std::string(part);
-    } else if (looking) {
+    if (part == ".") {
+      i = j;
+      continue;
+    }
+    if (part == "..") {
+      if (out.size() > floor.size() && contains(floor, out)) {
+        out.erase(out.rfind('/') == 0 ? 1 : out.rfind('/'));
+        looking = access(out.c_str(), F_OK) == 0;
+      }
+      i = j;
+      continue;
+    }
+    if (looking) {
       name = lookup(out, part);
       if (name == part && access(join(out, name).c_str(), F_OK) != 0) looking = false;
     } else {

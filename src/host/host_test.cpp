@@ -44,6 +44,18 @@ TEST(DosPath, ExactMatchIsPreferredOverOtherCases) {
   EXPECT_EQ(host::resolve("D:\\FiLeS.bBs"), t / "FILES.BBS");  // first in byte order
 }
 
+TEST(DosPath, DotDotStaysInsideItsDrive) {
+  TempDir t;
+  make_dirs(t / "drive/bbs");
+  write_file(t / "drive/Tarnel.Cfg", "x");
+  ScopedEnv c("TARNEL_DRIVE_C", t / "drive");
+  EXPECT_EQ(host::resolve("C:\\..\\..\\Escaped.Txt"), t / "drive/Escaped.Txt");
+  EXPECT_EQ(host::resolve("C:\\BBS\\..\\TARNEL.CFG"), t / "drive/Tarnel.Cfg");
+  EXPECT_EQ(host::resolve("C:\\BBS\\.\\..\\BBS"), t / "drive/bbs");
+  ScopedCwd cwd(t / "drive/bbs");
+  EXPECT_EQ(host::resolve("..\\..\\..\\tarnel.cfg"), t / "drive/Tarnel.Cfg");
+}
+
 TEST(DosPath, UnmappedDrivesAndHostPathsStartAtTheRoot) {
   ScopedEnv drive("TARNEL_DRIVE_C", "");
   TempDir t;
@@ -106,10 +118,13 @@ TEST(TextReader, MessageRulesEndLinesAtAnyLineEndAndTextAtZero) {
   EXPECT_EQ(p, (std::vector<std::string>{"one\n", "two\n", "three\n", "four\n", "\n", "five"}));
 }
 
-TEST(TextReader, DirectoriesAndMissingFilesDoNotOpen) {
+TEST(TextReader, DirectoriesFifosAndMissingFilesDoNotOpen) {
   TempDir t;
   host::TextReader r;
   EXPECT_FALSE(r.open(t.path()));
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(r.open(t / "fifo"));  // and does not wait for a writer
+  EXPECT_FALSE(host::read_raw(t / "fifo", 10).has_value());
   EXPECT_FALSE(r.open(t / "missing"));
   EXPECT_FALSE(host::read_raw(t.path(), 10).has_value());
 }
@@ -148,11 +163,16 @@ TEST(FileWriter, ReadOnlyTargetsAndMissingDirectoriesAreRefused) {
   host::FileWriter w;
   EXPECT_FALSE(w.replace(t / "ro"));
   EXPECT_FALSE(w.replace(t / "nodir/file"));
-  EXPECT_FALSE(w.create_new(t / "ro"));  // exists already
-  ASSERT_TRUE(w.create_new(t / "new"));
+  EXPECT_FALSE(w.create_new(t / "nodir/file"));
+  // A new file never takes the place of another one.
+  ASSERT_TRUE(w.create_new(t / "ro"));
   w.raw("a\nb");
   ASSERT_TRUE(w.commit());
+  EXPECT_EQ(w.publish(t / "ro"), host::FileWriter::Publish::Taken);
+  EXPECT_EQ(read_file(t / "ro"), "x");
+  EXPECT_EQ(w.publish(t / "new"), host::FileWriter::Publish::Done);
   EXPECT_EQ(read_file(t / "new"), "a\nb");
+  EXPECT_EQ(host::find_files(t.path() + "/*", host::Search::Everything).size(), 2u);  // no temporary left
 }
 
 TEST(Attributes, ReadOnlyFilesAndDirectoriesAreNotDeleted) {

@@ -64,7 +64,7 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     return finish(0);
   }
   if (opts.write_msg) {
-    write_message(sys, cfg, static_cast<std::uint32_t>(now));
+    write_message(sys, cfg, time_data());
     if (opts.kill_file) killing(cfg);
   }
   return finish(1);

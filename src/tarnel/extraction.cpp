@@ -15,9 +15,12 @@ namespace {
 class Extraction {
  public:
   explicit Extraction(const Config& cfg) : cfg_(cfg) {
-    if (!in_.open(host::resolve(cfg.XLISTfile)))
-      fail(format("\n\nCannot open '%s'Input-File\n", cfg.XLISTfile.c_str()));
-    if (!out_.replace(host::resolve(cfg.OUTfile)))
+    const std::string list = host::resolve(cfg.XLISTfile), report = host::resolve(cfg.OUTfile);
+    if (!in_.open(list)) fail(format("\n\nCannot open '%s'Input-File\n", cfg.XLISTfile.c_str()));
+    // The board's file list belongs to the board software: the report must never replace it.
+    if (host::same_file(list, report))
+      fail(format("\n\nOutput-File '%s' is the Input-File\n", cfg.OUTfile.c_str()));
+    if (!out_.replace(report))
       fail(format("\n\nCannot open '%s' Output-File\n", cfg.OUTfile.c_str()));
   }
 

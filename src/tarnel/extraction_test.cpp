@@ -95,6 +95,20 @@ TEST(SearchArea, BoxAloneOrMissingAreaGiveNothing) {
   EXPECT_EQ(e.report(), dos("\n" + box(2, "Two") + "\n" + file_line("A.ZIP", "x")));
 }
 
+TEST(Extraction, TheReportNeverReplacesTheFileList) {
+  Extract e;
+  const std::string list = dos(box(1, "One") + file_line("A.ZIP", "No desc"));
+  write_file(e.cfg.XLISTfile, list);
+  e.cfg.OUTfile = e.cfg.XLISTfile;
+  try {
+    search_xlist(e.cfg);
+    FAIL();
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\n\nOutput-File '" + e.cfg.OUTfile + "' is the Input-File\n");
+  }
+  EXPECT_EQ(read_file(e.cfg.XLISTfile), list);
+}
+
 TEST(Extraction, FilesThatCannotBeOpened) {
   Extract e;
   try {

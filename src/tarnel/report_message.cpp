@@ -57,26 +57,22 @@ msg_header report_header(const SystemFiles& sys, std::uint32_t now) {
 int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
   // Message numbers are 16-bit: above 32767 later runs would read a negative number.
   int n = high_msgnbr(sys.NETMAILpath) + 1;
-  host::FileWriter msg;
-  std::string path;
-  for (;; ++n) {
-    if (n > 32767) fail(format("\nNo free message number left in %s\n\n", sys.NETMAILpath.c_str()));
-    path = format("%s%d.MSG", sys.NETMAILpath.c_str(), n);
-    std::string host_path = host::resolve(path);
-    if (msg.create_new(host_path)) break;
-    // Another program took the number since the scan: never overwrite its message.
-    if (!host::attributes(host_path).exists) fail("\nError opening File\n\n");
-  }
+  auto message_path = [&](int number) {
+    if (number > 32767) fail(format("\nNo free message number left in %s\n\n", sys.NETMAILpath.c_str()));
+    return format("%s%d.MSG", sys.NETMAILpath.c_str(), number);
+  };
+  std::string path = message_path(n);
 
+  // The message is written under a temporary name and appears whole under its
+  // number, so that the mailer never sends half of it.
+  host::FileWriter msg;
+  if (!msg.create_new(host::resolve(path))) fail("\nError opening File\n\n");
   sayf("\nWriting message %d", n);
   msg_header h = report_header(sys, now);
   msg.raw(std::string_view(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()));
 
   host::TextReader report;
-  if (!report.open(host::resolve(cfg.OUTfile))) {
-    msg.abandon();
-    fail(format("\n\nCannot open '%s' Report-File\n", cfg.OUTfile.c_str()));
-  }
+  if (!report.open(host::resolve(cfg.OUTfile))) fail(format("\n\nCannot open '%s' Report-File\n", cfg.OUTfile.c_str()));
   const Address& a = sys.ADR;
   if (a.point != 0) {
     msg.text(format("\x01TOPT %d\n", a.point));
@@ -90,7 +86,17 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   std::string piece;
   while (report.read_piece(piece, 254)) msg.text(piece);
   if (report.failed()) fail(format("\n\nCannot read '%s' Report-File\n", cfg.OUTfile.c_str()));
-
   if (!msg.commit()) fail(format("\nError writing '%s'\n\n", path.c_str()));
-  return n;
+
+  for (;;) {
+    switch (msg.publish(host::resolve(path))) {
+      case host::FileWriter::Publish::Done: return n;
+      case host::FileWriter::Publish::Failed: fail(format("\nError writing '%s'\n\n", path.c_str()));
+      case host::FileWriter::Publish::Taken:
+        // Another program took the number meanwhile: never overwrite its message.
+        path = message_path(++n);
+        sayf("\nWriting message %d", n);
+        break;
+    }
+  }
 }
