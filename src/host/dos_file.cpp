@@ -2,12 +2,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+
+#include "host/signals.h"
 
 namespace host {
 namespace {
@@ -64,6 +68,40 @@ mode_t current_umask() {
   return m;
 }
 
+// The temporary files that exist at this moment, so that a signal that ends
+// the program does not leave them behind. Plain arrays: the signal handler may
+// only read memory and call unlink().
+constexpr int kTempSlots = 8;
+char temp_paths[kTempSlots][PATH_MAX];
+volatile std::sig_atomic_t temp_in_use[kTempSlots];
+
+void remove_temporaries() {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (temp_in_use[i]) unlink(temp_paths[i]);
+}
+
+void remember_temp(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (temp_in_use[i]) continue;
+    std::memcpy(temp_paths[i], path.c_str(), path.size() + 1);
+    temp_in_use[i] = 1;
+    host::at_ending_signal(remove_temporaries);
+    return;
+  }
+}
+
+void forget_temp(const std::string& path) {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (temp_in_use[i] && path == temp_paths[i]) temp_in_use[i] = 0;
+}
+
+// Deletes a temporary file that is no longer wanted.
+void drop_temp(const std::string& path) {
+  forget_temp(path);
+  unlink(path.c_str());
+}
+
 // A new, empty temporary file beside `path`, with the permission bits `mode`.
 int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
   temp = directory_of(path) + "/." + base_of(path) + ".XXXXXX";
@@ -72,6 +110,7 @@ int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
     temp.clear();
     return -1;
   }
+  remember_temp(temp);
   if (fchmod(fd, mode) != 0) { /* the default bits of mkstemp are safe */ }
   return fd;
 }
@@ -175,12 +214,17 @@ bool FileWriter::replace(const std::string& path) {
   abandon();
   struct stat st;
   mode_t mode = 0666 & ~current_umask();
-  if (stat(path.c_str(), &st) == 0) {
+  bool existed = stat(path.c_str(), &st) == 0;
+  if (existed) {
     if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return false;
     mode = st.st_mode & 07777;
   }
   fd_ = make_temp_beside(path, mode, temp_);
   if (fd_ < 0) return false;
+  // The new file belongs to whoever owned the old one (a run as root must not
+  // take a board user's files away from him); only root can do this, and
+  // for anyone else the owner is the same already.
+  if (existed && fchown(fd_, st.st_uid, st.st_gid) == 0) fchmod(fd_, mode);
   target_ = path;
   replacing_ = true;
   ok_ = true;
@@ -205,6 +249,7 @@ FileWriter::Publish FileWriter::publish(const std::string& target) {
     // File systems without hard links (FAT): a rename that refuses to replace.
     if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
       return errno == EEXIST ? Publish::Taken : Publish::Failed;
+    forget_temp(temp_);
     temp_.clear();
   }
   abandon();  // the temporary name goes; the file stays under `target`
@@ -249,8 +294,9 @@ bool FileWriter::commit() {
   }
   if (good) good = rename(temp_.c_str(), target_.c_str()) == 0;
   if (!good) {
-    unlink(temp_.c_str());
+    drop_temp(temp_);
   } else {
+    forget_temp(temp_);
     int dir = ::open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       fsync(dir);
@@ -266,7 +312,7 @@ void FileWriter::abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   committed_ = false;
-  if (!temp_.empty()) unlink(temp_.c_str());
+  if (!temp_.empty()) drop_temp(temp_);
   temp_.clear();
   pending_.clear();
 }
@@ -389,6 +435,7 @@ bool move_file(const std::string& source, const std::string& target) {
   }
   ::close(in);
   if (good) {
+    if (fchown(out, src.st_uid, src.st_gid) == 0) fchmod(out, src.st_mode & 07777);
     struct timespec times[2] = {src.st_atim, src.st_mtim};
     futimens(out, times);  // the board's lists show the file's date
     good = fsync(out) == 0;
@@ -396,9 +443,10 @@ bool move_file(const std::string& source, const std::string& target) {
   good = ::close(out) == 0 && good;
   if (good) good = rename(temp.c_str(), target.c_str()) == 0;
   if (!good) {
-    unlink(temp.c_str());
+    drop_temp(temp);
     return false;
   }
+  forget_temp(temp);
   unlink(source.c_str());
   return true;
 }

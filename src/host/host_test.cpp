@@ -1,4 +1,6 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,40 @@ TEST(FileWriter, ReplaceKeepsTheOldFileUntilCommitAndKeepsItsMode) {
   stat(f.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   // Nothing but the file itself remains in the directory.
+  EXPECT_EQ(host::find_files(t.path() + "/*", host::Search::Everything).size(), 1u);
+}
+
+TEST(FileWriter, ReplaceKeepsTheOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give files to other users";
+  TempDir t;
+  write_file(t / "files.bbs", "old");
+  ASSERT_EQ(chown((t / "files.bbs").c_str(), 1234, 1235), 0);
+  host::FileWriter w;
+  ASSERT_TRUE(w.replace(t / "files.bbs"));
+  w.text("new");
+  ASSERT_TRUE(w.commit());
+  struct stat st;
+  ASSERT_EQ(stat((t / "files.bbs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 1235u);
+}
+
+TEST(FileWriter, ASignalLeavesNoTemporaryFileBehind) {
+  TempDir t;
+  write_file(t / "files.bbs", "old");
+  pid_t pid = fork();
+  if (pid == 0) {
+    host::FileWriter w;
+    if (!w.replace(t / "files.bbs")) _exit(3);
+    w.text(std::string(1 << 20, 'x'));
+    raise(SIGTERM);
+    _exit(4);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(read_file(t / "files.bbs"), "old");
   EXPECT_EQ(host::find_files(t.path() + "/*", host::Search::Everything).size(), 1u);
 }
 

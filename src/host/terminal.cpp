@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "host/signals.h"
 
 namespace host {
 namespace {
@@ -92,50 +93,16 @@ std::optional<TerminalMode>& fixed_mode() {
 
 // ---- cursor and signals -------------------------------------------------
 
-constexpr int kCursorSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr const char kShowCursor[] = "\x1b[?25h";
 constexpr const char kHideCursor[] = "\x1b[?25l";
 
 volatile std::sig_atomic_t cursor_hidden = 0;
-struct sigaction saved_actions[std::size(kCursorSignals)];
-bool caught[std::size(kCursorSignals)] = {};
 
-void show_cursor_and_end(int sig) {
-  int saved_errno = errno;
-  if (cursor_hidden) {
-    ssize_t n = ::write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
-    (void)n;  // nothing more can be done on a terminal that is gone
-  }
-  // End the program as the signal would have: the exit status tells the shell.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  raise(sig);
-  errno = saved_errno;
-}
-
-void catch_cursor_signals() {
-  for (std::size_t i = 0; i < std::size(kCursorSignals); ++i) {
-    if (caught[i]) continue;
-    struct sigaction old {};
-    if (sigaction(kCursorSignals[i], nullptr, &old) != 0) continue;
-    // A signal the caller ignores (nohup, a background job) stays ignored.
-    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
-    struct sigaction act {};
-    act.sa_handler = show_cursor_and_end;
-    sigemptyset(&act.sa_mask);
-    for (int s : kCursorSignals) sigaddset(&act.sa_mask, s);
-    if (sigaction(kCursorSignals[i], &act, &saved_actions[i]) == 0) caught[i] = true;
-  }
-}
-
-void release_cursor_signals() {
-  for (std::size_t i = 0; i < std::size(kCursorSignals); ++i) {
-    if (!caught[i]) continue;
-    sigaction(kCursorSignals[i], &saved_actions[i], nullptr);
-    caught[i] = false;
-  }
+// Runs when a signal ends the program: a hidden cursor is shown again.
+void show_hidden_cursor() {
+  if (!cursor_hidden) return;
+  ssize_t n = ::write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+  (void)n;  // nothing more can be done on a terminal that is gone
 }
 
 // ---- control sequences --------------------------------------------------
@@ -270,7 +237,6 @@ TerminalMode terminal_mode(bool stdout_is_terminal) {
 TerminalMode detect_terminal_mode() { return terminal_mode(::isatty(STDOUT_FILENO) == 1); }
 
 void fix_terminal_mode(std::optional<TerminalMode> mode) {
-  release_cursor_signals();
   cursor_hidden = 0;
   screen() = Screen{};
   fixed_mode() = mode;
@@ -373,7 +339,7 @@ void wputs(std::string_view text) {
 void hidecur() {
   Screen& s = screen();
   if (!s.ready || !s.mode.screen) return;
-  catch_cursor_signals();
+  at_ending_signal(show_hidden_cursor);
   cursor_hidden = 1;
   emit(kHideCursor);
 }
@@ -383,7 +349,6 @@ void showcur() {
   if (!s.ready || !s.mode.screen) return;
   emit(kShowCursor);
   cursor_hidden = 0;
-  release_cursor_signals();
 }
 
 }  // namespace host
