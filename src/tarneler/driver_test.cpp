@@ -171,6 +171,7 @@ TEST(SaveMovedLines, WritesEveryTargetAreaThatCanBeWritten) {
   EXPECT_EQ(console.out(),
             "\nAdding the lines of the moved files to their target areas before ending"
             "\nReading D:\\Area1\\Files.Bbs\ncannot open D:\\Area1\\Files.Bbs"
+            "\nThese lines could not be added to D:\\Area1\\Files.Bbs:\nA.ZIP        "
             "\nReading D:\\Area2\\Files.Bbs\nCannot open D:\\Area2\\Files.Bbs\nMaking a new one"
             "\nSaving D:\\Area2\\Files.Bbs back to disk\n");
   EXPECT_EQ(tree.get("AREA2/Files.Bbs"), dos("B.ZIP        kept\n"));

@@ -219,6 +219,22 @@ void process_files_bbs(EntryList& work, const AreaTable& areas, EntryList& moved
   }
 }
 
+namespace {
+
+// The lines of moved files that their target area cannot take: on the console
+// they are not lost, and the sysop can add them by hand.
+std::string lines_to_add_by_hand(const std::string& where, const EntryList& run) {
+  std::string text = format("\nThese lines could not be added to %s:", where.c_str());
+  for (const file_entry& entry : run) {
+    std::string line = files_bbs_line(entry.name, entry.description);
+    line.pop_back();  // its line end
+    text += "\n" + shown(line);
+  }
+  return text;
+}
+
+}  // namespace
+
 void update_files_bbs(EntryList& moved, const AreaTable& areas) {
   LineList lines;
   while (!moved.empty()) {
@@ -228,24 +244,32 @@ void update_files_bbs(EntryList& moved, const AreaTable& areas) {
     auto path = files_bbs_path(areas, area);
     if (!path) {
       sayf("\nArea %d has no directory! Skipping its moved files", area);
+      say(lines_to_add_by_hand(format("area %d", area), run));
       continue;
     }
     sayf("\nReading %s", path->c_str());
     try {
-      if (!lines.read_files_bbs(*path)) {
-        // Only a missing file is made anew; one that exists but cannot be
-        // read would lose its descriptions.
-        if (host::name_exists(host::resolve(*path))) fail(format("\ncannot open %s", path->c_str()));
-        sayf("\nCannot open %s", path->c_str());
-        say("\nMaking a new one");
+      try {
+        if (!lines.read_files_bbs(*path)) {
+          // Only a missing file is made anew; one that exists but cannot be
+          // read would lose its descriptions.
+          if (host::name_exists(host::resolve(*path))) fail(format("\ncannot open %s", path->c_str()));
+          sayf("\nCannot open %s", path->c_str());
+          say("\nMaking a new one");
+        }
+        lines.end_last_line();
+        for (const file_entry& entry : run) lines.add_files_bbs_line(entry.name, entry.description);
+      } catch (const std::bad_alloc&) {
+        fail("\ncannot allocate memory");
       }
-      lines.end_last_line();
-      for (const file_entry& entry : run) lines.add_files_bbs_line(entry.name, entry.description);
-    } catch (const std::bad_alloc&) {
-      fail("\ncannot allocate memory");
+      sayf("\nSaving %s back to disk\n", path->c_str());
+      lines.write_files_bbs(*path);
+    } catch (Fatal& f) {
+      // The files are in the target directory already: their descriptions must not vanish.
+      lines.free_memory();
+      f.text += lines_to_add_by_hand(*path, run);
+      throw;
     }
-    sayf("\nSaving %s back to disk\n", path->c_str());
-    lines.write_files_bbs(*path);
     lines.free_memory();
   }
 }

@@ -386,7 +386,10 @@ TEST_F(FilesBbs, UnreadableTargetIsNotMadeAnew) {
     update_files_bbs(moved, tree.areas);
     FAIL() << "no failure";
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\ncannot open D:\\Area1\\Files.Bbs");
+    // The moved file's line is shown for the sysop to add by hand.
+    EXPECT_EQ(f.text,
+              "\ncannot open D:\\Area1\\Files.Bbs"
+              "\nThese lines could not be added to D:\\Area1\\Files.Bbs:\nA.ZIP        a");
   }
   EXPECT_TRUE(fs::is_directory(tree.host("AREA1/FILES.BBS")));
   // The failed area has been taken out; the rest can still be written.
