@@ -197,7 +197,8 @@ EntryList::iterator run_end(EntryList& list, EntryList::iterator first) {
 
 }  // namespace
 
-void process_files_bbs(EntryList& work, const AreaTable& areas, EntryList& moved) {
+std::size_t process_files_bbs(EntryList& work, const AreaTable& areas, EntryList& moved) {
+  std::size_t written = 0;
   LineList lines;
   host::NameCache names;  // the area directories, read once for the whole work list
   for (auto entry = work.begin(); entry != work.end();) {
@@ -216,7 +217,9 @@ void process_files_bbs(EntryList& work, const AreaTable& areas, EntryList& moved
     sayf("\nSaving %s back to disk\n", path->c_str());
     lines.write_files_bbs(*path);
     lines.free_memory();
+    ++written;
   }
+  return written;
 }
 
 namespace {

@@ -66,7 +66,8 @@ class LineList {
 // Walks the work list in runs of one area: new descriptions replace lines,
 // deleted and moved files lose theirs; moved files are moved on disk, their
 // entries take the target area and a copy goes into `moved`.
-void process_files_bbs(EntryList& work, const AreaTable& areas, EntryList& moved);
+// Gives the number of files.bbs written.
+std::size_t process_files_bbs(EntryList& work, const AreaTable& areas, EntryList& moved);
 
 // Appends the lines of the moved files to their target areas' files.bbs. The
 // entries of each target area leave `moved` as that area is taken up, so that

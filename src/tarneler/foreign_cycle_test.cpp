@@ -195,4 +195,13 @@ TEST_F(ForeignCycle, ReportLinesThatCannotBeEntriesArePassedOver) {
                                                   "OLDGAME.ZIP  no description\n"));
 }
 
+TEST_F(ForeignCycle, AdoptionsNoAreaCanTakeEndWithCodeZero) {
+  // Area 2 has no directory in FILES.RA: what it adopts is written nowhere.
+  put("FILES.RA", build_files_ra({"C:\\BBS\\FILES\\UTILS", ""}));
+  put("BBS/UNDESC.TXT", dos(box(2, "Games") + "NEWGAME.ZIP    310443 11-20-95 No description yet\n"));
+  RunResult r = run(TARNELER_BIN, {"-FC:\\LISTS\\BIGBOX.LST"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nArea 2 has no directory! Skipping its entries")) << r.out;
+}
+
 }  // namespace

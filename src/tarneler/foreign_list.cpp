@@ -240,8 +240,14 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
       continue;
     }
     say_found(++found);
-    dl_store(work, std::move(entry));
+    try {
+      dl_store(work, std::move(entry));
+    } catch (const std::bad_alloc&) {
+      fail("\nOut of memory\n");
+    }
   }
+  // A report read only in part would leave files out without a word.
+  if (in.failed()) fail(format("\nCannot read '%s' Input-File\n", path.c_str()));
   in.close();
   return found;
 }
@@ -272,20 +278,20 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       entry->kill = 1;
       say_found(++adopted);
     }
+    if (in.failed()) sayf("\nCannot read all of %s", path.c_str());
     in.close();
     if (adopted >= found) break;
   }
   return adopted;
 }
 
-bool search_foreign_list(const Config& cfg, bool noext, EntryList& work, std::uint64_t found,
-                         const AreaTable& areas, EntryList& moved) {
+std::optional<std::size_t> search_foreign_list(const Config& cfg, bool noext, EntryList& work,
+                                               std::uint64_t found, const AreaTable& areas, EntryList& moved) {
   const ForeignSearch search{active(cfg.ADOPT), active(cfg.PACK), noext};
-  if (adopt_from_lists(active(cfg.INLIST), search, work, found) == 0) return false;
+  if (adopt_from_lists(active(cfg.INLIST), search, work, found) == 0) return std::nullopt;
   delete_nonsens(work);
   restore_delete(work);
-  process_files_bbs(work, areas, moved);
-  return true;
+  return process_files_bbs(work, areas, moved);
 }
 
 int run_foreign_list_mode(TarnelerRun& run) {
@@ -297,7 +303,8 @@ int run_foreign_list_mode(TarnelerRun& run) {
   const std::uint64_t found = search_tarnel_list(report, work);
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", fancy(report).c_str()), 0);
-  if (!search_foreign_list(run.cfg, run.opts.noext, work, found, run.sys.files_ra, run.moved))
-    return finish("\nNothing found in List(s)", 0);
-  return finish("\nprocess complete\n", 1);
+  auto written = search_foreign_list(run.cfg, run.opts.noext, work, found, run.sys.files_ra, run.moved);
+  if (!written) return finish("\nNothing found in List(s)", 0);
+  // Code 1 tells the batch file that files.bbs changed; areas without a directory change nothing.
+  return finish("\nprocess complete\n", *written > 0 ? 1 : 0);
 }

@@ -2,6 +2,8 @@
 // other systems' file lists give them.
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,9 +31,9 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
                                EntryList& work, std::uint64_t found);
 
 // The whole search: adopts, then drops the entries that found nothing and has
-// the rest written into files.bbs. False (and nothing written) when nothing
-// was adopted.
-bool search_foreign_list(const Config& cfg, bool noext, EntryList& work, std::uint64_t found,
+// the rest written into files.bbs. Gives the number of files.bbs written, or
+// nothing (and nothing is written) when nothing was adopted.
+std::optional<std::size_t> search_foreign_list(const Config& cfg, bool noext, EntryList& work, std::uint64_t found,
                          const AreaTable& areas, EntryList& moved);
 
 // True when the text behind the line's first '.' begins with one of the extensions.

@@ -78,7 +78,7 @@ void search_messages(TarnelerRun& run) {
   // By message number, so that replies touching one file apply in the order written.
   for (const host::FoundEntry& found : host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles)) {
     const std::string path = netmail + found.name;
-    sayf("\rMessage %s         ", path.c_str());
+    sayf("\rMessage %s         ", shown(path).c_str());
     std::optional<std::string> head = host::read_raw(found.host_path, msg_header::kSize);
     if (!head) fail(format("\nError opening '%s'", path.c_str()));
     if (head->size() < msg_header::kSize) fail(format("\nError reading '%s'", path.c_str()));
