@@ -126,6 +126,30 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return r;
 }
 
+ChildResult in_child_with_file_limit(const std::function<ChildResult()>& body, long file_size_limit) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    struct rlimit lim = {rlim_t(file_size_limit), rlim_t(file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    ChildResult r = body();
+    ssize_t w = write(fds[1], r.text.data(), r.text.size());
+    _exit(w == ssize_t(r.text.size()) ? r.code : 99);
+  }
+  close(fds[1]);
+  ChildResult r;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.text.append(buf, std::size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
   if (const char* v = getenv(name)) {
     had_ = true;

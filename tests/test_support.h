@@ -1,6 +1,7 @@
 // Helpers of the test suite: temporary board trees and runs of the built programs.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,15 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& cwd, const std::map<std::string, std::string>& env = {},
                       long file_size_limit = -1);
+
+// Runs `body` in a forked child whose files may not grow past `file_size_limit`
+// bytes: a full disk as the code under test sees it. The text that `body`
+// gives comes back, and the child's exit code is `body`'s number.
+struct ChildResult {
+  std::string text;
+  int code = -1;
+};
+ChildResult in_child_with_file_limit(const std::function<ChildResult()>& body, long file_size_limit);
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {

@@ -323,32 +323,19 @@ TEST_F(FilesBbs, FullDiskLeavesTheOldFileWhole) {
   EntryList work;
   for (int i = 0; i < 400; ++i) work.push_back(describe(1, "FILE" + std::to_string(i) + ".ZIP", "A longer description"));
 
-  int pipe_fd[2];
-  ASSERT_EQ(pipe(pipe_fd), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pipe_fd[0]);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::string result = "no failure";
-    try {
-      CapturedConsole console;
-      process_files_bbs(work, tree.areas, moved);
-    } catch (const Fatal& f) {
-      result = f.text;
-    }
-    ssize_t w = write(pipe_fd[1], result.data(), result.size());
-    _exit(w == ssize_t(result.size()) ? 0 : 1);
-  }
-  close(pipe_fd[1]);
-  std::string result;
-  char buf[256];
-  for (ssize_t n; (n = read(pipe_fd[0], buf, sizeof buf)) > 0;) result.append(buf, std::size_t(n));
-  close(pipe_fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ChildResult child = in_child_with_file_limit(
+      [&] {
+        try {
+          CapturedConsole console;
+          process_files_bbs(work, tree.areas, moved);
+        } catch (const Fatal& f) {
+          return ChildResult{f.text, 0};
+        }
+        return ChildResult{"no failure", 0};
+      },
+      4096);
+  ASSERT_EQ(child.code, 0);
+  const std::string& result = child.text;
 
   EXPECT_EQ(result, "\ncannot write D:\\Area1\\Files.Bbs");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);

@@ -568,38 +568,21 @@ TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
 
 // Runs message mode in a child process whose files may not grow past `limit`
 // bytes; gives the console output and the exit code.
-std::pair<std::string, int> run_with_file_size_limit(TarnelerRun& run, rlim_t limit) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {"pipe failed", -1};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pipe_fds[0]);
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
-    rlimit rl{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    int code;
-    std::string out;
-    {
-      CapturedConsole console;
-      try {
-        code = run_message_mode(run);
-      } catch (const Fatal& f) {
-        say(f.text);
-        code = 2;
-      }
-      out = console.out();
-    }
-    if (write(pipe_fds[1], out.data(), out.size()) != ssize_t(out.size())) code = 99;
-    _exit(code);
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+std::pair<std::string, int> run_with_file_size_limit(TarnelerRun& run, long limit) {
+  ChildResult child = in_child_with_file_limit(
+      [&] {
+        CapturedConsole console;
+        int code;
+        try {
+          code = run_message_mode(run);
+        } catch (const Fatal& f) {
+          say(f.text);
+          code = 2;
+        }
+        return ChildResult{console.out(), code};
+      },
+      limit);
+  return {child.text, child.code};
 }
 
 TEST_F(ApplyTest, HeaderThatCannotBeWrittenBackLeavesTheReplyUnmarked) {
