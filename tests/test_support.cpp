@@ -19,6 +19,15 @@
 
 namespace fs = std::filesystem;
 
+// The tests set the drive mappings and system file variables they need; the
+// ones of the shell that runs them must not change what a path means.
+static const bool environment_cleared = [] {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) unsetenv((std::string("TARNEL_DRIVE_") + letter).c_str());
+  unsetenv("FD");
+  unsetenv("RA");
+  return true;
+}();
+
 TempDir::TempDir() {
   std::string tmpl = (fs::temp_directory_path() / "tarnel-test-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");

@@ -105,12 +105,18 @@ void drop_temp(const std::string& path) {
 // A new, empty temporary file beside `path`, with the permission bits `mode`.
 int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
   temp = directory_of(path) + "/." + base_of(path) + ".XXXXXX";
+  // No ending signal between creating the file and remembering it.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &before);
   int fd = mkstemp(temp.data());
+  if (fd >= 0) remember_temp(temp);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) {
     temp.clear();
     return -1;
   }
-  remember_temp(temp);
   if (fchmod(fd, mode) != 0) { /* the default bits of mkstemp are safe */ }
   return fd;
 }

@@ -44,6 +44,11 @@ void install() {
 
 }  // namespace
 
+void keep_running_when_writes_fail() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 void at_ending_signal(EndingAction action) {
   int n = action_count.load();
   for (int i = 0; i < n; ++i)

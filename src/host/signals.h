@@ -10,4 +10,9 @@ namespace host {
 using EndingAction = void (*)();
 void at_ending_signal(EndingAction action);
 
+// A closed console (`tarneler | head`) or a file size limit must not stop a run
+// halfway, between moving a file and writing its line: the writes fail, and
+// the writes that matter are checked.
+void keep_running_when_writes_fail();
+
 }  // namespace host

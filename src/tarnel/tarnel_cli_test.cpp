@@ -1,4 +1,7 @@
 // Runs of the built tarnel on temporary boards.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
@@ -180,6 +183,28 @@ TEST(TarnelRun, FullDiskKeepsTheReportAndLeavesNoMessage) {
   r = b.run({"-L"}, 100);
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("Output-File"), std::string::npos) << r.out;
+  EXPECT_EQ(b.report(), dos(kReport));
+}
+
+TEST(TarnelRun, AClosedConsoleDoesNotStopTheRun) {
+  // As `tarnel -L | head -c 10`: the reader of the output is gone before the run ends.
+  Board b;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    if (chdir(b.t.path().c_str()) != 0) _exit(127);
+    for (const auto& [k, v] : b.env) setenv(k.c_str(), v.c_str(), 1);
+    execl(TARNEL_BIN, TARNEL_BIN, "-L", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(b.report(), dos(kReport));
 }
 

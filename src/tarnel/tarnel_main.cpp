@@ -6,9 +6,11 @@
 #include "common/banner.h"
 #include "common/console.h"
 #include "common/fatal.h"
+#include "host/signals.h"
 #include "tarnel/driver.h"
 
 int main(int argc, char** argv) {
+  host::keep_running_when_writes_fail();
   int code;
   try {
     code = run_tarnel(argc, argv, std::time(nullptr));

@@ -231,7 +231,8 @@ std::string lines_to_add_by_hand(const std::string& where, const EntryList& run)
   for (const file_entry& entry : run) {
     std::string line = files_bbs_line(entry.name, entry.description);
     line.pop_back();  // its line end
-    text += "\n" + shown(line);
+    text += '\n';
+    text += shown(line);
   }
   return text;
 }

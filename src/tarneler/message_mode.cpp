@@ -77,8 +77,9 @@ void search_messages(TarnelerRun& run) {
   const std::string& netmail = run.sys.NETMAILpath;
   // By message number, so that replies touching one file apply in the order written.
   for (const host::FoundEntry& found : host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles)) {
-    const std::string path = netmail + found.name;
-    sayf("\rMessage %s         ", shown(path).c_str());
+    // The name as shown on the console; other systems' mail tools chose it.
+    const std::string path = shown(netmail + found.name);
+    sayf("\rMessage %s         ", path.c_str());
     std::optional<std::string> head = host::read_raw(found.host_path, msg_header::kSize);
     if (!head) fail(format("\nError opening '%s'", path.c_str()));
     if (head->size() < msg_header::kSize) fail(format("\nError reading '%s'", path.c_str()));

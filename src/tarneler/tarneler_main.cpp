@@ -5,9 +5,11 @@
 #include "common/banner.h"
 #include "common/console.h"
 #include "common/fatal.h"
+#include "host/signals.h"
 #include "tarneler/driver.h"
 
 int main(int argc, char** argv) {
+  host::keep_running_when_writes_fail();
   TarnelerRun run;
   bool failed = false;
   int code = 0;
