@@ -98,11 +98,45 @@ constexpr const char kHideCursor[] = "\x1b[?25l";
 
 volatile std::sig_atomic_t cursor_hidden = 0;
 
+void write_now(const char* seq, std::size_t n) {
+  ssize_t w = ::write(STDOUT_FILENO, seq, n);
+  (void)w;  // nothing more can be done on a terminal that is gone
+}
+
 // Runs when a signal ends the program: a hidden cursor is shown again.
 void show_hidden_cursor() {
-  if (!cursor_hidden) return;
-  ssize_t n = ::write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
-  (void)n;  // nothing more can be done on a terminal that is gone
+  if (cursor_hidden) write_now(kShowCursor, sizeof kShowCursor - 1);
+}
+
+// Ctrl-Z: the shell gets its cursor back while the run is stopped, and the
+// run hides it again when it goes on.
+void stop_with_cursor(int) {
+  int saved_errno = errno;
+  show_hidden_cursor();
+  struct sigaction dfl {}, mine {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  sigaction(SIGTSTP, &mine, nullptr);
+  if (cursor_hidden) write_now(kHideCursor, sizeof kHideCursor - 1);
+  errno = saved_errno;
+}
+
+void catch_stop_signal() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  struct sigaction old {};
+  if (sigaction(SIGTSTP, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
+  struct sigaction act {};
+  act.sa_handler = stop_with_cursor;
+  sigemptyset(&act.sa_mask);
+  sigaction(SIGTSTP, &act, nullptr);
 }
 
 // ---- control sequences --------------------------------------------------
@@ -340,6 +374,7 @@ void hidecur() {
   Screen& s = screen();
   if (!s.ready || !s.mode.screen) return;
   at_ending_signal(show_hidden_cursor);
+  catch_stop_signal();
   cursor_hidden = 1;
   emit(kHideCursor);
 }

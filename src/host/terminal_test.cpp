@@ -254,4 +254,37 @@ TEST(TerminalSignals, AreLeftAloneOnceTheCursorIsShownAndWhenIgnored) {
   EXPECT_EQ(ignored.out, "\x1b[?25l\x1b[?25h");
 }
 
+TEST(TerminalSignals, CtrlZShowsTheCursorWhileStopped) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    // A group of its own, whose parent is outside it: the kernel drops stop
+    // signals for a group that no parent outside it could continue.
+    setpgid(0, 0);
+    dup2(fds[1], STDOUT_FILENO);
+    host::fix_terminal_mode(TerminalMode{true, false, false, true});
+    set_console_sink(nullptr);
+    host::videoinit();
+    host::hidecur();
+    raise(SIGTSTP);
+    ssize_t n = ::write(STDOUT_FILENO, "|", 1);
+    _exit(n == 1 ? 0 : 1);
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  kill(pid, SIGCONT);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  close(fds[0]);
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(out, "\x1b[?25l\x1b[?25h\x1b[?25l|");  // hidden, shown while stopped, hidden again
+}
+
 }  // namespace
