@@ -1,6 +1,8 @@
 #include "host/terminal.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,8 +197,9 @@ struct ChildEnd {
 
 // Runs `body` in a child whose stdout is a pipe, on a terminal screen that
 // pushes out every write; gives what reached the pipe and how the child ended.
+// `meanwhile` gets the child's pid before its output is read.
 template <class Body>
-ChildEnd in_child(Body body) {
+ChildEnd in_child(Body body, const std::function<void(pid_t)>& meanwhile = [](pid_t) {}) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   std::fflush(stdout);
@@ -212,6 +215,7 @@ ChildEnd in_child(Body body) {
     _exit(0);
   }
   close(fds[1]);
+  meanwhile(pid);
   ChildEnd end;
   char buf[256];
   for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) end.out.append(buf, size_t(n));
@@ -255,36 +259,24 @@ TEST(TerminalSignals, AreLeftAloneOnceTheCursorIsShownAndWhenIgnored) {
 }
 
 TEST(TerminalSignals, CtrlZShowsTheCursorWhileStopped) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    // A group of its own, whose parent is outside it: the kernel drops stop
-    // signals for a group that no parent outside it could continue.
-    setpgid(0, 0);
-    dup2(fds[1], STDOUT_FILENO);
-    host::fix_terminal_mode(TerminalMode{true, false, false, true});
-    set_console_sink(nullptr);
-    host::videoinit();
-    host::hidecur();
-    raise(SIGTSTP);
-    ssize_t n = ::write(STDOUT_FILENO, "|", 1);
-    _exit(n == 1 ? 0 : 1);
-  }
-  close(fds[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-  EXPECT_TRUE(WIFSTOPPED(status));
-  kill(pid, SIGCONT);
-  std::string out;
-  char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  close(fds[0]);
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(out, "\x1b[?25l\x1b[?25h\x1b[?25l|");  // hidden, shown while stopped, hidden again
+  ChildEnd end = in_child(
+      [] {
+        // A group of its own, whose parent is outside it: the kernel drops stop
+        // signals for a group that no parent outside it could continue.
+        setpgid(0, 0);
+        host::hidecur();
+        raise(SIGTSTP);
+        ssize_t n = ::write(STDOUT_FILENO, "|", 1);
+        if (n != 1) _exit(1);
+      },
+      [](pid_t pid) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        EXPECT_TRUE(WIFSTOPPED(status));
+        kill(pid, SIGCONT);
+      });
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(end.out, "\x1b[?25l\x1b[?25h\x1b[?25l|");  // hidden, shown while stopped, hidden again
 }
 
 }  // namespace

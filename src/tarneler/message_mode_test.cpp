@@ -321,6 +321,15 @@ class ApplyTest : public BoardTest {
             {"FILES/UTILS/KEEP.ZIP", "data of KEEP.ZIP"}};
   }
 
+  // The Part's example reply stored as `name` in the netmail directory; gives its bytes.
+  std::string store_example_reply(const char* name) {
+    Msg reply;
+    reply.body = body_of(example_lines(), "\r\n");
+    std::string file = stored(reply);
+    write_file(netmail(name), file);
+    return file;
+  }
+
   // The stored reply with the received bit set, all other bytes as written.
   static std::string marked(std::string file) {
     file[msg_header::Attribute] = char(file[msg_header::Attribute] | msg_header::kReceived);
@@ -329,10 +338,7 @@ class ApplyTest : public BoardTest {
 };
 
 TEST_F(ApplyTest, ExampleReplyIsAppliedAndMarkedReceived) {
-  Msg reply;
-  reply.body = body_of(example_lines(), "\r\n");
-  const std::string file = stored(reply);
-  write_file(netmail("3.MSG"), file);
+  const std::string file = store_example_reply("3.MSG");
 
   int code = -1;
   std::string out = run(&code);
@@ -554,10 +560,7 @@ TEST_F(ApplyTest, EntriesOfAreasWithoutADirectoryArePassedOver) {
 
 TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
   std::filesystem::remove(root_ / "FILES/UTILS/FILES.BBS");
-  Msg reply;
-  reply.body = body_of(example_lines(), "\r\n");
-  const std::string file = stored(reply);
-  write_file(netmail("3.MSG"), file);
+  const std::string file = store_example_reply("3.MSG");
 
   int code = -1;
   std::string out = run(&code);
