@@ -180,7 +180,7 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
     std::size_t run = pos_;
     // memchr is many times faster than a loop over the bytes, and DOS text has a CR
     // at the end of every line, so the first search already ends close by.
-    const char* end = buffer_ + std::min(len_, pos_ + room);
+    const char* end = buffer_ + pos_ + std::min(len_ - pos_, room);  // room may be unbounded
     const char specials[] = {'\r', '\n', kCtrlZ, '\0'};
     for (std::size_t k = 0; k < (rules_ == Rules::Message ? 4u : 3u); ++k)
       if (const void* hit = std::memchr(buffer_ + run, specials[k], std::size_t(end - (buffer_ + run))))
@@ -334,6 +334,11 @@ Attributes attributes(const std::string& path) {
   a.hidden = base_of(path).starts_with('.');
   a.read_only = !(st.st_mode & S_IWUSR);
   return a;
+}
+
+bool name_exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
 }
 
 std::optional<std::string> read_raw(const std::string& path, std::size_t max) {

@@ -31,7 +31,8 @@ class TextReader {
   bool is_open() const { return fd_ >= 0; }
   void close();
 
-  // The next piece into `piece`; false at the end of the text.
+  // The next piece into `piece`; false at the end of the text. A `max` of
+  // std::string::npos gives whole lines.
   bool read_piece(std::string& piece, std::size_t max);
   // True when the text ended because the disk failed, not at the end of the file.
   bool failed() const { return failed_; }
@@ -98,6 +99,10 @@ struct Attributes {
   bool read_only = false;  // the owner-write bit is clear
 };
 Attributes attributes(const std::string& path);
+
+// True when something of that name exists on the host (a file, a directory,
+// anything); a dangling link counts as existing.
+bool name_exists(const std::string& path);
 
 // Up to `max` bytes from the start of a regular file; nothing when it cannot be opened.
 std::optional<std::string> read_raw(const std::string& path, std::size_t max);

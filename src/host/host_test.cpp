@@ -108,6 +108,9 @@ TEST(TextReader, PiecesFollowDosTextRules) {
   // CR bytes vanish wherever they stand; a bare CR ends nothing; 0x00 is an ordinary byte.
   write_file(t / "b.txt", std::string("a\rb\r\nc\0d", 8));
   EXPECT_EQ(pieces(t / "b.txt", 254), (std::vector<std::string>{"ab\n", std::string("c\0d", 3)}));
+  // Unbounded pieces are whole lines.
+  EXPECT_EQ(pieces(t / "a.txt", std::string::npos),
+            (std::vector<std::string>{"one\n", "two\n", long_line + "\n", "three"}));
   // A line of exactly the piece size leaves its line feed for the next piece.
   write_file(t / "c.txt", "abcd\n");
   EXPECT_EQ(pieces(t / "c.txt", 4), (std::vector<std::string>{"abcd", "\n"}));

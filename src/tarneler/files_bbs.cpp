@@ -6,7 +6,6 @@
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
-#include "host/dos_file_extra.h"
 #include "host/dos_path.h"
 #include "tarneler/file_ops.h"
 
@@ -60,14 +59,15 @@ std::optional<std::string> files_bbs_path(const AreaTable& areas, int area) {
 
 bool LineList::read_files_bbs(const std::string& dos_path) {
   free_memory();
-  auto text = host::read_dos_text(host::resolve(dos_path));
-  if (!text) return false;
-  std::string_view rest(*text);
-  while (!rest.empty()) {
-    std::size_t lf = rest.find('\n');
-    std::size_t n = lf == std::string_view::npos ? rest.size() : lf + 1;
-    store(std::string(rest.substr(0, n)));
-    rest.remove_prefix(n);
+  host::TextReader in;
+  if (!in.open(host::resolve(dos_path))) return false;
+  // Whole lines, so that the middle of a long line never passes for a name.
+  std::string line;
+  while (in.read_piece(line, std::string::npos)) store(line);
+  // A read error taken for the end would write back a file cut short.
+  if (in.failed()) {
+    free_memory();
+    return false;
   }
   return true;
 }
