@@ -1,6 +1,5 @@
 #include "tarneler/reply_parser.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -71,7 +70,7 @@ std::string brief(std::string_view text) {
 
 // The area a $MOVE names in its command word: digits directly behind MOVE, or
 // behind the rest of its first word and the blanks after it, with nothing but
-// blanks behind them. Nothing for a missing number, 0 or one beyond 16 bits.
+// blanks behind them. Nothing for a missing number, 0 or a number above 32767.
 std::optional<std::int16_t> move_target(std::string_view word) {
   std::string_view rest = word.substr(4);
   std::string_view number = !rest.empty() && is_digit(rest.front()) ? rest : skip(nskip(rest));
@@ -103,7 +102,8 @@ std::string_view skip_chars(std::string_view text) {
       continue;
     }
     // Initials count only directly in front of a quote mark.
-    std::size_t initials = std::min<std::size_t>(run_of(text, i, is_initial), 3);
+    std::size_t initials = 0;
+    while (initials < 3 && i + initials < text.size() && is_initial(text[i + initials])) ++initials;
     if (initials > 0 && i + initials < text.size() && text[i + initials] == '>') {
       i += initials + 1;
       continue;
