@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,39 @@ TEST_P(MessageCycleTest, SampleReplyScriptAnswersTheReport) {
   const std::string reply = read_file(netmail("2.MSG"));
   ASSERT_GE(reply.size(), msg_header::kSize);
   EXPECT_TRUE(reply[msg_header::Attribute] & msg_header::kReceived);
+}
+
+// The same cycle with the reply quoted as most editors quote it, initials
+// first, and with the slips of a person: a file line left without answer, a
+// $MOVE without blank, an answer of 300 characters.
+TEST_P(MessageCycleTest, InitialsStyleReplyThroughThePrograms) {
+  ASSERT_EQ(run(TARNEL_BIN, {"-O"}).code, 1);
+  const std::string report = read_file(netmail("1.MSG"));
+  // The date text of FTS-0001, zero-terminated in its 20 bytes.
+  EXPECT_TRUE(std::regex_match(report.substr(msg_header::DateTime, 19),
+                               std::regex("[0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9][0-9]  "
+                                          "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+      << report.substr(msg_header::DateTime, 20);
+  EXPECT_EQ(report[msg_header::DateTime + 19], '\0');
+
+  const std::string long_answer = "A new game, " + std::string(288, 'g');
+  write_file(root_ / "answers.txt", "NEWUTIL.ZIP\nTOOLBOX.ZIP  $MOVE2,Tools and games\nNEWGAME.ZIP  " + long_answer +
+                                        "\nOLDGAME.ZIP  $KILL\n");
+  RunResult script = run_program("/bin/sh", {"-c", std::string("exec bash '") + SAMPLE_DIR +
+                                                       "/reply/write_reply.sh' --initials FD/NETMAIL Secret answers.txt"},
+                                 root_.path());
+  ASSERT_EQ(script.code, 0) << script.err;
+  const std::string reply = read_file(netmail("2.MSG"));
+  EXPECT_NE(reply.find(" T> NEWUTIL.ZIP "), std::string::npos);
+
+  RunResult r = run(TARNELER_BIN, {});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("\nNo answer for NEWUTIL.ZIP - left as it is"), std::string::npos) << r.out;
+  std::map<std::string, std::string> after = kAreasAfter;
+  after["UTILS/FILES.BBS"] = dos("PKZIP204.EXE The archiver\nNEWUTIL.ZIP  No description\n");
+  after["GAMES/FILES.BBS"] = dos("NEWGAME.ZIP  " + long_answer + "\nTETRIS.ZIP   Tetris clone\nTOOLBOX.ZIP  Tools and games\n");
+  EXPECT_EQ(areas(), after);
+  EXPECT_TRUE(read_file(netmail("2.MSG"))[msg_header::Attribute] & msg_header::kReceived);
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, MessageCycleTest, ::testing::Values(0, 3),

@@ -5,22 +5,32 @@
 # line and stores the reply as the next message, addressed to Tarnel with the
 # password as its subject.
 #
-#   write_reply.sh [--crlf] NETMAIL_DIR PASSWORD [ANSWERS_FILE]
+#   write_reply.sh [--crlf] [--initials] NETMAIL_DIR PASSWORD [ANSWERS_FILE]
 #
 # ANSWERS_FILE (default: answers.txt beside this script) holds one line per
 # file: its name, blanks, and the answer line (a description, "$MOVE n,text"
 # or "$KILL"). Files it does not name are left out of the reply. Lines end with
-# a bare CR as FTS-0001 stores them, or with CR LF under --crlf. Prints the
-# path of the reply.
+# a bare CR as FTS-0001 stores them, or with CR LF under --crlf. Quoted lines
+# begin with " > ", or under --initials with " T> ", the initials of the
+# quoted writer Tarnel, as most FidoNet editors quote. Prints the path of the
+# reply.
 set -euo pipefail
 export LC_ALL=C
 
-eol=$'\r'
-if [[ ${1-} == --crlf ]]; then eol=$'\r\n'; shift; fi
-if (( $# < 2 )); then
-  echo "usage: write_reply.sh [--crlf] NETMAIL_DIR PASSWORD [ANSWERS_FILE]" >&2
+usage() {
+  echo "usage: write_reply.sh [--crlf] [--initials] NETMAIL_DIR PASSWORD [ANSWERS_FILE]" >&2
   exit 2
-fi
+}
+eol=$'\r' quote=' > '
+while [[ ${1-} == --* ]]; do
+  case $1 in
+    --crlf) eol=$'\r\n' ;;
+    --initials) quote=' T> ' ;;
+    *) usage ;;
+  esac
+  shift
+done
+(( $# >= 2 )) || usage
 netmail=$1
 password=$2
 answers=${3:-$(dirname "$0")/answers.txt}
@@ -80,11 +90,11 @@ sysop=$(text_at "$report" 36)
     case $line in
       $'\x01'*) ;;
       "") printf '%s' "$eol" ;;
-      "$top"* | "$box"* | "$bottom"*) printf ' > %s%s' "$line" "$eol" ;;
+      "$top"* | "$box"* | "$bottom"*) printf '%s%s%s' "$quote" "$line" "$eol" ;;
       *)
         name=${line%%[[:space:]]*}
         if [[ -v answer[${name^^}] ]]; then
-          printf ' > %s%s%s%s' "$line" "$eol" "${answer[${name^^}]}" "$eol"
+          printf '%s%s%s%s%s' "$quote" "$line" "$eol" "${answer[${name^^}]}" "$eol"
         fi ;;
     esac
   done

@@ -1,5 +1,6 @@
 #include "tarnel/extraction.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/console.h"
@@ -24,23 +25,26 @@ class Extraction {
       fail(format("\n\nCannot open '%s' Output-File\n", cfg.OUTfile.c_str()));
   }
 
-  bool next(std::string& piece, std::size_t max) {
-    if (!in_.read_piece(piece, max)) return false;
+  // The next whole line, however long: a line read in pieces would be judged
+  // and written piece by piece, and a picked piece without its line end would
+  // glue the next picked line to it in the report.
+  bool next(std::string& line) {
+    if (!in_.read_piece(line, std::string::npos)) return false;
     progress("\rLine ", ++lines_, 4);
     return true;
   }
 
   void write_box(const std::string& top, const std::string& middle, const std::string& bottom) {
     out_.text("\n");
-    out_.text(top);
-    out_.text(middle);
-    out_.text(bottom);
+    write(top);
+    write(middle);
+    write(bottom);
     out_.text("\n");
   }
 
   void write_file_line(const std::string& line) {
     progress(" Found ", ++found_, 0);
-    out_.text(line);
+    write(line);
   }
 
   std::uint64_t finish() {
@@ -51,6 +55,13 @@ class Extraction {
   }
 
  private:
+  // A zero byte ends the text of a netmail message for the sysop's reader:
+  // the rest of the report would be hidden behind it.
+  void write(std::string line) {
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    out_.text(line);
+  }
+
   const Config& cfg_;
   host::TextReader in_;
   host::FileWriter out_;
@@ -71,7 +82,7 @@ std::uint64_t search_xlist(const Config& cfg) {
   const auto adopt = active(cfg.ADOPT);
   std::string top, middle, bottom, line;
   bool middle_seen = false, box_written = false;
-  while (run.next(line, 118)) {
+  while (run.next(line)) {
     if (line[0] == ' ' || line.size() < list::kDescriptionColumn) continue;
     switch (line[0]) {
       case list::kBoxTop: top = line; box_written = false; continue;
@@ -95,7 +106,7 @@ std::uint64_t search_xlist(const Config& cfg) {
 std::uint64_t search_area(const Config& cfg, std::int16_t area) {
   Extraction run(cfg);
   std::string top, middle, bottom, line;
-  while (run.next(line, 254)) {
+  while (run.next(line)) {
     switch (line[0]) {
       case list::kBoxTop: top = line; continue;
       case list::kBoxMiddle: middle = line; continue;
@@ -105,7 +116,7 @@ std::uint64_t search_area(const Config& cfg, std::int16_t area) {
     // A box is complete: is it the chosen area's?
     if (list::area_number(middle) != area) continue;
     run.write_box(top, middle, bottom);
-    while (run.next(line, 254)) {
+    while (run.next(line)) {
       if (line[0] == ' ' || line[0] == '-') continue;
       if (line[0] == list::kBoxTop) break;  // the next area begins
       run.write_file_line(line);

@@ -43,19 +43,42 @@ TEST(SearchXlist, PicksAdoptCommentsUnderTheirBoxes) {
   EXPECT_NE(console.out().find("\rLine 18   Found 4\rLine 19  "), std::string::npos);
 }
 
-TEST(SearchXlist, ShortBoxesAreNotSeenAndLongLinesComeInPieces) {
+TEST(SearchXlist, ShortBoxesAreNotSeenAndLongLinesAreJudgedWhole) {
   Extract e;
   e.cfg.ADOPT = {"No desc", "Other"};
   std::string short_box = "\xD6\xC4\xB7\n\xBA Area-Number  9\n\xD3\xC4\xBD\n";
-  // The second piece of a 150-character line is compared from its own column 31.
+  // Judged from its own column 31 only: its tail behind column 118 is no line of its own.
   std::string long_line = std::string(118, 'X') + std::string(31, 'y') + "No desc";
   std::string list = box(1, "One") + file_line("A.ZIP", "No desc") + short_box + file_line("B.ZIP", "No desc") +
                      long_line + "\n" + file_line("C.ZIP", "other and No desc") + "   " +
                      std::string(40, 'z') + "No desc\n";
-  EXPECT_EQ(e.whole(list), 4u);
+  EXPECT_EQ(e.whole(list), 3u);
   EXPECT_EQ(e.report(), dos("\n" + box(1, "One") + "\n" + file_line("A.ZIP", "No desc") +
-                            file_line("B.ZIP", "No desc") + std::string(31, 'y') + "No desc\n" +
-                            file_line("C.ZIP", "other and No desc")));
+                            file_line("B.ZIP", "No desc") + file_line("C.ZIP", "other and No desc")));
+}
+
+// A picked line is written whole with its line end, so that the next picked
+// line stands on a line of its own; a zero byte in it becomes a blank.
+TEST(Extraction, PickedLinesAreWrittenWholeAndWithoutZeroBytes) {
+  Extract e;
+  const std::string long_description = "No desc " + std::string(200, 'd') + " end";
+  std::string with_zero = file_line("ZERO.ZIP", "No desc@hidden");
+  with_zero[with_zero.find('@')] = '\0';
+  std::string list = box(1, "One") + file_line("LONG.ZIP", long_description) + file_line("NEXT.ZIP", "No desc") +
+                     with_zero + file_line("AFTER.ZIP", "No desc");
+  std::string zero_blanked = file_line("ZERO.ZIP", "No desc hidden");
+  EXPECT_EQ(e.whole(list), 4u);
+  EXPECT_EQ(e.report(), dos("\n" + box(1, "One") + "\n" + file_line("LONG.ZIP", long_description) +
+                            file_line("NEXT.ZIP", "No desc") + zero_blanked + file_line("AFTER.ZIP", "No desc")));
+
+  // Single-area mode: a blank or a top line's byte behind column 254 neither drops nor ends anything.
+  std::string odd_tail = "ODD.ZIP" + std::string(247, '.') + " \xD6 tail";
+  EXPECT_EQ(e.area(box(2, "Two") + file_line("LONG.ZIP", long_description) + odd_tail + "\n" + with_zero +
+                       box(3, "Three") + file_line("NOT.ZIP", "x"),
+                   2),
+            3u);
+  EXPECT_EQ(e.report(), dos("\n" + box(2, "Two") + "\n" + file_line("LONG.ZIP", long_description) + odd_tail +
+                            "\n" + zero_blanked));
 }
 
 TEST(SearchXlist, NothingFoundLeavesAnEmptyReportAndGarbageDoesNotMatter) {

@@ -1,5 +1,7 @@
 #include "tarnel/report_message.h"
 
+#include <algorithm>
+
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/msg_header.h"
@@ -34,6 +36,15 @@ std::int16_t high_msgnbr(const std::string& dir) {
 
 std::uint32_t time_data() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
+std::string date_time(std::time_t now) {
+  static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm t{};
+  if (!localtime_r(&now, &t) || t.tm_mon < 0 || t.tm_mon > 11) return std::string();
+  return format("%02d %s %02d  %02d:%02d:%02d", t.tm_mday, months[t.tm_mon], (t.tm_year % 100 + 100) % 100,
+                t.tm_hour, t.tm_min, t.tm_sec);
+}
+
 void killing(const Config& cfg) { host::remove_file(host::resolve(cfg.OUTfile)); }
 
 namespace {
@@ -48,6 +59,9 @@ msg_header report_header(const SystemFiles& sys, std::uint32_t now) {
   h.set_text(msg_header::toUserName, 36, sys.USERname);  // a longer name is cut to 35
   h.set_text(msg_header::subject, 72, "Your Report about undescripted files");
   h.set_word(msg_header::Attribute, msg_header::kPrivate);
+  // Editors sort and show messages by this text; the same time travels at
+  // offset 176 and as the MSGID serial.
+  h.set_text(msg_header::DateTime, 20, date_time(static_cast<std::time_t>(now)));
   h.set_dword(msg_header::fill, now);
   return h;
 }
@@ -84,7 +98,11 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   msg.text(msgid);
   msg.text(format("\x01PID: tarnel %s\n", VERSION + 2));
   std::string piece;
-  while (report.read_piece(piece, 254)) msg.text(piece);
+  while (report.read_piece(piece, 254)) {
+    // A zero byte would end the message text for the sysop's reader.
+    std::replace(piece.begin(), piece.end(), '\0', ' ');
+    msg.text(piece);
+  }
   if (report.failed()) fail(format("\n\nCannot read '%s' Report-File\n", cfg.OUTfile.c_str()));
   if (!msg.commit()) fail(format("\nError writing '%s'\n\n", path.c_str()));
 

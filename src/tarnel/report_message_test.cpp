@@ -69,7 +69,29 @@ struct Netmail {
 
 std::string header_bytes(const std::string& msg) { return msg.substr(0, msg_header::kSize); }
 
+TEST(DateTime, LocalTimeInTheFormOfFts0001) {
+  struct Case {
+    const char* tz;
+    std::time_t now;
+    const char* text;
+  } cases[] = {
+      {"UTC", 1797912034, "22 Dec 26  04:00:34"},
+      {"EST5", 1797912034, "21 Dec 26  23:00:34"},  // local time, not UTC
+      {"UTC", 946684799, "31 Dec 99  23:59:59"},
+      {"UTC", 946684800, "01 Jan 00  00:00:00"},
+      {"UTC", 0x25f30a1a, "06 Mar 90  00:53:46"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv tz("TZ", c.tz);
+    tzset();
+    EXPECT_EQ(date_time(c.now), c.text) << c.tz << " " << c.now;
+  }
+  tzset();
+}
+
 TEST(WriteMessage, HeaderIsExactAndBodyCarriesTheReport) {
+  ScopedEnv tz("TZ", "UTC");
+  tzset();
   Netmail m;
   CapturedConsole console;
   const std::uint32_t now = 0x25f30a1a;  // holds the bytes 0x0A and 0x1A
@@ -80,6 +102,7 @@ TEST(WriteMessage, HeaderIsExactAndBodyCarriesTheReport) {
   expected.replace(0, 6, "Tarnel");
   expected.replace(36, 9, "Sam Sysop");
   expected.replace(72, 36, "Your Report about undescripted files");
+  expected.replace(144, 19, "06 Mar 90  00:53:46");  // the same time as at offset 176, zero-terminated
   expected[166] = 26;  // destNode
   expected[168] = 26;  // origNode
   expected[172] = 10;  // origNet
@@ -88,6 +111,19 @@ TEST(WriteMessage, HeaderIsExactAndBodyCarriesTheReport) {
   expected[186] = 1;  // Private
   EXPECT_EQ(header_bytes(msg), expected);
   EXPECT_EQ(msg.substr(190), "\x01MSGID: 2:10/26 25f30a1a\r\n\x01PID: tarnel 1.20\r\n\r\nline one\r\nline two\r\n");
+}
+
+// The report's lines reach the message as they are, however long, and a zero
+// byte, which ends the text for the sysop's reader, is written as a blank.
+TEST(WriteMessage, LongLinesStayWholeAndZeroBytesBecomeBlanks) {
+  Netmail m;
+  const std::string long_line = "LONG.ZIP        12345 11-20-95 No desc " + std::string(200, 'd');
+  write_file(m.cfg.OUTfile, dos(long_line + "\nNEXT.ZIP        12345 11-20-95 No desc\n") +
+                                std::string("ZERO.ZIP  1 No\0desc\r\nLAST.ZIP\r\n", sizeof "ZERO.ZIP  1 No\0desc\r\nLAST.ZIP\r\n" - 1));
+  write_message(m.sys, m.cfg, 1);
+  std::string body = m.message(1).substr(190);
+  EXPECT_EQ(body.substr(body.find("LONG.ZIP")),
+            long_line + "\r\nNEXT.ZIP        12345 11-20-95 No desc\r\nZERO.ZIP  1 No desc\r\nLAST.ZIP\r\n");
 }
 
 TEST(WriteMessage, PointSystemsGetTheirControlLines) {

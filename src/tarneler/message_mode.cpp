@@ -57,8 +57,13 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   host::TextReader body;
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
     fail(format("\nError opening '%s'", path.c_str()));
-  work_msg_text(body, run.sys.files_ra, run.moved);
+  const std::size_t entries = work_msg_text(body, run.sys.files_ra, run.moved);
   body.close();
+  if (entries == 0) {
+    // A reply the parser could not read waits for the sysop instead of vanishing.
+    sayf("\nNothing to do in %s - left unread", path.c_str());
+    return;
+  }
 
   // Marked only now that all it asked for is done: a run that ends before
   // leaves the reply to be processed again.

@@ -350,6 +350,7 @@ TEST_F(ApplyTest, ExampleReplyIsAppliedAndMarkedReceived) {
             "\rMessage C:\\FD\\NETMAIL\\3.MSG         "
             "\nProcessing Message 'C:\\FD\\NETMAIL\\3.MSG'"
             "\n"
+            "\nNo answer for Regards - left as it is"
             "\nReading C:\\Files\\Utils\\Files.Bbs"
             "\nMoving C:\\Files\\Utils\\Bar.Arc to C:\\Files\\Games\\Bar.Arc"
             "\nKilling file C:\\Files\\Utils\\Old.Zip"
@@ -392,7 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, ReplyStyleTest,
     ::testing::Values(Style{"plain_crlf", "", "\r\n", 0}, Style{"quoted_crlf", " > ", "\r\n", 0},
                       Style{"quoted_bare_cr", " > ", "\r", 0}, Style{"quoted_bare_lf", " > ", "\n", 0},
-                      Style{"point_crlf", "", "\r\n", 3}, Style{"point_quoted_bare_cr", " > ", "\r", 3}),
+                      Style{"point_crlf", "", "\r\n", 3}, Style{"point_quoted_bare_cr", " > ", "\r", 3},
+                      Style{"initials_crlf", " T> ", "\r\n", 0}, Style{"point_initials_bare_cr", " SS> ", "\r", 3}),
     [](const ::testing::TestParamInfo<Style>& info) { return std::string(info.param.label); });
 
 TEST_F(ApplyTest, ZeroByteAtTheEndOfTheTextIsNoPartOfIt) {
@@ -405,18 +407,25 @@ TEST_F(ApplyTest, ZeroByteAtTheEndOfTheTextIsNoPartOfIt) {
   EXPECT_EQ(areas(), areas_after_example());
 }
 
-TEST_F(ApplyTest, RepliesThatAskForNothingAreMarkedAndTouchNothing) {
+// A reply the parser makes nothing of waits for the sysop: not marked, and not
+// deleted under -K either; the scan goes on behind it.
+TEST_F(ApplyTest, RepliesThatAskForNothingAreLeftUnreadAndTouchNothing) {
+  run_.opts.killmessage = true;
   std::string megabyte;
   while (megabyte.size() < (1u << 20)) megabyte += "Only chatting, no area box at all here.\r\n";
-  std::string initials;
-  for (const std::string& l : example_lines()) initials += (l.empty() || l[0] == '\x01' ? l : " TS> " + l) + "\r";
+  std::string four_letters;
+  for (const std::string& l : example_lines()) four_letters += (l.empty() || l[0] == '\x01' ? l : " TARN> " + l) + "\r";
   std::string binary;
   for (int i = 0; i < 8192; ++i) {
     int b = 1 + (i * 73) % 255;
     binary += char(b == 0xBA || b == 0x1A ? '?' : b);
   }
-  const std::string bodies[] = {"", "\x01MSGID: 1:2/3 4\r\n\x01PID: x\r\n", megabyte, initials, binary,
-                                std::string("\0", 1) + body_of(example_lines(), "\r\n")};
+  const std::string greetings = body_of({"Hello Tarnel,", "", "thanks for the report, answers follow tomorrow.",
+                                         "", "Regards, Sam"},
+                                        "\r");
+  const std::string bodies[] = {"", "\x01MSGID: 1:2/3 4\r\n\x01PID: x\r\n", megabyte, four_letters, binary,
+                                std::string("\0", 1) + body_of(example_lines(), "\r\n"), greetings,
+                                body_of({" > ", ">>", " T> >", kMiddle, " >> "}, "\r\n")};
   const auto before = areas();
   int number = 1;
   std::vector<std::pair<std::string, std::string>> files;
@@ -431,8 +440,12 @@ TEST_F(ApplyTest, RepliesThatAskForNothingAreMarkedAndTouchNothing) {
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(areas(), before);
   // Compared whole, shown only by name: one of them is a megabyte long.
-  for (const auto& [path, file] : files) EXPECT_TRUE(read_file(path) == marked(file)) << path;
+  for (const auto& [path, file] : files) EXPECT_TRUE(read_file(path) == file) << path;
+  for (int n = 1; n < number; ++n)
+    EXPECT_NE(out.find(format("\nNothing to do in C:\\FD\\NETMAIL\\%d.MSG - left unread", n)), std::string::npos)
+        << out;
   EXPECT_EQ(out.find("Reading"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Kill"), std::string::npos) << out;
 }
 
 TEST_F(ApplyTest, HeaderBytesThatLookLikeTextAreWrittenBackUnchanged) {

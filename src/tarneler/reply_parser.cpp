@@ -1,5 +1,6 @@
 #include "tarneler/reply_parser.h"
 
+#include <cstdint>
 #include <new>
 
 #include "common/fatal.h"
@@ -27,6 +28,32 @@ bool is_passed_over(char c) {
   }
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Letters and digits of initials; code page 437 has its accented letters at 0x80 to 0xA5.
+bool is_initial(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return is_digit(c) || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 0x80 && b <= 0xA5);
+}
+
+// Characters of a DOS file name other than its dot.
+bool is_name_char(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b >= 0x80) return true;
+  if (is_digit(c) || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The number of characters of `text` from `at` on that `pred` holds for.
+template <typename Pred>
+std::size_t run_of(std::string_view text, std::size_t at, Pred pred) {
+  std::size_t n = 0;
+  while (at + n < text.size() && pred(text[at + n])) ++n;
+  return n;
+}
+
 constexpr char kControl = 0x01;
 
 // Where an area's number begins in the text behind the middle line's 0xBA
@@ -34,22 +61,99 @@ constexpr char kControl = 0x01;
 constexpr std::size_t kNumberOffset = 11;
 constexpr std::size_t kShortestNumbered = 16;
 
+// Names and answers come from outside: a garbage line can be megabytes long,
+// and the console shows no more of it than a sysop can read.
+std::string brief(std::string_view text) {
+  constexpr std::size_t kShown = 80;
+  return text.size() <= kShown ? shown(text) : shown(text.substr(0, kShown - 3)) + "...";
+}
+
+// The area a $MOVE names in its command word: digits directly behind MOVE, or
+// behind the rest of its first word and the blanks after it, with nothing but
+// blanks behind them. Nothing for a missing number, 0 or a number above 32767.
+std::optional<std::int16_t> move_target(std::string_view word) {
+  std::string_view rest = word.substr(4);
+  std::string_view number = !rest.empty() && is_digit(rest.front()) ? rest : skip(nskip(rest));
+  std::size_t digits = run_of(number, 0, is_digit);
+  if (digits == 0 || !skip(number.substr(digits)).empty()) return std::nullopt;
+  long value = 0;
+  for (char c : number.substr(0, digits)) {
+    value = value * 10 + (c - '0');
+    if (value > INT16_MAX) return std::nullopt;
+  }
+  if (value == 0) return std::nullopt;
+  return static_cast<std::int16_t>(value);
+}
+
+bool is_reply_command(std::string_view text) {
+  if (text.empty() || text.front() != '$') return false;
+  std::string word;
+  nextfield(text.substr(1), word);
+  return starts_ignoring_case(word, "MOVE") || starts_ignoring_case(word, "KILL");
+}
+
 }  // namespace
 
 std::string_view skip_chars(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && is_passed_over(text[i])) ++i;
-  return text.substr(i);
+  for (;;) {
+    if (i < text.size() && is_passed_over(text[i])) {
+      ++i;
+      continue;
+    }
+    // Initials count only directly in front of a quote mark.
+    std::size_t initials = 0;
+    while (initials < 3 && i + initials < text.size() && is_initial(text[i + initials])) ++initials;
+    if (initials > 0 && i + initials < text.size() && text[i + initials] == '>') {
+      i += initials + 1;
+      continue;
+    }
+    return text.substr(i);
+  }
 }
 
-std::string_view process_command(file_entry& entry, std::string_view text) {
+bool has_file_line_form(std::string_view text) {
+  std::size_t i = run_of(text, 0, is_name_char);
+  if (i == 0 || i > 8) return false;
+  if (i < text.size() && text[i] == '.') {
+    std::size_t extension = run_of(text, i + 1, is_name_char);
+    if (extension > 3) return false;
+    i += 1 + extension;
+  }
+  auto blanks_then = [&](auto field) {
+    std::size_t blanks = run_of(text, i, is_blank);
+    if (blanks == 0) return false;
+    i += blanks;
+    return field();
+  };
+  auto size = [&] {
+    std::size_t digits = run_of(text, i, is_digit);
+    i += digits;
+    return digits > 0;
+  };
+  // The date as the list writes it: 11-20-95, or with the century.
+  auto date = [&] {
+    for (int part = 0; part < 2; ++part) {
+      if (run_of(text, i, is_digit) != 2 || i + 2 >= text.size() || text[i + 2] != '-') return false;
+      i += 3;
+    }
+    std::size_t year = run_of(text, i, is_digit);
+    i += year;
+    return year == 2 || year == 4;
+  };
+  return blanks_then(size) && blanks_then(date) && (i == text.size() || is_blank(text[i]));
+}
+
+std::optional<std::string_view> process_command(file_entry& entry, std::string_view text) {
   std::string word;
   std::string_view description = nextfield(text.substr(1), word);
   if (!description.empty() && description.front() == ',') description.remove_prefix(1);
   description = skip(description);
   if (starts_ignoring_case(word, "MOVE")) {
     // The target stands in the command word: "$MOVE 7,text", never behind the comma.
-    entry.move_to = read_number16(skip(nskip(word)));
+    std::optional<std::int16_t> target = move_target(word);
+    if (!target) return std::nullopt;
+    entry.move_to = *target;
     return description;
   }
   if (starts_ignoring_case(word, "KILL")) {
@@ -69,23 +173,26 @@ void ReplyParser::area_header(std::string_view text) {
   state_ = State::ExpectingFileLine;
 }
 
-void ReplyParser::line(std::string_view piece) {
-  if (std::size_t lf = piece.find('\n'); lf != std::string_view::npos) piece = piece.substr(0, lf);
-  if (!piece.empty() && piece.front() == kControl) return;
-  while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-  std::string_view text = skip_chars(piece);
-  if (text.empty() || (text.size() == 1 && text.front() == list::kBoxMiddle)) return;
+void ReplyParser::line(std::string_view text) {
+  if (std::size_t lf = text.find('\n'); lf != std::string_view::npos) text = text.substr(0, lf);
+  if (!text.empty() && text.front() == kControl) return;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const std::string_view rest = skip_chars(text);
+  if (rest.empty() || (rest.size() == 1 && rest.front() == list::kBoxMiddle)) return;
+  const bool quoted = text.substr(0, text.size() - rest.size()).find('>') != std::string_view::npos;
+  const bool header = rest.front() == list::kBoxMiddle;
 
   if (state_ == State::ExpectingAnswer) {
-    // Whatever the line holds, it answers the file line above it.
-    current_.description = std::string(text.front() == '$' ? process_command(current_, text) : text);
-    dl_store(work_, std::move(current_));
-    current_ = file_entry{};
-    state_ = State::ExpectingFileLine;
-    return;
+    const bool not_typed = header || (quoted && quoted_file_lines_) ||
+                           (has_file_line_form(rest) && !is_reply_command(rest));
+    if (!not_typed) {
+      answer(rest);
+      return;
+    }
+    no_answer();  // and the line is read for what it is
   }
-  if (text.front() == list::kBoxMiddle) {
-    area_header(text);
+  if (header) {
+    area_header(rest);
     return;
   }
   if (state_ == State::ExpectingFileLine) {
@@ -93,16 +200,44 @@ void ReplyParser::line(std::string_view piece) {
     current_.area_name = area_text_;
     // The whole first word: a name too long for 8.3 must be refused, not cut
     // into the name of another file.
-    current_.name = std::string(text.substr(0, text.find_first_of(" \t")));
+    current_.name = std::string(rest.substr(0, rest.find_first_of(" \t")));
+    if (quoted) quoted_file_lines_ = true;
     state_ = State::ExpectingAnswer;
   }
 }
 
+void ReplyParser::answer(std::string_view text) {
+  std::string_view description = text;
+  if (text.front() == '$') {
+    std::optional<std::string_view> behind = process_command(current_, text);
+    if (!behind) {
+      sayf("\nCannot read the target area of '%s' for %s in area %d - left as it is", brief(text).c_str(),
+           brief(current_.name).c_str(), current_.area);
+      current_ = file_entry{};
+      state_ = State::ExpectingFileLine;
+      return;
+    }
+    description = *behind;
+  }
+  current_.description = std::string(description);
+  dl_store(work_, std::move(current_));
+  current_ = file_entry{};
+  state_ = State::ExpectingFileLine;
+}
+
+void ReplyParser::no_answer() {
+  sayf("\nNo answer for %s - left as it is", brief(current_.name).c_str());
+  current_ = file_entry{};
+  state_ = State::ExpectingFileLine;
+}
+
 EntryList ReplyParser::finish() {
+  if (state_ == State::ExpectingAnswer) no_answer();
   EntryList work = std::move(work_);
   work_.clear();
   current_ = file_entry{};
   state_ = State::BeforeFirstArea;
+  quoted_file_lines_ = false;
   area_ = 0;
   area_text_.clear();
   return work;
@@ -111,8 +246,9 @@ EntryList ReplyParser::finish() {
 EntryList parse_reply_text(host::TextReader& body) {
   try {
     ReplyParser parser;
-    std::string piece;
-    while (body.read_piece(piece, kReplyPiece)) parser.line(piece);
+    // Whole lines: a piece of a long answer must never be taken for a file line.
+    std::string line;
+    while (body.read_piece(line, std::string::npos)) parser.line(line);
     // Half a reply must not be applied and then marked received.
     if (body.failed()) fail("\nError reading the text of the reply\n");
     return parser.finish();
@@ -121,8 +257,9 @@ EntryList parse_reply_text(host::TextReader& body) {
   }
 }
 
-void work_msg_text(host::TextReader& body, const AreaTable& areas, EntryList& moved) {
+std::size_t work_msg_text(host::TextReader& body, const AreaTable& areas, EntryList& moved) {
   say("\n");
   EntryList work = parse_reply_text(body);
   process_files_bbs(work, areas, moved);
+  return work.size();
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,33 +13,50 @@
 #include "host/dos_file.h"
 #include "tarneler/file_entry.h"
 
-// Lines of a reply's text are read in pieces of at most this many characters.
+// The selection looks for the TOPT line among the first lines of a reply in
+// pieces of at most this many characters. The parser reads whole lines.
 constexpr std::size_t kReplyPiece = 254;
 
-// The text from its first character that is none of those passed over at the
-// start of a quoted line: blank, '>' and the box-drawing bytes of an area box
-// other than its double vertical line 0xBA.
+// The text behind the quote prefix and the box drawing at the start of a line.
+// Passed over are blanks, the box-drawing bytes of an area box other than its
+// double vertical line 0xBA, and quote marks: one '>' or several, directly
+// behind up to three letters or digits, the initials of the quoted writer
+// (" > ", " T> ", "SS>>", " > T> "). Four letters before a '>' are text.
 std::string_view skip_chars(std::string_view text);
 
+// True when `text` (behind its quote prefix) has the form of a file line of
+// the report as the board's list writes it: an 8.3 file name, the size and
+// the date "11-20-95", each behind blanks.
+bool has_file_line_form(std::string_view text);
+
 // `text` is an answer line that begins with '$'. For $MOVE n[,description]
-// sets `move_to`, for $KILL sets `kill`, and gives the description behind the
-// command; any other text is no command and comes back whole.
-std::string_view process_command(file_entry& entry, std::string_view text);
+// (n directly behind MOVE or behind a blank or an underscore) sets `move_to`,
+// for $KILL sets `kill`, and gives the description behind the command; any
+// other text is no command and comes back whole. Nothing, and `entry`
+// unchanged, for a $MOVE whose target area cannot be read.
+std::optional<std::string_view> process_command(file_entry& entry, std::string_view text);
 
 // Turns the lines of a reply's text, one at a time, into the work list.
+// A line the sysop did not type never answers a file line: while an answer is
+// expected, an area header line, a line that has the form of a file line and,
+// once the reply's file lines have come quoted, a quoted line leave the file
+// line without entry (the console names it) and are taken as what they are.
 class ReplyParser {
  public:
-  // One piece of the text as read, with or without its line feed.
-  void line(std::string_view piece);
-  // The work list. A file line still waiting for its answer is dropped.
+  // One whole line of the text, with or without its line feed.
+  void line(std::string_view text);
+  // The work list. A file line still waiting for its answer gets no entry.
   EntryList finish();
 
  private:
   enum class State { BeforeFirstArea, ExpectingFileLine, ExpectingAnswer };
 
   void area_header(std::string_view text);
+  void answer(std::string_view text);
+  void no_answer();
 
   State state_ = State::BeforeFirstArea;
+  bool quoted_file_lines_ = false;
   std::int16_t area_ = 0;
   std::string area_text_;
   file_entry current_;
@@ -49,5 +67,6 @@ class ReplyParser {
 EntryList parse_reply_text(host::TextReader& body);
 
 // Parses a reply's text and applies it: the areas' files.bbs are rewritten and
-// files moved or deleted; what is moved is added to `moved`.
-void work_msg_text(host::TextReader& body, const AreaTable& areas, EntryList& moved);
+// files moved or deleted; what is moved is added to `moved`. Gives the number
+// of entries the reply made; with none, nothing was touched.
+std::size_t work_msg_text(host::TextReader& body, const AreaTable& areas, EntryList& moved);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "test_support.h"
 
 namespace {
@@ -69,54 +70,110 @@ const std::vector<Want> kExampleEntries = {
     {12, 0, 1, "OLD.ZIP", ""},
 };
 
-TEST(SkipChars, PassesOverQuotingAndBoxCornersButNotTabsOrTheDoubleLine) {
-  EXPECT_EQ(skip_chars(" > >FOO.ZIP"), "FOO.ZIP");
-  EXPECT_EQ(skip_chars(kTop), "");
-  EXPECT_EQ(skip_chars(kBottom), "");
-  EXPECT_EQ(skip_chars(" > \xBA Area"), "\xBA Area");
-  EXPECT_EQ(skip_chars("\tFOO"), "\tFOO");
-  EXPECT_EQ(skip_chars("TS> FOO"), "TS> FOO");
-  EXPECT_EQ(skip_chars(""), "");
+TEST(SkipChars, PassesOverQuotePrefixesAndBoxCornersButNotTabsOrTheDoubleLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" > >FOO.ZIP", "FOO.ZIP"},
+      {kTop, ""},
+      {kBottom, ""},
+      {" > \xBA Area", "\xBA Area"},
+      {"\tFOO", "\tFOO"},
+      {"", ""},
+      {" T> FOO", "FOO"},
+      {"T>FOO", "FOO"},
+      {" SS> FOO", "FOO"},
+      {">> FOO", "FOO"},
+      {" T>> FOO", "FOO"},
+      {" > T> FOO", "FOO"},
+      {"ab1>> Cd> FOO", "FOO"},
+      {" T> \xD6\xC4\xB7", ""},
+      {" \x99> FOO", "FOO"},           // initials in code page 437
+      {"TARN> FOO", "TARN> FOO"},       // four letters are a word of the text
+      {" > TARN> FOO", "TARN> FOO"},
+      {"T >FOO", "T >FOO"},             // initials stand directly before the '>'
+      {"T.> FOO", "T.> FOO"},
+      {"T", "T"},
+      {"T>", ""},
+      {">>>> > >", ""},
+  };
+  for (const auto& [text, rest] : cases) EXPECT_EQ(skip_chars(text), rest) << text;
+}
+
+TEST(HasFileLineForm, NameSizeAndDateAsTheListWritesThem) {
+  const std::pair<const char*, bool> cases[] = {
+      {"NEWUTIL.ZIP     48213 11-03-95 No description", true},
+      {"TOOLBOX.ZIP     30110 11-14-95 [3] Description missing", true},
+      {"PKZIP204.EXE   202574 02-01-93", true},
+      {"README 1 01-01-95", true},
+      {"GAME.ZIP\t1\t01-01-1995\tx", true},
+      {"FOO.ZIP 12345 01-01-95x", false},
+      {"FOO.ZIP 12345 1-01-95", false},
+      {"FOO.ZIP 12345 01-01-9", false},
+      {"FOO.ZIP 12345", false},
+      {"FOO.ZIP 1.2M 01-01-95 x", false},
+      {"FOO.ZIP 01-01-95 x", false},
+      {"TOOLONGNAME.ZIP 1 01-01-95", false},
+      {"FOO.ZIPX 1 01-01-95", false},
+      {"A fine utility", false},
+      {"Released 1995 by its author", false},
+      {"$KILL", false},
+      {"", false},
+  };
+  for (const auto& [text, form] : cases) EXPECT_EQ(has_file_line_form(text), form) << text;
 }
 
 TEST(ProcessCommand, ReadsMoveAndKillAndLeavesOtherTextsWhole) {
   struct Case {
     const char* text;
+    bool refused;
     std::int16_t move_to;
     std::uint16_t kill;
     const char* description;
   };
   const Case cases[] = {
-      {"$MOVE 7,Old game", 7, 0, "Old game"},
-      {"$move_7,Old game", 7, 0, "Old game"},
-      {"$MOVE 7 , Old game", 7, 0, "Old game"},
-      {"$MOVE 7", 7, 0, ""},
-      {"$MOVE 7,,Old game", 7, 0, "Old game"},
-      {"$MOVE,7,Old game", 0, 0, "7,Old game"},
-      {"$MOVE7,Old game", 0, 0, "Old game"},
-      {"$Move\t12,Tab before the number", 12, 0, "Tab before the number"},
-      {"$MOVE 70000,wraps in 16 bits", 4464, 0, "wraps in 16 bits"},
-      {"$kill", 0, 1, ""},
-      {"$KILL,anything", 0, 1, "anything"},
-      {"$KILLED", 0, 1, ""},
-      {"$5 shareware", 0, 0, "$5 shareware"},
-      {"$", 0, 0, "$"},
-      {"$MOV 7,short word", 0, 0, "$MOV 7,short word"},
+      {"$MOVE 7,Old game", false, 7, 0, "Old game"},
+      {"$move_7,Old game", false, 7, 0, "Old game"},
+      {"$MOVE 7 , Old game", false, 7, 0, "Old game"},
+      {"$MOVE 7", false, 7, 0, ""},
+      {"$MOVE 7,,Old game", false, 7, 0, "Old game"},
+      {"$MOVE3,Old game", false, 3, 0, "Old game"},
+      {"$MOVE007", false, 7, 0, ""},
+      {"$MOVED 4,the rest of the first word", false, 4, 0, "the rest of the first word"},
+      {"$Move\t12,Tab before the number", false, 12, 0, "Tab before the number"},
+      {"$MOVE 32767", false, 32767, 0, ""},
+      // The target cannot be read: nothing is taken from the answer.
+      {"$MOVE,7,Old game", true, 0, 0, ""},
+      {"$MOVE x", true, 0, 0, ""},
+      {"$MOVE 0", true, 0, 0, ""},
+      {"$MOVE", true, 0, 0, ""},
+      {"$MOVE -3,x", true, 0, 0, ""},
+      {"$MOVE 7.Old game", true, 0, 0, ""},
+      {"$MOVE 7 8,x", true, 0, 0, ""},
+      {"$MOVEX3", true, 0, 0, ""},
+      {"$MOVE 70000,beyond 16 bits", true, 0, 0, ""},
+      {"$kill", false, 0, 1, ""},
+      {"$KILL,anything", false, 0, 1, "anything"},
+      {"$KILLED", false, 0, 1, ""},
+      {"$5 shareware", false, 0, 0, "$5 shareware"},
+      {"$", false, 0, 0, "$"},
+      {"$MOV 7,short word", false, 0, 0, "$MOV 7,short word"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     file_entry e;
-    std::string_view description = process_command(e, c.text);
+    std::optional<std::string_view> description = process_command(e, c.text);
+    ASSERT_EQ(!description, c.refused);
     EXPECT_EQ(e.move_to, c.move_to);
     EXPECT_EQ(e.kill, c.kill);
-    EXPECT_EQ(description, c.description);
+    if (description) {
+      EXPECT_EQ(*description, c.description);
+    }
   }
 }
 
 TEST(ProcessCommand, ReadsACommandWordLongerThanEightyCharactersInFull) {
   file_entry e;
   std::string text = "$MOVE" + std::string(100, '_') + "9,far behind";
-  EXPECT_EQ(process_command(e, text), "far behind");
+  EXPECT_EQ(process_command(e, text), std::optional<std::string_view>("far behind"));
   EXPECT_EQ(e.move_to, 9);
 }
 
@@ -126,19 +183,32 @@ TEST(ReplyParser, WholeReplyGivesOneEntryPerAnsweredFileLine) {
   EXPECT_EQ(got.front().area_name, "Utilities          \xBA");
 }
 
-TEST(ReplyParser, QuotedReplyGivesTheSameEntries) {
+// The example as editors quote it: every line of the report behind the same
+// quote prefix, the sysop's own lines as typed.
+std::vector<std::string> quoted_example(const std::string& prefix) {
   std::vector<std::string> quoted;
   for (const std::string& l : example_reply()) {
-    bool answer = l == "A fine utility" || l.starts_with('$');
-    quoted.push_back(answer || l.starts_with('\x01') || l.starts_with("Hello") ? l : " > " + l);
+    bool typed = l.empty() || l == "A fine utility" || l.starts_with('$') || l.starts_with('\x01') ||
+                 l.starts_with("Hello");
+    quoted.push_back(typed ? l : prefix + l);
   }
-  expect_entries(parse_lines(quoted), kExampleEntries);
+  return quoted;
 }
 
-TEST(ReplyParser, InitialsBeforeTheQuoteHideTheAreaHeader) {
-  std::vector<std::string> quoted;
-  for (const std::string& l : example_reply()) quoted.push_back(l.empty() || l.starts_with('$') ? l : " TS> " + l);
-  EXPECT_TRUE(parse_lines(quoted).empty());
+TEST(ReplyParser, EveryQuotingStyleGivesTheSameEntries) {
+  for (const char* prefix : {"", " > ", " T> ", "T>", " SS> ", ">> ", " T>> ", " > T> "}) {
+    SCOPED_TRACE(prefix);
+    CapturedConsole console;
+    expect_entries(parse_lines(quoted_example(prefix)), kExampleEntries);
+    EXPECT_EQ(console.out(), "");
+  }
+}
+
+TEST(ReplyParser, FourLettersBeforeTheQuoteAreText) {
+  // Every line stays text before the first area: nothing is read.
+  CapturedConsole console;
+  EXPECT_TRUE(parse_lines(quoted_example(" TARN> ")).empty());
+  EXPECT_EQ(console.out(), "");
 }
 
 TEST(ReplyParser, EveryLineEndGivesTheSameEntries) {
@@ -146,20 +216,81 @@ TEST(ReplyParser, EveryLineEndGivesTheSameEntries) {
 }
 
 TEST(ReplyParser, AnswerTextKeepsItsInnerBlanksTabsAndCaseLessTrailingBlanks) {
-  EntryList got = parse_lines({middle("3", "Texts"), "  > README.TXT  120 01-01-95 old", " > Read\tme, first_of all  "});
+  EntryList got = parse_lines({middle("3", "Texts"), "  > README.TXT  120 01-01-95 old", "  Read\tme, first_of all  "});
   expect_entries(got, {{3, 0, 0, "README.TXT", "Read\tme, first_of all"}});
 }
 
-TEST(ReplyParser, UnansweredFileLinesShiftThePairing) {
-  // The second file line answers the first; the line after it is read as a file line.
-  expect_entries(parse_lines({middle("12", "Utilities"), "FOO.ZIP 1 old", "BAR.ZIP 2 old", "BAZ.ZIP 3 old",
-                              "New text"}),
-                 {{12, 0, 0, "FOO.ZIP", "BAR.ZIP 2 old"}, {12, 0, 0, "BAZ.ZIP", "New text"}});
+// A line the sysop did not type never answers a file line: the file line
+// gets no entry, the console names it, and the pairing behind it holds.
+TEST(ReplyParser, UnansweredFileLinesGetNoEntryAndThePairingBehindThemHolds) {
+  const std::string foo = "FOO.ZIP         12345 01-01-95 No description";
+  const std::string bar = "BAR.ZIP          4711 02-02-94 No description";
+  const std::string baz = "BAZ.ZIP           815 03-03-93 No description";
+  const std::string game = "GAME.ZIP           99 04-04-92 No description";
+  struct Case {
+    const char* label;
+    std::vector<std::string> lines;  // the report's lines are quoted with `prefix`
+    std::vector<Want> want;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"inside an area",
+       {"=" + middle("12", "Utilities"), "=" + foo, "=" + bar, "$MOVE 7,Old game", "=" + baz, "New text"},
+       {{12, 7, 0, "BAR.ZIP", "Old game"}, {12, 0, 0, "BAZ.ZIP", "New text"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"two in a row",
+       {"=" + middle("12", "Utilities"), "=" + foo, "=" + bar, "=" + baz, "$KILL"},
+       {{12, 0, 1, "BAZ.ZIP", ""}},
+       "\nNo answer for FOO.ZIP - left as it is\nNo answer for BAR.ZIP - left as it is"},
+      {"at the end of an area",
+       {"=" + middle("12", "Utilities"), "=" + foo, "=" + kTop, "=" + middle("7", "Games"), "=" + kBottom, "",
+        "=" + game, "A game"},
+       {{7, 0, 0, "GAME.ZIP", "A game"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"at the end of the text",
+       {"=" + middle("12", "Utilities"), "=" + foo, "One", "=" + bar},
+       {{12, 0, 0, "FOO.ZIP", "One"}},
+       "\nNo answer for BAR.ZIP - left as it is"},
+      {"a refused move",
+       {"=" + middle("12", "Utilities"), "=" + foo, "$MOVE,7,Old game", "=" + bar, "Two"},
+       {{12, 0, 0, "BAR.ZIP", "Two"}},
+       "\nCannot read the target area of '$MOVE,7,Old game' for FOO.ZIP in area 12 - left as it is"},
+  };
+  for (const char* prefix : {"", " > ", " T> "}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + " quoted with '" + prefix + "'");
+      std::vector<std::string> lines;
+      for (const std::string& l : c.lines) lines.push_back(l.starts_with('=') ? prefix + l.substr(1) : l);
+      CapturedConsole console;
+      expect_entries(parse_lines(lines), c.want);
+      EXPECT_EQ(console.out(), c.console);
+    }
+  }
+}
 
-  // At the end of an area the next middle line is the answer, and its number is lost.
-  EntryList got = parse_lines({middle("12", "Utilities"), "FOO.ZIP 1 old", kTop, middle("7", "Games"), kBottom,
-                               "GAME.ZIP 5 old", "A game"});
-  expect_entries(got, {{12, 0, 0, "FOO.ZIP", middle("7", "Games")}, {12, 0, 0, "GAME.ZIP", "A game"}});
+// Only a reply whose file lines came quoted has its quoted lines taken for
+// the report's: in an unquoted one the sysop's answer may begin like a quote.
+TEST(ReplyParser, AnAnswerBeginningLikeAQuoteAnswersAnUnquotedFileLineOnly) {
+  const std::vector<std::string> unquoted = {middle("12", "Utilities"), "FOO.ZIP 1 old", " > A quoted answer",
+                                             "BAR.ZIP 2 old", "T> typed with initials"};
+  CapturedConsole console;
+  expect_entries(parse_lines(unquoted), {{12, 0, 0, "FOO.ZIP", "A quoted answer"},
+                                         {12, 0, 0, "BAR.ZIP", "typed with initials"}});
+  EXPECT_EQ(console.out(), "");
+
+  // In a quoted reply such a line is one of the report's; a wrapped piece of
+  // a quoted file line is no answer either.
+  const std::vector<std::string> quoted = {" > " + middle("12", "Utilities"), " > FOO.ZIP 1 old", " > An answer?",
+                                           "Answer of the wrapped line", " > BAR.ZIP 2 old", "b"};
+  expect_entries(parse_lines(quoted), {{12, 0, 0, "An", "Answer of the wrapped line"}, {12, 0, 0, "BAR.ZIP", "b"}});
+  EXPECT_EQ(console.out(), "\nNo answer for FOO.ZIP - left as it is");
+}
+
+TEST(ReplyParser, RepliesOfQuoteMarksOnlyGiveNothing) {
+  CapturedConsole console;
+  EXPECT_TRUE(parse_lines({">", " >> >", "T>", " > T> >", ">>>>>>>>>>>>>>>>>>>>", "\xBA"}).empty());
+  EXPECT_EQ(parse_lines({middle("1", "One"), ">", "T> >", "FOO.ZIP 1", " >> ", "Answer"}).size(), 1u);
+  EXPECT_EQ(console.out(), "");
 }
 
 TEST(ReplyParser, ShortMiddleLineKeepsThePreviousArea) {
@@ -248,11 +379,23 @@ TEST(ParseReplyText, CtrlZAndZeroByteEndTheText) {
   }
 }
 
-TEST(ParseReplyText, ReadsLongLinesInPiecesOf254) {
-  // The tail of a 300-character answer is a line of its own: it becomes a file line.
-  std::string answer(300, 'x');
-  EntryList got = parse_file(joined({middle("12", "Utilities"), "FOO.ZIP 1", answer, "next"}, "\r\n"));
-  expect_entries(got, {{12, 0, 0, "FOO.ZIP", std::string(254, 'x')}, {12, 0, 0, std::string(46, 'x'), "next"}});
+TEST(ParseReplyText, ReadsLongLinesWhole) {
+  // A 300-character answer between two answered files is one description.
+  const std::string answer = "A long answer " + std::string(286, 'x');
+  expect_entries(parse_file(joined({middle("12", "Utilities"), "FOO.ZIP 1", "First", "BAR.ZIP 2", answer,
+                                    "BAZ.ZIP 3", "$KILL"},
+                                   "\r\n")),
+                 {{12, 0, 0, "FOO.ZIP", "First"}, {12, 0, 0, "BAR.ZIP", answer}, {12, 0, 1, "BAZ.ZIP", ""}});
+
+  // Lines of 10 MB: an answer, and a file line that nothing answers.
+  const std::string ten_mb_answer = "Big " + std::string(10 << 20, 'y');
+  const std::string ten_mb_name(10 << 20, 'N');
+  CapturedConsole console;
+  expect_entries(parse_file(joined({middle("12", "Utilities"), "FOO.ZIP 1", ten_mb_answer, ten_mb_name,
+                                    middle("13", "Other")},
+                                   "\r")),
+                 {{12, 0, 0, "FOO.ZIP", ten_mb_answer}});
+  EXPECT_EQ(console.out(), "\nNo answer for " + std::string(77, 'N') + "... - left as it is");
 }
 
 TEST(ParseReplyText, OddBodiesGiveNoEntries) {
@@ -265,6 +408,25 @@ TEST(ParseReplyText, OddBodiesGiveNoEntries) {
   }
   std::string controls = joined({"\x01MSGID: 1:2/3 4", "\x01PID: x", "\x01" "FLAGS DIR"}, "\r");
   for (const std::string& body : {std::string(), megabyte, binary, controls}) EXPECT_TRUE(parse_file(body).empty());
+}
+
+// A reply of 100 MB in one line, the report's lines run together: read in
+// pieces it would give an entry for every other piece.
+TEST(WorkMsgText, AHundredMegabyteLineIsOneLine) {
+  std::string line = middle("12", "Utilities") + " ";
+  const std::string report_line = "NEWUTIL.ZIP     48213 11-03-95 No description $MOVE 3,A tool ";
+  line.reserve((100u << 20) + report_line.size());
+  while (line.size() < (100u << 20)) line += report_line;
+  TempDir dir;
+  write_file(dir / "1.MSG", line);
+  line = std::string();
+  host::TextReader body;
+  ASSERT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message));
+  EntryList moved;
+  CapturedConsole console;
+  EXPECT_EQ(work_msg_text(body, AreaTable{}, moved), 0u);
+  EXPECT_EQ(console.out(), "\n");
+  EXPECT_TRUE(moved.empty());
 }
 
 }  // namespace
