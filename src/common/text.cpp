@@ -69,20 +69,6 @@ std::int16_t read_number16(std::string_view p) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu));
 }
 
-std::string read_arguments(int argc, char** argv, const std::function<bool(const std::string&)>& option) {
-  std::string config_name;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    for (char& c : arg) c = upper_ascii(c);
-    if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
-      if (!option(arg.substr(1))) break;
-    } else {
-      config_name = arg;
-    }
-  }
-  return config_name.empty() ? std::string("Tarnel.Cfg") : fancy(config_name);
-}
-
 std::string shown(std::string_view name) {
   std::string s(name);
   for (char& c : s)

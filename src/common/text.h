@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,13 +33,6 @@ bool starts_ignoring_case(std::string_view text, std::string_view prefix);
 // A decimal number as atoi reads it (white space, an optional sign, the
 // digits up to the first other character; no digits give 0), kept in 16 bits.
 std::int16_t read_number16(std::string_view p);
-
-// The arguments after the program name, as both programs read them: each is
-// upper-cased (A-Z only); one that begins with '-' or '/' goes without that
-// lead-in to `option`, which returns false to stop the reading (a help
-// letter); any other names the configuration file, the last one winning.
-// Gives that name capitalised, or "Tarnel.Cfg" when none was given.
-std::string read_arguments(int argc, char** argv, const std::function<bool(const std::string&)>& option);
 
 // A name from outside input, fit for the console: control bytes, which would
 // act on the terminal, are shown as '?'.

@@ -1,6 +1,7 @@
 #include "tarnel/driver.h"
 
 #include "common/banner.h"
+#include "common/command_line.h"
 #include "common/config.h"
 #include "common/console.h"
 #include "common/system_files.h"
@@ -28,6 +29,15 @@ int finish(int code) {
 
 int run_tarnel(int argc, char** argv, std::time_t now) {
   TarnelOptions opts = read_tarnel_command_line(argc, argv);
+  if (opts.long_help) {
+    show_long_help(Program::Tarnel, tarnel_help);
+    return 0;
+  }
+  if (opts.version) {
+    show_version(Program::Tarnel);
+    return 0;
+  }
+  set_quiet(opts.quiet);
   header(Program::Tarnel);
   if (opts.help) return display_help();
 

@@ -8,8 +8,6 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 
-const char* const VERSION = "V 1.20";
-
 std::uint32_t process_day(std::uint32_t days, std::time_t now) {
   static const std::uint32_t bit_of_weekday[7] = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
   std::tm local{};
