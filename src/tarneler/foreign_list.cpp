@@ -1,7 +1,6 @@
 #include "tarneler/foreign_list.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "common/banner.h"
 #include "common/console.h"
@@ -20,19 +19,9 @@ constexpr std::size_t kMaxName = 12;
 constexpr std::size_t kReportPiece = 254;
 constexpr std::size_t kForeignPiece = 99;
 
-// "\rLine %-4d" and " Found %d", printed for every line of a list of millions:
-// formatted by hand, without a format string to parse each time.
-void say_count(std::string_view lead, std::uint64_t n, int width) {
-  char buf[40];
-  std::size_t len = lead.copy(buf, lead.size());
-  auto [end, ec] = std::to_chars(buf + len, buf + sizeof buf, n);
-  (void)ec;  // 20 digits always fit
-  char* p = end;
-  while (p - (buf + len) < width) *p++ = ' ';
-  say(std::string_view(buf, std::size_t(p - buf)));
-}
-void say_line_count(std::uint64_t n) { say_count("\rLine ", n, 4); }
-void say_found(std::uint64_t n) { say_count(" Found ", n, 0); }
+// "\rLine %-4d" and " Found %d", printed for every line of a list of millions.
+void say_line_count(std::uint64_t n) { progress("\rLine ", n, 4); }
+void say_found(std::uint64_t n) { progress(" Found ", n, 0); }
 
 bool ends_key(char c, bool noext) { return c == ' ' || c == '\t' || c == '\n' || (noext && c == '.'); }
 

@@ -79,7 +79,7 @@ void search_messages(TarnelerRun& run) {
   for (const host::FoundEntry& found : host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles)) {
     // The name as shown on the console; other systems' mail tools chose it.
     const std::string path = shown(netmail + found.name);
-    sayf("\rMessage %s         ", path.c_str());
+    progress(format("\rMessage %s         ", path.c_str()));
     std::optional<std::string> head = host::read_raw(found.host_path, msg_header::kSize);
     if (!head) fail(format("\nError opening '%s'", path.c_str()));
     if (head->size() < msg_header::kSize) fail(format("\nError reading '%s'", path.c_str()));
