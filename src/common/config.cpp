@@ -20,7 +20,9 @@ void add_to_table(std::vector<std::string>& table, std::string value, const char
   table.push_back(std::move(value));
 }
 
-std::string path_value(std::string_view line) { return fancy(cfg_string(line)); }
+// Paths keep the spelling the sysop wrote: a file the programs create takes it.
+// The console shows them capitalised.
+std::string path_value(std::string_view line) { return cfg_string(line); }
 
 }  // namespace
 

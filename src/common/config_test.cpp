@@ -35,8 +35,8 @@ TEST(Config, SettingsCommentsAndTrimming) {
       "\n"
       "   \t\n",
       Program::Tarnel);
-  EXPECT_EQ(cfg.OUTfile, "C:\\Bbs\\Undesc.Txt");
-  EXPECT_EQ(cfg.XLISTfile, "C:\\X.Lst");
+  EXPECT_EQ(cfg.OUTfile, "C:\\BBS\\UNDESC.TXT");  // as written: the report is created so
+  EXPECT_EQ(cfg.XLISTfile, "c:\\x.lst");
   EXPECT_EQ(cfg.ADOPT, (std::vector<std::string>{"No description yet", "100% free"}));
   EXPECT_EQ(cfg.days, 0x7Fu);
 }
@@ -52,7 +52,7 @@ TEST(Config, KeywordsArePrefixesAndEachProgramKeepsItsOwn) {
                          Program::Tarneler);
   EXPECT_EQ(b.password, "SeCret");
   EXPECT_EQ(b.PACK, std::vector<std::string>{"ARJ"});
-  EXPECT_EQ(b.INLIST, std::vector<std::string>{"C:\\Lists\\A.Lst"});
+  EXPECT_EQ(b.INLIST, std::vector<std::string>{"c:\\lists\\a.lst"});
   EXPECT_TRUE(b.XLISTfile.empty());
   EXPECT_EQ(b.days, 0x7Fu);
   EXPECT_EQ(parse("OutFile=C:\\X", tarnel_config_lines), 2);
@@ -82,12 +82,12 @@ TEST(Config, LongLinesAreReadInPieces) {
   Config cfg = read_config(line, Program::Tarnel);
   ASSERT_EQ(cfg.ADOPT.size(), 1u);
   EXPECT_EQ(cfg.ADOPT[0].size(), 241u);
-  EXPECT_EQ(cfg.OUTfile, "C:\\Rest.Txt");
+  EXPECT_EQ(cfg.OUTfile, "C:\\REST.TXT");
 }
 
 TEST(Config, BinaryGarbageIsPassedOver) {
   std::string junk("\x00\xff\xfe\x01OutFile\x00 C:\\X\n\x1b[2J\nOutFile C:\\GOOD\n", 38);
-  EXPECT_EQ(read_config(junk, Program::Tarnel).OUTfile, "C:\\Good");
+  EXPECT_EQ(read_config(junk, Program::Tarnel).OUTfile, "C:\\GOOD");
 }
 
 TEST(Config, FailuresEndTheRun) {

@@ -45,6 +45,10 @@ std::string fancy(std::string s) {
   return s;
 }
 
+std::string shown_path(std::string_view path) {
+  return path.starts_with('/') ? std::string(path) : fancy(std::string(path));
+}
+
 char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {

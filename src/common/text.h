@@ -24,6 +24,9 @@ std::string cfg_string(std::string_view line);
 // Capitalises word by word in place: C:\FILES\NEW\LIST.TXT -> C:\Files\New\List.Txt.
 void fancy_str(std::string& s);
 std::string fancy(std::string s);
+// A path as the console shows it: a DOS path capitalised, a host path (one
+// that begins with '/') as written, since on the host its case is part of it.
+std::string shown_path(std::string_view path);
 
 char upper_ascii(char c);
 bool equal_ignoring_case(std::string_view a, std::string_view b);

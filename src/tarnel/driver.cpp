@@ -5,6 +5,7 @@
 #include "common/config.h"
 #include "common/console.h"
 #include "common/system_files.h"
+#include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "tarnel/extraction.h"
@@ -56,15 +57,15 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     }
     sys = check_environment(Program::Tarnel);
   } else {
-    sayf("\nRunning in Log-mode - writing all to %s", cfg.OUTfile.c_str());
+    sayf("\nRunning in Log-mode - writing all to %s", shown_path(cfg.OUTfile).c_str());
   }
 
   std::uint64_t found;
   if (opts.AREA != 0) {
-    sayf("\nSearching for Area %d in %s\n", opts.AREA, cfg.XLISTfile.c_str());
+    sayf("\nSearching for Area %d in %s\n", opts.AREA, shown_path(cfg.XLISTfile).c_str());
     found = search_area(cfg, opts.AREA);
   } else {
-    sayf("\nSearching for undescribe Files in %s\n", cfg.XLISTfile.c_str());
+    sayf("\nSearching for undescribe Files in %s\n", shown_path(cfg.XLISTfile).c_str());
     found = search_xlist(cfg);
   }
   showcur();

@@ -70,7 +70,7 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   msg.raw(std::string_view(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()));
 
   host::TextReader report;
-  if (!report.open(host::resolve(cfg.OUTfile))) fail(format("\n\nCannot open '%s' Report-File\n", cfg.OUTfile.c_str()));
+  if (!report.open(host::resolve(cfg.OUTfile))) fail(format("\n\nCannot open '%s' Report-File\n", shown_path(cfg.OUTfile).c_str()));
   const Address& a = sys.ADR;
   if (a.point != 0) {
     msg.text(format("\x01TOPT %d\n", a.point));
@@ -83,7 +83,7 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   msg.text(format("\x01PID: tarnel %s\n", VERSION + 2));
   std::string piece;
   while (report.read_piece(piece, 254)) msg.text(piece);
-  if (report.failed()) fail(format("\n\nCannot read '%s' Report-File\n", cfg.OUTfile.c_str()));
+  if (report.failed()) fail(format("\n\nCannot read '%s' Report-File\n", shown_path(cfg.OUTfile).c_str()));
   if (!msg.commit()) fail(format("\nError writing '%s'\n\n", path.c_str()));
 
   for (;;) {
