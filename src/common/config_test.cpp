@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/config.h"
+#include "common/console.h"
 #include "common/fatal.h"
 #include "test_support.h"
 
@@ -57,6 +58,31 @@ TEST(Config, KeywordsArePrefixesAndEachProgramKeepsItsOwn) {
   EXPECT_EQ(b.days, 0x7Fu);
   EXPECT_EQ(parse("OutFile=C:\\X", tarnel_config_lines), 2);
   EXPECT_EQ(parse("Out", tarnel_config_lines), -1);
+}
+
+TEST(Config, KeywordsNeitherProgramKnowsAreShownWithTheirLineNumber) {
+  TempDir t;
+  write_file(t / "My.Cfg", dos("; Tarnel.Cfg\n"
+                               "OutFileName C:\\A\n"       // 2: an OutFile line, the keyword is a prefix
+                               "Password Secret\n"           // 3: tarneler's
+                               "Extension ZIP\n"             // 4: tarneler's Ext
+                               "Pasword Secret\n"            // 5
+                               "  AdoptComent No description ; typo\n"
+                               "% Pasword in a comment\n"
+                               "\n"
+                               "AdoptComment " + std::string(250, 'x') + "\n"  // 9, in two pieces
+                               "\x1b[2J\n"));
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    CapturedConsole console;
+    Config cfg;
+    readCfg(t / "My.Cfg", program, cfg);
+    const std::string of = " of " + t / "My.Cfg" + " - ignored";
+    EXPECT_EQ(console.out(), "\nUnknown keyword 'Pasword' in line 5" + of +
+                                 "\nUnknown keyword 'AdoptComent' in line 6" + of +
+                                 "\nUnknown keyword '" + std::string(9, 'x') + "' in line 9" + of +  // the rest of the long line
+                                 "\nUnknown keyword '?[2J' in line 10" + of);
+    EXPECT_EQ(cfg.OUTfile, "C:\\A");
+  }
 }
 
 TEST(Config, EmptyAdoptCommentEndsTheActiveTable) {

@@ -4,6 +4,7 @@
 #include "common/command_line.h"
 #include "common/config.h"
 #include "common/console.h"
+#include "common/fatal.h"
 #include "common/system_files.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -18,6 +19,16 @@ int display_help() {
   for (const char* const* line = tarnel_help; *line; ++line) say_error(*line);
   end_str(Program::Tarnel);
   return 0;
+}
+
+// The report is written over whatever OutFile names: never over the files the
+// run depends on. (The board's file list is refused where it is opened.)
+void refuse_system_files_as_report(const Config& cfg, const std::string& config_name) {
+  const std::string report = host::resolve(cfg.OUTfile);
+  if (host::same_file(report, host::resolve(config_name)))
+    fail(format("\n\nOutput-File '%s' is the Config-File\n", shown_path(cfg.OUTfile).c_str()));
+  if (auto fd_sys = f_fdsys(); fd_sys && host::same_file(report, host::resolve(*fd_sys)))
+    fail(format("\n\nOutput-File '%s' is FD.SYS\n", shown_path(cfg.OUTfile).c_str()));
 }
 
 int finish(int code) {
@@ -45,6 +56,7 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   Config cfg;
   readCfg(opts.config_name, Program::Tarnel, cfg);
   if (opts.override) cfg.days = 0x7F;
+  refuse_system_files_as_report(cfg, opts.config_name);
   hidecur();
 
   SystemFiles sys;

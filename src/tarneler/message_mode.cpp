@@ -37,6 +37,8 @@ bool topt_matches(const std::string& host_path, unsigned point) {
 
 bool is_reply(const msg_header& header, const std::string& host_path, const Address& own,
               std::string_view password) {
+  // Without a password anybody's message to Tarnel would be applied.
+  if (password.empty()) return false;
   if (!equal_ignoring_case(header.text(msg_header::toUserName, 36), kReplyAddressee)) return false;
   const std::uint32_t M = header.word(msg_header::Attribute);
   if (M & msg_header::kReceived) return false;
