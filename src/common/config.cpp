@@ -16,7 +16,7 @@ void add_to_table(std::vector<std::string>& table, std::string value, const char
 }
 
 // Paths keep the spelling the sysop wrote: a file the programs create takes it.
-// The console shows them capitalised.
+// The console shows them through shown_path().
 std::string path_value(std::string_view line) { return cfg_string(line); }
 
 void set_xlist(Config& cfg, std::string_view line) { cfg.XLISTfile = path_value(line); }
