@@ -1,12 +1,11 @@
 #include "common/banner.h"
 
 #include "common/console.h"
+#include "common/version.h"
 #include "host/terminal.h"
 
 namespace {
 
-// The version both banners show; the report message's PID line carries the same.
-constexpr const char* kVersion = "V 1.20";
 constexpr const char* kAuthorCredit = "by the Tarnel authors";
 
 // The title window: one inside row of 76 columns, rows 1 to 3 and columns 1
@@ -17,8 +16,8 @@ constexpr int kDoubleLine = 1, kFrameAttr = 0x0B, kTitleAttr = 0x0A;
 }  // namespace
 
 std::string banner_title(Program program) {
-  std::string title = program == Program::Tarneler ? format("   Tarnel - MSG Reader %s       ", kVersion)
-                                                   : format("   Tarnel %s                    ", kVersion);
+  std::string title = program == Program::Tarneler ? format("   Tarnel - MSG Reader %s       ", VERSION)
+                                                   : format("   Tarnel %s                    ", VERSION);
   return title + kAuthorCredit;
 }
 
@@ -33,7 +32,7 @@ void header(Program program) {
 
 void end_str(Program program) {
   say(program == Program::Tarneler ? "\n\n" : "\n\n\n\n");
-  sayf("\tTarnel %s, written by the Tarnel authors.\n", kVersion);
+  sayf("\tTarnel %s, written by the Tarnel authors.\n", VERSION);
   say("\tThank you for using it.\n\n");
 }
 

@@ -6,11 +6,6 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 
-const Keyword tarnel_config_lines[] = {
-    {9, "XlistFile"}, {7, "OutFile"}, {12, "AdoptComment"}, {10, "ProcessDay"}, {0, ""}};
-const Keyword tarneler_config_lines[] = {
-    {8, "Password"}, {7, "OutFile"}, {12, "Adoptcomment"}, {3, "Ext"}, {8, "FromList"}, {0, ""}};
-
 namespace {
 
 constexpr const char* kEditHint = "\nEdit your CFG File a little bit to run this programm\n\n";
@@ -20,9 +15,30 @@ void add_to_table(std::vector<std::string>& table, std::string value, const char
   table.push_back(std::move(value));
 }
 
-std::string path_value(std::string_view line) { return fancy(cfg_string(line)); }
+// Paths keep the spelling the sysop wrote: a file the programs create takes it.
+// The console shows them through shown_path().
+std::string path_value(std::string_view line) { return cfg_string(line); }
+
+void set_xlist(Config& cfg, std::string_view line) { cfg.XLISTfile = path_value(line); }
+void set_out(Config& cfg, std::string_view line) { cfg.OUTfile = path_value(line); }
+void set_adopt(Config& cfg, std::string_view line) {
+  add_to_table(cfg.ADOPT, cfg_string(line), "\nToo many Adoptcomments! Only 10 supported");
+}
+void set_days(Config& cfg, std::string_view line) { cfg.days = parse_days(cfg_string(line)); }
+void set_password(Config& cfg, std::string_view line) { cfg.password = cfg_string(line); }
+void set_ext(Config& cfg, std::string_view line) {
+  add_to_table(cfg.PACK, cfg_string(line), "\nToo many Extensions! Only 10 supported");
+}
+void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
 
 }  // namespace
+
+const Keyword tarnel_config_lines[] = {
+    {9, "XlistFile", set_xlist}, {7, "OutFile", set_out}, {12, "AdoptComment", set_adopt},
+    {10, "ProcessDay", set_days}, {0, "", nullptr}};
+const Keyword tarneler_config_lines[] = {
+    {8, "Password", set_password}, {7, "OutFile", set_out}, {12, "Adoptcomment", set_adopt},
+    {3, "Ext", set_ext},           {8, "FromList", set_from_list}, {0, "", nullptr}};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;
@@ -68,8 +84,13 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
   if (!in.open(host::resolve(name))) fail(format("\n\nCannot open '%s' Config-File\n", name.c_str()));
 
   const Keyword* table = program == Program::Tarnel ? tarnel_config_lines : tarneler_config_lines;
+  const Keyword* other = program == Program::Tarnel ? tarneler_config_lines : tarnel_config_lines;
   std::string piece;
+  unsigned line_number = 0;
+  bool line_began = true;  // a long line comes in several pieces
   while (in.read_piece(piece, 254)) {
+    if (line_began) ++line_number;
+    line_began = piece.ends_with('\n');
     std::string_view line(piece);
     if (size_t lf = line.find('\n'); lf != std::string_view::npos) line = line.substr(0, lf);
     line = skip(line);
@@ -78,23 +99,13 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
     line = trim_blanks_right(line);
     if (line.empty()) continue;
 
-    int key = parse(line, table);
-    if (key < 0) continue;
-    if (program == Program::Tarnel) {
-      switch (key) {
-        case 1: cfg.XLISTfile = path_value(line); break;
-        case 2: cfg.OUTfile = path_value(line); break;
-        case 3: add_to_table(cfg.ADOPT, cfg_string(line), "\nToo many Adoptcomments! Only 10 supported"); break;
-        case 4: cfg.days = parse_days(cfg_string(line)); break;
-      }
-    } else {
-      switch (key) {
-        case 1: cfg.password = cfg_string(line); break;
-        case 2: cfg.OUTfile = path_value(line); break;
-        case 3: add_to_table(cfg.ADOPT, cfg_string(line), "\nToo many Adoptcomments! Only 10 supported"); break;
-        case 4: add_to_table(cfg.PACK, cfg_string(line), "\nToo many Extensions! Only 10 supported"); break;
-        case 5: add_foreign_list(cfg, path_value(line)); break;
-      }
+    if (int key = parse(line, table); key > 0) {
+      table[key - 1].set(cfg, line);
+    } else if (parse(line, other) < 0) {
+      // A misspelt keyword would otherwise leave its setting out without a word.
+      std::string_view keyword = line.substr(0, line.size() - nskip(line).size());
+      sayf("\nUnknown keyword '%s' in line %u of %s - ignored", shown(keyword).c_str(), line_number,
+           name.c_str());
     }
   }
   if (in.failed()) fail(format("\n\nCannot read '%s' Config-File\n", name.c_str()));

@@ -28,9 +28,12 @@ struct Config {
 // The entries of a table up to its first empty one.
 std::vector<std::string_view> active(const std::vector<std::string>& table);
 
+// A keyword of a program's table and what its line sets. The length is the
+// number of characters compared: a line need only begin with the keyword.
 struct Keyword {
   std::uint16_t length;
   const char* text;
+  void (*set)(Config& cfg, std::string_view line);
 };
 extern const Keyword tarnel_config_lines[];
 extern const Keyword tarneler_config_lines[];
@@ -40,7 +43,8 @@ extern const Keyword tarneler_config_lines[];
 int parse(std::string_view line, const Keyword* table);
 
 // Reads the configuration file into `cfg`. Ends the run when the file cannot
-// be opened or a table overflows.
+// be opened or a table overflows. A line whose keyword neither program knows
+// is shown with its line number and passed over.
 void readCfg(const std::string& name, Program program, Config& cfg);
 
 // Adds a foreign list path, refusing an eleventh one.

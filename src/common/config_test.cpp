@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/config.h"
+#include "common/console.h"
 #include "common/fatal.h"
 #include "test_support.h"
 
@@ -35,8 +36,8 @@ TEST(Config, SettingsCommentsAndTrimming) {
       "\n"
       "   \t\n",
       Program::Tarnel);
-  EXPECT_EQ(cfg.OUTfile, "C:\\Bbs\\Undesc.Txt");
-  EXPECT_EQ(cfg.XLISTfile, "C:\\X.Lst");
+  EXPECT_EQ(cfg.OUTfile, "C:\\BBS\\UNDESC.TXT");  // as written: the report is created so
+  EXPECT_EQ(cfg.XLISTfile, "c:\\x.lst");
   EXPECT_EQ(cfg.ADOPT, (std::vector<std::string>{"No description yet", "100% free"}));
   EXPECT_EQ(cfg.days, 0x7Fu);
 }
@@ -52,11 +53,36 @@ TEST(Config, KeywordsArePrefixesAndEachProgramKeepsItsOwn) {
                          Program::Tarneler);
   EXPECT_EQ(b.password, "SeCret");
   EXPECT_EQ(b.PACK, std::vector<std::string>{"ARJ"});
-  EXPECT_EQ(b.INLIST, std::vector<std::string>{"C:\\Lists\\A.Lst"});
+  EXPECT_EQ(b.INLIST, std::vector<std::string>{"c:\\lists\\a.lst"});
   EXPECT_TRUE(b.XLISTfile.empty());
   EXPECT_EQ(b.days, 0x7Fu);
   EXPECT_EQ(parse("OutFile=C:\\X", tarnel_config_lines), 2);
   EXPECT_EQ(parse("Out", tarnel_config_lines), -1);
+}
+
+TEST(Config, KeywordsNeitherProgramKnowsAreShownWithTheirLineNumber) {
+  TempDir t;
+  write_file(t / "My.Cfg", dos("; Tarnel.Cfg\n"
+                               "OutFileName C:\\A\n"       // 2: an OutFile line, the keyword is a prefix
+                               "Password Secret\n"           // 3: tarneler's
+                               "Extension ZIP\n"             // 4: tarneler's Ext
+                               "Pasword Secret\n"            // 5
+                               "  AdoptComent No description ; typo\n"
+                               "% Pasword in a comment\n"
+                               "\n"
+                               "AdoptComment " + std::string(250, 'x') + "\n"  // 9, in two pieces
+                               "\x1b[2J\n"));
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    CapturedConsole console;
+    Config cfg;
+    readCfg(t / "My.Cfg", program, cfg);
+    const std::string of = " of " + t / "My.Cfg" + " - ignored";
+    EXPECT_EQ(console.out(), "\nUnknown keyword 'Pasword' in line 5" + of +
+                                 "\nUnknown keyword 'AdoptComent' in line 6" + of +
+                                 "\nUnknown keyword '" + std::string(9, 'x') + "' in line 9" + of +  // the rest of the long line
+                                 "\nUnknown keyword '?[2J' in line 10" + of);
+    EXPECT_EQ(cfg.OUTfile, "C:\\A");
+  }
 }
 
 TEST(Config, EmptyAdoptCommentEndsTheActiveTable) {
@@ -82,12 +108,12 @@ TEST(Config, LongLinesAreReadInPieces) {
   Config cfg = read_config(line, Program::Tarnel);
   ASSERT_EQ(cfg.ADOPT.size(), 1u);
   EXPECT_EQ(cfg.ADOPT[0].size(), 241u);
-  EXPECT_EQ(cfg.OUTfile, "C:\\Rest.Txt");
+  EXPECT_EQ(cfg.OUTfile, "C:\\REST.TXT");
 }
 
 TEST(Config, BinaryGarbageIsPassedOver) {
   std::string junk("\x00\xff\xfe\x01OutFile\x00 C:\\X\n\x1b[2J\nOutFile C:\\GOOD\n", 38);
-  EXPECT_EQ(read_config(junk, Program::Tarnel).OUTfile, "C:\\Good");
+  EXPECT_EQ(read_config(junk, Program::Tarnel).OUTfile, "C:\\GOOD");
 }
 
 TEST(Config, FailuresEndTheRun) {

@@ -29,6 +29,8 @@ std::string vformat(const char* fmt, va_list args) {
   return big;
 }
 
+bool quiet_run = false;
+
 }  // namespace
 
 std::string format(const char* fmt, ...) {
@@ -49,7 +51,14 @@ void sayf(const char* fmt, ...) {
   say(s);
 }
 
+void set_quiet(bool quiet) { quiet_run = quiet; }
+
+void progress(std::string_view text) {
+  if (!quiet_run) say(text);
+}
+
 void progress(std::string_view label, unsigned long long count, int width) {
+  if (quiet_run) return;
   char buf[64];
   std::size_t n = label.copy(buf, 32);
   char digits[24];

@@ -15,7 +15,13 @@ void sayf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // A progress text: `label`, then `count` left-aligned in `width` columns, as
 // printf's "%-4d" would give it, without printf's cost on every line of a list.
+// Every counter goes through here: --quiet drops them all.
 void progress(std::string_view label, unsigned long long count, int width);
+// A progress text without a count ("\rMessage 12.MSG         ").
+void progress(std::string_view text);
+
+// --quiet: no progress texts; every other message stays.
+void set_quiet(bool quiet);
 
 // The help screen goes to standard error.
 void say_error(std::string_view text);

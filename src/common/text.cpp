@@ -45,6 +45,10 @@ std::string fancy(std::string s) {
   return s;
 }
 
+std::string shown_path(std::string_view path) {
+  return path.starts_with('/') ? std::string(path) : fancy(std::string(path));
+}
+
 char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -67,20 +71,6 @@ std::int16_t read_number16(std::string_view p) {
   for (; i < p.size() && p[i] >= '0' && p[i] <= '9'; ++i) value = value * 10u + std::uint32_t(p[i] - '0');
   if (negative) value = 0u - value;
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu));
-}
-
-std::string read_arguments(int argc, char** argv, const std::function<bool(const std::string&)>& option) {
-  std::string config_name;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    for (char& c : arg) c = upper_ascii(c);
-    if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
-      if (!option(arg.substr(1))) break;
-    } else {
-      config_name = arg;
-    }
-  }
-  return config_name.empty() ? std::string("Tarnel.Cfg") : fancy(config_name);
 }
 
 std::string shown(std::string_view name) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +24,9 @@ std::string cfg_string(std::string_view line);
 // Capitalises word by word in place: C:\FILES\NEW\LIST.TXT -> C:\Files\New\List.Txt.
 void fancy_str(std::string& s);
 std::string fancy(std::string s);
+// A path as the console shows it: a DOS path capitalised, a host path (one
+// that begins with '/') as written, since on the host its case is part of it.
+std::string shown_path(std::string_view path);
 
 char upper_ascii(char c);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
@@ -34,13 +36,6 @@ bool starts_ignoring_case(std::string_view text, std::string_view prefix);
 // A decimal number as atoi reads it (white space, an optional sign, the
 // digits up to the first other character; no digits give 0), kept in 16 bits.
 std::int16_t read_number16(std::string_view p);
-
-// The arguments after the program name, as both programs read them: each is
-// upper-cased (A-Z only); one that begins with '-' or '/' goes without that
-// lead-in to `option`, which returns false to stop the reading (a help
-// letter); any other names the configuration file, the last one winning.
-// Gives that name capitalised, or "Tarnel.Cfg" when none was given.
-std::string read_arguments(int argc, char** argv, const std::function<bool(const std::string&)>& option);
 
 // A name from outside input, fit for the console: control bytes, which would
 // act on the terminal, are shown as '?'.

@@ -115,7 +115,10 @@ std::string resolve(std::string_view dos_path) {
         floor = real_root;
       }
     }
-  } else if (!rest.empty() && is_separator(rest[0])) {
+  } else if (!rest.empty() && rest[0] == '/') {
+    // A host path, whatever drive the working directory lies on.
+    base = floor = "/";
+  } else if (!rest.empty() && rest[0] == '\\') {
     base = floor = drive_root(current_drive(working_directory()));
   } else {
     base = working_directory();

@@ -15,10 +15,13 @@ namespace host {
 // Host directory that stands for drive `letter` (A-Z): $TARNEL_DRIVE_<letter>, else "/".
 std::string drive_root(char letter);
 
-// The host path of a DOS path. Accepts '\' and '/', an optional drive letter,
-// and looks each existing component up in its directory ignoring the case of
-// A-Z/a-z (an exact match first, else the first match in byte order). Components
-// that do not exist yet keep the spelling given.
+// The host path of a DOS path. Accepts '\' and '/' between components and an
+// optional drive letter; a path that begins with '/' is a host path whatever
+// the current drive, one that begins with '\' starts at the current drive's
+// root. Each existing component is looked up in its directory ignoring the
+// case of A-Z/a-z (an exact match first, else the first match in byte order).
+// Components that do not exist yet keep the spelling given, so that a new file
+// is created as its path spells it.
 std::string resolve(std::string_view dos_path);
 
 // The host path `target` for a file that comes from `source`: when no file of

@@ -66,6 +66,18 @@ TEST(DosPath, UnmappedDrivesAndHostPathsStartAtTheRoot) {
   EXPECT_EQ(host::resolve("C:" + t.path() + "/report.txt"), t / "Report.txt");
 }
 
+TEST(DosPath, ASlashPathIsAHostPathWhateverTheCurrentDrive) {
+  TempDir t;
+  write_file(t / "lists/All.lst", "x");
+  write_file(t / "drive/bbs/Tarnel.cfg", "x");
+  ScopedEnv c("TARNEL_DRIVE_C", t / "drive");
+  ScopedCwd cwd(t / "drive/bbs");
+  EXPECT_EQ(host::resolve(t / "LISTS/all.LST"), t / "lists/All.lst");
+  EXPECT_EQ(host::resolve(t / "lists/new.txt"), t / "lists/new.txt");  // a new name as written
+  EXPECT_EQ(host::resolve("\\BBS\\TARNEL.CFG"), t / "drive/bbs/Tarnel.cfg");  // the current drive's root
+  EXPECT_EQ(host::resolve("C:/bbs/tarnel.cfg"), t / "drive/bbs/Tarnel.cfg");
+}
+
 TEST(DosPath, RelativePathsAndCurrentDirectoryWithDrive) {
   TempDir t;
   make_dirs(t / "bbs/sub");

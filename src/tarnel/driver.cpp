@@ -1,9 +1,12 @@
 #include "tarnel/driver.h"
 
 #include "common/banner.h"
+#include "common/command_line.h"
 #include "common/config.h"
 #include "common/console.h"
+#include "common/fatal.h"
 #include "common/system_files.h"
+#include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "tarnel/extraction.h"
@@ -18,6 +21,16 @@ int display_help() {
   return 0;
 }
 
+// The report is written over whatever OutFile names: never over the files the
+// run depends on. (The board's file list is refused where it is opened.)
+void refuse_system_files_as_report(const Config& cfg, const std::string& config_name) {
+  const std::string report = host::resolve(cfg.OUTfile);
+  if (host::same_file(report, host::resolve(config_name)))
+    fail(format("\n\nOutput-File '%s' is the Config-File\n", shown_path(cfg.OUTfile).c_str()));
+  if (auto fd_sys = f_fdsys(); fd_sys && host::same_file(report, host::resolve(*fd_sys)))
+    fail(format("\n\nOutput-File '%s' is FD.SYS\n", shown_path(cfg.OUTfile).c_str()));
+}
+
 int finish(int code) {
   say("\nprocess complete");
   end_str(Program::Tarnel);
@@ -28,12 +41,22 @@ int finish(int code) {
 
 int run_tarnel(int argc, char** argv, std::time_t now) {
   TarnelOptions opts = read_tarnel_command_line(argc, argv);
+  if (opts.long_help) {
+    show_long_help(Program::Tarnel, tarnel_help);
+    return 0;
+  }
+  if (opts.version) {
+    show_version(Program::Tarnel);
+    return 0;
+  }
+  set_quiet(opts.quiet);
   header(Program::Tarnel);
   if (opts.help) return display_help();
 
   Config cfg;
   readCfg(opts.config_name, Program::Tarnel, cfg);
   if (opts.override) cfg.days = 0x7F;
+  refuse_system_files_as_report(cfg, opts.config_name);
   hidecur();
 
   SystemFiles sys;
@@ -46,15 +69,15 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     }
     sys = check_environment(Program::Tarnel);
   } else {
-    sayf("\nRunning in Log-mode - writing all to %s", cfg.OUTfile.c_str());
+    sayf("\nRunning in Log-mode - writing all to %s", shown_path(cfg.OUTfile).c_str());
   }
 
   std::uint64_t found;
   if (opts.AREA != 0) {
-    sayf("\nSearching for Area %d in %s\n", opts.AREA, cfg.XLISTfile.c_str());
+    sayf("\nSearching for Area %d in %s\n", opts.AREA, shown_path(cfg.XLISTfile).c_str());
     found = search_area(cfg, opts.AREA);
   } else {
-    sayf("\nSearching for undescribe Files in %s\n", cfg.XLISTfile.c_str());
+    sayf("\nSearching for undescribe Files in %s\n", shown_path(cfg.XLISTfile).c_str());
     found = search_xlist(cfg);
   }
   showcur();

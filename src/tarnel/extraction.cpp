@@ -17,12 +17,12 @@ class Extraction {
  public:
   explicit Extraction(const Config& cfg) : cfg_(cfg) {
     const std::string list = host::resolve(cfg.XLISTfile), report = host::resolve(cfg.OUTfile);
-    if (!in_.open(list)) fail(format("\n\nCannot open '%s'Input-File\n", cfg.XLISTfile.c_str()));
+    if (!in_.open(list)) fail(format("\n\nCannot open '%s'Input-File\n", shown_path(cfg.XLISTfile).c_str()));
     // The board's file list belongs to the board software: the report must never replace it.
     if (host::same_file(list, report))
-      fail(format("\n\nOutput-File '%s' is the Input-File\n", cfg.OUTfile.c_str()));
+      fail(format("\n\nOutput-File '%s' is the Input-File\n", shown_path(cfg.OUTfile).c_str()));
     if (!out_.replace(report))
-      fail(format("\n\nCannot open '%s' Output-File\n", cfg.OUTfile.c_str()));
+      fail(format("\n\nCannot open '%s' Output-File\n", shown_path(cfg.OUTfile).c_str()));
   }
 
   // The next whole line, however long: a line read in pieces would be judged
@@ -48,9 +48,9 @@ class Extraction {
   }
 
   std::uint64_t finish() {
-    if (in_.failed()) fail(format("\n\nCannot read '%s' Input-File\n", cfg_.XLISTfile.c_str()));
+    if (in_.failed()) fail(format("\n\nCannot read '%s' Input-File\n", shown_path(cfg_.XLISTfile).c_str()));
     in_.close();
-    if (!out_.commit()) fail(format("\n\nCannot write '%s' Output-File\n", cfg_.OUTfile.c_str()));
+    if (!out_.commit()) fail(format("\n\nCannot write '%s' Output-File\n", shown_path(cfg_.OUTfile).c_str()));
     return found_;
   }
 

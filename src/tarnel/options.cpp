@@ -1,5 +1,6 @@
 #include "tarnel/options.h"
 
+#include "common/command_line.h"
 #include "common/text.h"
 
 const char* const tarnel_help[] = {
@@ -28,9 +29,17 @@ void mod_system(TarnelOptions& opts, const char* option) {
 
 TarnelOptions read_tarnel_command_line(int argc, char** argv) {
   TarnelOptions opts;
-  opts.config_name = read_arguments(argc, argv, [&](const std::string& option) {
-    mod_system(opts, option.c_str());
-    return !opts.help;
-  });
+  const std::vector<LongOption> long_options = {
+      {"help", false, [&](const std::string&) { return !(opts.long_help = true); }},
+      {"version", false, [&](const std::string&) { return !(opts.version = true); }},
+      {"quiet", false, [&](const std::string&) { return opts.quiet = true; }},
+  };
+  opts.config_name = read_arguments(
+      argc, argv,
+      [&](const std::string& option) {
+        mod_system(opts, option.c_str());
+        return !opts.help;
+      },
+      long_options);
   return opts;
 }

@@ -10,6 +10,9 @@ struct TarnelOptions {
   std::int16_t AREA = 0;   // -A<n>: one area only; 0 = all areas
   bool override = false;   // -O: every day is a process day
   bool help = false;       // -? or -H: show the help screen and stop
+  bool long_help = false;  // --help: the help text on standard output, without the banner
+  bool version = false;    // --version
+  bool quiet = false;      // --quiet: no progress counters
   std::string config_name; // "Tarnel.Cfg" unless an argument names another
 };
 

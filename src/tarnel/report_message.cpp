@@ -10,8 +10,6 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 
-const char* const VERSION = "V 1.20";
-
 std::uint32_t process_day(std::uint32_t days, std::time_t now) {
   static const std::uint32_t bit_of_weekday[7] = {0x40, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
   std::tm local{};
@@ -86,7 +84,7 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   msg.raw(std::string_view(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()));
 
   host::TextReader report;
-  if (!report.open(host::resolve(cfg.OUTfile))) fail(format("\n\nCannot open '%s' Report-File\n", cfg.OUTfile.c_str()));
+  if (!report.open(host::resolve(cfg.OUTfile))) fail(format("\n\nCannot open '%s' Report-File\n", shown_path(cfg.OUTfile).c_str()));
   const Address& a = sys.ADR;
   if (a.point != 0) {
     msg.text(format("\x01TOPT %d\n", a.point));
@@ -103,7 +101,7 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
     std::replace(piece.begin(), piece.end(), '\0', ' ');
     msg.text(piece);
   }
-  if (report.failed()) fail(format("\n\nCannot read '%s' Report-File\n", cfg.OUTfile.c_str()));
+  if (report.failed()) fail(format("\n\nCannot read '%s' Report-File\n", shown_path(cfg.OUTfile).c_str()));
   if (!msg.commit()) fail(format("\nError writing '%s'\n\n", path.c_str()));
 
   for (;;) {

@@ -74,7 +74,7 @@ struct Board {
     r.out = without_banner(r.out, Program::Tarnel);
     return r;
   }
-  std::string report() { return read_file(t / "BBS/Undesc.Txt"); }
+  std::string report() { return read_file(t / "BBS/UNDESC.TXT"); }
 };
 
 const std::string kReport = "\n" + box(1, "Utilities") + "\n" + file_line("A.ZIP", "No description") + "\n" +
@@ -101,7 +101,7 @@ TEST(TarnelRun, NothingFoundDeletesTheReport) {
   RunResult r = b.run({"-L", "-A9"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("\nSearching for Area 9 in C:\\Bbs\\Allfiles.Lst\n"), std::string::npos);
-  EXPECT_FALSE(file_exists(b.t / "BBS/Undesc.Txt"));
+  EXPECT_FALSE(file_exists(b.t / "BBS/UNDESC.TXT"));
 }
 
 TEST(TarnelRun, SingleAreaMode) {
@@ -118,7 +118,7 @@ TEST(TarnelRun, MessageModeSendsTheReportAndDeletesIt) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out.substr(0, 23), "\nRunning in Messagemode");
   EXPECT_NE(r.out.find("\nWriting message 4\nprocess complete"), std::string::npos);
-  EXPECT_FALSE(file_exists(b.t / "BBS/Undesc.Txt"));
+  EXPECT_FALSE(file_exists(b.t / "BBS/UNDESC.TXT"));
   std::string msg = read_file(b.t / "FD/NETMAIL/4.MSG");
   ASSERT_GT(msg.size(), 190u);
   EXPECT_EQ(msg.substr(36, 10), std::string("Sam Sysop\0", 10));
@@ -133,7 +133,7 @@ TEST(TarnelRun, NotAProcessDayTouchesNothing) {
   RunResult r = b.run({});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "\nRunning in Messagemode\nToday no processday!\nprocess complete");
-  EXPECT_FALSE(file_exists(b.t / "BBS/Undesc.Txt"));
+  EXPECT_FALSE(file_exists(b.t / "BBS/UNDESC.TXT"));
   // -O makes every day a process day; now the missing FD.SYS is noticed.
   r = b.run({"-O"});
   EXPECT_EQ(r.code, 2);

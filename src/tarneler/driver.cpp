@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/banner.h"
+#include "common/command_line.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "tarneler/files_bbs.h"
@@ -18,6 +19,12 @@ void display_help() {
 
 bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   run.opts = read_tarneler_command_line(argc, argv);
+  if (run.opts.long_help || run.opts.version) {
+    if (run.opts.long_help) show_long_help(Program::Tarneler, tarneler_help);
+    else show_version(Program::Tarneler);
+    return false;
+  }
+  set_quiet(run.opts.quiet);
   header(Program::Tarneler);
   if (run.opts.help) {
     display_help();
@@ -27,6 +34,8 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   for (const std::string& list : run.opts.lists) add_foreign_list(run.cfg, list);
   run.sys = check_environment(Program::Tarneler);
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
+  if (!run.opts.fromlist && run.cfg.password.empty())
+    sayf("\nNo Password in %s - no reply can match", run.opts.config_name.c_str());
   return true;
 }
 

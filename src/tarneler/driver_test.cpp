@@ -136,7 +136,7 @@ class TarnelerStart : public ::testing::Test {
 TEST_F(TarnelerStart, CommandLineListsComeBeforeTheConfiguredOnes) {
   write_file(board.dir / "My.Cfg", dos("Password Secret\nFromList c:\\lists\\cfg.lst\nExt ZIP\nXlistFile C:\\X\n"));
   ASSERT_TRUE(start({"-Fc:\\a.lst", "-K", "/fb.lst", "-NOEXT", "my.cfg"}));
-  EXPECT_EQ(run.cfg.INLIST, (std::vector<std::string>{"C:\\A.Lst", "B.Lst", "C:\\Lists\\Cfg.Lst"}));
+  EXPECT_EQ(run.cfg.INLIST, (std::vector<std::string>{"C:\\A.Lst", "B.Lst", "c:\\lists\\cfg.lst"}));
   EXPECT_EQ(run.cfg.password, "Secret");
   EXPECT_EQ(run.cfg.PACK, std::vector<std::string>{"ZIP"});
   EXPECT_TRUE(run.opts.fromlist && run.opts.killmessage && run.opts.noext);
@@ -174,7 +174,7 @@ TEST(SaveMovedLines, WritesEveryTargetAreaThatCanBeWritten) {
             "\nThese lines could not be added to D:\\Area1\\Files.Bbs:\nA.ZIP        "
             "\nReading D:\\Area2\\Files.Bbs\nCannot open D:\\Area2\\Files.Bbs\nMaking a new one"
             "\nSaving D:\\Area2\\Files.Bbs back to disk\n");
-  EXPECT_EQ(tree.get("AREA2/Files.Bbs"), dos("B.ZIP        kept\n"));
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("B.ZIP        kept\n"));
   EXPECT_TRUE(run.moved.empty());
 }
 

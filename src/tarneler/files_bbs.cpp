@@ -55,6 +55,14 @@ std::optional<std::string> files_bbs_path(const AreaTable& areas, int area) {
   return path;
 }
 
+std::string files_bbs_host_path(const std::string& dos_path) {
+  std::string path = host::resolve(dos_path);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || host::name_exists(path)) return path;
+  if (!equal_ignoring_case(std::string_view(path).substr(slash + 1), "FILES.BBS")) return path;
+  return path.substr(0, slash + 1) + "FILES.BBS";
+}
+
 // ---------------------------------------------------------------- LineList
 
 bool LineList::read_files_bbs(const std::string& dos_path) {
@@ -74,7 +82,7 @@ bool LineList::read_files_bbs(const std::string& dos_path) {
 
 void LineList::write_files_bbs(const std::string& dos_path) const {
   host::FileWriter out;
-  if (!out.replace(host::resolve(dos_path))) fail(format("\ncannot open %s", dos_path.c_str()));
+  if (!out.replace(files_bbs_host_path(dos_path))) fail(format("\ncannot open %s", dos_path.c_str()));
   for (const bbs_line& line : lines_) out.text(line.text);
   if (!out.commit()) fail(format("\ncannot write %s", dos_path.c_str()));
 }

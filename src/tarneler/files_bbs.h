@@ -29,6 +29,10 @@ std::string files_bbs_line(std::string_view name, std::string_view description);
 // the area has no directory.
 std::optional<std::string> files_bbs_path(const AreaTable& areas, int area);
 
+// The host file of the files.bbs at `dos_path`: the existing one in whatever
+// case, a new one named FILES.BBS, as a DOS board spells it.
+std::string files_bbs_host_path(const std::string& dos_path);
+
 // The lines of one files.bbs in file order, indexed by the name each line
 // begins with, so that an entry finds its lines without a walk of the file.
 class LineList {

@@ -1,7 +1,6 @@
 #include "tarneler/foreign_list.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "common/banner.h"
 #include "common/console.h"
@@ -20,19 +19,9 @@ constexpr std::size_t kMaxName = 12;
 constexpr std::size_t kReportPiece = 254;
 constexpr std::size_t kForeignPiece = 99;
 
-// "\rLine %-4d" and " Found %d", printed for every line of a list of millions:
-// formatted by hand, without a format string to parse each time.
-void say_count(std::string_view lead, std::uint64_t n, int width) {
-  char buf[40];
-  std::size_t len = lead.copy(buf, lead.size());
-  auto [end, ec] = std::to_chars(buf + len, buf + sizeof buf, n);
-  (void)ec;  // 20 digits always fit
-  char* p = end;
-  while (p - (buf + len) < width) *p++ = ' ';
-  say(std::string_view(buf, std::size_t(p - buf)));
-}
-void say_line_count(std::uint64_t n) { say_count("\rLine ", n, 4); }
-void say_found(std::uint64_t n) { say_count(" Found ", n, 0); }
+// "\rLine %-4d" and " Found %d", printed for every line of a list of millions.
+void say_line_count(std::uint64_t n) { progress("\rLine ", n, 4); }
+void say_found(std::uint64_t n) { progress(" Found ", n, 0); }
 
 bool ends_key(char c, bool noext) { return c == ' ' || c == '\t' || c == '\n' || (noext && c == '.'); }
 
@@ -204,7 +193,7 @@ void restore_delete(EntryList& work) {
 }
 
 std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
-  const std::string path = fancy(OUTfile);
+  const std::string path = shown_path(OUTfile);
   host::TextReader in;
   if (!in.open(host::resolve(path))) fail(format("\nCannot open '%s' Input-File\n", path.c_str()));
   say("\n");
@@ -259,7 +248,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
   host::TextReader in;
   std::string line;
   for (std::string_view name : lists) {
-    const std::string path = fancy(std::string(name));
+    const std::string path = shown_path(name);
     if (!in.open(host::resolve(path))) {
       sayf("\nCannot open %s", path.c_str());
       say("\nTrying next if available");
@@ -296,13 +285,13 @@ std::optional<std::size_t> search_foreign_list(const Config& cfg, bool noext, En
 
 int run_foreign_list_mode(TarnelerRun& run) {
   EntryList work;
-  const std::string& report = run.cfg.OUTfile;
+  const std::string report = shown_path(run.cfg.OUTfile);
   say("\nWorking from foreign list(s)");
   sayf("\nI hope I'll find some entrys for %s", report.c_str());
   sayf("\nReading %s", report.c_str());
   const std::uint64_t found = search_tarnel_list(report, work);
   if (found == 0)
-    return finish(format("\nNo files in %s found - nothing to do!\n\n", fancy(report).c_str()), 0);
+    return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), 0);
   auto written = search_foreign_list(run.cfg, run.opts.noext, work, found, run.sys.files_ra, run.moved);
   if (!written) return finish("\nNothing found in List(s)", 0);
   // Code 1 tells the batch file that files.bbs changed; areas without a directory change nothing.

@@ -216,7 +216,7 @@ TEST_P(Search, AdoptsAsTheListsSay) {
     for (std::size_t n = lists.size(); n >= 1; --n) {
       std::string mark = format("%%%zu", n);
       for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
-        text.replace(at, mark.size(), fancy(lists[n - 1]));
+        text.replace(at, mark.size(), shown_path(lists[n - 1]));
     }
     return text;
   };
@@ -253,7 +253,7 @@ TEST(ForeignList, ADirectoryIsAListThatCannotBeOpened) {
   EntryList work = work_of({{1, "A.ZIP"}});
   CapturedConsole console;
   EXPECT_EQ(adopt_from_lists({dir / "DIR.LST", dir / "GOOD.LST"}, {}, work, 1), 1u);
-  EXPECT_NE(console.out().find("\nCannot open " + fancy(dir / "DIR.LST") + "\nTrying next if available"),
+  EXPECT_NE(console.out().find("\nCannot open " + shown_path(dir / "DIR.LST") + "\nTrying next if available"),
             std::string::npos);
 }
 
@@ -351,7 +351,7 @@ TEST(ForeignList, ReportFileWithoutFileLinesOrMissing) {
     search_tarnel_list(dir / "MISSING.TXT", work);
     ADD_FAILURE() << "a missing report file must end the run";
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\nCannot open '" + fancy(dir / "MISSING.TXT") + "' Input-File\n");
+    EXPECT_EQ(f.text, "\nCannot open '" + shown_path(dir / "MISSING.TXT") + "' Input-File\n");
   }
 }
 

@@ -37,6 +37,8 @@ bool topt_matches(const std::string& host_path, unsigned point) {
 
 bool is_reply(const msg_header& header, const std::string& host_path, const Address& own,
               std::string_view password) {
+  // Without a password anybody's message to Tarnel would be applied.
+  if (password.empty()) return false;
   if (!equal_ignoring_case(header.text(msg_header::toUserName, 36), kReplyAddressee)) return false;
   const std::uint32_t M = header.word(msg_header::Attribute);
   if (M & msg_header::kReceived) return false;
@@ -84,7 +86,7 @@ void search_messages(TarnelerRun& run) {
   for (const host::FoundEntry& found : host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles)) {
     // The name as shown on the console; other systems' mail tools chose it.
     const std::string path = shown(netmail + found.name);
-    sayf("\rMessage %s         ", path.c_str());
+    progress(format("\rMessage %s         ", path.c_str()));
     std::optional<std::string> head = host::read_raw(found.host_path, msg_header::kSize);
     if (!head) fail(format("\nError opening '%s'", path.c_str()));
     if (head->size() < msg_header::kSize) fail(format("\nError reading '%s'", path.c_str()));

@@ -86,7 +86,7 @@ TEST(IsReply, SelectsByNameReceivedBitToptNetNodeAndPassword) {
       {"bytes behind the subject's terminator", with([](Msg& m) { m.subject = std::string("Secret\0Re: Your", 15); }),
        0, "SECRET", true},
       {"empty subject, password configured", with([](Msg& m) { m.subject = ""; }), 0, "SECRET", false},
-      {"empty subject, no password", with([](Msg& m) { m.subject = ""; }), 0, "", true},
+      {"empty subject, no password: nobody's message is applied", with([](Msg& m) { m.subject = ""; }), 0, "", false},
       {"subject, no password", with([](Msg&) {}), 0, "", false},
       {"point: no TOPT line", with([](Msg&) {}), 3, "SECRET", false},
       {"point: TOPT on the second line", with([&](Msg& m) { m.body = "\x01MSGID: x\r\n\x01TOPT 3\r\n" + text; }), 3,

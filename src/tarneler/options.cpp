@@ -1,5 +1,6 @@
 #include "tarneler/options.h"
 
+#include "common/command_line.h"
 #include "common/text.h"
 
 const char* const tarneler_help[] = {
@@ -43,9 +44,19 @@ void mod_system(TarnelerOptions& opts, const std::string& option) {
 
 TarnelerOptions read_tarneler_command_line(int argc, char** argv) {
   TarnelerOptions opts;
-  opts.config_name = read_arguments(argc, argv, [&](const std::string& option) {
-    mod_system(opts, option);
-    return !opts.help;
-  });
+  const std::vector<LongOption> long_options = {
+      {"help", false, [&](const std::string&) { return !(opts.long_help = true); }},
+      {"version", false, [&](const std::string&) { return !(opts.version = true); }},
+      {"quiet", false, [&](const std::string&) { return opts.quiet = true; }},
+      {"dry-run", false, [&](const std::string&) { return opts.dry_run = true; }},
+      {"archives", false, [&](const std::string&) { return opts.archives = true; }},
+  };
+  opts.config_name = read_arguments(
+      argc, argv,
+      [&](const std::string& option) {
+        mod_system(opts, option);
+        return !opts.help;
+      },
+      long_options);
   return opts;
 }

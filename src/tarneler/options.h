@@ -9,6 +9,11 @@ struct TarnelerOptions {
   bool killmessage = false;  // -K: delete each reply after processing
   bool noext = false;        // -NOEXT: compare names without extension in foreign lists
   bool help = false;         // -? or -H
+  bool long_help = false;    // --help: the help text on standard output, without the banner
+  bool version = false;      // --version
+  bool quiet = false;        // --quiet: no progress counters
+  bool dry_run = false;      // --dry-run: show what would be done, change nothing
+  bool archives = false;     // --archives: descriptions from the archives' FILE_ID.DIZ
   std::vector<std::string> lists;  // -F<list>, in command-line order, capitalised
   std::string config_name;   // "Tarnel.Cfg" unless an argument names another
 };

@@ -1,0 +1,77 @@
+#include "common/command_line.h"
+
+#include "common/config.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/text.h"
+#include "common/version.h"
+
+namespace {
+
+[[noreturn]] void unknown_option(const std::string& arg) {
+  fail(format("\nUnknown option '%s' - see --help\n", shown(arg).c_str()));
+}
+
+}  // namespace
+
+bool is_host_path_argument(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '/' && arg.find('/', 1) != std::string::npos;
+}
+
+std::string read_arguments(int argc, char** argv, const std::function<bool(const std::string&)>& option,
+                           const std::vector<LongOption>& long_options) {
+  std::string config_name;
+  bool given_as_is = false;  // host paths and --config keep their spelling
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.starts_with("--")) {
+      const std::size_t eq = arg.find('=');
+      const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      const std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+      if (name == "config") {
+        if (eq == std::string::npos || value.empty())
+          fail("\nOption '--config' needs a file: --config=FILE\n");
+        config_name = value;
+        given_as_is = true;
+        continue;
+      }
+      const LongOption* known = nullptr;
+      for (const LongOption& o : long_options)
+        if (name == o.name && (eq != std::string::npos) == o.takes_value) known = &o;
+      if (!known) unknown_option(arg);
+      if (!known->set(value)) break;
+      continue;
+    }
+    if (is_host_path_argument(arg)) {
+      config_name = arg;
+      given_as_is = true;
+      continue;
+    }
+    for (char& c : arg) c = upper_ascii(c);
+    if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
+      if (!option(arg.substr(1))) break;
+    } else {
+      config_name = arg;
+      given_as_is = false;
+    }
+  }
+  if (config_name.empty()) return "Tarnel.Cfg";
+  return given_as_is ? config_name : fancy(config_name);
+}
+
+void show_long_help(Program program, const char* const* help) {
+  for (const char* const* line = help; *line; ++line) say(*line);
+  say(program == Program::Tarnel
+          ? "\nLong options: --help, --version, --config=FILE, --quiet (see 'man tarnel')\n"
+          : "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives"
+            " (see 'man tarneler')\n");
+}
+
+void show_version(Program program) {
+  if (program == Program::Tarnel)
+    sayf("tarnel %s\nReports the files of a FidoNet board that still carry a placeholder description.\n",
+         version_number());
+  else
+    sayf("tarneler %s\nApplies the sysop's replies and other systems' file lists to a FidoNet board's files.\n",
+         version_number());
+}

@@ -1,0 +1,3 @@
+#include "common/version.h"
+
+const char* const VERSION = "V 1.20";
