@@ -70,6 +70,26 @@ std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file that `path` stands for once every symbolic link on its last
+// component is followed: a file that is a link is written where the link
+// points, and the link stays. A dangling link gives the file it names.
+// Links in the directories above need no following: the temporary file
+// beside the final name is in the same directory either way. Empty for a
+// loop of links or a link that cannot be read.
+std::string final_target(std::string path) {
+  constexpr int kMaxLinks = 40;  // the kernel's own limit against loops
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string to(PATH_MAX, '\0');
+    ssize_t n = readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0 || std::size_t(n) >= to.size()) return {};
+    to.resize(std::size_t(n));
+    path = to.front() == '/' ? to : directory_of(path) + "/" + to;
+  }
+  return {};
+}
+
 mode_t current_umask() {
   mode_t m = umask(0);
   umask(m);
@@ -256,8 +276,10 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
 
 FileWriter::~FileWriter() { abandon(); }
 
-bool FileWriter::replace(const std::string& path) {
+bool FileWriter::replace(const std::string& link_or_path) {
   abandon();
+  const std::string path = final_target(link_or_path);
+  if (path.empty()) return false;
   struct stat st;
   mode_t mode = 0666 & ~current_umask();
   bool existed = stat(path.c_str(), &st) == 0;

@@ -64,7 +64,9 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();  // abandons an uncommitted file
 
-  bool replace(const std::string& path);     // the target is replaced at commit()
+  // The target is replaced at commit(); a target that is a symbolic link
+  // stays one, and the file it points to is replaced, beside itself.
+  bool replace(const std::string& path);
   bool create_new(const std::string& beside);  // written beside `beside`, placed by publish()
 
   void text(std::string_view s);  // DOS text: every LF becomes CR LF

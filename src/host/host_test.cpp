@@ -24,6 +24,13 @@ std::vector<std::string> pieces(const std::string& path, std::size_t max,
   return out;
 }
 
+// Everything in a directory, hidden names too.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : host::find_files(dir + "/*", host::Search::Everything)) names.push_back(e.name);
+  return names;
+}
+
 TEST(DosPath, DriveLettersMapToTheirHostDirectoriesAndCaseIsIgnored) {
   TempDir t;
   make_dirs(t / "Bbs/files");
@@ -218,6 +225,69 @@ TEST(FileWriter, ReplaceKeepsTheOldFileUntilCommitAndKeepsItsMode) {
   EXPECT_EQ(host::find_files(t.path() + "/*", host::Search::Everything).size(), 1u);
 }
 
+bool is_link(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+TEST(FileWriter, ALinkIsReplacedWhereItPointsAndStaysALink) {
+  TempDir t;
+  make_dirs(t / "area");
+  write_file(t / "store/real.bbs", "old\r\n");
+  chmod((t / "store/real.bbs").c_str(), 0640);
+  struct Case {
+    std::string link;
+    std::string points_to;  // as the link holds it
+  } cases[] = {
+      {"area/files.bbs", "../store/real.bbs"},  // relative to the link's directory
+      {"area/abs.bbs", t / "store/real.bbs"},
+      {"area/chain.bbs", "files.bbs"},          // a link to a link
+  };
+  for (const Case& c : cases) ASSERT_EQ(symlink(c.points_to.c_str(), (t / c.link).c_str()), 0);
+  int round = 0;
+  for (const Case& c : cases) {
+    std::string text = "new " + std::to_string(++round) + "\n";
+    host::FileWriter w;
+    ASSERT_TRUE(w.replace(t / c.link)) << c.link;
+    w.text(text);
+    ASSERT_TRUE(w.commit()) << c.link;
+    EXPECT_EQ(read_file(t / "store/real.bbs"), dos(text)) << c.link;
+    EXPECT_TRUE(is_link(t / c.link)) << c.link;
+    struct stat st;
+    ASSERT_EQ(stat((t / "store/real.bbs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << c.link;
+  }
+  for (const Case& c : cases) EXPECT_TRUE(is_link(t / c.link)) << c.link;
+  // Nothing else in either directory: the temporary was beside the target.
+  EXPECT_EQ(names_in(t / "area").size(), 3u);
+  EXPECT_EQ(names_in(t / "store"), std::vector<std::string>{"real.bbs"});
+  // Abandoned: the target as it was.
+  {
+    host::FileWriter w;
+    ASSERT_TRUE(w.replace(t / "area/files.bbs"));
+    w.text("never");
+  }
+  EXPECT_EQ(read_file(t / "store/real.bbs"), dos("new 3\n"));
+  // A dangling link gets the file it names; a link to a read-only file or a directory is refused.
+  ASSERT_EQ(symlink("new.bbs", (t / "store/dangling").c_str()), 0);
+  {
+    host::FileWriter w;
+    ASSERT_TRUE(w.replace(t / "store/dangling"));
+    w.text("made\n");
+    ASSERT_TRUE(w.commit());
+  }
+  EXPECT_EQ(read_file(t / "store/new.bbs"), "made\r\n");
+  EXPECT_TRUE(is_link(t / "store/dangling"));
+  chmod((t / "store/real.bbs").c_str(), 0440);
+  ASSERT_EQ(symlink("../area", (t / "store/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("loop", (t / "store/loop").c_str()), 0);
+  host::FileWriter w;
+  EXPECT_FALSE(w.replace(t / "area/files.bbs"));
+  EXPECT_FALSE(w.replace(t / "store/dirlink"));
+  EXPECT_FALSE(w.replace(t / "store/loop"));
+  EXPECT_EQ(read_file(t / "store/real.bbs"), dos("new 3\n"));
+}
+
 TEST(FileWriter, ReplaceKeepsTheOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give files to other users";
   TempDir t;
@@ -269,13 +339,6 @@ TEST(FileWriter, ReadOnlyTargetsAndMissingDirectoriesAreRefused) {
   EXPECT_EQ(w.publish(t / "new"), host::FileWriter::Publish::Done);
   EXPECT_EQ(read_file(t / "new"), "a\nb");
   EXPECT_EQ(host::find_files(t.path() + "/*", host::Search::Everything).size(), 2u);  // no temporary left
-}
-
-// Everything in a directory, hidden names too.
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : host::find_files(dir + "/*", host::Search::Everything)) names.push_back(e.name);
-  return names;
 }
 
 TEST(StaleTemporaries, OnlyTheProgramsOwnNamesAreRemoved) {
