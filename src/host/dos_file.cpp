@@ -70,6 +70,15 @@ std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The text of a symbolic link; nothing when `path` is none or cannot be read.
+std::optional<std::string> read_link(const std::string& path) {
+  std::string text(PATH_MAX, '\0');
+  ssize_t n = readlink(path.c_str(), text.data(), text.size());
+  if (n <= 0 || std::size_t(n) >= text.size()) return std::nullopt;
+  text.resize(std::size_t(n));
+  return text;
+}
+
 // The file that `path` stands for once every symbolic link on its last
 // component is followed: a file that is a link is written where the link
 // points, and the link stays. A dangling link gives the file it names.
@@ -81,11 +90,9 @@ std::string final_target(std::string path) {
   for (int i = 0; i < kMaxLinks; ++i) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string to(PATH_MAX, '\0');
-    ssize_t n = readlink(path.c_str(), to.data(), to.size());
-    if (n <= 0 || std::size_t(n) >= to.size()) return {};
-    to.resize(std::size_t(n));
-    path = to.front() == '/' ? to : directory_of(path) + "/" + to;
+    std::optional<std::string> to = read_link(path);
+    if (!to) return {};
+    path = to->front() == '/' ? *to : directory_of(path) + "/" + *to;
   }
   return {};
 }
@@ -476,12 +483,77 @@ bool same_file(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
+std::string absolute_directory_of(const std::string& path) {
+  std::string dir = directory_of(path);
+  char* real = realpath(dir.c_str(), nullptr);
+  if (!real) return dir;
+  std::string r = real;
+  free(real);
+  return r;
+}
+
+// The text of a link that, standing at `target`, points to the file that the
+// link `source` points to: its own text when that still reaches the file from
+// the target's directory, else the file's path from the root.
+std::string link_text_for(const std::string& text, const std::string& source, const std::string& target,
+                          const struct stat& file) {
+  if (text.front() == '/') return text;
+  struct stat there;
+  std::string from_target = directory_of(target) + "/" + text;
+  if (stat(from_target.c_str(), &there) == 0 && there.st_dev == file.st_dev && there.st_ino == file.st_ino)
+    return text;
+  return absolute_directory_of(source) + "/" + text;
+}
+
+// A file of the areas that is a link moves as a link: the file it points to
+// stays where it is, and its content is never copied into the areas.
+bool move_link(const std::string& source, const std::string& target, const struct stat& file) {
+  std::optional<std::string> own = read_link(source);
+  if (!own) return false;
+  const std::string text = link_text_for(*own, source, target, file);
+  // The same text: on one file system the link itself is renamed.
+  if (text == *own && rename(source.c_str(), target.c_str()) == 0) return true;
+  if (text == *own && errno != EXDEV) return false;
+
+  struct stat link_st;
+  if (lstat(source.c_str(), &link_st) != 0) return false;
+  std::string made = target;
+  if (symlink(text.c_str(), target.c_str()) != 0) {
+    if (errno != EEXIST) return false;
+    // Replacing a file of that name: the new link takes its place whole.
+    int fd = make_temp_beside(target, 0600, made);
+    if (fd < 0) return false;
+    ::close(fd);
+    unlink(made.c_str());
+    if (symlink(text.c_str(), made.c_str()) != 0) {
+      forget_temp(made);
+      return false;
+    }
+  }
+  if (lchown(made.c_str(), link_st.st_uid, link_st.st_gid) != 0) { /* only root can; the owner is ours */ }
+  if (made != target) {
+    if (rename(made.c_str(), target.c_str()) != 0) {
+      drop_temp(made);
+      return false;
+    }
+    forget_temp(made);
+  }
+  unlink(source.c_str());
+  return true;
+}
+
+}  // namespace
+
 bool move_file(const std::string& source, const std::string& target) {
   struct stat src;
   if (stat(source.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
   Attributes dst = attributes(target);
   if (dst.exists && (dst.directory || dst.read_only)) return false;
   if (same_file(source, target)) return false;
+  struct stat link_st;
+  if (lstat(source.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) return move_link(source, target, src);
   if (rename(source.c_str(), target.c_str()) == 0) return true;
   if (errno != EXDEV) return false;
 
