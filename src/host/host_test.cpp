@@ -533,6 +533,21 @@ TEST(FindFiles, WildcardsIgnoreCaseAndResultsComeInNumberOrder) {
   EXPECT_EQ(all.size(), 6u);
   EXPECT_EQ(all.front().name, ".50.MSG");
   EXPECT_TRUE(all.front().hidden);
+  // A link is found as what it points to, and known for a link.
+  ASSERT_EQ(symlink("1.MSG", (t / "3.MSG").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (t / "4.MSG").c_str()), 0);
+  bool readable = false;
+  auto with_links = host::find_files("N:\\*.MSG", host::Search::OrdinaryFiles, &readable);
+  EXPECT_TRUE(readable);
+  ASSERT_EQ(with_links.size(), 5u);  // the dangling one is no entry
+  EXPECT_EQ(with_links[2].name, "3.MSG");
+  EXPECT_TRUE(with_links[2].link);
+  EXPECT_FALSE(with_links[0].link);
+  // An empty result says whether the directory was there to look at.
+  EXPECT_TRUE(host::find_files("N:\\*.ZZZ", host::Search::OrdinaryFiles, &readable).empty());
+  EXPECT_TRUE(readable);
+  EXPECT_TRUE(host::find_files("N:\\NODIR\\*.MSG", host::Search::OrdinaryFiles, &readable).empty());
+  EXPECT_FALSE(readable);
 }
 
 TEST(FindFiles, WildcardMatchTable) {
