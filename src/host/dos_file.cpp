@@ -192,6 +192,18 @@ int remove_stale_temporaries(const std::string& host_dir) {
 
 // ---------------------------------------------------------------- TextReader
 
+namespace {
+ReadFault* read_fault = nullptr;  // only tests make one
+}  // namespace
+
+ReadFault::ReadFault(std::string host_path, std::uint64_t offset) : path_(std::move(host_path)), offset_(offset) {
+  read_fault = this;
+}
+
+ReadFault::~ReadFault() {
+  if (read_fault == this) read_fault = nullptr;
+}
+
 TextReader::~TextReader() { close(); }
 
 bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset) {
@@ -207,6 +219,9 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   ended_ = false;
   after_cr_ = false;
   failed_ = false;
+  at_ = offset;
+  faulty_ = read_fault && read_fault->path_ == path;
+  if (faulty_) fail_at_ = read_fault->offset_;
   pos_ = len_ = 0;
   return true;
 }
@@ -219,11 +234,19 @@ void TextReader::close() {
 int TextReader::next_byte() {
   if (pos_ == len_) {
     if (fd_ < 0) return -1;
+    std::size_t want = sizeof buffer_;
     ssize_t n;
-    do n = ::read(fd_, buffer_, sizeof buffer_);
-    while (n < 0 && errno == EINTR);
+    if (faulty_ && at_ >= fail_at_) {
+      if (read_fault) ++read_fault->hits_;
+      n = -1;
+    } else {
+      if (faulty_) want = std::size_t(std::min<std::uint64_t>(want, fail_at_ - at_));
+      do n = ::read(fd_, buffer_, want);
+      while (n < 0 && errno == EINTR);
+    }
     if (n < 0) failed_ = true;
     if (n <= 0) return -1;
+    at_ += std::uint64_t(n);
     pos_ = 0;
     len_ = std::size_t(n);
   }

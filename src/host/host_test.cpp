@@ -188,6 +188,42 @@ TEST(TextReader, ALineEndSplitByTheBufferEdgeIsOneLineEnd) {
   EXPECT_EQ(p.back(), "b");
 }
 
+TEST(TextReader, AReadFaultFailsTheReadAtItsByte) {
+  TempDir t;
+  std::string text;
+  for (int i = 0; text.size() < 70000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  write_file(t / "f", text);
+  write_file(t / "other", "other\r\n");
+  struct Case {
+    std::uint64_t fault;
+    std::uint64_t start;  // where the reader opens
+    bool fails;
+  } cases[] = {{0, 0, true}, {7, 0, true}, {1 << 16, 0, true}, {(1 << 16) + 1, 0, true},
+               {300, 100, true}, {50, 100, true}, {text.size(), 0, true}, {text.size() + 1, 0, false}};
+  for (const Case& c : cases) {
+    host::ReadFault fault(t / "f", c.fault);
+    host::TextReader r;
+    ASSERT_TRUE(r.open(t / "f", host::TextReader::Rules::Dos, c.start));
+    std::string got, piece;
+    while (r.read_piece(piece, 254)) got += piece;
+    std::string expected = text.substr(c.start, c.fault > c.start ? c.fault - c.start : 0);
+    std::erase(expected, '\r');
+    EXPECT_EQ(got, expected) << c.fault;
+    EXPECT_EQ(r.failed(), c.fails) << c.fault;
+    EXPECT_EQ(fault.hits(), c.fails ? 1 : 0) << c.fault;
+    // Other files read as ever.
+    EXPECT_EQ(pieces(t / "other", 254), std::vector<std::string>{"other\n"});
+  }
+  // No fault once it is gone.
+  host::TextReader r;
+  ASSERT_TRUE(r.open(t / "f"));
+  std::string got, piece;
+  while (r.read_piece(piece, std::string::npos)) got += piece;
+  EXPECT_FALSE(r.failed());
+  std::erase(text, '\r');
+  EXPECT_EQ(got, text);
+}
+
 TEST(TextReader, DirectoriesFifosAndMissingFilesDoNotOpen) {
   TempDir t;
   host::TextReader r;
