@@ -542,27 +542,15 @@ bool move_link(const std::string& source, const std::string& target, const struc
 
   struct stat link_st;
   if (lstat(source.c_str(), &link_st) != 0) return false;
-  std::string made = target;
   if (symlink(text.c_str(), target.c_str()) != 0) {
-    if (errno != EEXIST) return false;
-    // Replacing a file of that name: the new link takes its place whole.
-    int fd = make_temp_beside(target, 0600, made);
-    if (fd < 0) return false;
-    ::close(fd);
-    unlink(made.c_str());
-    if (symlink(text.c_str(), made.c_str()) != 0) {
-      forget_temp(made);
+    // A file of that name is replaced. No temporary link: one left by a
+    // killed run would be no regular file to clear away, while a stop between
+    // these two steps loses only the file being replaced - the source link
+    // is still there for the next run.
+    if (errno != EEXIST || unlink(target.c_str()) != 0 || symlink(text.c_str(), target.c_str()) != 0)
       return false;
-    }
   }
-  if (lchown(made.c_str(), link_st.st_uid, link_st.st_gid) != 0) { /* only root can; the owner is ours */ }
-  if (made != target) {
-    if (rename(made.c_str(), target.c_str()) != 0) {
-      drop_temp(made);
-      return false;
-    }
-    forget_temp(made);
-  }
+  if (lchown(target.c_str(), link_st.st_uid, link_st.st_gid) != 0) { /* only root can; the owner is ours */ }
   unlink(source.c_str());
   return true;
 }

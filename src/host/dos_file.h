@@ -173,6 +173,9 @@ bool same_file(const std::string& a, const std::string& b);
 // system; otherwise copies to a temporary name beside the target, flushes it,
 // renames it into place and then deletes the source. On failure the source is
 // untouched and nothing is left in the target directory.
+// A source that is a symbolic link moves as a link, never as the content it
+// points to: renamed when its text still reaches that file from the target,
+// else made anew in the target with the file's path from the root.
 bool move_file(const std::string& source, const std::string& target);
 
 }  // namespace host
