@@ -338,6 +338,15 @@ TEST(FileWriter, ReplaceKeepsTheOwner) {
   ASSERT_EQ(stat((t / "files.bbs").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 1234u);
   EXPECT_EQ(st.st_gid, 1235u);
+  // Through a link: the file it points to keeps its owner.
+  ASSERT_EQ(symlink("files.bbs", (t / "link.bbs").c_str()), 0);
+  ASSERT_TRUE(w.replace(t / "link.bbs"));
+  w.text("newer");
+  ASSERT_TRUE(w.commit());
+  ASSERT_EQ(stat((t / "link.bbs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 1235u);
+  EXPECT_EQ(read_file(t / "files.bbs"), "newer");
 }
 
 TEST(FileWriter, ASignalLeavesNoTemporaryFileBehind) {
