@@ -387,6 +387,29 @@ TEST_F(ApplyTest, AReplyThatIsALinkIsPassedOver) {
   EXPECT_EQ(areas(), areas_after_example());
 }
 
+// A board that keeps its files elsewhere and links them into the areas: the
+// links stay links, the files stay where they are.
+TEST_F(ApplyTest, LinkedFilesAndFilesBbsStayLinks) {
+  namespace fs = std::filesystem;
+  fs::create_directories(root_ / "STORE");
+  fs::rename(root_ / "FILES/UTILS/FILES.BBS", root_ / "STORE/utils.bbs");
+  fs::rename(root_ / "FILES/UTILS/BAR.ARC", root_ / "STORE/BAR.ARC");
+  fs::create_symlink("../../STORE/utils.bbs", root_ / "FILES/UTILS/FILES.BBS");
+  fs::create_symlink("../../STORE/BAR.ARC", root_ / "FILES/UTILS/BAR.ARC");
+  store_example_reply("3.MSG");
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(read_file(root_ / "FILES/GAMES/FILES.BBS"), kGamesAfter);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "FILES/UTILS/BAR.ARC")));
+  EXPECT_TRUE(fs::is_symlink(root_ / "FILES/UTILS/FILES.BBS"));
+  EXPECT_EQ(read_file(root_ / "STORE/utils.bbs"), kUtilsAfter);
+  EXPECT_TRUE(fs::is_symlink(root_ / "FILES/GAMES/BAR.ARC"));
+  EXPECT_TRUE(fs::equivalent(root_ / "FILES/GAMES/BAR.ARC", root_ / "STORE/BAR.ARC"));
+  EXPECT_EQ(read_file(root_ / "STORE/BAR.ARC"), "data of BAR.ARC");
+}
+
 // A netmail directory that cannot be read is no empty one: the run ends.
 TEST_F(BoardTest, ANetmailDirectoryThatCannotBeReadEndsTheRun) {
   make_dirs(root_ / "LOCKED");
