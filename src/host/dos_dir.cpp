@@ -1,6 +1,7 @@
 #include "host/dos_dir.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -62,7 +63,7 @@ bool name_before(std::string_view a, std::string_view b) {
   return a < b;  // equal by value ("02" and "2"): keep a total order
 }
 
-std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what) {
+std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what, bool* readable) {
   size_t cut = dos_pattern.find_last_of("\\/:");
   std::string_view dir_part = cut == std::string_view::npos ? "" : dos_pattern.substr(0, cut + 1);
   std::string_view name_part = cut == std::string_view::npos ? dos_pattern : dos_pattern.substr(cut + 1);
@@ -70,9 +71,19 @@ std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what) {
   if (dir.empty() || dir.back() != '/') dir += '/';
 
   std::vector<FoundEntry> found;
+  if (readable) *readable = true;
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-  if (!d) return found;
-  while (dirent* e = readdir(d.get())) {
+  if (!d) {
+    if (readable) *readable = false;
+    return found;
+  }
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(d.get());
+    if (!e) {
+      if (errno != 0 && readable) *readable = false;
+      break;
+    }
     std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
     if (!wildcard_match(name_part, name)) continue;
@@ -80,6 +91,7 @@ std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what) {
     f.name = std::string(name);
     f.host_path = dir + f.name;
     struct stat st;
+    f.link = lstat(f.host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     if (stat(f.host_path.c_str(), &st) != 0) continue;  // a dangling link is no entry
     f.directory = S_ISDIR(st.st_mode);
     f.hidden = name.starts_with('.');

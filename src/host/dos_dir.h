@@ -13,6 +13,7 @@ struct FoundEntry {
   bool directory = false;
   bool hidden = false;
   bool read_only = false;
+  bool link = false;  // the name is a symbolic link (to what the other fields describe)
 };
 
 enum class Search {
@@ -24,7 +25,10 @@ enum class Search {
 // '*' stands for any run of characters, '?' for one, and case is ignored for
 // A-Z/a-z. The results come by name, runs of digits compared by their value
 // (2.MSG before 10.MSG).
-std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what);
+// `readable`, when given, becomes false when the directory cannot be read
+// (missing, no directory, no permission, a failing disk): no entries then
+// means that nothing could be looked at, not that nothing is there.
+std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what, bool* readable = nullptr);
 
 // The same matching on one name, for tests and callers that filter themselves.
 bool wildcard_match(std::string_view pattern, std::string_view name);

@@ -1,5 +1,6 @@
 #include "host/dos_file.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <memory>
 
 #include "host/signals.h"
 
@@ -18,6 +20,12 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
+// The programs' temporary files are ".NAME" + kTempMark + six characters of
+// mkstemp, so that a later run can tell them from any file of a user.
+constexpr std::string_view kTempMark = ".tarnel-tmp-";
+constexpr std::size_t kTempRandom = 6;
+// A long NAME is cut, so that the temporary name still fits a directory entry.
+constexpr std::size_t kTempNameMax = 200;
 
 bool is_regular_fd(int fd) {
   struct stat st;
@@ -62,6 +70,33 @@ std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The text of a symbolic link; nothing when `path` is none or cannot be read.
+std::optional<std::string> read_link(const std::string& path) {
+  std::string text(PATH_MAX, '\0');
+  ssize_t n = readlink(path.c_str(), text.data(), text.size());
+  if (n <= 0 || std::size_t(n) >= text.size()) return std::nullopt;
+  text.resize(std::size_t(n));
+  return text;
+}
+
+// The file that `path` stands for once every symbolic link on its last
+// component is followed: a file that is a link is written where the link
+// points, and the link stays. A dangling link gives the file it names.
+// Links in the directories above need no following: the temporary file
+// beside the final name is in the same directory either way. Empty for a
+// loop of links or a link that cannot be read.
+std::string final_target(std::string path) {
+  constexpr int kMaxLinks = 40;  // the kernel's own limit against loops
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::optional<std::string> to = read_link(path);
+    if (!to) return {};
+    path = to->front() == '/' ? *to : directory_of(path) + "/" + *to;
+  }
+  return {};
+}
+
 mode_t current_umask() {
   mode_t m = umask(0);
   umask(m);
@@ -104,7 +139,8 @@ void drop_temp(const std::string& path) {
 
 // A new, empty temporary file beside `path`, with the permission bits `mode`.
 int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
-  temp = directory_of(path) + "/." + base_of(path) + ".XXXXXX";
+  temp = directory_of(path) + "/." + base_of(path).substr(0, kTempNameMax) + std::string(kTempMark) +
+         std::string(kTempRandom, 'X');
   // No ending signal between creating the file and remembering it.
   sigset_t ending, before;
   sigemptyset(&ending);
@@ -121,9 +157,52 @@ int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
   return fd;
 }
 
+bool is_random_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 }  // namespace
 
+// ---------------------------------------------------------------- temporaries
+
+bool is_temporary_name(std::string_view name) {
+  if (name.size() < 2 + kTempMark.size() + kTempRandom || name.front() != '.') return false;
+  std::string_view tail = name.substr(name.size() - kTempMark.size() - kTempRandom);
+  if (!tail.starts_with(kTempMark)) return false;
+  for (char c : tail.substr(kTempMark.size()))
+    if (!is_random_char(c)) return false;
+  return name.find('/') == std::string_view::npos;
+}
+
+int remove_stale_temporaries(const std::string& host_dir) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
+  if (!d) return 0;
+  int removed = 0;
+  std::string dir = host_dir.empty() || host_dir.back() == '/' ? host_dir : host_dir + '/';
+  while (dirent* e = readdir(d.get())) {
+    if (!is_temporary_name(e->d_name)) continue;
+    std::string path = dir + e->d_name;
+    struct stat st;
+    // lstat: a link of that name is somebody's, and so is anything but a regular file.
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 // ---------------------------------------------------------------- TextReader
+
+namespace {
+ReadFault* read_fault = nullptr;  // only tests make one
+}  // namespace
+
+ReadFault::ReadFault(std::string host_path, std::uint64_t offset) : path_(std::move(host_path)), offset_(offset) {
+  read_fault = this;
+}
+
+ReadFault::~ReadFault() {
+  if (read_fault == this) read_fault = nullptr;
+}
 
 TextReader::~TextReader() { close(); }
 
@@ -140,6 +219,9 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   ended_ = false;
   after_cr_ = false;
   failed_ = false;
+  at_ = offset;
+  faulty_ = read_fault && read_fault->path_ == path;
+  if (faulty_) fail_at_ = read_fault->offset_;
   pos_ = len_ = 0;
   return true;
 }
@@ -152,11 +234,19 @@ void TextReader::close() {
 int TextReader::next_byte() {
   if (pos_ == len_) {
     if (fd_ < 0) return -1;
+    std::size_t want = sizeof buffer_;
     ssize_t n;
-    do n = ::read(fd_, buffer_, sizeof buffer_);
-    while (n < 0 && errno == EINTR);
+    if (faulty_ && at_ >= fail_at_) {
+      if (read_fault) ++read_fault->hits_;
+      n = -1;
+    } else {
+      if (faulty_) want = std::size_t(std::min<std::uint64_t>(want, fail_at_ - at_));
+      do n = ::read(fd_, buffer_, want);
+      while (n < 0 && errno == EINTR);
+    }
     if (n < 0) failed_ = true;
     if (n <= 0) return -1;
+    at_ += std::uint64_t(n);
     pos_ = 0;
     len_ = std::size_t(n);
   }
@@ -216,8 +306,10 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
 
 FileWriter::~FileWriter() { abandon(); }
 
-bool FileWriter::replace(const std::string& path) {
+bool FileWriter::replace(const std::string& link_or_path) {
   abandon();
+  const std::string path = final_target(link_or_path);
+  if (path.empty()) return false;
   struct stat st;
   mode_t mode = 0666 & ~current_umask();
   bool existed = stat(path.c_str(), &st) == 0;
@@ -414,12 +506,65 @@ bool same_file(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
+std::string absolute_directory_of(const std::string& path) {
+  std::string dir = directory_of(path);
+  char* real = realpath(dir.c_str(), nullptr);
+  if (!real) return dir;
+  std::string r = real;
+  free(real);
+  return r;
+}
+
+// The text of a link that, standing at `target`, points to the file that the
+// link `source` points to: its own text when that still reaches the file from
+// the target's directory, else the file's path from the root.
+std::string link_text_for(const std::string& text, const std::string& source, const std::string& target,
+                          const struct stat& file) {
+  if (text.front() == '/') return text;
+  struct stat there;
+  std::string from_target = directory_of(target) + "/" + text;
+  if (stat(from_target.c_str(), &there) == 0 && there.st_dev == file.st_dev && there.st_ino == file.st_ino)
+    return text;
+  return absolute_directory_of(source) + "/" + text;
+}
+
+// A file of the areas that is a link moves as a link: the file it points to
+// stays where it is, and its content is never copied into the areas.
+bool move_link(const std::string& source, const std::string& target, const struct stat& file) {
+  std::optional<std::string> own = read_link(source);
+  if (!own) return false;
+  const std::string text = link_text_for(*own, source, target, file);
+  // The same text: on one file system the link itself is renamed.
+  if (text == *own && rename(source.c_str(), target.c_str()) == 0) return true;
+  if (text == *own && errno != EXDEV) return false;
+
+  struct stat link_st;
+  if (lstat(source.c_str(), &link_st) != 0) return false;
+  if (symlink(text.c_str(), target.c_str()) != 0) {
+    // A file of that name is replaced. No temporary link: one left by a
+    // killed run would be no regular file to clear away, while a stop between
+    // these two steps loses only the file being replaced - the source link
+    // is still there for the next run.
+    if (errno != EEXIST || unlink(target.c_str()) != 0 || symlink(text.c_str(), target.c_str()) != 0)
+      return false;
+  }
+  if (lchown(target.c_str(), link_st.st_uid, link_st.st_gid) != 0) { /* only root can; the owner is ours */ }
+  unlink(source.c_str());
+  return true;
+}
+
+}  // namespace
+
 bool move_file(const std::string& source, const std::string& target) {
   struct stat src;
   if (stat(source.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
   Attributes dst = attributes(target);
   if (dst.exists && (dst.directory || dst.read_only)) return false;
   if (same_file(source, target)) return false;
+  struct stat link_st;
+  if (lstat(source.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) return move_link(source, target, src);
   if (rename(source.c_str(), target.c_str()) == 0) return true;
   if (errno != EXDEV) return false;
 

@@ -13,12 +13,14 @@
 namespace host {
 
 // Reads a text file in pieces as fgets gives them: a piece ends after its line
-// feed or when it holds `max` characters.
+// feed or when it holds `max` characters. Under the rules that take any line
+// end, a piece's line end is always one "\n".
 class TextReader {
  public:
   enum class Rules {
     Dos,      // CR bytes dropped, LF ends a line, Ctrl-Z ends the text
     Message,  // CR LF, bare LF and bare CR each end a line; Ctrl-Z and 0x00 end the text
+    Lines,    // CR LF, bare LF and bare CR each end a line; Ctrl-Z ends the text, 0x00 is a byte
   };
 
   TextReader() = default;
@@ -45,9 +47,33 @@ class TextReader {
   bool ended_ = false;
   bool after_cr_ = false;
   bool failed_ = false;
+  std::uint64_t at_ = 0;       // the file offset of the byte behind the buffer
+  std::uint64_t fail_at_ = 0;  // under a ReadFault: where reading fails
+  bool faulty_ = false;
   char buffer_[1 << 16];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+};
+
+// A failing disk, for tests: while the object lives, reading the file at
+// `host_path` (as TextReader::open is given it) fails with an I/O error at
+// byte `offset` of the file, as it would on a bad sector. The reader reads
+// everything before that byte. Files opened before the object was made are
+// not affected. One at a time.
+class ReadFault {
+ public:
+  ReadFault(std::string host_path, std::uint64_t offset);
+  ~ReadFault();
+  ReadFault(const ReadFault&) = delete;
+  ReadFault& operator=(const ReadFault&) = delete;
+  // How many reads failed, so that a test knows its fault was met.
+  int hits() const { return hits_; }
+
+ private:
+  friend class TextReader;
+  std::string path_;
+  std::uint64_t offset_;
+  int hits_ = 0;
 };
 
 // Writes a file whose every write is checked. The file is written beside its
@@ -62,7 +88,9 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();  // abandons an uncommitted file
 
-  bool replace(const std::string& path);     // the target is replaced at commit()
+  // The target is replaced at commit(); a target that is a symbolic link
+  // stays one, and the file it points to is replaced, beside itself.
+  bool replace(const std::string& path);
   bool create_new(const std::string& beside);  // written beside `beside`, placed by publish()
 
   void text(std::string_view s);  // DOS text: every LF becomes CR LF
@@ -124,6 +152,17 @@ class RawFile {
   int fd_ = -1;
 };
 
+// The programs' own temporary files (written by FileWriter and move_file):
+// ".NAME.tarnel-tmp-" and six letters or digits, NAME being the target's
+// name. No other name has this form.
+bool is_temporary_name(std::string_view name);
+
+// Removes the programs' temporary files that a killed run left in the
+// directory `host_dir` (not below it): regular files whose name is a
+// temporary name, nothing else. Gives the number removed. Only safe while no
+// other run can be writing there (with the run lock held).
+int remove_stale_temporaries(const std::string& host_dir);
+
 // Deletes a file; never a directory nor a read-only file. True when it is gone.
 bool remove_file(const std::string& path);
 
@@ -134,6 +173,9 @@ bool same_file(const std::string& a, const std::string& b);
 // system; otherwise copies to a temporary name beside the target, flushes it,
 // renames it into place and then deletes the source. On failure the source is
 // untouched and nothing is left in the target directory.
+// A source that is a symbolic link moves as a link, never as the content it
+// points to: renamed when its text still reaches that file from the target,
+// else made anew in the target with the file's path from the root.
 bool move_file(const std::string& source, const std::string& target);
 
 }  // namespace host

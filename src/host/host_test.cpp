@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "host/dos_dir.h"
@@ -20,6 +23,13 @@ std::vector<std::string> pieces(const std::string& path, std::size_t max,
   std::string p;
   while (r.read_piece(p, max)) out.push_back(p);
   return out;
+}
+
+// Everything in a directory, hidden names too.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : host::find_files(dir + "/*", host::Search::Everything)) names.push_back(e.name);
+  return names;
 }
 
 TEST(DosPath, DriveLettersMapToTheirHostDirectoriesAndCaseIsIgnored) {
@@ -135,6 +145,97 @@ TEST(TextReader, MessageRulesEndLinesAtAnyLineEndAndTextAtZero) {
   EXPECT_EQ(p, (std::vector<std::string>{"one\n", "two\n", "three\n", "four\n", "\n", "five"}));
 }
 
+TEST(TextReader, LinesRulesTakeEveryLineEndAndKeepZeroBytes) {
+  using R = host::TextReader::Rules;
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one\r\ntwo\nthree\rfour", {"one\n", "two\n", "three\n", "four"}},
+      {"a\r\r\nb\n\rc\r", {"a\n", "\n", "b\n", "\n", "c\n"}},  // CR CR LF is two lines, LF CR too
+      {std::string("x\0y\r\n\0\n", 7), {std::string("x\0y\n", 4), std::string("\0\n", 2)}},
+      {"kept\r\n\x1Agone\r\n", {"kept\n"}},
+      {"\x1A", {}},
+      {"", {}},
+  };
+  TempDir t;
+  for (const Case& c : cases) {
+    write_file(t / "files.bbs", c.text);
+    EXPECT_EQ(pieces(t / "files.bbs", std::string::npos, R::Lines), c.lines) << testing::PrintToString(c.text);
+  }
+  // Bounded pieces: a line end right behind a full piece gives a piece of its own, once.
+  write_file(t / "files.bbs", "abcd\r\nef\rgh");
+  EXPECT_EQ(pieces(t / "files.bbs", 4, R::Lines), (std::vector<std::string>{"abcd", "\n", "ef\n", "gh"}));
+}
+
+TEST(TextReader, ALineEndSplitByTheBufferEdgeIsOneLineEnd) {
+  using R = host::TextReader::Rules;
+  constexpr std::size_t kBuffer = 1 << 16;  // the reader's buffer
+  const std::string first(kBuffer - 1, 'a');
+  TempDir t;
+  struct Case {
+    std::string edge;  // the bytes from the buffer's last one on
+    R rules;
+    std::vector<std::string> after_first;  // the pieces after the first line
+  } cases[] = {
+      {"\r\nb\r\n", R::Lines, {"b\n"}},     // CR the last byte of one buffer, LF the first of the next
+      {"\r\nb\r\n", R::Message, {"b\n"}},
+      {"\rb\r\n", R::Lines, {"b\n"}},        // a bare CR at the edge ends the line all the same
+      {"\r\r\nb", R::Lines, {"\n", "b"}},   // CR at the edge, then CR LF: an empty line
+      {"\r\nb\r\n", R::Dos, {"b\n"}},
+  };
+  for (const Case& c : cases) {
+    write_file(t / "f", first + c.edge);
+    std::vector<std::string> p = pieces(t / "f", std::string::npos, c.rules);
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.front(), first + "\n");
+    p.erase(p.begin());
+    EXPECT_EQ(p, c.after_first) << testing::PrintToString(c.edge);
+  }
+  // In pieces of 254 the edge falls inside a piece.
+  write_file(t / "f", first + "\r\nb");
+  std::vector<std::string> p = pieces(t / "f", 254, R::Lines);
+  ASSERT_GE(p.size(), 2u);
+  EXPECT_EQ(p[p.size() - 2], std::string((kBuffer - 1) % 254, 'a') + "\n");
+  EXPECT_EQ(p.back(), "b");
+}
+
+TEST(TextReader, AReadFaultFailsTheReadAtItsByte) {
+  TempDir t;
+  std::string text;
+  for (int i = 0; text.size() < 70000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  write_file(t / "f", text);
+  write_file(t / "other", "other\r\n");
+  struct Case {
+    std::uint64_t fault;
+    std::uint64_t start;  // where the reader opens
+    bool fails;
+  } cases[] = {{0, 0, true}, {7, 0, true}, {1 << 16, 0, true}, {(1 << 16) + 1, 0, true},
+               {300, 100, true}, {50, 100, true}, {text.size(), 0, true}, {text.size() + 1, 0, false}};
+  for (const Case& c : cases) {
+    host::ReadFault fault(t / "f", c.fault);
+    host::TextReader r;
+    ASSERT_TRUE(r.open(t / "f", host::TextReader::Rules::Dos, c.start));
+    std::string got, piece;
+    while (r.read_piece(piece, 254)) got += piece;
+    std::string expected = text.substr(c.start, c.fault > c.start ? c.fault - c.start : 0);
+    std::erase(expected, '\r');
+    EXPECT_EQ(got, expected) << c.fault;
+    EXPECT_EQ(r.failed(), c.fails) << c.fault;
+    EXPECT_EQ(fault.hits(), c.fails ? 1 : 0) << c.fault;
+    // Other files read as ever.
+    EXPECT_EQ(pieces(t / "other", 254), std::vector<std::string>{"other\n"});
+  }
+  // No fault once it is gone.
+  host::TextReader r;
+  ASSERT_TRUE(r.open(t / "f"));
+  std::string got, piece;
+  while (r.read_piece(piece, std::string::npos)) got += piece;
+  EXPECT_FALSE(r.failed());
+  std::erase(text, '\r');
+  EXPECT_EQ(got, text);
+}
+
 TEST(TextReader, DirectoriesFifosAndMissingFilesDoNotOpen) {
   TempDir t;
   host::TextReader r;
@@ -173,6 +274,69 @@ TEST(FileWriter, ReplaceKeepsTheOldFileUntilCommitAndKeepsItsMode) {
   EXPECT_EQ(host::find_files(t.path() + "/*", host::Search::Everything).size(), 1u);
 }
 
+bool is_link(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+TEST(FileWriter, ALinkIsReplacedWhereItPointsAndStaysALink) {
+  TempDir t;
+  make_dirs(t / "area");
+  write_file(t / "store/real.bbs", "old\r\n");
+  chmod((t / "store/real.bbs").c_str(), 0640);
+  struct Case {
+    std::string link;
+    std::string points_to;  // as the link holds it
+  } cases[] = {
+      {"area/files.bbs", "../store/real.bbs"},  // relative to the link's directory
+      {"area/abs.bbs", t / "store/real.bbs"},
+      {"area/chain.bbs", "files.bbs"},          // a link to a link
+  };
+  for (const Case& c : cases) ASSERT_EQ(symlink(c.points_to.c_str(), (t / c.link).c_str()), 0);
+  int round = 0;
+  for (const Case& c : cases) {
+    std::string text = "new " + std::to_string(++round) + "\n";
+    host::FileWriter w;
+    ASSERT_TRUE(w.replace(t / c.link)) << c.link;
+    w.text(text);
+    ASSERT_TRUE(w.commit()) << c.link;
+    EXPECT_EQ(read_file(t / "store/real.bbs"), dos(text)) << c.link;
+    EXPECT_TRUE(is_link(t / c.link)) << c.link;
+    struct stat st;
+    ASSERT_EQ(stat((t / "store/real.bbs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << c.link;
+  }
+  for (const Case& c : cases) EXPECT_TRUE(is_link(t / c.link)) << c.link;
+  // Nothing else in either directory: the temporary was beside the target.
+  EXPECT_EQ(names_in(t / "area").size(), 3u);
+  EXPECT_EQ(names_in(t / "store"), std::vector<std::string>{"real.bbs"});
+  // Abandoned: the target as it was.
+  {
+    host::FileWriter w;
+    ASSERT_TRUE(w.replace(t / "area/files.bbs"));
+    w.text("never");
+  }
+  EXPECT_EQ(read_file(t / "store/real.bbs"), dos("new 3\n"));
+  // A dangling link gets the file it names; a link to a read-only file or a directory is refused.
+  ASSERT_EQ(symlink("new.bbs", (t / "store/dangling").c_str()), 0);
+  {
+    host::FileWriter w;
+    ASSERT_TRUE(w.replace(t / "store/dangling"));
+    w.text("made\n");
+    ASSERT_TRUE(w.commit());
+  }
+  EXPECT_EQ(read_file(t / "store/new.bbs"), "made\r\n");
+  EXPECT_TRUE(is_link(t / "store/dangling"));
+  chmod((t / "store/real.bbs").c_str(), 0440);
+  ASSERT_EQ(symlink("../area", (t / "store/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("loop", (t / "store/loop").c_str()), 0);
+  host::FileWriter w;
+  EXPECT_FALSE(w.replace(t / "area/files.bbs"));
+  EXPECT_FALSE(w.replace(t / "store/dirlink"));
+  EXPECT_FALSE(w.replace(t / "store/loop"));
+  EXPECT_EQ(read_file(t / "store/real.bbs"), dos("new 3\n"));
+}
+
 TEST(FileWriter, ReplaceKeepsTheOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give files to other users";
   TempDir t;
@@ -186,6 +350,15 @@ TEST(FileWriter, ReplaceKeepsTheOwner) {
   ASSERT_EQ(stat((t / "files.bbs").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 1234u);
   EXPECT_EQ(st.st_gid, 1235u);
+  // Through a link: the file it points to keeps its owner.
+  ASSERT_EQ(symlink("files.bbs", (t / "link.bbs").c_str()), 0);
+  ASSERT_TRUE(w.replace(t / "link.bbs"));
+  w.text("newer");
+  ASSERT_TRUE(w.commit());
+  ASSERT_EQ(stat((t / "link.bbs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 1235u);
+  EXPECT_EQ(read_file(t / "files.bbs"), "newer");
 }
 
 TEST(FileWriter, ASignalLeavesNoTemporaryFileBehind) {
@@ -226,6 +399,63 @@ TEST(FileWriter, ReadOnlyTargetsAndMissingDirectoriesAreRefused) {
   EXPECT_EQ(host::find_files(t.path() + "/*", host::Search::Everything).size(), 2u);  // no temporary left
 }
 
+TEST(StaleTemporaries, OnlyTheProgramsOwnNamesAreRemoved) {
+  TempDir t;
+  // What a SIGKILL leaves of a file being replaced and of a new one.
+  write_file(t / "files.bbs", "old");
+  pid_t pid = fork();
+  if (pid == 0) {
+    host::FileWriter replacing, creating;
+    if (!replacing.replace(t / "files.bbs") || !creating.create_new(t / "12.MSG")) _exit(3);
+    replacing.text(std::string(1 << 17, 'x'));  // past the write buffer: on disk
+    raise(SIGKILL);
+    _exit(4);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(names_in(t.path()).size(), 3u);  // files.bbs and two temporaries
+
+  // Users' files that look alike, and things of the very form that are no regular file.
+  const char* kept[] = {".files.bbs.Ab3dE9",            // an older form of temporary name
+                        ".files.bbs.tarnel-tmp-Ab3dE",   // five characters
+                        ".files.bbs.tarnel-tmp-Ab3dE9x", // seven
+                        ".files.bbs.tarnel-tmp-Ab-dE9",  // not a letter or digit
+                        "files.bbs.tarnel-tmp-Ab3dE9",   // not hidden
+                        ".tarnel-tmp-Ab3dE9",            // no name before the mark
+                        ".profile.tarnel-backup",         ".files.bbs~"};
+  for (const char* name : kept) write_file(t / name, "user's");
+  make_dirs(t / ".dir.tarnel-tmp-Ab3dE9");
+  write_file(t / "sub/.files.bbs.tarnel-tmp-Ab3dE9", "below");
+  write_file(t / "outside", "target of a link");
+  ASSERT_EQ(symlink((t / "outside").c_str(), (t / ".link.tarnel-tmp-Ab3dE9").c_str()), 0);
+  write_file(t / ".FILE_ID.DIZ.tarnel-tmp-09azAZ", "stale");
+
+  EXPECT_EQ(host::remove_stale_temporaries(t.path()), 3);
+  std::vector<std::string> left = names_in(t.path());
+  for (const char* name : kept) EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+  EXPECT_EQ(left.size(), std::size(kept) + 5);  // the kept, the directory, sub, outside, the link, files.bbs
+  EXPECT_EQ(read_file(t / "files.bbs"), "old");
+  EXPECT_EQ(read_file(t / "outside"), "target of a link");
+  EXPECT_TRUE(file_exists(t / "sub/.files.bbs.tarnel-tmp-Ab3dE9"));
+  EXPECT_EQ(host::remove_stale_temporaries(t.path() + "/"), 0);
+  EXPECT_EQ(host::remove_stale_temporaries(t / "missing"), 0);
+}
+
+TEST(StaleTemporaries, ALongNameStillGetsATemporaryOfTheForm) {
+  TempDir t;
+  std::string name(250, 'n');
+  write_file(t / name, "old");
+  host::FileWriter w;
+  ASSERT_TRUE(w.replace(t / name));
+  w.text("new");
+  std::vector<std::string> names = names_in(t.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(host::is_temporary_name(names[0]) || host::is_temporary_name(names[1]));
+  ASSERT_TRUE(w.commit());
+  EXPECT_EQ(read_file(t / name), "new");
+}
+
 TEST(Attributes, ReadOnlyFilesAndDirectoriesAreNotDeleted) {
   TempDir t;
   write_file(t / "ro.zip", "x");
@@ -264,6 +494,90 @@ TEST(MoveFile, MovesReplacesAndNeverLosesTheFile) {
   EXPECT_EQ(read_file(t / "b/x.zip"), "content");
 }
 
+std::string link_text(const std::string& path) {
+  char buf[4096];
+  ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+  return n < 0 ? std::string() : std::string(buf, std::size_t(n));
+}
+
+// A directory on another file system than the test's own, when there is one.
+std::unique_ptr<TempDir> other_file_system(const TempDir& here) {
+  struct stat a, b;
+  if (stat("/dev/shm", &b) != 0 || access("/dev/shm", W_OK) != 0 || stat(here.path().c_str(), &a) != 0 ||
+      a.st_dev == b.st_dev)
+    return nullptr;
+  ScopedEnv tmp("TMPDIR", "/dev/shm");
+  return std::make_unique<TempDir>();
+}
+
+// A file of an area that is a link moves as the link; the file it points to
+// stays where it is, whatever file system the areas are on.
+TEST(MoveFile, ALinkMovesAsALink) {
+  TempDir t;
+  std::unique_ptr<TempDir> shm = other_file_system(t);
+  const std::string store = t / "store/GAME.ZIP";
+  write_file(store, "the game");
+  struct Case {
+    const char* what;
+    std::string source_dir, target_dir;
+    std::string text;       // what the source link holds
+    std::string new_text;   // what the moved link holds
+  };
+  std::vector<Case> cases = {
+      {"absolute, one file system", t / "a1", t / "a2", store, store},
+      {"relative, still right from the target", t / "a1", t / "a2", "../store/GAME.ZIP", "../store/GAME.ZIP"},
+      {"relative, wrong from the target", t / "a1", t / "a2/deep", "../store/GAME.ZIP", t / "a1/../store/GAME.ZIP"},
+  };
+  if (shm) {
+    cases.push_back({"absolute, across file systems", t / "a1", shm->path(), store, store});
+    cases.push_back({"relative, across file systems", t / "a1", *shm / "b", "../store/GAME.ZIP",
+                     t / "a1/../store/GAME.ZIP"});
+    cases.push_back({"from the other file system", *shm / "c", t / "a3", store, store});
+  }
+  for (const Case& c : cases) {
+    make_dirs(c.source_dir);
+    make_dirs(c.target_dir);
+  }
+  for (const Case& c : cases) {
+    const std::string from = c.source_dir + "/GAME.ZIP", to = c.target_dir + "/GAME.ZIP";
+    ASSERT_EQ(symlink(c.text.c_str(), from.c_str()), 0) << c.what;
+    EXPECT_TRUE(host::move_file(from, to)) << c.what;
+    EXPECT_FALSE(host::name_exists(from)) << c.what;
+    EXPECT_TRUE(is_link(to)) << c.what;
+    EXPECT_EQ(link_text(to), c.new_text) << c.what;
+    EXPECT_TRUE(host::same_file(to, store)) << c.what;
+    for (const std::string& name : names_in(c.target_dir)) EXPECT_FALSE(host::is_temporary_name(name)) << c.what;
+    unlink(to.c_str());
+  }
+  EXPECT_EQ(read_file(store), "the game");
+  EXPECT_EQ(names_in(t / "store"), std::vector<std::string>{"GAME.ZIP"});
+}
+
+TEST(MoveFile, ALinkReplacesAFileWholeAndNeverItsOwnTarget) {
+  TempDir t;
+  std::unique_ptr<TempDir> shm = other_file_system(t);
+  write_file(t / "store/GAME.ZIP", "the game");
+  make_dirs(t / "a");
+  for (const std::string& target_dir : {t / "b", shm ? shm->path() : t / "c"}) {
+    write_file(target_dir + "/GAME.ZIP", "older");
+    ASSERT_EQ(symlink((t / "store/GAME.ZIP").c_str(), (t / "a/GAME.ZIP").c_str()), 0);
+    EXPECT_TRUE(host::move_file(t / "a/GAME.ZIP", target_dir + "/GAME.ZIP")) << target_dir;
+    EXPECT_TRUE(is_link(target_dir + "/GAME.ZIP")) << target_dir;
+    EXPECT_EQ(read_file(target_dir + "/GAME.ZIP"), "the game");
+    EXPECT_EQ(names_in(target_dir), std::vector<std::string>{"GAME.ZIP"});  // no temporary left
+  }
+  // A link moved onto the very file it points to would destroy that file.
+  ASSERT_EQ(symlink("../store/GAME.ZIP", (t / "a/OWN.ZIP").c_str()), 0);
+  EXPECT_FALSE(host::move_file(t / "a/OWN.ZIP", t / "store/GAME.ZIP"));
+  EXPECT_EQ(read_file(t / "store/GAME.ZIP"), "the game");
+  EXPECT_TRUE(is_link(t / "a/OWN.ZIP"));
+  // A dangling link has nothing to move.
+  ASSERT_EQ(symlink("nowhere", (t / "a/GONE.ZIP").c_str()), 0);
+  EXPECT_FALSE(host::move_file(t / "a/GONE.ZIP", t / "b/GONE.ZIP"));
+  EXPECT_TRUE(is_link(t / "a/GONE.ZIP"));
+  EXPECT_FALSE(host::name_exists(t / "b/GONE.ZIP"));
+}
+
 TEST(FindFiles, WildcardsIgnoreCaseAndResultsComeInNumberOrder) {
   TempDir t;
   for (const char* n : {"10.MSG", "2.msg", "1.MSG", "NOTES.MSG", "x.txt", ".50.MSG"}) write_file(t / n, "x");
@@ -276,6 +590,21 @@ TEST(FindFiles, WildcardsIgnoreCaseAndResultsComeInNumberOrder) {
   EXPECT_EQ(all.size(), 6u);
   EXPECT_EQ(all.front().name, ".50.MSG");
   EXPECT_TRUE(all.front().hidden);
+  // A link is found as what it points to, and known for a link.
+  ASSERT_EQ(symlink("1.MSG", (t / "3.MSG").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (t / "4.MSG").c_str()), 0);
+  bool readable = false;
+  auto with_links = host::find_files("N:\\*.MSG", host::Search::OrdinaryFiles, &readable);
+  EXPECT_TRUE(readable);
+  ASSERT_EQ(with_links.size(), 5u);  // the dangling one is no entry
+  EXPECT_EQ(with_links[2].name, "3.MSG");
+  EXPECT_TRUE(with_links[2].link);
+  EXPECT_FALSE(with_links[0].link);
+  // An empty result says whether the directory was there to look at.
+  EXPECT_TRUE(host::find_files("N:\\*.ZZZ", host::Search::OrdinaryFiles, &readable).empty());
+  EXPECT_TRUE(readable);
+  EXPECT_TRUE(host::find_files("N:\\NODIR\\*.MSG", host::Search::OrdinaryFiles, &readable).empty());
+  EXPECT_FALSE(readable);
 }
 
 TEST(FindFiles, WildcardMatchTable) {

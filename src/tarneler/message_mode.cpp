@@ -83,7 +83,11 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
 void search_messages(TarnelerRun& run) {
   const std::string& netmail = run.sys.NETMAILpath;
   // By message number, so that replies touching one file apply in the order written.
-  for (const host::FoundEntry& found : host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles)) {
+  bool readable = true;
+  const auto messages = host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles, &readable);
+  // A mistyped or unmounted netmail directory is no empty one.
+  if (!readable) fail(format("\nCannot read the netmail directory %s", shown(netmail).c_str()));
+  for (const host::FoundEntry& found : messages) {
     // The name as shown on the console; other systems' mail tools chose it.
     const std::string path = shown(netmail + found.name);
     progress(format("\rMessage %s         ", path.c_str()));
@@ -92,8 +96,13 @@ void search_messages(TarnelerRun& run) {
     if (head->size() < msg_header::kSize) fail(format("\nError reading '%s'", path.c_str()));
     msg_header header;
     std::memcpy(header.bytes.data(), head->data(), msg_header::kSize);
-    if (is_reply(header, found.host_path, run.sys.ADR, run.cfg.password))
-      process_message(path, found.host_path, run);
+    if (!is_reply(header, found.host_path, run.sys.ADR, run.cfg.password)) continue;
+    // Marking it would write outside the netmail directory, and -K would delete only the link.
+    if (found.link) {
+      sayf("\nMessage %s is a symbolic link - passed over", path.c_str());
+      continue;
+    }
+    process_message(path, found.host_path, run);
   }
 }
 

@@ -361,6 +361,83 @@ TEST_F(ApplyTest, ExampleReplyIsAppliedAndMarkedReceived) {
             "\nprocess complete");
 }
 
+// A reply that is a link would be marked outside the netmail directory, and
+// -K would delete only the link: it is named and left alone, and the scan goes on.
+TEST_F(ApplyTest, AReplyThatIsALinkIsPassedOver) {
+  run_.opts.killmessage = true;
+  Msg reply;
+  reply.body = body_of(example_lines(), "\r\n");
+  const std::string outside = stored(reply);
+  write_file(root_ / "ELSEWHERE/REPLY.MSG", outside);
+  ASSERT_EQ(symlink((root_ / "ELSEWHERE/REPLY.MSG").c_str(), netmail("2.MSG").c_str()), 0);
+  store_example_reply("3.MSG");
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.find("\rMessage C:\\FD\\NETMAIL\\2.MSG         "
+                     "\nMessage C:\\FD\\NETMAIL\\2.MSG is a symbolic link - passed over"
+                     "\rMessage C:\\FD\\NETMAIL\\3.MSG         "
+                     "\nProcessing Message 'C:\\FD\\NETMAIL\\3.MSG'"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Processing Message 'C:\\FD\\NETMAIL\\2.MSG'"), std::string::npos) << out;
+  EXPECT_EQ(read_file(root_ / "ELSEWHERE/REPLY.MSG"), outside);  // not marked
+  EXPECT_TRUE(std::filesystem::is_symlink(netmail("2.MSG")));    // not deleted under -K
+  EXPECT_FALSE(file_exists(netmail("3.MSG")));                    // the real reply was
+  EXPECT_EQ(areas(), areas_after_example());
+}
+
+// A board that keeps its files elsewhere and links them into the areas: the
+// links stay links, the files stay where they are.
+TEST_F(ApplyTest, LinkedFilesAndFilesBbsStayLinks) {
+  namespace fs = std::filesystem;
+  fs::create_directories(root_ / "STORE");
+  fs::rename(root_ / "FILES/UTILS/FILES.BBS", root_ / "STORE/utils.bbs");
+  fs::rename(root_ / "FILES/UTILS/BAR.ARC", root_ / "STORE/BAR.ARC");
+  fs::create_symlink("../../STORE/utils.bbs", root_ / "FILES/UTILS/FILES.BBS");
+  fs::create_symlink("../../STORE/BAR.ARC", root_ / "FILES/UTILS/BAR.ARC");
+  store_example_reply("3.MSG");
+
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(read_file(root_ / "FILES/GAMES/FILES.BBS"), kGamesAfter);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "FILES/UTILS/BAR.ARC")));
+  EXPECT_TRUE(fs::is_symlink(root_ / "FILES/UTILS/FILES.BBS"));
+  EXPECT_EQ(read_file(root_ / "STORE/utils.bbs"), kUtilsAfter);
+  EXPECT_TRUE(fs::is_symlink(root_ / "FILES/GAMES/BAR.ARC"));
+  EXPECT_TRUE(fs::equivalent(root_ / "FILES/GAMES/BAR.ARC", root_ / "STORE/BAR.ARC"));
+  EXPECT_EQ(read_file(root_ / "STORE/BAR.ARC"), "data of BAR.ARC");
+}
+
+// A netmail directory that cannot be read is no empty one: the run ends.
+TEST_F(BoardTest, ANetmailDirectoryThatCannotBeReadEndsTheRun) {
+  make_dirs(root_ / "LOCKED");
+  write_file(root_ / "LOCKED/1.MSG", "x");
+  chmod((root_ / "LOCKED").c_str(), 0);
+  const bool can_bypass = access((root_ / "LOCKED").c_str(), R_OK) == 0;  // root reads anything
+  write_file(root_ / "AFILE", "x");
+  struct Case {
+    const char* netmail;
+    const char* shown;
+  } cases[] = {
+      {"C:\\FD\\MISSING\\", "C:\\FD\\MISSING\\"},
+      {"C:\\AFILE\\", "C:\\AFILE\\"},
+      {"C:\\LOCKED\\", "C:\\LOCKED\\"},
+  };
+  for (const Case& c : cases) {
+    if (can_bypass && std::string_view(c.netmail).find("LOCKED") != std::string_view::npos) continue;
+    run_.sys.NETMAILpath = c.netmail;
+    int code = -1;
+    EXPECT_EQ(run(&code), "\nSearching for Mail to TARNEL on 2:241/123.0\n"
+                          "\nCannot read the netmail directory " + std::string(c.shown))
+        << c.netmail;
+    EXPECT_EQ(code, 2) << c.netmail;
+  }
+  chmod((root_ / "LOCKED").c_str(), 0755);
+}
+
 // The same reply as editors write it: quoted or not, with CR LF, bare CR or
 // bare LF line ends, for a node and for a point.
 struct Style {
