@@ -9,7 +9,7 @@
 const Keyword tarnel_config_lines[] = {
     {9, "XlistFile"}, {7, "OutFile"}, {12, "AdoptComment"}, {10, "ProcessDay"}, {0, ""}};
 const Keyword tarneler_config_lines[] = {
-    {8, "Password"}, {7, "OutFile"}, {12, "Adoptcomment"}, {3, "Ext"}, {8, "FromList"}, {0, ""}};
+    {8, "Password"}, {7, "OutFile"}, {12, "Adoptcomment"}, {3, "Ext"}, {8, "FromList"}, {8, "DizWidth"}, {0, ""}};
 
 namespace {
 
@@ -41,6 +41,18 @@ int parse(std::string_view line, const Keyword* table) {
 
 void add_foreign_list(Config& cfg, std::string path) {
   add_to_table(cfg.INLIST, std::move(path), "\nToo many Fromlists! Only 10 supported");
+}
+
+std::size_t parse_diz_width(std::string_view value) {
+  std::size_t width = 0;
+  bool valid = !value.empty() && value.size() <= 5;
+  for (char c : value) {
+    if (c < '0' || c > '9') valid = false;
+    if (valid) width = width * 10 + std::size_t(c - '0');
+  }
+  if (!valid || width < 1 || width > 65535)
+    fail(format("\nDizWidth '%s' is not a number of characters from 1 to 65535", shown(value).c_str()) + kEditHint);
+  return width;
 }
 
 std::uint32_t parse_days(std::string_view value) {
@@ -94,6 +106,7 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
         case 3: add_to_table(cfg.ADOPT, cfg_string(line), "\nToo many Adoptcomments! Only 10 supported"); break;
         case 4: add_to_table(cfg.PACK, cfg_string(line), "\nToo many Extensions! Only 10 supported"); break;
         case 5: add_foreign_list(cfg, path_value(line)); break;
+        case 6: cfg.DIZwidth = parse_diz_width(cfg_string(line)); break;
       }
     }
   }
