@@ -10,6 +10,9 @@
 #include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "host/archive_access.h"
+#include "tarneler/archive_adoption.h"
+#include "tarneler/archive_diz.h"
 #include "tarneler/files_bbs.h"
 #include "tarneler/run.h"
 #include "tarneler/work_index.h"
@@ -189,26 +192,38 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
   return adopted;
 }
 
-std::optional<std::size_t> search_foreign_list(const Config& cfg, bool noext, EntryList& work,
-                                               std::uint64_t found, const AreaTable& areas, EntryList& moved) {
-  const ForeignSearch search{active(cfg.ADOPT), active(cfg.PACK), noext};
-  if (adopt_from_lists(active(cfg.INLIST), search, work, found) == 0) return std::nullopt;
+std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
+                                               EntryList& work, std::uint64_t found, std::uint64_t adopted,
+                                               const AreaTable& areas, EntryList& moved) {
+  if (!lists.empty() && adopted < found) adopted += adopt_from_lists(lists, search, work, found - adopted);
+  if (adopted == 0) return std::nullopt;
   delete_nonsens(work);
   restore_delete(work);
   return process_files_bbs(work, areas, moved);
 }
 
+// Foreign list mode, and --archives, alone or before the lists (-F with it).
 int run_foreign_list_mode(TarnelerRun& run) {
+  const bool archives = run.opts.archives, lists = run.opts.fromlist || !archives;
+  if (archives && !archive_support_built())
+    fail("\nThis tarneler was built without libarchive - --archives cannot read archives\n");
   EntryList work;
   const std::string& report = run.cfg.OUTfile;
-  say("\nWorking from foreign list(s)");
+  if (archives) say("\nWorking from the descriptions inside the files");
+  if (lists) say("\nWorking from foreign list(s)");
   sayf("\nI hope I'll find some entrys for %s", report.c_str());
   sayf("\nReading %s", report.c_str());
   const std::uint64_t found = search_tarnel_list(report, work);
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", fancy(report).c_str()), 0);
-  auto written = search_foreign_list(run.cfg, run.opts.noext, work, found, run.sys.files_ra, run.moved);
-  if (!written) return finish("\nNothing found in List(s)", 0);
+  std::uint64_t adopted = 0;
+  if (archives)
+    adopted = adopt_from_archives(work, run.sys.files_ra,
+                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj")});
+  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext};
+  const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
+  auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, run.moved);
+  if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", 0);
   // Code 1 tells the batch file that files.bbs changed; areas without a directory change nothing.
   return finish("\nprocess complete\n", *written > 0 ? 1 : 0);
 }
