@@ -10,22 +10,26 @@
 
 namespace {
 
-// The console line of a file whose description could not be read.
+// The console line of a file whose description could not be read; it ends
+// with its line break, so that the next count does not overwrite it.
 void say_unread(DizOutcome outcome, const std::string& path, int area) {
   const std::string file = shown(path);
   switch (outcome) {
-    case DizOutcome::Missing: sayf("\nFile %s of area %d not found", file.c_str(), area); break;
-    case DizOutcome::NotArchive: sayf("\nFile %s of area %d is not an archive", file.c_str(), area); break;
+    case DizOutcome::Missing: sayf("\nFile %s of area %d not found\n", file.c_str(), area); break;
+    case DizOutcome::NotArchive: sayf("\nFile %s of area %d is not an archive\n", file.c_str(), area); break;
     case DizOutcome::Encrypted:
-      sayf("\nFile %s of area %d is encrypted - its description cannot be read", file.c_str(), area);
+      sayf("\nFile %s of area %d is encrypted - its description cannot be read\n", file.c_str(), area);
       break;
     case DizOutcome::Damaged:
-      sayf("\nFile %s of area %d is damaged - its description cannot be read", file.c_str(), area);
+      sayf("\nFile %s of area %d is damaged - its description cannot be read\n", file.c_str(), area);
       break;
     case DizOutcome::TooLarge:
-      sayf("\nFile %s of area %d unpacks to too much to be searched for a description", file.c_str(), area);
+      sayf("\nFile %s of area %d is too large to be searched for a description\n", file.c_str(), area);
       break;
-    case DizOutcome::NeedsArj: say("\nCannot read ARJ archives - install arj"); break;
+    case DizOutcome::NeedsArj:
+      say("\nCannot read ARJ archives - install arj");
+      say("\n");
+      break;
     case DizOutcome::Found:
     case DizOutcome::None: break;
   }
@@ -41,12 +45,12 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
     if (entry.kill != 0) continue;
     progress("\rFile ", ++files, 4);
     if (!is_plain_name(entry.name)) {
-      sayf("\nFile '%s' is not a plain file name - not looked into", shown(entry.name).c_str());
+      sayf("\nFile '%s' is not a plain file name - not looked into\n", shown(entry.name).c_str());
       continue;
     }
     auto path = area_file_path(areas, entry.area, entry.name);
     if (!path) {
-      sayf("\nArea %d has no directory - %s not looked into", entry.area, entry.name.c_str());
+      sayf("\nArea %d has no directory - %s not looked into\n", entry.area, entry.name.c_str());
       continue;
     }
     const DizRead read = read_archive_diz(names.resolve(*path), search.arj);
