@@ -148,7 +148,7 @@ DizRead read_arj(const std::string& file, std::uint64_t file_size, const std::op
   if (!arj) return {DizOutcome::NeedsArj, {}};
 
   // arj unpacks whole members to disk: into a directory of our own, where
-  // nothing else can be overwritten, and never more of it than is read.
+  // nothing else can be overwritten.
   host::PrivateDir dir;
   if (!dir.ok()) return {DizOutcome::Damaged, {}};
   std::string base = member->name;

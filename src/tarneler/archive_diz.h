@@ -17,7 +17,7 @@ enum class DizOutcome {
   NotArchive,  // no archive format that is read here
   Encrypted,   // the member (or the archive's list) cannot be read without a password
   Damaged,     // corrupt or cut short
-  TooLarge,    // a compressed tar that unpacks to more than is searched
+  TooLarge,    // a compressed tar that unpacks to more than is searched, an ARJ DIZ too large to unpack
   NeedsArj,    // an ARJ archive with a description, and no arj program to unpack it
 };
 
