@@ -33,8 +33,9 @@ std::optional<std::string> find_program(const std::string& name);
 // Runs `program` with the argument vector `args` (args[0] is the name the
 // program sees), with no shell in between: its standard input is /dev/null,
 // its output goes nowhere, no file it writes can grow beyond `max_file_size`
-// bytes, and it is stopped after `seconds`. Gives its exit code, or -1 when it
-// could not be started, was stopped or died from a signal.
+// bytes, and it is stopped after `seconds`. Gives its exit code (127 when the
+// program could not be run), or -1 when no process could be made, or it was
+// stopped or died from a signal.
 int run_quietly(const std::string& program, const std::vector<std::string>& args, std::uint64_t max_file_size,
                 int seconds);
 
