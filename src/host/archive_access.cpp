@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,20 +135,31 @@ int run_quietly(const std::string& program, const std::vector<std::string>& args
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  // The child's end is awaited through a pidfd where the kernel has them, so
+  // that a short run costs no polling delay; else by polling.
   const std::time_t deadline = std::time(nullptr) + seconds;
+  const int pidfd = int(syscall(SYS_pidfd_open, child, 0));
   for (;;) {
     int status = 0;
     pid_t r = waitpid(child, &status, WNOHANG);
-    if (r == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (r < 0 && errno != EINTR) return -1;
-    if (std::time(nullptr) > deadline) {
+    if (r == child) {
+      if (pidfd >= 0) ::close(pidfd);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if ((r < 0 && errno != EINTR) || std::time(nullptr) > deadline) {
       kill(child, SIGKILL);
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
+      if (pidfd >= 0) ::close(pidfd);
       return -1;
     }
-    struct timespec pause {0, 2 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+    if (pidfd >= 0) {
+      struct pollfd p {pidfd, POLLIN, 0};
+      poll(&p, 1, 1000);
+    } else {
+      struct timespec pause {0, 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
   }
 }
 
