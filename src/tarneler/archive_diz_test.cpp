@@ -156,7 +156,10 @@ TEST_P(Members, InEveryFormatLibarchiveReads) {
                  {"TAR", ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_NONE},
                  {"TGZ", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_GZIP},
                  {"TBZ", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_BZIP2},
-                 {"TXZ", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_XZ}};
+                 {"TXZ", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_XZ},
+                 {"TZS", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_ZSTD},
+                 {"TAZ", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_COMPRESS},
+                 {"TLZ", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_LZIP}};
   TempDir dir;
   for (const auto& f : formats) {
     std::string path = dir / (std::string("A.") + f.ext);
