@@ -120,6 +120,13 @@ TEST_F(ArchiveRun, AloneWithoutTheArjProgram) {
   EXPECT_FALSE(holds(out, "Area2\\Files.Bbs")) << out;  // nothing adopted there: not touched
 }
 
+TEST_F(ArchiveRun, FilesOfOneNameInTwoAreasEachGiveTheirOwn) {
+  tree.put("AREA2/GAME.ZIP", archive_of({{"desc.sdi", "The other game"}}));
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_TRUE(holds(tree.get("AREA1/FILES.BBS"), "GAME.ZIP     \xDB\xDB SPACE GAME \xDB\xDB for two players\r\n"));
+  EXPECT_TRUE(holds(tree.get("AREA2/FILES.BBS"), "GAME.ZIP     The other game\r\n"));
+}
+
 TEST_F(ArchiveRun, NothingToAdopt) {
   tree.put("AREA1/game.zip", archive_of({{"FILE_ID.DIZ", "\x1B[0m \r\n"}}));  // empty once cleaned
   tree.put("AREA1/DISKED.ARJ", "");
