@@ -68,3 +68,13 @@ echo; echo "== tarneler -F looks its files up in two other systems' lists"
 run "$build/tarneler" '-FC:\LISTS\BIGBOX.LST' '-FC:\LISTS\OLDNODE.LST'
 echo; echo "== The areas after tarneler -F"
 areas
+
+echo; echo "==== The descriptions inside the files"
+fresh_board archives
+mkdir -p LISTS && cp "$here/foreign/"*.LST LISTS/
+echo; echo "== tarnel -L leaves the report"
+run "$build/tarnel" -L
+echo; echo "== tarneler --archives reads FILE_ID.DIZ or DESC.SDI from each file; -F: the lists for the rest"
+run "$build/tarneler" --archives '-FC:\LISTS\OLDNODE.LST'
+echo; echo "== The areas after tarneler --archives"
+areas

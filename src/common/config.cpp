@@ -30,6 +30,7 @@ void set_ext(Config& cfg, std::string_view line) {
   add_to_table(cfg.PACK, cfg_string(line), "\nToo many Extensions! Only 10 supported");
 }
 void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
+void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
 
 }  // namespace
 
@@ -38,7 +39,8 @@ const Keyword tarnel_config_lines[] = {
     {10, "ProcessDay", set_days}, {0, "", nullptr}};
 const Keyword tarneler_config_lines[] = {
     {8, "Password", set_password}, {7, "OutFile", set_out}, {12, "Adoptcomment", set_adopt},
-    {3, "Ext", set_ext},           {8, "FromList", set_from_list}, {0, "", nullptr}};
+    {3, "Ext", set_ext},           {8, "FromList", set_from_list}, {8, "DizWidth", set_diz_width},
+    {0, "", nullptr}};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;
@@ -57,6 +59,18 @@ int parse(std::string_view line, const Keyword* table) {
 
 void add_foreign_list(Config& cfg, std::string path) {
   add_to_table(cfg.INLIST, std::move(path), "\nToo many Fromlists! Only 10 supported");
+}
+
+std::size_t parse_diz_width(std::string_view value) {
+  std::size_t width = 0;
+  bool valid = !value.empty() && value.size() <= 5;
+  for (char c : value) {
+    if (c < '0' || c > '9') valid = false;
+    if (valid) width = width * 10 + std::size_t(c - '0');
+  }
+  if (!valid || width < 1 || width > 65535)
+    fail(format("\nDizWidth '%s' is not a number of characters from 1 to 65535", shown(value).c_str()) + kEditHint);
+  return width;
 }
 
 std::uint32_t parse_days(std::string_view value) {

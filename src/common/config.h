@@ -23,6 +23,7 @@ struct Config {
   std::vector<std::string> PACK;      // tarneler: extensions for -NOEXT
   std::vector<std::string> INLIST;    // tarneler: foreign lists, command line first
   std::uint32_t days = 0x7F;          // tarnel: process days, Monday = 0x01 .. Sunday = 0x40
+  std::size_t DIZwidth = 254;         // tarneler --archives: the longest description taken from a DIZ
 };
 
 // The entries of a table up to its first empty one.
@@ -49,6 +50,10 @@ void readCfg(const std::string& name, Program program, Config& cfg);
 
 // Adds a foreign list path, refusing an eleventh one.
 void add_foreign_list(Config& cfg, std::string path);
+
+// The width of a DizWidth value: a number of characters from 1 to 65535.
+// Ends the run for anything else.
+std::size_t parse_diz_width(std::string_view value);
 
 // The process days of a ProcessDay value ("Mon,Thu").
 std::uint32_t parse_days(std::string_view value);

@@ -140,3 +140,21 @@ TEST(Config, FailuresEndTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Config, DizWidthIsTarnelersAndANumber) {
+  EXPECT_EQ(read_config("OutFile C:\\A\n", Program::Tarneler).DIZwidth, 254u);
+  EXPECT_EQ(read_config("dizwidth 45   ; one screen column less\n", Program::Tarneler).DIZwidth, 45u);
+  EXPECT_EQ(read_config("DizWidth 65535\n", Program::Tarneler).DIZwidth, 65535u);
+  EXPECT_EQ(read_config("DizWidth 45\n", Program::Tarnel).DIZwidth, 254u);  // not tarnel's keyword
+  for (const char* bad : {"0", "65536", "-5", "45 chars", "", "99999999999999999999"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(failure_of(std::string("DizWidth ") + bad + "\n", Program::Tarneler),
+              std::string("\nDizWidth '") + bad +
+                  "' is not a number of characters from 1 to 65535\nEdit your CFG File a little bit to run this "
+                  "programm\n\n");
+  }
+}
+
+}  // namespace

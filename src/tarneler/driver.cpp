@@ -42,7 +42,8 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
 int run_tarneler(TarnelerRun& run, int argc, char** argv) {
   if (!start_tarneler(run, argc, argv)) return 0;
   hidecur();
-  return run.opts.fromlist ? run_foreign_list_mode(run) : run_message_mode(run);
+  // --archives reads the report as foreign list mode does, and goes before the lists when -F is given too.
+  return run.opts.fromlist || run.opts.archives ? run_foreign_list_mode(run) : run_message_mode(run);
 }
 
 void save_moved_lines(TarnelerRun& run) {

@@ -7,10 +7,14 @@
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
+#include "host/archive_access.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "tarneler/archive_adoption.h"
+#include "tarneler/archive_diz.h"
 #include "tarneler/files_bbs.h"
 #include "tarneler/run.h"
+#include "tarneler/work_index.h"
 
 namespace {
 
@@ -22,103 +26,6 @@ constexpr std::size_t kForeignPiece = 99;
 // "\rLine %-4d" and " Found %d", printed for every line of a list of millions.
 void say_line_count(std::uint64_t n) { progress("\rLine ", n, 4); }
 void say_found(std::uint64_t n) { progress(" Found ", n, 0); }
-
-bool ends_key(char c, bool noext) { return c == ' ' || c == '\t' || c == '\n' || (noext && c == '.'); }
-
-// FNV-1a over the case-folded bytes, one byte at a time, so that a line's
-// hash grows with the prefix being tried.
-constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
-std::uint64_t hash_step(std::uint64_t h, char c) {
-  return (h ^ static_cast<unsigned char>(upper_ascii(c))) * 0x100000001b3ull;
-}
-
-// The work list indexed by the case-folded key of its entries. A line can only
-// ever go to the first entry of a key (it takes every matching line, adopted
-// or not), so that entry is all a key needs to find; its place in the work
-// list decides between the keys of different lengths that one line can fit.
-//
-// A foreign list has millions of lines and nearly all of them name no entry:
-// such a line is mostly turned away by a bit map small enough to stay in the
-// processor's cache, and otherwise costs a look at one or two cells of an
-// open-addressed table.
-class WorkIndex {
- public:
-  WorkIndex(EntryList& work, bool noext) : noext_(noext) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * work.size()) capacity *= 2;
-    cells_.assign(capacity, Cell{});
-    mask_ = capacity - 1;
-    filter_.assign(capacity / 2, 0);  // 4 bits per cell: at least 8 per key
-    for (file_entry& e : work) {
-      std::string_view key = e.name;
-      if (noext) key = key.substr(0, key.find('.'));
-      longest_ = std::max(longest_, key.size());
-      std::uint64_t h = kHashStart;
-      for (char c : key) h = hash_step(h, c);
-      if (find(key, h)) continue;  // a later entry of a key never takes a line
-      std::size_t i = h & mask_;
-      while (cells_[i].slot != 0) i = (i + 1) & mask_;
-      keys_.push_back(Key{std::string(key), &e});
-      for (char& c : keys_.back().folded) c = upper_ascii(c);
-      cells_[i] = Cell{std::uint32_t(h >> 32), std::uint32_t(keys_.size())};
-      std::size_t bit = filter_bit(h);
-      filter_[bit / 8] |= std::uint8_t(1u << (bit % 8));
-    }
-  }
-
-  // The first entry in work-list order whose key begins the line and is
-  // followed there by a blank, a tab, the line's end (or, without extensions,
-  // a '.'); nothing when no entry fits.
-  file_entry* match(std::string_view line) const {
-    const Key* best = nullptr;
-    std::size_t upto = std::min(longest_, line.size());
-    std::uint64_t h = kHashStart;
-    for (std::size_t n = 0;; ++n) {
-      if (n == line.size() || ends_key(line[n], noext_)) {
-        const Key* k = find(line.substr(0, n), h);
-        if (k && (!best || k < best)) best = k;  // keys_ stands in work-list order
-      }
-      if (n == upto) break;
-      h = hash_step(h, line[n]);
-    }
-    return best ? best->entry : nullptr;
-  }
-
- private:
-  struct Cell {
-    std::uint32_t tag = 0;   // the hash's high half, to pass over other keys unread
-    std::uint32_t slot = 0;  // 1 + index into keys_; 0 = free
-  };
-  struct Key {
-    std::string folded;
-    file_entry* entry;
-  };
-
-  // Bits of the hash that neither the cell index nor the tag uses much.
-  std::size_t filter_bit(std::uint64_t h) const { return (h >> 20) & (filter_.size() * 8 - 1); }
-
-  const Key* find(std::string_view text, std::uint64_t h) const {
-    std::size_t bit = filter_bit(h);
-    if (!(filter_[bit / 8] & (1u << (bit % 8)))) return nullptr;
-    const std::uint32_t tag = std::uint32_t(h >> 32);
-    for (std::size_t i = h & mask_; cells_[i].slot != 0; i = (i + 1) & mask_) {
-      if (cells_[i].tag != tag) continue;
-      const Key& k = keys_[cells_[i].slot - 1];
-      if (k.folded.size() != text.size()) continue;
-      std::size_t j = 0;
-      while (j < text.size() && upper_ascii(text[j]) == k.folded[j]) ++j;
-      if (j == text.size()) return &k;
-    }
-    return nullptr;
-  }
-
-  bool noext_;
-  std::size_t longest_ = 0;
-  std::size_t mask_ = 0;
-  std::vector<Cell> cells_;
-  std::vector<std::uint8_t> filter_;
-  std::vector<Key> keys_;  // the first entry of each key, in work-list order
-};
 
 // Lines that are never file lines of a foreign list, by their first byte.
 bool passed_over(char first) {
@@ -274,26 +181,38 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
   return adopted;
 }
 
-std::optional<std::size_t> search_foreign_list(const Config& cfg, bool noext, EntryList& work,
-                                               std::uint64_t found, const AreaTable& areas, EntryList& moved) {
-  const ForeignSearch search{active(cfg.ADOPT), active(cfg.PACK), noext};
-  if (adopt_from_lists(active(cfg.INLIST), search, work, found) == 0) return std::nullopt;
+std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
+                                               EntryList& work, std::uint64_t found, std::uint64_t adopted,
+                                               const AreaTable& areas, EntryList& moved) {
+  if (!lists.empty() && adopted < found) adopted += adopt_from_lists(lists, search, work, found - adopted);
+  if (adopted == 0) return std::nullopt;
   delete_nonsens(work);
   restore_delete(work);
   return process_files_bbs(work, areas, moved);
 }
 
+// Foreign list mode, and --archives, alone or before the lists (-F with it).
 int run_foreign_list_mode(TarnelerRun& run) {
+  const bool archives = run.opts.archives, lists = run.opts.fromlist || !archives;
+  if (archives && !archive_support_built())
+    fail("\nThis tarneler was built without libarchive - --archives cannot read archives\n");
   EntryList work;
   const std::string report = shown_path(run.cfg.OUTfile);
-  say("\nWorking from foreign list(s)");
+  if (archives) say("\nWorking from the descriptions inside the files");
+  if (lists) say("\nWorking from foreign list(s)");
   sayf("\nI hope I'll find some entrys for %s", report.c_str());
   sayf("\nReading %s", report.c_str());
   const std::uint64_t found = search_tarnel_list(report, work);
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), 0);
-  auto written = search_foreign_list(run.cfg, run.opts.noext, work, found, run.sys.files_ra, run.moved);
-  if (!written) return finish("\nNothing found in List(s)", 0);
+  std::uint64_t adopted = 0;
+  if (archives)
+    adopted = adopt_from_archives(work, run.sys.files_ra,
+                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj")});
+  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext};
+  const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
+  auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, run.moved);
+  if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", 0);
   // Code 1 tells the batch file that files.bbs changed; areas without a directory change nothing.
   return finish("\nprocess complete\n", *written > 0 ? 1 : 0);
 }

@@ -30,11 +30,14 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work);
 std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
                                EntryList& work, std::uint64_t found);
 
-// The whole search: adopts, then drops the entries that found nothing and has
-// the rest written into files.bbs. Gives the number of files.bbs written, or
-// nothing (and nothing is written) when nothing was adopted.
-std::optional<std::size_t> search_foreign_list(const Config& cfg, bool noext, EntryList& work, std::uint64_t found,
-                         const AreaTable& areas, EntryList& moved);
+// The search for the entries still without found mark (`adopted` of the
+// `found` entries have one already, from their archives): adopts from the
+// lists, then drops the entries that found nothing and has the rest written
+// into files.bbs. Gives the number of files.bbs written, or nothing (and
+// nothing is written) when no entry has a description.
+std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
+                                               EntryList& work, std::uint64_t found, std::uint64_t adopted,
+                                               const AreaTable& areas, EntryList& moved);
 
 // True when the text behind the line's first '.' begins with one of the extensions.
 bool is_extension_allowed(std::string_view line, const std::vector<std::string_view>& pack);

@@ -75,23 +75,36 @@ const std::vector<SearchCase> kSearchCases = {
      {fline("GAME.ZIP", "no DESCRIPTION yet") + fline("GAME.ZIP", "[3] No Description")},
      0,
      {std::nullopt, std::nullopt}},
-    {"the same name in two areas: every line goes to the first entry, in any list",
-     {{1, "GAME.ZIP"}, {2, "GAME.ZIP"}},
-     {fline("GAME.ZIP", "First words"), fline("GAME.ZIP", "Later words")},
-     2,
-     {"Later words", std::nullopt},
+    {"the same name in two areas: each line goes to the first entry still without a description",
+     {{1, "GAME.ZIP"}, {2, "GAME.ZIP"}, {3, "GAME.ZIP"}},
+     {fline("GAME.ZIP", "First words") + fline("game.zip", "Second words"), fline("GAME.ZIP", "Later words")},
+     3,
+     {"First words", "Second words", "Later words"},
      false,
      {},
      {"\nSearching in list %2\n"}},
-    {"two adoptions for the first file end the search after its list",
+    {"a file described twice in one list keeps the first; the next list is still searched",
      {{1, "ONE.ZIP"}, {1, "TWO.ZIP"}},
-     {fline("ONE.ZIP", "Old text") + fline("ONE.ZIP", "New text"), fline("TWO.ZIP", "Never read")},
+     {fline("ONE.ZIP", "Old text") + fline("ONE.ZIP", "New text"), fline("TWO.ZIP", "From two")},
      2,
-     {"New text", std::nullopt},
+     {"Old text", "From two"},
+     false,
+     {},
+     {"\nSearching in list %2\n"}},
+    {"the search ends after the list that describes every entry",
+     {{1, "ONE.ZIP"}, {1, "TWO.ZIP"}},
+     {fline("TWO.ZIP", "Two") + fline("ONE.ZIP", "One"), fline("ONE.ZIP", "Never read")},
+     2,
+     {"One", "Two"},
      false,
      {},
      {},
      {"%2"}},
+    {"an entry that has its description passes the line on, past an adopt comment to a later entry",
+     {{1, "GAME.ZIP"}, {2, "GAME.ZIP"}},
+     {fline("GAME.ZIP", "Taken") + fline("GAME.ZIP", "No description") + fline("GAME.ZIP", "Area two")},
+     2,
+     {"Taken", "Area two"}},
     {"names are told apart: FOO is not FOOBAR.ZIP, PROG.C not PROG.COM",
      {{1, "FOO"}, {1, "PROG.C"}},
      {fline("FOOBAR.ZIP", "Foobar") + fline("PROG.COM", "A program") + fline("FOO", "Foo itself") +
@@ -118,14 +131,15 @@ const std::vector<SearchCase> kSearchCases = {
      {" FOO.ZIP  x\n" + kTop + "\xBA" "FOO.ZIP\n" + kBottom + "\n" + fline("FOO.ZIP", "Found")},
      1,
      {"Found"}},
-    {"a later line replaces an earlier adoption and counts again",
+    {"a line for a name whose entries all have a description is taken by none and not counted",
      {{1, "FOO.ZIP"}, {1, "BAR.ZIP"}, {1, "BAZ.ZIP"}},
      {fline("FOO.ZIP", "first") + fline("FOO.ZIP", "second"), fline("FOO.ZIP", "third")},
-     3,
-     {"third", std::nullopt, std::nullopt},
+     1,
+     {"first", std::nullopt, std::nullopt},
      false,
      {},
-     {" Found 3"}},
+     {" Found 1"},
+     {" Found 2"}},
     {"a missing second list of three: its messages, and the third is searched",
      {{1, "A.ZIP"}, {1, "B.ZIP"}},
      {fline("A.ZIP", "From one"), std::nullopt, fline("B.ZIP", "From three")},
@@ -258,14 +272,16 @@ TEST(ForeignList, ADirectoryIsAListThatCannotBeOpened) {
 }
 
 TEST(ForeignList, TheAdoptionCountDoesNotWrapAround) {
+  // 70,000 entries of one name, each taking the next line of its name.
   TempDir dir;
   std::string list;
   for (int i = 0; i < 70000; ++i) list += fline("SAME.ZIP", format("Take %d", i));
   write_file(dir / "L.LST", dos(list));
-  EntryList work = work_of({{1, "SAME.ZIP"}});
+  EntryList work = work_of(std::vector<std::pair<int, std::string>>(70000, {1, "SAME.ZIP"}));
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 1), 70000u);
-  EXPECT_EQ(work.front().description, "Take 69999");
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, work.size()), 70000u);
+  EXPECT_EQ(work.front().description, "Take 0");
+  EXPECT_EQ(work.back().description, "Take 69999");
   EXPECT_NE(console.out().find(" Found 70000"), std::string::npos);
 }
 
@@ -379,6 +395,7 @@ namespace {
 // The matching rule walked entry by entry, as the index must give it.
 file_entry* first_matching_entry(EntryList& work, std::string_view line, bool noext) {
   for (file_entry& e : work) {
+    if (e.kill != 0) continue;  // has its description: passes the line on
     std::string_view key = e.name;
     if (noext) key = key.substr(0, key.find('.'));
     if (!starts_ignoring_case(line, key)) continue;
@@ -408,6 +425,9 @@ TEST(ForeignList, TheIndexFindsWhatAWalkOfTheWorkListFinds) {
       std::vector<std::pair<int, std::string>> entries;
       for (std::uint32_t n = 1 + next(40); entries.size() < n;) entries.emplace_back(1, name());
       EntryList work = work_of(entries), model = work_of(entries);
+      // Some entries come with a description already, as from their archives.
+      for (auto w = work.begin(), m = model.begin(); w != work.end(); ++w, ++m)
+        if (next(5) == 0) w->kill = m->kill = 1;
       std::string list;
       for (int i = 0; i < 300; ++i) {
         std::string line = name();

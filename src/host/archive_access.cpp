@@ -1,0 +1,199 @@
+#include "host/archive_access.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "host/signals.h"
+
+namespace host {
+
+namespace {
+
+int open_regular_fd(const std::string& path, int extra) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extra);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The private directory and its one file, for an ending signal: removed with
+// unlink and rmdir, which a signal handler may call.
+char dir_to_remove[PATH_MAX];
+char file_to_remove[PATH_MAX];
+volatile std::sig_atomic_t dir_in_use = 0;
+
+void remove_private_dir() {
+  if (!dir_in_use) return;
+  if (file_to_remove[0]) unlink(file_to_remove);
+  rmdir(dir_to_remove);
+}
+
+}  // namespace
+
+int open_for_reading(const std::string& path) { return open_regular_fd(path, 0); }
+
+void close_file(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+long read_some(int fd, void* data, std::size_t n) {
+  for (;;) {
+    ssize_t r = ::read(fd, data, n);
+    if (r < 0 && errno == EINTR) continue;
+    return long(r);
+  }
+}
+
+long long seek_file(int fd, long long offset, int whence) { return (long long)lseek(fd, off_t(offset), whence); }
+
+std::string read_head(int fd, std::size_t n) {
+  std::string data(n, '\0');
+  ssize_t r;
+  do r = ::pread(fd, data.data(), n, 0);
+  while (r < 0 && errno == EINTR);
+  data.resize(r > 0 ? std::size_t(r) : 0);
+  return data;
+}
+
+std::optional<std::uint64_t> file_size(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return std::nullopt;
+  return std::uint64_t(st.st_size);
+}
+
+std::optional<std::string> read_plain_file(const std::string& path, std::size_t max) {
+  int fd = open_regular_fd(path, O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::string data(max, '\0');
+  std::size_t got = 0;
+  while (got < max) {
+    ssize_t n = ::read(fd, data.data() + got, max - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += std::size_t(n);
+  }
+  ::close(fd);
+  data.resize(got);
+  return data;
+}
+
+std::optional<std::string> find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path || name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  std::string_view dirs = path;
+  for (;;) {
+    const std::size_t end = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, end);
+    std::string candidate(dir.empty() ? std::string_view(".") : dir);  // an empty entry is the current directory
+    candidate.push_back('/');
+    candidate.append(name);
+    struct stat st {};
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    if (end == std::string_view::npos) return std::nullopt;
+    dirs.remove_prefix(end + 1);
+  }
+}
+
+int run_quietly(const std::string& program, const std::vector<std::string>& args, std::uint64_t max_file_size,
+                int seconds) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd < 0) _exit(127);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    if (null_fd > 2) ::close(null_fd);
+    struct rlimit size_limit {rlim_t(max_file_size), rlim_t(max_file_size)};
+    setrlimit(RLIMIT_FSIZE, &size_limit);
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  // The child's end is awaited through a pidfd where the kernel has them, so
+  // that a short run costs no polling delay; else by polling.
+  const std::time_t deadline = std::time(nullptr) + seconds;
+  const int pidfd = int(syscall(SYS_pidfd_open, child, 0));
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(child, &status, WNOHANG);
+    if (r == child) {
+      if (pidfd >= 0) ::close(pidfd);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if ((r < 0 && errno != EINTR) || std::time(nullptr) > deadline) {
+      kill(child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (pidfd >= 0) ::close(pidfd);
+      return -1;
+    }
+    if (pidfd >= 0) {
+      struct pollfd p {pidfd, POLLIN, 0};
+      poll(&p, 1, 1000);
+    } else {
+      struct timespec pause {0, 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+}
+
+PrivateDir::PrivateDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarneler-arj-XXXXXX";
+  if (pattern.size() >= PATH_MAX || dir_in_use) return;
+  if (!mkdtemp(pattern.data())) return;
+  path_ = pattern;
+  std::memcpy(dir_to_remove, path_.c_str(), path_.size() + 1);
+  file_to_remove[0] = '\0';
+  dir_in_use = 1;
+  at_ending_signal(remove_private_dir);
+}
+
+void PrivateDir::expect(const std::string& file) {
+  std::string full = path_ + "/" + file;
+  if (!ok() || full.size() >= PATH_MAX) return;
+  std::memcpy(file_to_remove, full.c_str(), full.size() + 1);
+}
+
+PrivateDir::~PrivateDir() {
+  if (!ok()) return;
+  // Whatever the outside program left in it: plain names, no directories followed.
+  if (DIR* d = opendir(path_.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      std::string p = path_ + "/" + e->d_name;
+      if (unlink(p.c_str()) != 0) rmdir(p.c_str());
+    }
+    closedir(d);
+  }
+  rmdir(path_.c_str());
+  dir_in_use = 0;
+}
+
+}  // namespace host

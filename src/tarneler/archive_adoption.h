@@ -1,0 +1,25 @@
+// --archives: the files of the report file get the descriptions they carry
+// inside them, FILE_ID.DIZ or DESC.SDI.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/system_files.h"
+#include "tarneler/file_entry.h"
+
+struct ArchiveSearch {
+  std::vector<std::string_view> adopt;  // adopt comments: a DIZ that says one is not taken
+  std::size_t width = 254;              // DizWidth
+  std::optional<std::string> arj;       // the arj program, when installed
+};
+
+// Looks into the file of every entry that has no found mark yet, in its
+// area's directory, and adopts the cleaned text of its DIZ, setting the found
+// mark. Files that cannot be read give one console line each and are left
+// for the lists. Gives the number of adoptions. Touches no files.bbs.
+std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const ArchiveSearch& search);
