@@ -34,7 +34,8 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   for (const std::string& list : run.opts.lists) add_foreign_list(run.cfg, list);
   run.sys = check_environment(Program::Tarneler);
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
-  if (!run.opts.fromlist && run.cfg.password.empty())
+  const bool reads_report = run.opts.fromlist || run.opts.archives;
+  if (!reads_report && run.cfg.password.empty())
     sayf("\nNo Password in %s - no reply can match", run.opts.config_name.c_str());
   return true;
 }
