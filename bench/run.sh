@@ -8,10 +8,13 @@
 #
 #   bench/run.sh BUILD_DIR [RUNS]        (a Release build; RUNS defaults to 5)
 #
-# Every run's console output goes to a pipe, as in a cron job. The data lives
-# in a temporary directory that is removed at the end.
+# Every run's console output goes to a pipe, as in a cron job, and runs in the
+# caller's locale (a UTF-8 one has the programs translate their code page 437
+# output, and grep fold case by it). The data lives in a temporary directory
+# that is removed at the end.
 set -euo pipefail
-export LC_ALL=C
+# The data is made byte by byte, whatever the locale.
+c() { LC_ALL=C "$@"; }
 
 if (( $# < 1 )); then
   echo "usage: bench/run.sh BUILD_DIR [RUNS]" >&2
@@ -54,21 +57,21 @@ measure() {
   local times=()
   for ((i = 0; i < runs; i++)); do
     $setup
-    start=$EPOCHREALTIME
+    start=${EPOCHREALTIME/[.,]/}  # microseconds, whatever the locale's decimal point
     piped "$@"
-    end=$EPOCHREALTIME
-    times+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }')")
+    end=${EPOCHREALTIME/[.,]/}
+    times+=($((end - start)))
   done
-  result[$name]=$(printf '%s\n' "${times[@]}" | sort -g |
-    awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%s %.4f", t[1], m }')
-  printf '  %-44s min %8.3f s   median %8.3f s\n' "$name" ${result[$name]}
+  result[$name]=$(printf '%s\n' "${times[@]}" | c sort -n |
+    c awk '{ t[NR] = $1 / 1e6 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.4f %.4f", t[1], m }')
+  c awk -v n="$name" -v r="${result[$name]}" 'BEGIN { split(r, t, " "); printf "  %-44s min %8.3f s   median %8.3f s\n", n, t[1], t[2] }'
 }
 no_setup() { :; }
 
 # ratio NAME YARDSTICK [GOAL]: the medians' ratio, and whether it meets the goal.
 ratio() {
   local a=${result[$1]#* } b=${result[$2]#* } goal=${3-}
-  awk -v a="$a" -v b="$b" -v g="$goal" -v n="$1" -v y="$2" 'BEGIN {
+  c awk -v a="$a" -v b="$b" -v g="$goal" -v n="$1" -v y="$2" 'BEGIN {
     r = b > 0 ? a / b : 0
     v = g == "" ? "" : (r <= g ? sprintf("  (goal <= %s: met)", g) : sprintf("  (goal <= %s: MISSED)", g))
     printf "  %-44s %6.2f x %s%s\n", n, r, y, v }'
@@ -77,12 +80,11 @@ ratio() {
 # True when the program takes --quiet: it neither refuses it nor still prints
 # its progress counter. Until it does, its runs are measured without it.
 takes_quiet() {
-  local out rc
   set +e
-  out=$("$@" --quiet 2>&1)
-  rc=$?
+  "$@" --quiet 2>&1 | c grep -a -q $'\rLine '
+  local status=("${PIPESTATUS[@]}")
   set -e
-  (( rc <= 1 )) && [[ $out != *$'\rLine '* ]]
+  (( status[0] <= 1 && status[1] != 0 ))
 }
 
 # ---------------------------------------------------------------- the data
@@ -100,7 +102,7 @@ AWK
 
 # The board's file list: 200 areas, one file in 50 still undescribed.
 make_file_list() {
-  awk -v lines=1000000 "$(box_lines)"'
+  c awk -v lines=1000000 "$(box_lines)"'
     BEGIN {
       per_area = lines / 200
       for (n = 0; n < lines; ) {
@@ -130,7 +132,7 @@ make_foreign_board() {
   mkdir -p BIG NETMAIL
   "$build/make_sysfiles" fdsys FD.SYS 'C:\NETMAIL\' 2:2454/100.0 'Bench Sysop'
   "$build/make_sysfiles" filesra FILES.RA "${areas[@]}"
-  awk "$(box_lines)"'
+  c awk "$(box_lines)"'
     BEGIN {
       for (a = 1; a <= 100; a++) {
         printf "\r\n"; box(a, "Area " a); printf "\r\n"
@@ -141,7 +143,7 @@ make_foreign_board() {
         }
       }
     }' > REPORT.TXT
-  awk -v lines=1500000 '
+  c awk -v lines=1500000 '
     BEGIN {
       for (n = 0; n < lines; n++) {
         if (n % 75 == 74 && e < 20000) {
@@ -166,25 +168,25 @@ le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8)))";
 # Area 101 with 20,000 files and their files.bbs, and a reply that answers
 # 5,000 of them with a new description, quoted as a message editor does.
 make_reply_board() {
-  awk 'BEGIN { for (n = 1; n <= 20000; n++) printf "B%07d.ZIP Uploaded without a description\r\n", n }' > BIG.BBS
+  c awk 'BEGIN { for (n = 1; n <= 20000; n++) printf "B%07d.ZIP Uploaded without a description\r\n", n }' > BIG.BBS
   (cd BIG && seq -f 'B%07g.ZIP' 1 20000 | xargs touch)
   {
     field 'Bench Sysop' 36; field Tarnel 36; field BENCH 72; field '01 Jan 95  00:00:00' 20
     le16 0; le16 100; le16 100; le16 0; le16 2454; le16 2454   # times read, nodes, cost, nets
     head -c 8 /dev/zero; le16 0; le16 1; le16 0                # fill, reply to, Private, next reply
-    awk "$(box_lines)"'
+    c awk "$(box_lines)"'
       BEGIN {
         printf "Hello Tarnel,\r\r"
         box(101, "Big area")
         for (n = 4; n <= 20000; n += 4)
           printf " > B%07d.ZIP     1234 01-02-95 Uploaded without a description\rThe new description of file %d\r", n, n
-      }' | sed 's/^\([\xd6\xba\xd3]\)/ > \1/' | tr '\n' '\r' | sed 's/\r\r/\r/g'
+      }' | c sed 's/^\([\xd6\xba\xd3]\)/ > \1/' | c tr '\n' '\r' | c sed 's/\r\r/\r/g'
   } > REPLY.MSG
   cat > REPLY.CFG <<CFG
 Password     BENCH
 OutFile      C:\\REPORT.TXT
 CFG
-  awk 'BEGIN { for (n = 4; n <= 20000; n += 4) printf "B%07d.ZIP The new description of file %d\n", n, n }' > ANSWERS
+  c awk 'BEGIN { for (n = 4; n <= 20000; n += 4) printf "B%07d.ZIP The new description of file %d\n", n, n }' > ANSWERS
 }
 fresh_reply() {
   cp BIG.BBS BIG/FILES.BBS
@@ -205,7 +207,7 @@ echo "  file list $(wc -l < ALLFILES.LST) lines, foreign list $(wc -l < FOREIGN.
   "report $(grep -c '\.ZIP' REPORT.TXT) entries, reply $(grep -c 'ZIP' ANSWERS) answers to $(wc -l < BIG.BBS) lines"
 
 echo
-echo "Runs: $runs each (seconds)"
+echo "Runs: $runs each (seconds), locale ${LC_ALL:-${LC_CTYPE:-${LANG:-POSIX}}}"
 quiet_tarnel=--quiet quiet_tarneler=--quiet
 if ! takes_quiet "$build/tarnel" -L TARNEL.CFG; then
   echo "  tarnel does not take --quiet (it refuses or ignores it): tarnel -L --quiet is measured without it"
