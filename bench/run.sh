@@ -68,13 +68,14 @@ measure() {
 }
 no_setup() { :; }
 
-# ratio NAME YARDSTICK [GOAL]: the medians' ratio, and whether it meets the goal.
+# ratio NAME YARDSTICK [GOAL]: the ratio of the medians (and of the minima, which
+# a busy machine disturbs less), and whether the medians meet the goal.
 ratio() {
-  local a=${result[$1]#* } b=${result[$2]#* } goal=${3-}
-  c awk -v a="$a" -v b="$b" -v g="$goal" -v n="$1" -v y="$2" 'BEGIN {
-    r = b > 0 ? a / b : 0
-    v = g == "" ? "" : (r <= g ? sprintf("  (goal <= %s: met)", g) : sprintf("  (goal <= %s: MISSED)", g))
-    printf "  %-44s %6.2f x %s%s\n", n, r, y, v }'
+  c awk -v a="${result[$1]}" -v b="${result[$2]}" -v g="${3-}" -v n="$1" -v y="$2" 'BEGIN {
+    split(a, ta, " "); split(b, tb, " ")
+    r = tb[2] > 0 ? ta[2] / tb[2] : 0; rmin = tb[1] > 0 ? ta[1] / tb[1] : 0
+    v = g == "" ? "" : (r <= g ? sprintf("  goal <= %s: met", g) : sprintf("  goal <= %s: MISSED", g))
+    printf "  %-34s %6.2f x (min %5.2f x) %s%s\n", n, r, rmin, y, v }'
 }
 
 # True when the program takes --quiet: it neither refuses it nor still prints
@@ -233,7 +234,7 @@ applied=$(grep -c 'The new description' BIG/FILES.BBS || true)
 (( applied == 5000 )) || { echo "bench/run.sh: the reply changed $applied lines, not 5000" >&2; exit 2; }
 
 echo
-echo "Ratios of the medians"
+echo "Ratios of the medians (of the minima)"
 ratio "tarnel -L --quiet" "grep -c -i (1,000,000 lines)" 1.5
 ratio "tarnel -L" "grep -c -i (1,000,000 lines)" 2.5
 ratio "tarneler -F --quiet" "wc -l (1,500,000 lines)" 8
