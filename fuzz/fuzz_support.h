@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,7 +60,10 @@ class Steering {
  public:
   Steering(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   std::uint8_t byte() { return size_ ? (--size_, *data_++) : 0; }
-  std::uint16_t word() { return std::uint16_t(byte() | byte() << 8); }
+  std::uint16_t word() {
+    const std::uint8_t low = byte();
+    return std::uint16_t(low | byte() << 8);
+  }
   std::string_view rest() const { return {reinterpret_cast<const char*>(data_), size_}; }
   std::string_view take(std::size_t n) {
     n = std::min(n, size_);
