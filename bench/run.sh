@@ -8,9 +8,11 @@
 #
 #   bench/run.sh BUILD_DIR [RUNS]        (a Release build; RUNS defaults to 5)
 #
-# Every run's console output goes to a pipe, as in a cron job, and runs in the
-# caller's locale (a UTF-8 one has the programs translate their code page 437
-# output, and grep fold case by it). The data lives in a temporary directory
+# Every run's console output goes to a pipe, as in a cron job. The programs run
+# in the caller's locale (under a UTF-8 one they translate their code page 437
+# console text); the yardsticks in the C locale, which is how code page 437
+# text is read byte by byte (under UTF-8, grep -i is several times slower on
+# it and would flatter the programs). The data lives in a temporary directory
 # that is removed at the end.
 set -euo pipefail
 # The data is made byte by byte, whatever the locale.
@@ -195,7 +197,7 @@ fresh_reply() {
 }
 # What the reply does to the area, done by awk: the answers joined to the lines.
 awk_join() {
-  awk 'NR == FNR { d[$1] = substr($0, length($1) + 2); next }
+  c awk 'NR == FNR { d[$1] = substr($0, length($1) + 2); next }
        { sub(/\r$/, ""); n = $1 } n in d { printf "%-12s %s\r\n", n, d[n]; next } { print $0 "\r" }' \
     ANSWERS BIG/FILES.BBS > BIG/FILES.NEW
 }
@@ -208,7 +210,7 @@ echo "  file list $(wc -l < ALLFILES.LST) lines, foreign list $(wc -l < FOREIGN.
   "report $(grep -c '\.ZIP' REPORT.TXT) entries, reply $(grep -c 'ZIP' ANSWERS) answers to $(wc -l < BIG.BBS) lines"
 
 echo
-echo "Runs: $runs each (seconds), locale ${LC_ALL:-${LC_CTYPE:-${LANG:-POSIX}}}"
+echo "Runs: $runs each (seconds); the programs in locale ${LC_ALL:-${LC_CTYPE:-${LANG:-POSIX}}}, the yardsticks in C"
 quiet_tarnel=--quiet quiet_tarneler=--quiet
 if ! takes_quiet "$build/tarnel" -L TARNEL.CFG; then
   echo "  tarnel does not take --quiet (it refuses or ignores it): tarnel -L --quiet is measured without it"
@@ -219,10 +221,10 @@ if ! takes_quiet "$build/tarneler" -F FOREIGN.CFG; then
   quiet_tarneler=
 fi
 
-measure "grep -c -i (1,000,000 lines)" no_setup grep -c -i 'No description' ALLFILES.LST
+measure "grep -c -i (1,000,000 lines)" no_setup c grep -c -i 'No description' ALLFILES.LST
 measure "tarnel -L" no_setup "$build/tarnel" -L TARNEL.CFG
 measure "tarnel -L --quiet" no_setup "$build/tarnel" -L ${quiet_tarnel} TARNEL.CFG
-measure "wc -l (1,500,000 lines)" no_setup wc -l FOREIGN.LST
+measure "wc -l (1,500,000 lines)" no_setup c wc -l FOREIGN.LST
 measure "tarneler -F --quiet" no_setup "$build/tarneler" -F ${quiet_tarneler} FOREIGN.CFG
 measure "awk join (5,000 of 20,000 lines)" fresh_reply awk_join
 measure "tarneler, reply of 5,000 answers" fresh_reply "$build/tarneler" REPLY.CFG
