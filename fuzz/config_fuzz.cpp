@@ -1,0 +1,147 @@
+// The configuration reader on a file made of the input, for both programs,
+// against a plain reading of the same rules. A full table ends the run with
+// its two messages, and that is the only way the reading may end early.
+//
+// Input: the configuration file; its size picks how many foreign lists the
+// command line gave before the file is read.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/config.h"
+#include "common/fatal.h"
+#include "fuzz_support.h"
+
+namespace {
+
+constexpr std::size_t kCfgPiece = 254;
+constexpr const char* kEditHint = "\nEdit your CFG File a little bit to run this programm\n\n";
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool starts_with_folded(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (upper(text[i]) != upper(prefix[i])) return false;
+  return true;
+}
+
+std::string capitalised(std::string s) {
+  bool in_word = false;
+  for (char& c : s) {
+    if (!letter(c)) {
+      in_word = false;
+      continue;
+    }
+    c = in_word ? (c >= 'A' && c <= 'Z' ? char(c + 32) : c) : upper(c);
+    in_word = true;
+  }
+  return s;
+}
+
+std::uint32_t days_of(std::string_view value) {
+  static const char* const names[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  std::uint32_t days = 0;
+  for (std::size_t at = 0;;) {
+    std::size_t comma = value.find(',', at);
+    std::string field(value.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+    for (char& c : field)
+      if (c == '_') c = ' ';
+    std::size_t start = 0;
+    while (start < field.size() && blank(field[start])) ++start;
+    if (start == field.size()) break;
+    for (int d = 0; d < 7; ++d)
+      if (starts_with_folded(std::string_view(field).substr(start), names[d])) days |= 1u << d;
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  return days;
+}
+
+struct Outcome {
+  Config cfg;
+  std::optional<std::string> fatal;
+};
+
+void add(Outcome& o, std::vector<std::string>& table, std::string value, const char* full) {
+  if (o.fatal) return;
+  if (table.size() >= kTableSlots)
+    o.fatal = std::string(full) + kEditHint;
+  else
+    table.push_back(std::move(value));
+}
+
+// The settings a plain reading of the file gives, line by line.
+Outcome plain_reading(std::string_view file, Program program, const std::vector<std::string>& lists) {
+  Outcome o;
+  o.cfg.INLIST = lists;
+  const auto pieces = fuzz::cut_into_pieces(fuzz::logical_text(file, host::TextReader::Rules::Dos), {kCfgPiece});
+  for (std::string_view line : pieces) {
+    if (o.fatal) break;
+    line = line.substr(0, line.find('\n'));
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    if (line.empty() || line[0] == '%' || line[0] == ';') continue;
+    line = line.substr(0, line.find(';'));
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    if (line.empty()) continue;
+    std::size_t word_end = 0;
+    while (word_end < line.size() && !blank(line[word_end])) ++word_end;
+    while (word_end < line.size() && blank(line[word_end])) ++word_end;
+    const std::string value(line.substr(word_end));
+    auto is = [&](const char* keyword) { return starts_with_folded(line, keyword); };
+    if (program == Program::Tarnel) {
+      if (is("XlistFile")) o.cfg.XLISTfile = capitalised(value);
+      else if (is("OutFile")) o.cfg.OUTfile = capitalised(value);
+      else if (is("AdoptComment")) add(o, o.cfg.ADOPT, value, "\nToo many Adoptcomments! Only 10 supported");
+      else if (is("ProcessDay")) o.cfg.days = days_of(value);
+    } else {
+      if (is("Password")) o.cfg.password = value;
+      else if (is("OutFile")) o.cfg.OUTfile = capitalised(value);
+      else if (is("AdoptComment")) add(o, o.cfg.ADOPT, value, "\nToo many Adoptcomments! Only 10 supported");
+      else if (is("Ext")) add(o, o.cfg.PACK, value, "\nToo many Extensions! Only 10 supported");
+      else if (is("FromList")) add(o, o.cfg.INLIST, capitalised(value), "\nToo many Fromlists! Only 10 supported");
+    }
+  }
+  return o;
+}
+
+void check(const std::string& path, std::string_view file, Program program, const std::vector<std::string>& lists) {
+  const Outcome want = plain_reading(file, program, lists);
+  Config cfg;
+  cfg.INLIST = lists;
+  std::optional<std::string> fatal;
+  try {
+    readCfg(path, program, cfg);
+  } catch (const Fatal& f) {
+    fatal = f.text;
+  }
+  fuzz::expect(fatal == want.fatal, "the run ends otherwise than a full table says");
+  if (fatal) return;  // the settings of a run that ends are never used
+  fuzz::expect(cfg.XLISTfile == want.cfg.XLISTfile, "XlistFile differs");
+  fuzz::expect(cfg.OUTfile == want.cfg.OUTfile, "OutFile differs");
+  fuzz::expect(cfg.password == want.cfg.password, "Password differs");
+  fuzz::expect(cfg.ADOPT == want.cfg.ADOPT, "the adopt comments differ");
+  fuzz::expect(cfg.PACK == want.cfg.PACK, "the extensions differ");
+  fuzz::expect(cfg.INLIST == want.cfg.INLIST, "the foreign lists differ");
+  fuzz::expect(cfg.days == want.cfg.days, "the process days differ");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::silence_console();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
+  const std::string path = fuzz::write_input("Tarnel.Cfg", file);
+  std::vector<std::string> lists;
+  for (std::size_t i = 0; i < size % 3; ++i) lists.push_back("C:\\Cmd\\List" + std::to_string(i) + ".Lst");
+  check(path, file, Program::Tarnel, {});
+  check(path, file, Program::Tarneler, lists);
+  return 0;
+}

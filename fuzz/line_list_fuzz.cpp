@@ -1,0 +1,122 @@
+// The files.bbs line list against a plain walk of its lines: after every
+// operation it holds the same lines as a vector changed by line_matches, and
+// find() gives the first line that line_matches accepts.
+//
+// Input: a sequence of operations, each an operation byte and its arguments.
+// Names are mostly taken from the lines held (in another case, cut short or
+// lengthened by a byte), so that they match; some are raw bytes.
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "tarneler/files_bbs.h"
+
+namespace {
+
+using Walk = std::vector<std::string>;
+
+bool ends_word(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+char other_case(char c) {
+  if (c >= 'a' && c <= 'z') return char(c - 32);
+  if (c >= 'A' && c <= 'Z') return char(c + 32);
+  return c;
+}
+
+// A line as reading a files.bbs gives it: not empty, a line feed only at its end.
+std::string line_text(fuzz::Steering& in) {
+  std::string text(in.take(in.byte() % 40));
+  if (std::size_t lf = text.find('\n'); lf != std::string::npos) text.resize(lf + 1);
+  return text;
+}
+
+std::string name_for(fuzz::Steering& in, const Walk& walk) {
+  const std::uint8_t how = in.byte();
+  if (how >= 0xC0 || walk.empty()) return std::string(in.take(how & 15));
+  const std::string& line = walk[in.byte() % walk.size()];
+  std::size_t end = 0;
+  while (end < line.size() && !ends_word(line[end])) ++end;
+  std::string name = line.substr(0, end);
+  if (how & 1)
+    for (char& c : name) c = other_case(c);
+  if (how & 2) name.resize(in.byte() % (name.size() + 1));
+  if (how & 4) name += char(in.byte());
+  return name;
+}
+
+std::size_t first_match(const Walk& walk, std::string_view name) {
+  for (std::size_t i = 0; i < walk.size(); ++i)
+    if (line_matches(walk[i], name)) return i;
+  return walk.size();
+}
+
+void expect_same(const LineList& list, const Walk& walk) {
+  fuzz::expect(list.lines().size() == walk.size(), "the list holds another number of lines");
+  std::size_t i = 0;
+  for (const bbs_line& line : list.lines()) fuzz::expect(line.text == walk[i++], "a line differs from the plain walk");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Steering in(data, size);
+  LineList list;
+  Walk walk;
+  while (!in.empty()) {
+    switch (in.byte() % 6) {
+      case 0: {
+        std::string text = line_text(in);
+        if (text.empty()) break;
+        list.store(text);
+        walk.push_back(text);
+        break;
+      }
+      case 1: {
+        std::string name = name_for(in, walk);
+        std::string description(in.take(in.byte() % 16));
+        list.add_files_bbs_line(name, description);
+        walk.push_back(files_bbs_line(name, description));
+        break;
+      }
+      case 2: {
+        std::string name = name_for(in, walk);
+        std::string description(in.take(in.byte() % 16));
+        list.change_line(name, description);
+        for (std::string& line : walk)
+          if (line_matches(line, name)) line = files_bbs_line(name, description);
+        break;
+      }
+      case 3: {
+        std::string name = name_for(in, walk);
+        const bbs_line* got = list.find(name);
+        std::size_t want = first_match(walk, name);
+        if (want == walk.size()) {
+          fuzz::expect(got == nullptr, "find() gives a line where none matches");
+          break;
+        }
+        fuzz::expect(got != nullptr, "find() misses a matching line");
+        std::size_t at = 0;
+        for (const bbs_line& line : list.lines()) {
+          if (&line == got) break;
+          ++at;
+        }
+        fuzz::expect(at == want, "find() gives another line than the first that matches");
+        break;
+      }
+      case 4: {
+        std::string name = name_for(in, walk);
+        list.delete_orphan(name);
+        if (std::size_t at = first_match(walk, name); at < walk.size()) walk.erase(walk.begin() + long(at));
+        break;
+      }
+      case 5:
+        list.end_last_line();
+        if (!walk.empty() && walk.back().back() != '\n') walk.back() += '\n';
+        break;
+    }
+    expect_same(list, walk);
+  }
+  list.free_memory();
+  fuzz::expect(list.lines().empty(), "free_memory() leaves lines");
+  return 0;
+}
