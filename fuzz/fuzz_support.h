@@ -82,7 +82,8 @@ class Steering {
 // The plain reading of DOS text that the reader is held to, one byte at a time.
 constexpr std::size_t kWhole = std::string::npos;  // a piece size: whole lines
 
-// The characters of the text as the rules give them, before it is cut into pieces.
+// The characters of the text as the rules give them, before it is cut into pieces. The line
+// rules of messages and of files.bbs differ only in the zero byte, which ends a message's text.
 inline std::string logical_text(std::string_view bytes, host::TextReader::Rules rules) {
   std::string out;
   bool after_cr = false;

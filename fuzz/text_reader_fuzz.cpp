@@ -41,7 +41,7 @@ std::string filler(std::size_t size, std::size_t tail, std::size_t width) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Steering in(data, size);
   const std::uint8_t kind = in.byte();
-  const Rules rules = kind & 1 ? Rules::Message : Rules::Dos;
+  const Rules rules = kind & 1 ? Rules::Message : in.byte() & 1 ? Rules::Lines : Rules::Dos;
   const std::size_t width = (kind >> 1) % 4 == 0 ? 0 : (kind >> 3) + 1;
   const std::size_t shift = in.word();
   const std::uint8_t offset_byte = in.byte();
