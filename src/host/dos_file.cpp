@@ -15,10 +15,34 @@
 
 #include "host/signals.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+
+// The first byte in [p, end) that the text rules handle one by one: CR, LF,
+// Ctrl-Z and, where it ends the text, the zero byte. A board's lists hold
+// millions of short lines, so this is the reader's inner loop: sixteen bytes
+// are looked at in one step where the processor allows it.
+const char* find_special(const char* p, const char* end, bool zero_ends) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8(kCtrlZ);
+  const __m128i zero = zero_ends ? _mm_setzero_si128() : cr;
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, eof), _mm_cmpeq_epi8(v, zero)));
+    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == '\r' || *p == '\n' || *p == kCtrlZ || (zero_ends && *p == 0)) return p;
+  return end;
+}
 
 // The programs' temporary files are ".NAME" + kTempMark + six characters of
 // mkstemp, so that a later run can tell them from any file of a user.
@@ -267,15 +291,8 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
     }
     // Copy the run of ordinary bytes in one go; the special bytes are handled one by one.
     std::size_t room = max - piece.size();
-    std::size_t run = pos_;
-    // memchr is many times faster than a loop over the bytes, and DOS text has a CR
-    // at the end of every line, so the first search already ends close by.
-    const char* end = buffer_ + pos_ + std::min(len_ - pos_, room);  // room may be unbounded
-    const char specials[] = {'\r', '\n', kCtrlZ, '\0'};
-    for (std::size_t k = 0; k < (rules_ == Rules::Message ? 4u : 3u); ++k)
-      if (const void* hit = std::memchr(buffer_ + run, specials[k], std::size_t(end - (buffer_ + run))))
-        end = static_cast<const char*>(hit);
-    run = std::size_t(end - buffer_);
+    const char* limit = buffer_ + pos_ + std::min(len_ - pos_, room);  // room may be unbounded
+    std::size_t run = std::size_t(find_special(buffer_ + pos_, limit, rules_ == Rules::Message) - buffer_);
     if (run > pos_) {
       piece.append(buffer_ + pos_, run - pos_);
       pos_ = run;
