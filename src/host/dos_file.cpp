@@ -300,6 +300,13 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
       continue;
     }
     if (pos_ == len_ || piece.size() >= max) continue;
+    // Nearly every line of DOS text ends in CR LF: both bytes in one step.
+    if (buffer_[pos_] == '\r' && pos_ + 1 < len_ && buffer_[pos_ + 1] == '\n') {
+      pos_ += 2;
+      after_cr_ = false;
+      piece += '\n';
+      break;
+    }
     char c = buffer_[pos_++];
     if (c == kCtrlZ || (c == 0 && rules_ == Rules::Message)) {
       ended_ = true;
