@@ -1,0 +1,32 @@
+// One run at a time on a board: an exclusive lock on a lock file.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Holds an exclusive lock on a lock file for the life of the object. The lock
+// belongs to the open file, so it goes with the process however that ends
+// (SIGKILL included): a lock file left behind never blocks a later run. The
+// file itself stays; removing it would let two runs lock two different files.
+class RunLock {
+ public:
+  RunLock() = default;
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+  ~RunLock();  // releases the lock
+
+  // Takes the lock on the file at `host_path`, creating the file when it is
+  // missing. False when another process holds it (then busy() is true) or when
+  // the file cannot be created or opened (busy() is false). Never waits.
+  bool acquire(const std::string& host_path);
+  bool held() const { return fd_ >= 0; }
+  bool busy() const { return busy_; }
+  void release();
+
+ private:
+  int fd_ = -1;
+  bool busy_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,99 @@
+#include "host/run_lock.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+// A child process that takes the lock and holds it until it is killed.
+class LockingChild {
+ public:
+  explicit LockingChild(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      host::RunLock lock;
+      char got = lock.acquire(path) ? 'y' : 'n';
+      if (write(ready[1], &got, 1) != 1) _exit(3);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char got = 0;
+    if (read(ready[0], &got, 1) == 1) locked_ = got == 'y';
+    close(ready[0]);
+  }
+  ~LockingChild() { kill_now(); }
+  bool locked() const { return locked_; }
+  // SIGKILL: the child gets no chance to release anything itself.
+  void kill_now() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool locked_ = false;
+};
+
+TEST(RunLock, AnotherProcessHoldingTheLockKeepsItUntilItDies) {
+  TempDir t;
+  std::string path = t / "tarneler.lck";
+  LockingChild child(path);
+  ASSERT_TRUE(child.locked());
+  EXPECT_TRUE(file_exists(path));  // created when missing
+
+  host::RunLock lock;
+  EXPECT_FALSE(lock.acquire(path));
+  EXPECT_TRUE(lock.busy());
+  EXPECT_FALSE(lock.held());
+
+  child.kill_now();
+  EXPECT_TRUE(lock.acquire(path));  // the lock file left behind does not block
+  EXPECT_TRUE(lock.held());
+  EXPECT_FALSE(lock.busy());
+
+  // And while this process holds it, a new process is refused.
+  LockingChild second(path);
+  EXPECT_FALSE(second.locked());
+}
+
+TEST(RunLock, ReleasedWhenTheObjectGoes) {
+  TempDir t;
+  std::string path = t / "tarneler.lck";
+  {
+    host::RunLock first;
+    ASSERT_TRUE(first.acquire(path));
+    host::RunLock other;  // a second open of the file conflicts, even in one process
+    EXPECT_FALSE(other.acquire(path));
+    EXPECT_TRUE(other.busy());
+  }
+  host::RunLock again;
+  EXPECT_TRUE(again.acquire(path));
+  again.release();
+  EXPECT_FALSE(again.held());
+  LockingChild child(path);
+  EXPECT_TRUE(child.locked());
+}
+
+TEST(RunLock, AFileThatCannotBeALockIsNotBusy) {
+  TempDir t;
+  make_dirs(t / "dir");
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  for (const std::string& path : {t / "missing/tarneler.lck", t / "dir", t / "fifo"}) {
+    host::RunLock lock;
+    EXPECT_FALSE(lock.acquire(path)) << path;
+    EXPECT_FALSE(lock.busy()) << path;
+  }
+}
+
+}  // namespace
