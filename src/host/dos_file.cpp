@@ -1,5 +1,6 @@
 #include "host/dos_file.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <memory>
 
 #include "host/signals.h"
 
@@ -18,6 +20,12 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
+// The programs' temporary files are ".NAME" + kTempMark + six characters of
+// mkstemp, so that a later run can tell them from any file of a user.
+constexpr std::string_view kTempMark = ".tarnel-tmp-";
+constexpr std::size_t kTempRandom = 6;
+// A long NAME is cut, so that the temporary name still fits a directory entry.
+constexpr std::size_t kTempNameMax = 200;
 
 bool is_regular_fd(int fd) {
   struct stat st;
@@ -104,7 +112,8 @@ void drop_temp(const std::string& path) {
 
 // A new, empty temporary file beside `path`, with the permission bits `mode`.
 int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
-  temp = directory_of(path) + "/." + base_of(path) + ".XXXXXX";
+  temp = directory_of(path) + "/." + base_of(path).substr(0, kTempNameMax) + std::string(kTempMark) +
+         std::string(kTempRandom, 'X');
   // No ending signal between creating the file and remembering it.
   sigset_t ending, before;
   sigemptyset(&ending);
@@ -121,7 +130,38 @@ int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
   return fd;
 }
 
+bool is_random_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- temporaries
+
+bool is_temporary_name(std::string_view name) {
+  if (name.size() < 2 + kTempMark.size() + kTempRandom || name.front() != '.') return false;
+  std::string_view tail = name.substr(name.size() - kTempMark.size() - kTempRandom);
+  if (!tail.starts_with(kTempMark)) return false;
+  for (char c : tail.substr(kTempMark.size()))
+    if (!is_random_char(c)) return false;
+  return name.find('/') == std::string_view::npos;
+}
+
+int remove_stale_temporaries(const std::string& host_dir) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
+  if (!d) return 0;
+  int removed = 0;
+  std::string dir = host_dir.empty() || host_dir.back() == '/' ? host_dir : host_dir + '/';
+  while (dirent* e = readdir(d.get())) {
+    if (!is_temporary_name(e->d_name)) continue;
+    std::string path = dir + e->d_name;
+    struct stat st;
+    // lstat: a link of that name is somebody's, and so is anything but a regular file.
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 // ---------------------------------------------------------------- TextReader
 

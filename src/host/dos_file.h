@@ -124,6 +124,17 @@ class RawFile {
   int fd_ = -1;
 };
 
+// The programs' own temporary files (written by FileWriter and move_file):
+// ".NAME.tarnel-tmp-" and six letters or digits, NAME being the target's
+// name. No other name has this form.
+bool is_temporary_name(std::string_view name);
+
+// Removes the programs' temporary files that a killed run left in the
+// directory `host_dir` (not below it): regular files whose name is a
+// temporary name, nothing else. Gives the number removed. Only safe while no
+// other run can be writing there (with the run lock held).
+int remove_stale_temporaries(const std::string& host_dir);
+
 // Deletes a file; never a directory nor a read-only file. True when it is gone.
 bool remove_file(const std::string& path);
 
