@@ -13,12 +13,14 @@
 namespace host {
 
 // Reads a text file in pieces as fgets gives them: a piece ends after its line
-// feed or when it holds `max` characters.
+// feed or when it holds `max` characters. Under the rules that take any line
+// end, a piece's line end is always one "\n".
 class TextReader {
  public:
   enum class Rules {
     Dos,      // CR bytes dropped, LF ends a line, Ctrl-Z ends the text
     Message,  // CR LF, bare LF and bare CR each end a line; Ctrl-Z and 0x00 end the text
+    Lines,    // CR LF, bare LF and bare CR each end a line; Ctrl-Z ends the text, 0x00 is a byte
   };
 
   TextReader() = default;

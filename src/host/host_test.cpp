@@ -125,6 +125,61 @@ TEST(TextReader, MessageRulesEndLinesAtAnyLineEndAndTextAtZero) {
   EXPECT_EQ(p, (std::vector<std::string>{"one\n", "two\n", "three\n", "four\n", "\n", "five"}));
 }
 
+TEST(TextReader, LinesRulesTakeEveryLineEndAndKeepZeroBytes) {
+  using R = host::TextReader::Rules;
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one\r\ntwo\nthree\rfour", {"one\n", "two\n", "three\n", "four"}},
+      {"a\r\r\nb\n\rc\r", {"a\n", "\n", "b\n", "\n", "c\n"}},  // CR CR LF is two lines, LF CR too
+      {std::string("x\0y\r\n\0\n", 7), {std::string("x\0y\n", 4), std::string("\0\n", 2)}},
+      {"kept\r\n\x1Agone\r\n", {"kept\n"}},
+      {"\x1A", {}},
+      {"", {}},
+  };
+  TempDir t;
+  for (const Case& c : cases) {
+    write_file(t / "files.bbs", c.text);
+    EXPECT_EQ(pieces(t / "files.bbs", std::string::npos, R::Lines), c.lines) << testing::PrintToString(c.text);
+  }
+  // Bounded pieces: a line end right behind a full piece gives a piece of its own, once.
+  write_file(t / "files.bbs", "abcd\r\nef\rgh");
+  EXPECT_EQ(pieces(t / "files.bbs", 4, R::Lines), (std::vector<std::string>{"abcd", "\n", "ef\n", "gh"}));
+}
+
+TEST(TextReader, ALineEndSplitByTheBufferEdgeIsOneLineEnd) {
+  using R = host::TextReader::Rules;
+  constexpr std::size_t kBuffer = 1 << 16;  // the reader's buffer
+  const std::string first(kBuffer - 1, 'a');
+  TempDir t;
+  struct Case {
+    std::string edge;  // the bytes from the buffer's last one on
+    R rules;
+    std::vector<std::string> after_first;  // the pieces after the first line
+  } cases[] = {
+      {"\r\nb\r\n", R::Lines, {"b\n"}},     // CR the last byte of one buffer, LF the first of the next
+      {"\r\nb\r\n", R::Message, {"b\n"}},
+      {"\rb\r\n", R::Lines, {"b\n"}},        // a bare CR at the edge ends the line all the same
+      {"\r\r\nb", R::Lines, {"\n", "b"}},   // CR at the edge, then CR LF: an empty line
+      {"\r\nb\r\n", R::Dos, {"b\n"}},
+  };
+  for (const Case& c : cases) {
+    write_file(t / "f", first + c.edge);
+    std::vector<std::string> p = pieces(t / "f", std::string::npos, c.rules);
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.front(), first + "\n");
+    p.erase(p.begin());
+    EXPECT_EQ(p, c.after_first) << testing::PrintToString(c.edge);
+  }
+  // In pieces of 254 the edge falls inside a piece.
+  write_file(t / "f", first + "\r\nb");
+  std::vector<std::string> p = pieces(t / "f", 254, R::Lines);
+  ASSERT_GE(p.size(), 2u);
+  EXPECT_EQ(p[p.size() - 2], std::string((kBuffer - 1) % 254, 'a') + "\n");
+  EXPECT_EQ(p.back(), "b");
+}
+
 TEST(TextReader, DirectoriesFifosAndMissingFilesDoNotOpen) {
   TempDir t;
   host::TextReader r;
