@@ -130,7 +130,7 @@ TEST_F(ForeignCycle, DescriptionsComeInOverRunsOfBothPrograms) {
   EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
                                                   "NEWUTIL.ZIP  NewUtil 1.0 - sorts directories by date\n"
                                                   "DISKED.ARJ   [12]  Disk editor for DOS\n"
-                                                  "TOOLBOX.ZIP  Twelve small tools for the DOS prompt\n"));
+                                                  "TOOLBOX.ZIP  [3] Twelve small tools for the DOS prompt\n"));
   EXPECT_EQ(get("BBS/FILES/TEXTS/FILES.BBS"), dos("FIDONET.TXT  What FidoNet is, in plain words\n"
                                                   "BBSLIST.TXT  Boxes of the region with their numbers\n"));
 

@@ -286,12 +286,12 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
 }
 
 std::optional<std::size_t> search_foreign_list(const Config& cfg, bool noext, EntryList& work,
-                                               std::uint64_t found, const AreaTable& areas, EntryList& moved) {
+                                               std::uint64_t found, const AreaTable& areas, const ApplyContext& how) {
   const ForeignSearch search{active(cfg.ADOPT), active(cfg.PACK), noext};
   if (adopt_from_lists(active(cfg.INLIST), search, work, found) == 0) return std::nullopt;
   delete_nonsens(work);
   restore_delete(work);
-  return process_files_bbs(work, areas, moved);
+  return process_files_bbs(work, areas, how);
 }
 
 int run_foreign_list_mode(TarnelerRun& run) {
@@ -303,7 +303,8 @@ int run_foreign_list_mode(TarnelerRun& run) {
   const std::uint64_t found = search_tarnel_list(report, work);
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", fancy(report).c_str()), 0);
-  auto written = search_foreign_list(run.cfg, run.opts.noext, work, found, run.sys.files_ra, run.moved);
+  const ApplyContext how{run.journal, fancy(report), "", false, run.opts.dry_run};
+  auto written = search_foreign_list(run.cfg, run.opts.noext, work, found, run.sys.files_ra, how);
   if (!written) return finish("\nNothing found in List(s)", 0);
   // Code 1 tells the batch file that files.bbs changed; areas without a directory change nothing.
   return finish("\nprocess complete\n", *written > 0 ? 1 : 0);

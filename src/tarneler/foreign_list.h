@@ -12,6 +12,7 @@
 #include "common/config.h"
 #include "common/system_files.h"
 #include "tarneler/file_entry.h"
+#include "tarneler/files_bbs.h"
 
 // What a foreign list line is compared with.
 struct ForeignSearch {
@@ -34,7 +35,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
 // the rest written into files.bbs. Gives the number of files.bbs written, or
 // nothing (and nothing is written) when nothing was adopted.
 std::optional<std::size_t> search_foreign_list(const Config& cfg, bool noext, EntryList& work, std::uint64_t found,
-                         const AreaTable& areas, EntryList& moved);
+                                               const AreaTable& areas, const ApplyContext& how);
 
 // True when the text behind the line's first '.' begins with one of the extensions.
 bool is_extension_allowed(std::string_view line, const std::vector<std::string_view>& pack);

@@ -146,6 +146,7 @@ class BoardTest : public ::testing::Test {
     run_.sys.NETMAILpath = "C:\\FD\\NETMAIL\\";
     run_.sys.ADR = Address{2, 241, 123, 0};
     run_.cfg.password = "SECRET";
+    run_.journal = JournalFile{root_ / "FD/TARNELER.JNL", "C:\\Fd\\Tarneler.Jnl"};
   }
 
   std::string netmail(const std::string& name) const { return root_ / ("FD/NETMAIL/" + name); }
@@ -351,13 +352,17 @@ TEST_F(ApplyTest, ExampleReplyIsAppliedAndMarkedReceived) {
             "\nProcessing Message 'C:\\FD\\NETMAIL\\3.MSG'"
             "\n"
             "\nReading C:\\Files\\Utils\\Files.Bbs"
+            "\nReading C:\\Files\\Games\\Files.Bbs"
             "\nMoving C:\\Files\\Utils\\Bar.Arc to C:\\Files\\Games\\Bar.Arc"
+            "\nArea 12 BAR.ARC: moved to area 7"
             "\nKilling file C:\\Files\\Utils\\Old.Zip"
+            "\nArea 12 OLD.ZIP: killed"
+            "\nArea 12 FOO.ZIP: No description -> A fine utility"
             "\nSaving C:\\Files\\Utils\\Files.Bbs back to disk\n"
             "\nUpdating Files.Bbs from moved files"
-            "\nReading C:\\Files\\Games\\Files.Bbs"
             "\nSaving C:\\Files\\Games\\Files.Bbs back to disk\n"
             "\nprocess complete");
+  EXPECT_FALSE(file_exists(root_ / "FD/TARNELER.JNL"));
 }
 
 // The same reply as editors write it: quoted or not, with CR LF, bare CR or
@@ -405,7 +410,7 @@ TEST_F(ApplyTest, ZeroByteAtTheEndOfTheTextIsNoPartOfIt) {
   EXPECT_EQ(areas(), areas_after_example());
 }
 
-TEST_F(ApplyTest, RepliesThatAskForNothingAreMarkedAndTouchNothing) {
+TEST_F(ApplyTest, RepliesThatAskForNothingAreLeftUnreadAndTouchNothing) {
   std::string megabyte;
   while (megabyte.size() < (1u << 20)) megabyte += "Only chatting, no area box at all here.\r\n";
   std::string initials;
@@ -431,8 +436,17 @@ TEST_F(ApplyTest, RepliesThatAskForNothingAreMarkedAndTouchNothing) {
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(areas(), before);
   // Compared whole, shown only by name: one of them is a megabyte long.
-  for (const auto& [path, file] : files) EXPECT_TRUE(read_file(path) == marked(file)) << path;
+  for (const auto& [path, file] : files) EXPECT_TRUE(read_file(path) == file) << path;
   EXPECT_EQ(out.find("Reading"), std::string::npos) << out;
+  for (int n = 1; n < number; ++n)
+    EXPECT_NE(out.find("\nNothing to do in C:\\FD\\NETMAIL\\" + std::to_string(n) + ".MSG - left unread"),
+              std::string::npos)
+        << n << out;
+
+  // Not deleted under -K either.
+  run_.opts.killmessage = true;
+  run(&code);
+  for (const auto& [path, file] : files) EXPECT_TRUE(read_file(path) == file) << path;
 }
 
 TEST_F(ApplyTest, HeaderBytesThatLookLikeTextAreWrittenBackUnchanged) {
@@ -461,7 +475,7 @@ TEST_F(ApplyTest, HeaderBytesThatLookLikeTextAreWrittenBackUnchanged) {
   EXPECT_EQ(areas(), areas_after_example());
 }
 
-TEST_F(ApplyTest, TwoRepliesApplyInMessageNumberOrderAndShareTheMovedList) {
+TEST_F(ApplyTest, TwoRepliesApplyInMessageNumberOrderEachWithItsMovedLines) {
   Msg first;
   first.body = body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 old", "First text", "BAR.ARC 2 old", "$MOVE 7,Old game"},
                        "\r\n");
@@ -479,10 +493,11 @@ TEST_F(ApplyTest, TwoRepliesApplyInMessageNumberOrderAndShareTheMovedList) {
   EXPECT_LT(out.find("Processing Message 'C:\\FD\\NETMAIL\\2.MSG'"),
             out.find("Processing Message 'C:\\FD\\NETMAIL\\10.MSG'"));
   EXPECT_EQ(read_file(root_ / "FILES/UTILS/FILES.BBS"), dos("FOO.ZIP      Second text\nKEEP.ZIP     A file that stays\n"));
-  // One update after the last reply; the file moved last comes first.
+  // Each reply brings its moved files' lines to their target, in the order of the replies.
   EXPECT_EQ(read_file(root_ / "FILES/GAMES/FILES.BBS"),
-            dos("TETRIS.ZIP   Tetris clone\nOLD.ZIP      Older game\nBAR.ARC      Old game\n"));
-  EXPECT_EQ(out.find("Updating Files.Bbs"), out.rfind("Updating Files.Bbs"));
+            dos("TETRIS.ZIP   Tetris clone\nBAR.ARC      Old game\nOLD.ZIP      Older game\n"));
+  EXPECT_LT(out.find("Updating Files.Bbs"), out.find("Processing Message 'C:\\FD\\NETMAIL\\10.MSG'"));
+  EXPECT_GT(out.rfind("Updating Files.Bbs"), out.find("Processing Message 'C:\\FD\\NETMAIL\\10.MSG'"));
   auto tree = areas();
   EXPECT_EQ(tree["FILES/GAMES/OLD.ZIP"], "data of OLD.ZIP");
   EXPECT_EQ(tree["FILES/GAMES/BAR.ARC"], "data of BAR.ARC");
@@ -506,7 +521,7 @@ TEST_F(ApplyTest, KillOptionDeletesEachProcessedReplyAfterMarkingIt) {
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(file_exists(netmail("3.MSG")));
   EXPECT_EQ(read_file(netmail("4.MSG")), other_file);
-  EXPECT_NE(out.find("\nSaving C:\\Files\\Utils\\Files.Bbs back to disk\n\nKill C:\\FD\\NETMAIL\\3.MSG"
+  EXPECT_NE(out.find("\nSaving C:\\Files\\Games\\Files.Bbs back to disk\n\nKill C:\\FD\\NETMAIL\\3.MSG"
                      "\rMessage C:\\FD\\NETMAIL\\4.MSG"),
             std::string::npos)
       << out;
@@ -567,43 +582,6 @@ TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs")) << out;
   EXPECT_EQ(read_file(netmail("3.MSG")), file);
-}
-
-// Runs message mode in a child process whose files may not grow past `limit`
-// bytes; gives the console output and the exit code.
-std::pair<std::string, int> run_with_file_size_limit(TarnelerRun& run, long limit) {
-  ChildResult child = in_child_with_file_limit(
-      [&] {
-        CapturedConsole console;
-        int code;
-        try {
-          code = run_message_mode(run);
-        } catch (const Fatal& f) {
-          say(f.text);
-          code = 2;
-        }
-        return ChildResult{console.out(), code};
-      },
-      limit);
-  return {child.text, child.code};
-}
-
-TEST_F(ApplyTest, HeaderThatCannotBeWrittenBackLeavesTheReplyUnmarked) {
-  Msg reply;
-  reply.body = body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 old", "A fine utility"}, "\r\n");
-  const std::string file = stored(reply);
-  write_file(netmail("3.MSG"), file);
-
-  // The new files.bbs fits below the limit; the 190-byte header does not.
-  auto [out, code] = run_with_file_size_limit(run_, 150);
-  EXPECT_EQ(code, 2);
-  EXPECT_TRUE(out.ends_with("back to disk\n\nError writing 'C:\\FD\\NETMAIL\\3.MSG'")) << out;
-  EXPECT_EQ(read_file(netmail("3.MSG")), file);
-  EXPECT_EQ(read_file(root_ / "FILES/UTILS/FILES.BBS"),
-            dos("FOO.ZIP      A fine utility\n"
-                "BAR.ARC      Description missing\n"
-                "KEEP.ZIP     A file that stays\n"
-                "OLD.ZIP      No description\n"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ struct TarnelerOptions {
   bool killmessage = false;  // -K: delete each reply after processing
   bool noext = false;        // -NOEXT: compare names without extension in foreign lists
   bool help = false;         // -? or -H
+  bool dry_run = false;      // --dry-run: show what would change, change nothing
   std::vector<std::string> lists;  // -F<list>, in command-line order, capitalised
   std::string config_name;   // "Tarnel.Cfg" unless an argument names another
 };
