@@ -79,6 +79,10 @@ void remove_stale_temporaries(const TarnelerRun& run) {
 int run_tarneler(TarnelerRun& run, int argc, char** argv) {
   if (!start_tarneler(run, argc, argv)) return 0;
   hidecur();
+  return run_started_tarneler(run);
+}
+
+int run_started_tarneler(TarnelerRun& run) {
   const std::string journal = journal_path(run.sys.NETMAILpath);
   run.journal = JournalFile{host::resolve(journal), journal};
   host::RunLock lock;

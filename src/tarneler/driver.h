@@ -12,3 +12,5 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv);
 // ends this one); the temporary files and the unfinished work of an
 // interrupted run; then the chosen mode. Gives the exit code.
 int run_tarneler(TarnelerRun& run, int argc, char** argv);
+// The part of it after start_tarneler.
+int run_started_tarneler(TarnelerRun& run);

@@ -43,7 +43,7 @@ class Planner {
  private:
   // The files.bbs of an area, read when it is first needed.
   std::size_t list_of(const std::string& path, bool as_target) {
-    std::string host_path = host::resolve(path);
+    std::string host_path = names_.resolve(path);
     auto known = lists_.find(host_path);
     if (known != lists_.end()) {
       // Made anew for a moved file, but the area's own entries need the one it had.
@@ -96,7 +96,8 @@ class Planner {
       return;
     }
     const std::string source = *area_file_path(areas_, area, entry.name);
-    Answer here = names_.find(source);
+    // The name as the entry spells it: the shown path is capitalised.
+    Answer here = names_.find(dos_directory_of(source) + entry.name);
     if (here.kind == Answer::Kind::Ambiguous) {
       sayf("\nFile '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area);
       return;
@@ -125,7 +126,7 @@ class Planner {
   bool plan_move(const file_entry& entry, PlanStep& step, const std::string& source, const Answer& here) {
     const std::int16_t area = entry.area, to = entry.move_to;
     auto target = area_file_path(areas_, to, entry.name);
-    if (!target || !host::attributes(host::resolve(dos_directory_of(*target))).directory) {
+    if (!target || !is_directory(dos_directory_of(*target))) {
       sayf("\nArea %d has no directory - File '%s' not moved!", to, entry.name.c_str());
       return false;
     }
@@ -134,7 +135,7 @@ class Planner {
       return false;
     }
     if (touched_before(here.host_path, entry, area)) return false;
-    Answer there = names_.find(*target);
+    Answer there = names_.find(dos_directory_of(*target) + entry.name);
     std::string to_host = host::spelled_like(there.host_path, here.host_path);
     if (is_own_path(source, *target, here.host_path, to_host)) {
       sayf("\nFile '%s' cannot moved to its own path!", entry.name.c_str());
@@ -158,8 +159,16 @@ class Planner {
     return true;
   }
 
+  // Looked up once for each directory: a reply moves thousands of files into a few areas.
+  bool is_directory(const std::string& dos_dir) {
+    auto [at, fresh] = directories_.try_emplace(dos_dir, false);
+    if (fresh) at->second = host::attributes(host::resolve(dos_dir)).directory;
+    return at->second;
+  }
+
   const AreaTable& areas_;
   host::NameCache names_;
+  std::unordered_map<std::string, bool> directories_;
   Plan plan_;
   std::unordered_map<std::string, std::size_t> lists_;  // host path of a files.bbs -> its list
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
