@@ -78,8 +78,6 @@ std::string described(std::string_view old_line, std::string_view name, std::str
 
 // ---------------------------------------------------------------- LineList
 
-bool LineList::read_files_bbs(const std::string& dos_path) { return read_host_file(host::resolve(dos_path)); }
-
 bool LineList::read_host_file(const std::string& host_path) {
   free_memory();
   host::TextReader in;
@@ -94,8 +92,6 @@ bool LineList::read_host_file(const std::string& host_path) {
   }
   return true;
 }
-
-void LineList::write_files_bbs(const std::string& dos_path) const { write_host_file(host::resolve(dos_path), dos_path); }
 
 void LineList::write_host_file(const std::string& host_path, const std::string& shown) const {
   host::FileWriter out;

@@ -47,11 +47,10 @@ class LineList {
 
   // Reads the file (a bare CR ends a line as LF and CR LF do); false when it
   // cannot be opened or read.
-  bool read_files_bbs(const std::string& dos_path);
   bool read_host_file(const std::string& host_path);
-  // Replaces the file whole with the lines; the old file stays as it was when
-  // anything fails, and the run ends with the message.
-  void write_files_bbs(const std::string& dos_path) const;
+  // Replaces the file whole with the lines, in DOS text; the old file stays
+  // as it was when anything fails, and the run ends with the message, which
+  // names the file as `shown`.
   void write_host_file(const std::string& host_path, const std::string& shown) const;
 
   void store(std::string text);  // appends a line as it is
