@@ -17,6 +17,8 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
+#include "tarneler/reply_parser.h"
+#include "tarneler/work_plan.h"
 #include "test_support.h"
 
 namespace {
@@ -582,6 +584,38 @@ TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs")) << out;
   EXPECT_EQ(read_file(netmail("3.MSG")), file);
+}
+
+// A reply that cannot be marked once its work is done (here: made read-only
+// meanwhile) keeps its journal, and the next run marks it without doing the
+// work again.
+TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
+  const std::string file = store_example_reply("3.MSG");
+  host::TextReader body;
+  ASSERT_TRUE(body.open(netmail("3.MSG"), host::TextReader::Rules::Message, msg_header::kSize));
+  EntryList work = parse_reply_text(body);
+  chmod(netmail("3.MSG").c_str(), 0444);
+  const ApplyContext how{run_.journal, "C:\\FD\\NETMAIL\\3.MSG", netmail("3.MSG"), false, false};
+  {
+    CapturedConsole console;
+    try {
+      process_files_bbs(work, run_.sys.files_ra, how);
+      ADD_FAILURE() << "no failure";
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\nError opening 'C:\\FD\\NETMAIL\\3.MSG'");
+    }
+  }
+  EXPECT_EQ(areas(), areas_after_example());
+  EXPECT_EQ(read_file(netmail("3.MSG")), file);
+  ASSERT_TRUE(file_exists(run_.journal.host));
+
+  chmod(netmail("3.MSG").c_str(), 0644);
+  CapturedConsole console;
+  finish_interrupted_work(run_.journal, false);
+  EXPECT_EQ(console.out(), "\nFinishing the work of C:\\FD\\NETMAIL\\3.MSG left by an interrupted run");
+  EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
+  EXPECT_EQ(areas(), areas_after_example());
+  EXPECT_FALSE(file_exists(run_.journal.host));
 }
 
 }  // namespace
