@@ -135,8 +135,8 @@ std::optional<std::string> LineList::change_line(std::string_view name, std::str
   return first;
 }
 
-const bbs_line* LineList::find(std::string_view name, bool same_spelling) const {
-  auto found = const_cast<LineList*>(this)->matching(name, same_spelling);
+const bbs_line* LineList::find(std::string_view name, bool same_spelling) {
+  auto found = matching(name, same_spelling);
   return found.empty() ? nullptr : &*found.front();
 }
 

@@ -60,7 +60,7 @@ class LineList {
   std::optional<std::string> change_line(std::string_view name, std::string_view description,
                                          bool same_spelling = false);
   // The first line that matches the name, or nothing.
-  const bbs_line* find(std::string_view name, bool same_spelling = false) const;
+  const bbs_line* find(std::string_view name, bool same_spelling = false);
   // Removes the first line that matches the name, if any, and gives it.
   std::optional<std::string> delete_orphan(std::string_view name, bool same_spelling = false);
   // The line of a file that arrives: in place of the first line of its name
