@@ -105,8 +105,8 @@ class Board {
   }
   RunResult run() const { return run_program(TARNELER_BIN, {}, root_ / "BBS", env()); }
 
-  // Starts tarneler and kills it with SIGKILL after `delay`.
-  void run_killed_after(std::chrono::microseconds delay) const {
+  // Starts tarneler and sends it `sig` after `delay`.
+  void run_killed_after(std::chrono::microseconds delay, int sig) const {
     pid_t pid = fork();
     if (pid == 0) {
       int null = open("/dev/null", O_RDWR);
@@ -119,7 +119,7 @@ class Board {
     }
     struct timespec ts = {time_t(delay.count() / 1000000), long(delay.count() % 1000000) * 1000};
     nanosleep(&ts, nullptr);
-    kill(pid, SIGKILL);
+    kill(pid, sig);
     int status = 0;
     waitpid(pid, &status, 0);
   }
@@ -176,24 +176,24 @@ void expect_one_line_per_file(const std::map<std::string, std::string>& areas) {
 
 // What a run stopped after `delay` left: 0 = not begun on the board, 1 = its
 // journal, 2 = the reply marked (the journal may still be there).
-int stopped_after(Board& board, std::chrono::microseconds delay) {
+int stopped_after(Board& board, std::chrono::microseconds delay, int sig) {
   board.reset();
-  board.run_killed_after(delay);
+  board.run_killed_after(delay, sig);
   return board.reply_marked() ? 2 : file_exists(board.journal()) ? 1 : 0;
 }
 
 // The first moment, as far as the clock tells, at which a stopped run leaves
 // at least `state`.
-std::chrono::microseconds first_moment_of(Board& board, int state, long hi) {
+std::chrono::microseconds first_moment_of(Board& board, int state, long hi, int sig) {
   long lo = 0;
   for (int step = 0; step < 7; ++step) {
     long mid = (lo + hi) / 2;
-    (stopped_after(board, std::chrono::microseconds(mid)) >= state ? hi : lo) = mid;
+    (stopped_after(board, std::chrono::microseconds(mid), sig) >= state ? hi : lo) = mid;
   }
   return std::chrono::microseconds(hi);
 }
 
-void kill_at_random_moments(Board& board, int trials) {
+void kill_at_random_moments(Board& board, int trials, int sig = SIGKILL) {
   RunResult whole_run = board.run();
   ASSERT_EQ(whole_run.code, 0) << whole_run.out;
   const auto whole = board.areas();
@@ -206,15 +206,15 @@ void kill_at_random_moments(Board& board, int trials) {
 
   // Most of a run is its start; the moments are drawn around the part that
   // changes the board, from a little before its journal to its end.
-  const auto begins = first_moment_of(board, 1, 4 * span.count());
-  const auto ends = first_moment_of(board, 2, 4 * span.count());
+  const auto begins = first_moment_of(board, 1, 4 * span.count(), sig);
+  const auto ends = first_moment_of(board, 2, 4 * span.count(), sig);
   std::mt19937 random(20261222);
   const long last = std::min(ends.count() + span.count() / 10, 4 * span.count());
   std::uniform_int_distribution<long> moment(std::min(begins.count() * 3 / 4, last), last);
   int stopped_with_journal = 0;
   for (int t = 0; t < trials; ++t) {
     SCOPED_TRACE(t);
-    const int state = stopped_after(board, std::chrono::microseconds(moment(random)));
+    const int state = stopped_after(board, std::chrono::microseconds(moment(random)), sig);
     const bool journal = file_exists(board.journal());
     stopped_with_journal += state == 1;
     // Marked only when all it asked for is done.
@@ -238,6 +238,12 @@ void kill_at_random_moments(Board& board, int trials) {
 TEST(InterruptedRun, SigkillAtAnyMomentAndOneMoreRunGiveTheWholeRun) {
   Board board;
   kill_at_random_moments(board, 16);
+}
+
+// An ending signal that the program sees: its temporary files go at once.
+TEST(InterruptedRun, SigtermAtAnyMomentAndOneMoreRunGiveTheWholeRun) {
+  Board board;
+  kill_at_random_moments(board, 8, SIGTERM);
 }
 
 TEST(InterruptedRun, SigkillWithAnAreaOnAnotherFileSystem) {
