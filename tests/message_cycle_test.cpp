@@ -140,7 +140,7 @@ class MessageCycleTest : public ::testing::TestWithParam<int> {
   const std::map<std::string, std::string> kAreasAfter = {
       {"GAMES/FILES.BBS", dos("NEWGAME.ZIP  A new game\n"
                               "TETRIS.ZIP   Tetris clone\n"
-                              "TOOLBOX.ZIP  Tools and games\n")},
+                              "TOOLBOX.ZIP  [3] Tools and games\n")},
       {"GAMES/NEWGAME.ZIP", "data of NEWGAME.ZIP"},
       {"GAMES/TETRIS.ZIP", "data of TETRIS.ZIP"},
       {"GAMES/TOOLBOX.ZIP", "data of TOOLBOX.ZIP"},
@@ -170,6 +170,9 @@ TEST_P(MessageCycleTest, ReportReplyAndTarnelerFromEndToEnd) {
       << r.out;
   EXPECT_NE(r.out.find("\nProcessing Message 'C:\\FD\\NETMAIL\\2.MSG'"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nUpdating Files.Bbs from moved files"), std::string::npos) << r.out;
+  for (const char* change : {"\nArea 1 NEWUTIL.ZIP: No description -> A handy new utility",
+                             "\nArea 1 TOOLBOX.ZIP: moved to area 2", "\nArea 2 OLDGAME.ZIP: killed"})
+    EXPECT_NE(r.out.find(change), std::string::npos) << change << r.out;
   EXPECT_NE(r.out.find("\nprocess complete"), std::string::npos) << r.out;
   EXPECT_EQ(areas(), kAreasAfter);
   EXPECT_EQ(read_file(netmail("1.MSG")), report);
@@ -198,11 +201,12 @@ TEST_P(MessageCycleTest, KillOptionDeletesTheReplyAndKeepsTheReport) {
   EXPECT_EQ(areas(), kAreasAfter);
 }
 
-TEST_P(MessageCycleTest, FailureAfterAMoveStillAddsTheMovedLineAndLeavesTheReplyUnmarked) {
+TEST_P(MessageCycleTest, MissingFilesBbsOfAnAreaWithEntriesChangesNothing) {
   ASSERT_EQ(run(TARNEL_BIN, {"-O"}).code, 1);
   const std::string report = read_file(netmail("1.MSG"));
-  // The move is made in area 1; area 2's files.bbs is gone, so the reply fails there.
+  // Area 1 moves a file to area 2, whose own entries need the files.bbs that is gone.
   std::filesystem::remove(root_ / "BBS/FILES/GAMES/FILES.BBS");
+  const auto before = areas();
   const std::string reply = reply_to(report, kAnswers, "\r\n");
   write_file(netmail("2.MSG"), reply);
 
@@ -210,7 +214,8 @@ TEST_P(MessageCycleTest, FailureAfterAMoveStillAddsTheMovedLineAndLeavesTheReply
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("\ncannot open C:\\Bbs\\Files\\Games\\Files.Bbs"), std::string::npos) << r.out;
   EXPECT_EQ(read_file(netmail("2.MSG")), reply);
-  EXPECT_EQ(areas()["GAMES/FILES.BBS"], dos("TOOLBOX.ZIP  Tools and games\n")) << r.out;
+  EXPECT_EQ(areas(), before);
+  EXPECT_FALSE(file_exists(root_ / "FD/TARNELER.JNL"));
 }
 
 // The sample reply script, as the README's demo runs it, on the same board.
@@ -262,7 +267,7 @@ TEST_P(MessageCycleTest, InitialsStyleReplyThroughThePrograms) {
   EXPECT_NE(r.out.find("\nNo answer for NEWUTIL.ZIP - left as it is"), std::string::npos) << r.out;
   std::map<std::string, std::string> after = kAreasAfter;
   after["UTILS/FILES.BBS"] = dos("PKZIP204.EXE The archiver\nNEWUTIL.ZIP  No description\n");
-  after["GAMES/FILES.BBS"] = dos("NEWGAME.ZIP  " + long_answer + "\nTETRIS.ZIP   Tetris clone\nTOOLBOX.ZIP  Tools and games\n");
+  after["GAMES/FILES.BBS"] = dos("NEWGAME.ZIP  " + long_answer + "\nTETRIS.ZIP   Tetris clone\nTOOLBOX.ZIP  [3] Tools and games\n");
   EXPECT_EQ(areas(), after);
   EXPECT_TRUE(read_file(netmail("2.MSG"))[msg_header::Attribute] & msg_header::kReceived);
 }

@@ -104,7 +104,6 @@ class ReadFaultBoard {
                                               : run_tarneler(run, int(argv.size()), argv.data());
           } catch (const Fatal& f) {
             say(f.text);
-            if (program == Program::Tarneler) save_moved_lines(run);
             code = 2;
           }
           return ChildResult{console.out(), fault.hits() > 0 ? code : 99};
@@ -169,6 +168,9 @@ TEST(ReadFaults, EachTextFileEndsTheRunAsPromised) {
     ReadFaultBoard board;
     std::map<std::string, std::string> expected = board.files();
     for (auto& [name, bytes] : c.changed(board)) expected[name] = bytes;
+    // Once its configuration is read, tarneler holds the board's lock file, which stays.
+    if (c.program == Program::Tarneler && std::string_view(c.fault_file) != "BBS/Tarnel.Cfg")
+      expected["FD/TARNELER.LCK"] = "";
     // The fault falls inside the file, not behind its end.
     ASSERT_LT(c.offset, read_file(board.root / c.fault_file).size());
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "host/dos_file.h"
 #include "host/dos_path.h"
 
 namespace host {
@@ -41,11 +42,19 @@ NameCache::Listing& NameCache::listing(const std::string& host_dir) {
   return at->second;
 }
 
-std::string NameCache::resolve(std::string_view dos_path) {
+std::string NameCache::resolve(std::string_view dos_path) { return find(dos_path).host_path; }
+
+NameCache::Answer NameCache::find(std::string_view dos_path) {
+  Answer answer;
+  auto on_disk = [&](std::string path) {
+    answer.host_path = std::move(path);
+    answer.kind = name_exists(answer.host_path) ? Answer::Kind::Exact : Answer::Kind::Missing;
+    return answer;
+  };
   std::size_t sep = dos_path.find_last_of("\\/");
-  if (sep == std::string_view::npos) return host::resolve(dos_path);
+  if (sep == std::string_view::npos) return on_disk(host::resolve(dos_path));
   std::string_view name = dos_path.substr(sep + 1);
-  if (name.empty() || name == "." || name == "..") return host::resolve(dos_path);
+  if (name.empty() || name == "." || name == "..") return on_disk(host::resolve(dos_path));
 
   std::string dos_dir(dos_path.substr(0, sep + 1));
   auto known = dirs_.find(dos_dir);
@@ -58,11 +67,18 @@ std::string NameCache::resolve(std::string_view dos_path) {
   std::string joined = dir == "/" ? "/" : dir + "/";
 
   const Listing& list = listing(dir);
+  answer.host_path = joined + std::string(name);
   auto match = list.names.find(folded(name));
-  if (match == list.names.end()) return joined + std::string(name);
+  if (match == list.names.end()) return answer;
   const std::set<std::string>& spellings = match->second;
-  if (spellings.count(std::string(name))) return joined + std::string(name);
-  return joined + *spellings.begin();
+  answer.several = spellings.size() > 1;
+  if (spellings.count(std::string(name))) {
+    answer.kind = Answer::Kind::Exact;
+  } else {
+    answer.kind = answer.several ? Answer::Kind::Ambiguous : Answer::Kind::OtherCase;
+    answer.host_path = joined + *spellings.begin();
+  }
+  return answer;
 }
 
 void NameCache::added(const std::string& host_path) {

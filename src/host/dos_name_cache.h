@@ -21,6 +21,17 @@ class NameCache {
   // first match in byte order), or kept as given when nothing matches.
   std::string resolve(std::string_view dos_path);
 
+  // What a DOS name stands for in its directory: the name spelled exactly so
+  // on disk, else the one name that differs from it only in case. Several
+  // such names and none spelled exactly: ambiguous, no file is meant.
+  struct Answer {
+    enum class Kind { Missing, Exact, OtherCase, Ambiguous };
+    Kind kind = Kind::Missing;
+    std::string host_path;  // as resolve() gives it; for Ambiguous no file is meant
+    bool several = false;   // more than one name on disk differs from it only in case
+  };
+  Answer find(std::string_view dos_path);
+
   // Keeps the listings true to what the caller did on the disk.
   void added(const std::string& host_path);
   void removed(const std::string& host_path);

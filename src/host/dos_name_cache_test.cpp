@@ -39,4 +39,37 @@ TEST(NameCache, FollowsWhatTheCallerDid) {
   EXPECT_EQ(cache.resolve("D:\\Area\\new.zip"), host::resolve("D:\\Area\\new.zip"));
 }
 
+// An exact spelling wins; one other spelling is meant; several and none exact is no file.
+TEST(NameCache, TellsAmbiguousNames) {
+  TempDir root;
+  ScopedEnv drive("TARNEL_DRIVE_D", root.path());
+  for (const char* f : {"AREA/FOO.ZIP", "AREA/Foo.Zip", "AREA/bar.zip"}) write_file(root / f, "x");
+  using Kind = host::NameCache::Answer::Kind;
+  const struct {
+    const char* path;
+    Kind kind;
+    const char* host;  // below the root
+    bool several;
+  } cases[] = {
+      {"D:\\AREA\\FOO.ZIP", Kind::Exact, "AREA/FOO.ZIP", true},
+      {"D:\\AREA\\Foo.Zip", Kind::Exact, "AREA/Foo.Zip", true},
+      {"D:\\AREA\\foo.zip", Kind::Ambiguous, nullptr, true},
+      {"D:\\AREA\\BAR.ZIP", Kind::OtherCase, "AREA/bar.zip", false},
+      {"D:\\AREA\\bar.zip", Kind::Exact, "AREA/bar.zip", false},
+      {"D:\\AREA\\NONE.ZIP", Kind::Missing, "AREA/NONE.ZIP", false},
+  };
+  host::NameCache cache;
+  for (const auto& c : cases) {
+    auto answer = cache.find(c.path);
+    EXPECT_EQ(answer.kind, c.kind) << c.path;
+    EXPECT_EQ(answer.several, c.several) << c.path;
+    if (c.host) {
+      EXPECT_EQ(answer.host_path, root / c.host) << c.path;
+    }
+  }
+  // Removing one of the two leaves the other meant in any case.
+  cache.removed(root / "AREA/FOO.ZIP");
+  EXPECT_EQ(cache.find("D:\\AREA\\foo.zip").kind, Kind::OtherCase);
+}
+
 }  // namespace

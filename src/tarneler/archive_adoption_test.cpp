@@ -60,6 +60,7 @@ class ArchiveRun : public testing::Test {
     tree.put("OTHER.LST", dos(file_line("GAME.ZIP", "Game from the list") + file_line("TOOL.ZIP", "Tool from the list") +
                               file_line("DISKED.ARJ", "Disk editor from the list")));
     run.sys.files_ra = tree.areas;
+    run.journal = JournalFile{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"};
     run.cfg.OUTfile = "D:\\UNDESC.TXT";
     run.cfg.ADOPT = {"No description"};
     run.cfg.INLIST = {"D:\\OTHER.LST"};

@@ -1,12 +1,18 @@
 #include "tarneler/driver.h"
 
-#include <new>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "common/banner.h"
 #include "common/command_line.h"
 #include "common/console.h"
 #include "common/fatal.h"
-#include "tarneler/files_bbs.h"
+#include "common/text.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "host/run_lock.h"
+#include "tarneler/work_plan.h"
 
 namespace {
 
@@ -40,24 +46,64 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   return true;
 }
 
+namespace {
+
+// The directories the programs write into: every area's, the netmail
+// directory and the one beside it that holds the journal, the report file's.
+std::vector<std::string> board_directories(const TarnelerRun& run) {
+  std::vector<std::string> dirs;
+  std::set<std::string> seen;
+  auto add = [&](const std::string& dos_dir) {
+    if (dos_dir.empty()) return;
+    std::string dir = host::resolve(dos_dir);
+    if (host::attributes(dir).directory && seen.insert(dir).second) dirs.push_back(dir);
+  };
+  for (int area = 1; area <= AreaTable::kAreas; ++area) add(run.sys.files_ra.directory(area));
+  add(run.sys.NETMAILpath);
+  auto up_to_name = [](const std::string& path) {
+    std::size_t sep = path.find_last_of("\\/");
+    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+  };
+  add(up_to_name(run.journal.shown));
+  add(up_to_name(fancy(run.cfg.OUTfile)));
+  return dirs;
+}
+
+// One run at a time: the lock is held until the program ends.
+void lock_the_board(const TarnelerRun& run, host::RunLock& lock) {
+  const std::string path = lock_path(run.sys.NETMAILpath), shown = shown_path(path);
+  if (lock.acquire(host::resolve(path))) return;
+  if (lock.busy()) fail(format("\nAnother tarneler is working on %s - try later", run.sys.NETMAILpath.c_str()));
+  fail(format("\nCannot open the lock file %s", shown.c_str()));
+}
+
+void remove_stale_temporaries(const TarnelerRun& run) {
+  for (const std::string& dir : board_directories(run)) {
+    int removed = host::remove_stale_temporaries(dir);
+    if (removed > 0) sayf("\nRemoved %d temporary files of an interrupted run from %s", removed, shown(dir).c_str());
+  }
+}
+
+}  // namespace
+
 int run_tarneler(TarnelerRun& run, int argc, char** argv) {
   if (!start_tarneler(run, argc, argv)) return 0;
   hidecur();
-  // --archives reads the report as foreign list mode does, and goes before the lists when -F is given too.
-  return run.opts.fromlist || run.opts.archives ? run_foreign_list_mode(run) : run_message_mode(run);
+  return run_started_tarneler(run);
 }
 
-void save_moved_lines(TarnelerRun& run) {
-  if (run.moved.empty()) return;
-  say("\nAdding the lines of the moved files to their target areas before ending");
-  // Each attempt takes at least one target area out of the list.
-  while (!run.moved.empty()) {
-    try {
-      update_files_bbs(run.moved, run.sys.files_ra);
-    } catch (const Fatal& f) {
-      say(f.text);
-    } catch (const std::bad_alloc&) {
-      say("\nOut of memory - cannot allocate!\n");
-    }
+int run_started_tarneler(TarnelerRun& run) {
+  const std::string journal = journal_path(run.sys.NETMAILpath);
+  run.journal = JournalFile{host::resolve(journal), shown_path(journal)};
+  host::RunLock lock;
+  if (run.opts.dry_run) {
+    // Nothing is written, not even the lock file.
+    say("\nDry run - nothing on the board is changed");
+  } else {
+    lock_the_board(run, lock);
+    remove_stale_temporaries(run);
   }
+  finish_interrupted_work(run.journal, run.opts.dry_run);
+  // --archives reads the report as foreign list mode does, and goes before the lists when -F is given too.
+  return run.opts.fromlist || run.opts.archives ? run_foreign_list_mode(run) : run_message_mode(run);
 }

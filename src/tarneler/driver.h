@@ -8,10 +8,9 @@
 // (the run then ends with code 0). Failures arrive as Fatal.
 bool start_tarneler(TarnelerRun& run, int argc, char** argv);
 
-// The whole run: start_tarneler, then the chosen mode. Gives the exit code.
+// The whole run: start_tarneler; the board's lock (another run working on it
+// ends this one); the temporary files and the unfinished work of an
+// interrupted run; then the chosen mode. Gives the exit code.
 int run_tarneler(TarnelerRun& run, int argc, char** argv);
-
-// After a failure: the files moved in the run have left their source areas'
-// files.bbs, so their lines go to their target areas before the program
-// ends. Prints a failure of its own and goes on with the other areas.
-void save_moved_lines(TarnelerRun& run);
+// The part of it after start_tarneler.
+int run_started_tarneler(TarnelerRun& run);

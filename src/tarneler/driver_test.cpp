@@ -150,32 +150,4 @@ TEST_F(TarnelerStart, HelpReadsNothing) {
   EXPECT_EQ(run.sys.files_ra.directory(1), "");
 }
 
-// A run that ends in failure after files were moved still adds their lines.
-TEST(SaveMovedLines, WritesEveryTargetAreaThatCanBeWritten) {
-  AreaTree tree;
-  TarnelerRun run;
-  tree.area(1, "D:\\AREA1", "AREA1/FILES.BBS");  // a directory where the file should be
-  tree.area(2, "D:\\AREA2", "AREA2");
-  run.sys.files_ra = tree.areas;
-  file_entry e;
-  e.name = "A.ZIP";
-  e.area = 1;
-  dls_store_move(e, run.moved);
-  e.name = "B.ZIP";
-  e.area = 2;
-  e.description = "kept";
-  dls_store_move(e, run.moved);
-
-  CapturedConsole console;
-  save_moved_lines(run);
-  EXPECT_EQ(console.out(),
-            "\nAdding the lines of the moved files to their target areas before ending"
-            "\nReading D:\\Area1\\Files.Bbs\ncannot open D:\\Area1\\Files.Bbs"
-            "\nThese lines could not be added to D:\\Area1\\Files.Bbs:\nA.ZIP        "
-            "\nReading D:\\Area2\\Files.Bbs\nCannot open D:\\Area2\\Files.Bbs\nMaking a new one"
-            "\nSaving D:\\Area2\\Files.Bbs back to disk\n");
-  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("B.ZIP        kept\n"));
-  EXPECT_TRUE(run.moved.empty());
-}
-
 }  // namespace

@@ -1,24 +1,7 @@
 #include "tarneler/file_entry.h"
 
-#include <new>
-
-#include "common/fatal.h"
 
 void dl_store(EntryList& work, file_entry entry) { work.push_back(std::move(entry)); }
-
-void dls_store_move(const file_entry& entry, EntryList& moved) {
-  file_entry copy;
-  try {
-    copy.area = entry.area;
-    copy.name = entry.name;
-    copy.description = entry.description;
-    auto at = moved.begin();
-    while (at != moved.end() && at->area < copy.area) ++at;
-    moved.insert(at, std::move(copy));
-  } catch (const std::bad_alloc&) {
-    fail("\nOut of memory - cannot allocate!\n");
-  }
-}
 
 std::string copy_filename(std::string_view line) {
   std::size_t end = 0;

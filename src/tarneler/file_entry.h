@@ -16,17 +16,11 @@ struct file_entry {
   std::string description;    // the description to write, kept in full
 };
 
-// The work list (in creation order) and the moved list (by ascending area)
-// are lists of entries; the list owns them.
+// The work list, in creation order; the list owns its entries.
 using EntryList = std::list<file_entry>;
 
 // Appends an entry to the work list.
 void dl_store(EntryList& work, file_entry entry);
-
-// Puts a copy of a moved entry (area, name, description; its area already the
-// target) into the moved list, in front of every entry of the same area, so
-// the file moved last comes first.
-void dls_store_move(const file_entry& entry, EntryList& moved);
 
 // The start of a line up to its first blank or line feed.
 std::string copy_filename(std::string_view line);

@@ -20,16 +20,25 @@ std::optional<std::string> area_file_path(const AreaTable& areas, int area, std:
 // descriptions, so no reply may move or delete it.
 bool is_files_bbs_name(std::string_view name);
 
-// Moves `name` from area `area` to area `move_to`. 0 = moved; 1 = source and
-// target are the same file, nothing done; 2 = not moved, the source untouched.
-// A caller acting on many files passes one cache for all of them.
-std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to,
-                          const std::string& name, host::NameCache& names);
-std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to,
-                          const std::string& name);
+enum class CopyResult {
+  Moved,
+  OwnPath,   // source and target are the same file: nothing done
+  NotMoved,  // the source is untouched
+};
+enum class KillResult { Killed, NotKilled };
+
+// Moves `name` from area `area` to area `move_to`. A caller acting on many
+// files passes one cache for all of them.
+CopyResult file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to, const std::string& name,
+                        host::NameCache& names);
+CopyResult file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to, const std::string& name);
 
 // Deletes `name` from area `area` (never a directory nor a read-only file).
-// 0 = deleted.
-std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name,
-                          host::NameCache& names);
-std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name);
+KillResult file_killing(const AreaTable& areas, std::int16_t area, const std::string& name, host::NameCache& names);
+KillResult file_killing(const AreaTable& areas, std::int16_t area, const std::string& name);
+
+// True when the two host paths are one file's place: the same text, or one
+// file on the host (overlapping drive mappings, links). Copying a file onto
+// itself would destroy it.
+bool is_own_path(const std::string& shown_source, const std::string& shown_target, const std::string& from,
+                 const std::string& to);

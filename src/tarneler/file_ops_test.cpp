@@ -48,7 +48,7 @@ TEST_F(FileOps, MovesTheFileWithItsDate) {
   utimensat(AT_FDCWD, tree.host("AREA1/game.zip").c_str(), old_times, 0);
 
   CapturedConsole console;
-  EXPECT_EQ(file_copying(tree.areas, 1, 2, "GAME.ZIP"), 0);
+  EXPECT_EQ(file_copying(tree.areas, 1, 2, "GAME.ZIP"), CopyResult::Moved);
   EXPECT_EQ(console.out(), "\nMoving D:\\Area1\\Game.Zip to D:\\Area2\\Game.Zip");
   EXPECT_FALSE(tree.has("AREA1/game.zip"));
   EXPECT_EQ(tree.get("AREA2/game.zip"), "game bytes\r\n\x1a rest");  // it keeps its spelling
@@ -61,7 +61,7 @@ TEST_F(FileOps, MoveReplacesAFileOfThatNameInTheTarget) {
   tree.put("AREA1/GAME.ZIP", "new");
   tree.put("AREA2/game.zip", "old");
   CapturedConsole console;
-  EXPECT_EQ(file_copying(tree.areas, 1, 2, "GAME.ZIP"), 0);
+  EXPECT_EQ(file_copying(tree.areas, 1, 2, "GAME.ZIP"), CopyResult::Moved);
   EXPECT_EQ(tree.get("AREA2/game.zip"), "new");
   EXPECT_EQ(entries_in(tree.host("AREA2")), 1u);
   EXPECT_EQ(entries_in(tree.host("AREA1")), 0u);
@@ -80,7 +80,7 @@ TEST_F(FileOps, MoveToItsOwnPathIsSkipped) {
   };
   for (const auto& c : cases) {
     CapturedConsole console;
-    EXPECT_EQ(file_copying(tree.areas, c.from, c.to, c.name), 1) << c.from << "->" << c.to;
+    EXPECT_EQ(file_copying(tree.areas, c.from, c.to, c.name), CopyResult::OwnPath) << c.from << "->" << c.to;
     EXPECT_EQ(console.out(), std::string("\nFile '") + c.name + "' cannot moved to its own path!\nSkipping!");
   }
   EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), "data");
@@ -92,17 +92,17 @@ TEST_F(FileOps, FailedMoveLeavesBothDirectories) {
   tree.put("AREA2/OTHER.ZIP", "other");
   {
     CapturedConsole console;
-    EXPECT_EQ(file_copying(tree.areas, 1, 2, "NOPE.ZIP"), 2);
+    EXPECT_EQ(file_copying(tree.areas, 1, 2, "NOPE.ZIP"), CopyResult::NotMoved);
     EXPECT_EQ(console.out(), "\nMoving D:\\Area1\\Nope.Zip to D:\\Area2\\Nope.Zip");
   }
   {
     CapturedConsole console;
-    EXPECT_EQ(file_copying(tree.areas, 1, 6, "GAME.ZIP"), 2);  // target directory missing
+    EXPECT_EQ(file_copying(tree.areas, 1, 6, "GAME.ZIP"), CopyResult::NotMoved);  // target directory missing
   }
   {
     CapturedConsole console;
-    EXPECT_EQ(file_copying(tree.areas, 1, 4, "GAME.ZIP"), 2);  // target without directory
-    EXPECT_EQ(file_copying(tree.areas, 1, 201, "GAME.ZIP"), 2);
+    EXPECT_EQ(file_copying(tree.areas, 1, 4, "GAME.ZIP"), CopyResult::NotMoved);  // target without directory
+    EXPECT_EQ(file_copying(tree.areas, 1, 201, "GAME.ZIP"), CopyResult::NotMoved);
     EXPECT_EQ(console.out(),
               "\nArea 4 has no directory - File 'GAME.ZIP' not moved!"
               "\nArea 201 has no directory - File 'GAME.ZIP' not moved!");
@@ -120,8 +120,8 @@ TEST_F(FileOps, RefusedNamesTouchNothing) {
   CapturedConsole console;
   for (const char* name : {"..\\AREA2\\VICTIM.ZIP", "../AREA2/VICTIM.ZIP", "D:VICTIM.ZIP", "", ".", "..",
                            "123456789.ABC", "FILES.BBS", "files.bbs"}) {
-    EXPECT_GT(file_copying(tree.areas, 1, 2, name), 1) << name;
-    EXPECT_NE(file_killing(tree.areas, 1, name), 0) << name;
+    EXPECT_EQ(file_copying(tree.areas, 1, 2, name), CopyResult::NotMoved) << name;
+    EXPECT_EQ(file_killing(tree.areas, 1, name), KillResult::NotKilled) << name;
   }
   EXPECT_EQ(console.out(), "");
   EXPECT_EQ(tree.get("AREA2/VICTIM.ZIP"), "keep");
@@ -136,11 +136,11 @@ TEST_F(FileOps, KillingDeletesFilesOnly) {
   tree.read_only("AREA1/LOCKED.ZIP");
   make_dirs(tree.host("AREA1/ADIR"));
   CapturedConsole console;
-  EXPECT_EQ(file_killing(tree.areas, 1, "GONE.ZIP"), 0);
-  EXPECT_NE(file_killing(tree.areas, 1, "MISSING.ZIP"), 0);
-  EXPECT_NE(file_killing(tree.areas, 1, "LOCKED.ZIP"), 0);
-  EXPECT_NE(file_killing(tree.areas, 1, "ADIR"), 0);
-  EXPECT_NE(file_killing(tree.areas, 4, "GONE.ZIP"), 0);
+  EXPECT_EQ(file_killing(tree.areas, 1, "GONE.ZIP"), KillResult::Killed);
+  EXPECT_EQ(file_killing(tree.areas, 1, "MISSING.ZIP"), KillResult::NotKilled);
+  EXPECT_EQ(file_killing(tree.areas, 1, "LOCKED.ZIP"), KillResult::NotKilled);
+  EXPECT_EQ(file_killing(tree.areas, 1, "ADIR"), KillResult::NotKilled);
+  EXPECT_EQ(file_killing(tree.areas, 4, "GONE.ZIP"), KillResult::NotKilled);
   EXPECT_EQ(console.out(),
             "\nKilling file D:\\Area1\\Gone.Zip\nKilling file D:\\Area1\\Missing.Zip"
             "\nKilling file D:\\Area1\\Locked.Zip\nKilling file D:\\Area1\\Adir");
@@ -170,7 +170,7 @@ TEST(FileOpsAcrossFileSystems, CopiesThenDeletesTheSource) {
   areas.dirs[1] = "E:\\";
 
   CapturedConsole console;
-  EXPECT_EQ(file_copying(areas, 1, 2, "GAME.ZIP"), 0);
+  EXPECT_EQ(file_copying(areas, 1, 2, "GAME.ZIP"), CopyResult::Moved);
   EXPECT_EQ(console.out(), "\nMoving D:\\Area1\\Game.Zip to E:\\Game.Zip");
   EXPECT_FALSE(file_exists(here / "AREA1/GAME.ZIP"));
   EXPECT_EQ(read_file(shm_dir + "/GAME.ZIP"), std::string(200000, 'g'));

@@ -1,5 +1,6 @@
 #include "tarneler/files_bbs.h"
 
+#include <algorithm>
 #include <new>
 
 #include "common/console.h"
@@ -7,7 +8,9 @@
 #include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "common/list_format.h"
 #include "tarneler/file_ops.h"
+#include "tarneler/work_plan.h"
 
 namespace {
 
@@ -63,12 +66,30 @@ std::string files_bbs_host_path(const std::string& dos_path) {
   return path.substr(0, slash + 1) + "FILES.BBS";
 }
 
+std::string_view description_part(std::string_view line, std::string_view name) {
+  std::string_view rest = line.substr(std::min(name.size(), line.size()));
+  if (rest.ends_with('\n')) rest.remove_suffix(1);
+  return skip(rest);
+}
+
+std::string described(std::string_view old_line, std::string_view name, std::string_view description) {
+  std::string_view old = description_part(old_line, name);
+  if (!old.starts_with('[')) return std::string(description);
+  std::string_view rest = list::is_downloadcounter(old);
+  if (rest.size() == old.size()) return std::string(description);
+  std::string counter(trim_blanks_right(old.substr(0, old.size() - rest.size())));
+  if (description.empty()) return counter;
+  // The blanks behind the counter as they were; one when it had none.
+  std::string_view blanks = old.substr(counter.size(), old.size() - rest.size() - counter.size());
+  return counter + (blanks.empty() ? std::string(" ") : std::string(blanks)) + std::string(description);
+}
+
 // ---------------------------------------------------------------- LineList
 
-bool LineList::read_files_bbs(const std::string& dos_path) {
+bool LineList::read_host_file(const std::string& host_path) {
   free_memory();
   host::TextReader in;
-  if (!in.open(host::resolve(dos_path))) return false;
+  if (!in.open(host_path, host::TextReader::Rules::Lines)) return false;
   // Whole lines, so that the middle of a long line never passes for a name.
   std::string line;
   while (in.read_piece(line, std::string::npos)) store(line);
@@ -80,11 +101,11 @@ bool LineList::read_files_bbs(const std::string& dos_path) {
   return true;
 }
 
-void LineList::write_files_bbs(const std::string& dos_path) const {
+void LineList::write_host_file(const std::string& host_path, const std::string& shown) const {
   host::FileWriter out;
-  if (!out.replace(files_bbs_host_path(dos_path))) fail(format("\ncannot open %s", dos_path.c_str()));
+  if (!out.replace(host_path)) fail(format("\ncannot open %s", shown.c_str()));
   for (const bbs_line& line : lines_) out.text(line.text);
-  if (!out.commit()) fail(format("\ncannot write %s", dos_path.c_str()));
+  if (!out.commit()) fail(format("\ncannot write %s", shown.c_str()));
 }
 
 void LineList::store(std::string text) {
@@ -97,50 +118,60 @@ void LineList::add_files_bbs_line(std::string_view name, std::string_view descri
   store(files_bbs_line(name, description));
 }
 
-void LineList::change_line(std::string_view name, std::string_view description) {
-  std::string text = files_bbs_line(name, description);
+std::vector<LineList::Lines::iterator> LineList::matching(std::string_view name, bool same_spelling) {
+  std::vector<Lines::iterator> found;
   if (indexable(name)) {
     auto at = index_.find(folded_word(name));
-    if (at == index_.end()) return;
-    for (auto line : at->second) line->text = text;
-    return;
+    if (at != index_.end()) found = at->second;
+  } else {
+    for (auto line = lines_.begin(); line != lines_.end(); ++line)
+      if (line_matches(line->text, name)) found.push_back(line);
   }
-  // A name the index cannot answer for: walk the lines, and index them anew
-  // since the written lines may begin with another name.
-  bool changed = false;
-  for (bbs_line& line : lines_)
-    if (line_matches(line.text, name)) {
-      line.text = text;
-      changed = true;
-    }
-  if (changed) reindex();
+  if (same_spelling)
+    std::erase_if(found, [&](Lines::iterator line) { return !line->text.starts_with(name); });
+  return found;
 }
 
-const bbs_line* LineList::find(std::string_view name) const {
-  if (indexable(name)) {
-    auto at = index_.find(folded_word(name));
-    return at == index_.end() ? nullptr : &*at->second.front();
-  }
-  for (const bbs_line& line : lines_)
-    if (line_matches(line.text, name)) return &line;
-  return nullptr;
+std::optional<std::string> LineList::change_line(std::string_view name, std::string_view description,
+                                                 bool same_spelling) {
+  std::vector<Lines::iterator> found = matching(name, same_spelling);
+  if (found.empty()) return std::nullopt;
+  std::optional<std::string> first = found.front()->text;
+  for (auto line : found) line->text = files_bbs_line(name, described(line->text, name, description));
+  // A name the index cannot answer for: the written lines may begin with another name.
+  if (!indexable(name)) reindex();
+  return first;
 }
 
-void LineList::delete_orphan(std::string_view name) {
-  if (indexable(name)) {
-    auto at = index_.find(folded_word(name));
-    if (at == index_.end()) return;
-    lines_.erase(at->second.front());
-    at->second.erase(at->second.begin());
+const bbs_line* LineList::find(std::string_view name, bool same_spelling) {
+  auto found = matching(name, same_spelling);
+  return found.empty() ? nullptr : &*found.front();
+}
+
+std::optional<std::string> LineList::delete_orphan(std::string_view name, bool same_spelling) {
+  std::vector<Lines::iterator> found = matching(name, same_spelling);
+  if (found.empty()) return std::nullopt;
+  auto line = found.front();
+  std::string text = std::move(line->text);
+  std::string key = folded_word(text);
+  auto at = index_.find(key);
+  if (at != index_.end()) {
+    std::erase(at->second, line);
     if (at->second.empty()) index_.erase(at);
+  }
+  lines_.erase(line);
+  return text;
+}
+
+void LineList::put_arrival(std::string_view name, std::string_view description) {
+  std::vector<Lines::iterator> found = matching(name, false);
+  if (!found.empty()) {
+    found.front()->text = files_bbs_line(name, description);
+    if (!indexable(name)) reindex();
     return;
   }
-  for (auto line = lines_.begin(); line != lines_.end(); ++line)
-    if (line_matches(line->text, name)) {
-      lines_.erase(line);
-      reindex();
-      return;
-    }
+  end_last_line();
+  add_files_bbs_line(name, description);
 }
 
 void LineList::end_last_line() {
@@ -152,6 +183,13 @@ void LineList::free_memory() {
   lines_.clear();
 }
 
+bool LineList::same_lines(const LineList& other) const {
+  if (lines_.size() != other.lines_.size()) return false;
+  for (auto a = lines_.begin(), b = other.lines_.begin(); a != lines_.end(); ++a, ++b)
+    if (a->text != b->text) return false;
+  return true;
+}
+
 void LineList::reindex() {
   index_.clear();
   for (auto line = lines_.begin(); line != lines_.end(); ++line) {
@@ -160,128 +198,12 @@ void LineList::reindex() {
   }
 }
 
-// ---------------------------------------------------------------- the walks
+// ---------------------------------------------------------------- the work list
 
-namespace {
-
-void apply_entry(file_entry& entry, std::int16_t area, const AreaTable& areas, LineList& lines,
-                 EntryList& moved, host::NameCache& names) {
-  if (!is_plain_name(entry.name)) {
-    sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
-    return;
-  }
-  if ((entry.kill || entry.move_to) && is_files_bbs_name(entry.name)) {
-    sayf("\nFile '%s' is the area's file list! Skipping!", entry.name.c_str());
-    return;
-  }
-  if (entry.kill) {
-    file_killing(areas, area, entry.name, names);
-    lines.delete_orphan(entry.name);
-  } else if (entry.move_to) {
-    if (file_copying(areas, area, entry.move_to, entry.name, names) != 0) return;
-    lines.delete_orphan(entry.name);
-    entry.area = entry.move_to;
-    entry.move_to = 0;
-    dls_store_move(entry, moved);
-  } else {
-    lines.change_line(entry.name, entry.description);
-  }
-}
-
-void read_or_fail(LineList& lines, const std::string& path) {
-  try {
-    if (!lines.read_files_bbs(path)) fail(format("\ncannot open %s", path.c_str()));
-  } catch (const std::bad_alloc&) {
-    fail("\ncannot allocate memory");
-  }
-}
-
-// The first entry behind the run of entries of `first`'s area.
-EntryList::iterator run_end(EntryList& list, EntryList::iterator first) {
-  auto end = std::next(first);
-  while (end != list.end() && end->area == first->area) ++end;
-  return end;
-}
-
-}  // namespace
-
-std::size_t process_files_bbs(EntryList& work, const AreaTable& areas, EntryList& moved) {
-  std::size_t written = 0;
-  LineList lines;
-  host::NameCache names;  // the area directories, read once for the whole work list
-  for (auto entry = work.begin(); entry != work.end();) {
-    const std::int16_t area = entry->area;
-    // Taken before the run is handled: a moved entry's area becomes its target.
-    auto end = run_end(work, entry);
-    auto path = files_bbs_path(areas, area);
-    if (!path) {
-      sayf("\nArea %d has no directory! Skipping its entries", area);
-      entry = end;
-      continue;
-    }
-    sayf("\nReading %s", path->c_str());
-    read_or_fail(lines, *path);
-    for (; entry != end; ++entry) apply_entry(*entry, area, areas, lines, moved, names);
-    sayf("\nSaving %s back to disk\n", path->c_str());
-    lines.write_files_bbs(*path);
-    lines.free_memory();
-    ++written;
-  }
-  return written;
-}
-
-namespace {
-
-// The lines of moved files that their target area cannot take: on the console
-// they are not lost, and the sysop can add them by hand.
-std::string lines_to_add_by_hand(const std::string& where, const EntryList& run) {
-  std::string text = format("\nThese lines could not be added to %s:", where.c_str());
-  for (const file_entry& entry : run) {
-    std::string line = files_bbs_line(entry.name, entry.description);
-    line.pop_back();  // its line end
-    text += '\n';
-    text += shown(line);
-  }
-  return text;
-}
-
-}  // namespace
-
-void update_files_bbs(EntryList& moved, const AreaTable& areas) {
-  LineList lines;
-  while (!moved.empty()) {
-    const std::int16_t area = moved.front().area;
-    EntryList run;
-    run.splice(run.begin(), moved, moved.begin(), run_end(moved, moved.begin()));
-    auto path = files_bbs_path(areas, area);
-    if (!path) {
-      sayf("\nArea %d has no directory! Skipping its moved files", area);
-      say(lines_to_add_by_hand(format("area %d", area), run));
-      continue;
-    }
-    sayf("\nReading %s", path->c_str());
-    try {
-      try {
-        if (!lines.read_files_bbs(*path)) {
-          // Only a missing file is made anew; one that exists but cannot be
-          // read would lose its descriptions.
-          if (host::name_exists(host::resolve(*path))) fail(format("\ncannot open %s", path->c_str()));
-          sayf("\nCannot open %s", path->c_str());
-          say("\nMaking a new one");
-        }
-        lines.end_last_line();
-        for (const file_entry& entry : run) lines.add_files_bbs_line(entry.name, entry.description);
-      } catch (const std::bad_alloc&) {
-        fail("\ncannot allocate memory");
-      }
-      sayf("\nSaving %s back to disk\n", path->c_str());
-      lines.write_files_bbs(*path);
-    } catch (Fatal& f) {
-      // The files are in the target directory already: their descriptions must not vanish.
-      lines.free_memory();
-      f.text += lines_to_add_by_hand(*path, run);
-      throw;
-    }
-    lines.free_memory();
-  }
+std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
+  Plan plan = plan_work(work, areas);
+  plan.what = how.what;
+  plan.reply = how.reply;
+  plan.kill_reply = how.kill_reply;
+  return carry_out(plan, how.journal, how.dry_run, false);
 }

@@ -106,17 +106,17 @@ class FilesBbs : public ::testing::Test {
     tree.area(7, "D:\\AREA7", "AREA7");
   }
 
+  ApplyContext how() const { return ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the test", "", false, false}; }
+
   // Applies the work list and gives the console output.
-  std::string apply(EntryList work) {
+  std::string apply(const EntryList& work) {
     CapturedConsole console;
-    process_files_bbs(work, tree.areas, moved);
-    last_work = std::move(work);
+    process_files_bbs(work, tree.areas, how());
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
     return console.out();
   }
 
   AreaTree tree;
-  EntryList moved;
-  EntryList last_work;
 };
 
 const char* const kReadSave1 = "\nReading D:\\Area1\\Files.Bbs\nSaving D:\\Area1\\Files.Bbs back to disk\n";
@@ -131,7 +131,11 @@ TEST_F(FilesBbs, NewDescriptionsReplaceTheirLines) {
   std::string out = apply({describe(1, "FOO.ZIP", "New text"), describe(1, "BAR.ZIP", "Both lines"),
                            describe(1, "PROG.C", "Not the line of PROG.COM"), describe(1, "README", long_text),
                            describe(1, "NONE.ZIP", "No line, nothing added")});
-  EXPECT_EQ(out, kReadSave1);
+  // One line for each change, with the old and the new description.
+  EXPECT_EQ(out,
+            "\nReading D:\\Area1\\Files.Bbs"
+            "\nArea 1 FOO.ZIP: 06-01-95 Old text -> New text\nArea 1 BAR.ZIP: Placeholder -> Both lines"
+            "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("FOO.ZIP      New text\n"
                                              "BAR.ZIP      Both lines\n"
                                              "PROG.COM   The program\n"
@@ -173,17 +177,20 @@ TEST_F(FilesBbs, DeletedFilesLoseTheirLines) {
   make_dirs(tree.host("AREA1/ADIR"));
   std::string out = apply({kill(1, "GONE.ZIP"), kill(1, "MISSING.ZIP"), kill(1, "LOCKED.ZIP"),
                            kill(1, "ADIR"), kill(1, "DUP.ZIP")});
+  // A file that cannot be deleted keeps its line; one that is gone already loses it.
   EXPECT_EQ(out,
             "\nReading D:\\Area1\\Files.Bbs"
-            "\nKilling file D:\\Area1\\Gone.Zip\nKilling file D:\\Area1\\Missing.Zip"
-            "\nKilling file D:\\Area1\\Locked.Zip\nKilling file D:\\Area1\\Adir"
-            "\nKilling file D:\\Area1\\Dup.Zip"
+            "\nFile 'LOCKED.ZIP' could not be killed in area 1 - its line stays"
+            "\nFile 'ADIR' could not be killed in area 1 - its line stays"
+            "\nKilling file D:\\Area1\\Gone.Zip\nArea 1 GONE.ZIP: killed"
+            "\nKilling file D:\\Area1\\Missing.Zip\nArea 1 MISSING.ZIP: killed"
+            "\nKilling file D:\\Area1\\Dup.Zip\nArea 1 DUP.ZIP: killed"
             "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
-  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("KEEP.ZIP   b\nDUP.ZIP    g\n"));
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("KEEP.ZIP   b\nLOCKED.ZIP d\nADIR       e\nDUP.ZIP    g\n"));
   EXPECT_EQ(names_in(tree.host("AREA1")), (std::set<std::string>{"ADIR", "FILES.BBS", "KEEP.ZIP", "LOCKED.ZIP"}));
 }
 
-TEST_F(FilesBbs, MovedFilesLeaveTheirAreaAndAreRemembered) {
+TEST_F(FilesBbs, MovedFilesTakeTheirLinesToTheirTargets) {
   tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   Old\nNOPE.ZIP   Old\nSELF.ZIP   Old\nCASE.ZIP   Old\n"
                                   "LOST.ZIP   Old\nNODIR.ZIP  Old\nTOOL.ZIP   Old\n"));
   for (const char* f : {"GAME.ZIP", "SELF.ZIP", "CASE.ZIP", "LOST.ZIP", "NODIR.ZIP", "TOOL.ZIP"})
@@ -194,44 +201,42 @@ TEST_F(FilesBbs, MovedFilesLeaveTheirAreaAndAreRemembered) {
                            move(1, 7, "TOOL.ZIP", "A tool")});
   EXPECT_EQ(out,
             "\nReading D:\\Area1\\Files.Bbs"
-            "\nMoving D:\\Area1\\Game.Zip to D:\\Area2\\Game.Zip"
-            "\nMoving D:\\Area1\\Nope.Zip to D:\\Area2\\Nope.Zip"
+            "\nReading D:\\Area2\\Files.Bbs\nCannot open D:\\Area2\\Files.Bbs\nMaking a new one"
+            "\nFile 'NOPE.ZIP' is not in area 1 - not moved"
             "\nFile 'SELF.ZIP' cannot moved to its own path!\nSkipping!"
             "\nFile 'CASE.ZIP' cannot moved to its own path!\nSkipping!"
-            "\nMoving D:\\Area1\\Lost.Zip to D:\\Missing\\Lost.Zip"
+            "\nArea 6 has no directory - File 'LOST.ZIP' not moved!"
             "\nArea 4 has no directory - File 'NODIR.ZIP' not moved!"
-            "\nMoving D:\\Area1\\Tool.Zip to D:\\Area7\\Tool.Zip"
-            "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
+            "\nReading D:\\Area7\\Files.Bbs\nCannot open D:\\Area7\\Files.Bbs\nMaking a new one"
+            "\nMoving D:\\Area1\\Game.Zip to D:\\Area2\\Game.Zip\nArea 1 GAME.ZIP: moved to area 2"
+            "\nMoving D:\\Area1\\Tool.Zip to D:\\Area7\\Tool.Zip\nArea 1 TOOL.ZIP: moved to area 7"
+            "\nSaving D:\\Area1\\Files.Bbs back to disk\n"
+            "\nUpdating Files.Bbs from moved files"
+            "\nSaving D:\\Area2\\Files.Bbs back to disk\n"
+            "\nSaving D:\\Area7\\Files.Bbs back to disk\n");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
             dos("NOPE.ZIP   Old\nSELF.ZIP   Old\nCASE.ZIP   Old\nLOST.ZIP   Old\nNODIR.ZIP  Old\n"));
   EXPECT_EQ(names_in(tree.host("AREA1")),
             (std::set<std::string>{"CASE.ZIP", "FILES.BBS", "LOST.ZIP", "NODIR.ZIP", "SELF.ZIP"}));
   EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "GAME.ZIP");
   EXPECT_EQ(tree.get("AREA7/TOOL.ZIP"), "TOOL.ZIP");
-  EXPECT_FALSE(tree.has("AREA2/FILES.BBS"));  // the target's line comes at the end of the run
-
-  // The moved entries took their target; all entries stay in the work list.
-  ASSERT_EQ(last_work.size(), 7u);
-  EXPECT_EQ(last_work.front().area, 2);
-  EXPECT_EQ(last_work.front().move_to, 0);
-  EXPECT_EQ(last_work.back().area, 7);
-  EXPECT_EQ(std::next(last_work.begin())->move_to, 2);
-  ASSERT_EQ(moved.size(), 2u);
-  EXPECT_EQ(moved.front().area, 2);
-  EXPECT_EQ(moved.front().name, "GAME.ZIP");
-  EXPECT_EQ(moved.front().description, "A new game");
-  EXPECT_EQ(moved.back().area, 7);
+  // The targets' lines are written with the work list, not later.
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("GAME.ZIP     A new game\n"));
+  EXPECT_EQ(tree.get("AREA7/FILES.BBS"), dos("TOOL.ZIP     A tool\n"));
 }
 
-TEST_F(FilesBbs, RunsOfOneAreaAreReadAndWrittenInTurn) {
+TEST_F(FilesBbs, EachFilesBbsIsReadAndWrittenOnce) {
   tree.put("AREA1/FILES.BBS", dos("A.ZIP a\nB.ZIP b\n"));
   tree.put("AREA2/FILES.BBS", dos("C.ZIP c\n"));
   std::string out = apply({describe(1, "A.ZIP", "first run"), describe(3, "B.ZIP", "area 3, same file"),
                            describe(2, "C.ZIP", "area 2"), describe(1, "B.ZIP", "third run")});
-  EXPECT_EQ(out, std::string(kReadSave1) +
-                     "\nReading D:\\Area1\\Files.Bbs\nSaving D:\\Area1\\Files.Bbs back to disk\n"
-                     "\nReading D:\\Area2\\Files.Bbs\nSaving D:\\Area2\\Files.Bbs back to disk\n" +
-                     kReadSave1);
+  // Areas 1 and 3 share one directory, so one files.bbs; the entries apply in work-list order.
+  EXPECT_EQ(out,
+            "\nReading D:\\Area1\\Files.Bbs\nReading D:\\Area2\\Files.Bbs"
+            "\nArea 1 A.ZIP: a -> first run\nArea 3 B.ZIP: b -> area 3, same file"
+            "\nArea 1 B.ZIP: area 3, same file -> third run"
+            "\nSaving D:\\Area1\\Files.Bbs back to disk\n"
+            "\nArea 2 C.ZIP: c -> area 2\nSaving D:\\Area2\\Files.Bbs back to disk\n");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("A.ZIP        first run\nB.ZIP        third run\n"));
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("C.ZIP        area 2\n"));
 
@@ -259,23 +264,25 @@ TEST_F(FilesBbs, RefusedEntriesChangeNoFileAndNoLine) {
             "\nFile '..' is not a plain file name! Skipping!"
             "\nFile 'FILES.BBS' is the area's file list! Skipping!"
             "\nFile 'files.bbs' is the area's file list! Skipping!"
-            "\nFile 'BAD?[2J' is not a plain file name! Skipping!"
-            "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
+            "\nFile 'BAD?[2J' is not a plain file name! Skipping!");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
   EXPECT_EQ(tree.get("AREA1/123456789.AB"), "keep");
   EXPECT_EQ(tree.get("AREA2/VICTIM.ZIP"), "keep");
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("VICTIM.ZIP area 2\n"));
-  EXPECT_TRUE(moved.empty());
 }
 
 TEST_F(FilesBbs, AreasWithoutDirectoryArePassedOver) {
   tree.put("AREA1/FILES.BBS", dos("A.ZIP a\n"));
   std::string out = apply({kill(0, "A.ZIP"), kill(201, "A.ZIP"), kill(4, "A.ZIP"), move(4, 1, "A.ZIP"),
                            describe(1, "A.ZIP", "done"), kill(-3, "A.ZIP")});
-  EXPECT_EQ(out, std::string("\nArea 0 has no directory! Skipping its entries"
-                             "\nArea 201 has no directory! Skipping its entries"
-                             "\nArea 4 has no directory! Skipping its entries") +
-                     kReadSave1 + "\nArea -3 has no directory! Skipping its entries");
+  EXPECT_EQ(out,
+            "\nArea 0 has no directory! Skipping its entries"
+            "\nArea 201 has no directory! Skipping its entries"
+            "\nArea 4 has no directory! Skipping its entries"
+            "\nReading D:\\Area1\\Files.Bbs"
+            "\nArea -3 has no directory! Skipping its entries"
+            "\nArea 1 A.ZIP: a -> done"
+            "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("A.ZIP        done\n"));
   // Nothing was made at the root of any drive.
   EXPECT_EQ(names_in(tree.root()), (std::set<std::string>{"AREA1", "AREA2", "AREA7"}));
@@ -283,40 +290,37 @@ TEST_F(FilesBbs, AreasWithoutDirectoryArePassedOver) {
   EXPECT_FALSE(file_exists(host::resolve("\\A.ZIP")));
 }
 
-TEST_F(FilesBbs, FailuresEndTheRunAndKeepWhatWasDone) {
-  tree.put("AREA1/FILES.BBS", dos("A.ZIP a\n"));
-  // A missing files.bbs in a source area.
-  try {
-    apply({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")});
-    FAIL() << "no failure";
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\ncannot open D:\\Area2\\Files.Bbs");
-  }
-  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("A.ZIP        written\n"));
-
-  // A read-only files.bbs: refused although a rename could replace it.
-  tree.read_only("AREA1/FILES.BBS");
+TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged) {
+  tree.put("AREA1/FILES.BBS", dos("A.ZIP a\nGAME.ZIP g\n"));
   tree.put("AREA1/GAME.ZIP", "g");
-  EntryList work{move(1, 7, "GAME.ZIP")};
-  {
+  const std::string before = tree.get("AREA1/FILES.BBS");
+  auto fails_with = [&](const EntryList& work, const std::string& text) {
     CapturedConsole console;
     try {
-      process_files_bbs(work, tree.areas, moved);
-      FAIL() << "no failure";
+      process_files_bbs(work, tree.areas, how());
+      ADD_FAILURE() << "no failure: " << text;
     } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, "\ncannot open D:\\Area1\\Files.Bbs");
+      EXPECT_EQ(f.text, text);
     }
-  }
-  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("A.ZIP        written\n"));
-  EXPECT_EQ(names_in(tree.host("AREA1")), (std::set<std::string>{"FILES.BBS"}));
-  // The file has moved: it is in the moved list for its target's line.
-  ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(moved.front().area, 7);
+    EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
+    EXPECT_EQ(names_in(tree.host("AREA1")), (std::set<std::string>{"FILES.BBS", "GAME.ZIP"}));
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+  };
+  // A source area without its files.bbs.
+  fails_with({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")}, "\ncannot open D:\\Area2\\Files.Bbs");
+  // A target whose files.bbs is something else than a file.
+  make_dirs(tree.host("AREA7/FILES.BBS"));
+  fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")}, "\ncannot open D:\\Area7\\Files.Bbs");
+  std::filesystem::remove(tree.host("AREA7/FILES.BBS"));
+  // A read-only files.bbs: refused although a rename could replace it.
+  tree.read_only("AREA1/FILES.BBS");
+  fails_with({move(1, 7, "GAME.ZIP")}, "\ncannot open D:\\Area1\\Files.Bbs");
+  EXPECT_FALSE(tree.has("AREA7/GAME.ZIP"));
 }
 
-// A full disk while files.bbs is written: the old file stays whole and no
-// temporary file is left.
-TEST_F(FilesBbs, FullDiskLeavesTheOldFileWhole) {
+// A full disk before anything changed: the journal cannot be written, and the
+// board stays as it was with no temporary file left.
+TEST_F(FilesBbs, FullDiskBeforeTheJournalChangesNothing) {
   std::string before;
   for (int i = 0; i < 400; ++i) before += dos("FILE" + std::to_string(i) + ".ZIP   Placeholder text\n");
   tree.put("AREA1/FILES.BBS", before);
@@ -327,7 +331,7 @@ TEST_F(FilesBbs, FullDiskLeavesTheOldFileWhole) {
       [&] {
         try {
           CapturedConsole console;
-          process_files_bbs(work, tree.areas, moved);
+          process_files_bbs(work, tree.areas, how());
         } catch (const Fatal& f) {
           return ChildResult{f.text, 0};
         }
@@ -335,53 +339,49 @@ TEST_F(FilesBbs, FullDiskLeavesTheOldFileWhole) {
       },
       4096);
   ASSERT_EQ(child.code, 0);
-  const std::string& result = child.text;
-
-  EXPECT_EQ(result, "\ncannot write D:\\Area1\\Files.Bbs");
+  EXPECT_EQ(child.text, "\nCannot write the journal D:\\Tarneler.Jnl");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
   EXPECT_EQ(names_in(tree.host("AREA1")), std::set<std::string>{"FILES.BBS"});
+  EXPECT_EQ(names_in(tree.root()), (std::set<std::string>{"AREA1", "AREA2", "AREA7"}));
 }
 
 // ---------------------------------------------------------------- the moved files' lines
 
 TEST_F(FilesBbs, MovedLinesGoToTheEndOfTheirTargetAreas) {
-  tree.put("AREA1/FILES.BBS", dos("OLD.ZIP    here\nLAST.ZIP   without line end"));
   std::string long_text(100, 'L');
-  for (const char* n : {"FIRST.ZIP", "SECOND.ZIP"}) dls_store_move(describe(2, n, std::string("moved ") + n), moved);
-  dls_store_move(describe(1, "ONE.ZIP", long_text), moved);
-  dls_store_move(describe(1, "TWO.ZIP", ""), moved);
-
-  CapturedConsole console;
-  update_files_bbs(moved, tree.areas);
-  EXPECT_EQ(console.out(),
-            "\nReading D:\\Area1\\Files.Bbs\nSaving D:\\Area1\\Files.Bbs back to disk\n"
-            "\nReading D:\\Area2\\Files.Bbs\nCannot open D:\\Area2\\Files.Bbs\nMaking a new one"
+  for (const char* f : {"ONE.ZIP", "TWO.ZIP", "FIRST.ZIP", "ORPHAN.ZIP"}) tree.put(std::string("AREA7/") + f, f);
+  tree.put("AREA7/FILES.BBS", dos("FIRST.ZIP    [7]  Counted\nORPHAN.ZIP   [3] old\n"));
+  tree.put("AREA1/FILES.BBS", dos("OLD.ZIP    here\nLAST.ZIP   without line end"));
+  tree.put("AREA2/FILES.BBS", dos("ORPHAN.ZIP   a line without its file\n"));
+  std::string out = apply({move(7, 1, "ONE.ZIP", long_text), move(7, 1, "TWO.ZIP"), move(7, 2, "FIRST.ZIP", "moved"),
+                           move(7, 2, "ORPHAN.ZIP", "found")});
+  EXPECT_EQ(out,
+            "\nReading D:\\Area7\\Files.Bbs\nReading D:\\Area1\\Files.Bbs\nReading D:\\Area2\\Files.Bbs"
+            "\nMoving D:\\Area7\\One.Zip to D:\\Area1\\One.Zip\nArea 7 ONE.ZIP: moved to area 1"
+            "\nMoving D:\\Area7\\Two.Zip to D:\\Area1\\Two.Zip\nArea 7 TWO.ZIP: moved to area 1"
+            "\nMoving D:\\Area7\\First.Zip to D:\\Area2\\First.Zip\nArea 7 FIRST.ZIP: moved to area 2"
+            "\nMoving D:\\Area7\\Orphan.Zip to D:\\Area2\\Orphan.Zip\nArea 7 ORPHAN.ZIP: moved to area 2"
+            "\nSaving D:\\Area7\\Files.Bbs back to disk\n"
+            "\nUpdating Files.Bbs from moved files"
+            "\nSaving D:\\Area1\\Files.Bbs back to disk\n"
             "\nSaving D:\\Area2\\Files.Bbs back to disk\n");
+  EXPECT_EQ(tree.get("AREA7/FILES.BBS"), "");
+  // In file order behind a last line that had no line end.
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
-            dos("OLD.ZIP    here\nLAST.ZIP   without line end\nTWO.ZIP      \nONE.ZIP      " + long_text + "\n"));
-  EXPECT_EQ(read_file(host::resolve("D:\\Area2\\Files.Bbs")),
-            dos("SECOND.ZIP   moved SECOND.ZIP\nFIRST.ZIP    moved FIRST.ZIP\n"));
-  EXPECT_TRUE(moved.empty());
+            dos("OLD.ZIP    here\nLAST.ZIP   without line end\nONE.ZIP      " + long_text + "\nTWO.ZIP      \n"));
+  // The counter goes with the file; the line of a file that was not there takes the arrival.
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("ORPHAN.ZIP   [3] found\nFIRST.ZIP    [7]  moved\n"));
 }
 
-TEST_F(FilesBbs, UnreadableTargetIsNotMadeAnew) {
-  make_dirs(tree.host("AREA1/FILES.BBS"));  // something that is no file
-  dls_store_move(describe(1, "A.ZIP", "a"), moved);
-  dls_store_move(describe(2, "B.ZIP", "b"), moved);
-  CapturedConsole console;
-  try {
-    update_files_bbs(moved, tree.areas);
-    FAIL() << "no failure";
-  } catch (const Fatal& f) {
-    // The moved file's line is shown for the sysop to add by hand.
-    EXPECT_EQ(f.text,
-              "\ncannot open D:\\Area1\\Files.Bbs"
-              "\nThese lines could not be added to D:\\Area1\\Files.Bbs:\nA.ZIP        a");
-  }
-  EXPECT_TRUE(fs::is_directory(tree.host("AREA1/FILES.BBS")));
-  // The failed area has been taken out; the rest can still be written.
-  ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(moved.front().name, "B.ZIP");
+TEST_F(FilesBbs, TargetWithoutFilesBbsGetsANewOne) {
+  tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   g\n"));
+  tree.put("AREA1/GAME.ZIP", "g");
+  std::string out = apply({move(1, 2, "GAME.ZIP", "A game")});
+  EXPECT_NE(out.find("\nReading D:\\Area2\\Files.Bbs\nCannot open D:\\Area2\\Files.Bbs\nMaking a new one"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(read_file(host::resolve("D:\\Area2\\Files.Bbs")), dos("GAME.ZIP     A game\n"));
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), "");
 }
 
 }  // namespace

@@ -107,8 +107,8 @@ TEST_F(ForeignCycle, DescriptionsComeInOverRunsOfBothPrograms) {
   EXPECT_TRUE(holds(r.out, "\nReading C:\\Bbs\\Files\\Utils\\Files.Bbs")) << r.out;
   EXPECT_TRUE(holds(r.out, "\nSaving C:\\Bbs\\Files\\Games\\Files.Bbs back to disk\n\nprocess complete\n")) << r.out;
   EXPECT_FALSE(holds(r.out, "Texts")) << r.out;
-  // The counter and the blanks behind it are gone; an adopt comment in the
-  // list (TOOLBOX.ZIP's) is not taken.
+  // The list's counter and the blanks behind it are not taken; an adopt
+  // comment in the list (TOOLBOX.ZIP's) is not taken either.
   EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
                                                   "NEWUTIL.ZIP  NewUtil 1.0 - sorts directories by date\n"
                                                   "DISKED.ARJ   [12]  Disk editor for DOS\n"
@@ -130,7 +130,7 @@ TEST_F(ForeignCycle, DescriptionsComeInOverRunsOfBothPrograms) {
   EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
                                                   "NEWUTIL.ZIP  NewUtil 1.0 - sorts directories by date\n"
                                                   "DISKED.ARJ   [12]  Disk editor for DOS\n"
-                                                  "TOOLBOX.ZIP  Twelve small tools for the DOS prompt\n"));
+                                                  "TOOLBOX.ZIP  [3] Twelve small tools for the DOS prompt\n"));
   EXPECT_EQ(get("BBS/FILES/TEXTS/FILES.BBS"), dos("FIDONET.TXT  What FidoNet is, in plain words\n"
                                                   "BBSLIST.TXT  Boxes of the region with their numbers\n"));
 

@@ -183,12 +183,12 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
 
 std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
                                                EntryList& work, std::uint64_t found, std::uint64_t adopted,
-                                               const AreaTable& areas, EntryList& moved) {
+                                               const AreaTable& areas, const ApplyContext& how) {
   if (!lists.empty() && adopted < found) adopted += adopt_from_lists(lists, search, work, found - adopted);
   if (adopted == 0) return std::nullopt;
   delete_nonsens(work);
   restore_delete(work);
-  return process_files_bbs(work, areas, moved);
+  return process_files_bbs(work, areas, how);
 }
 
 // Foreign list mode, and --archives, alone or before the lists (-F with it).
@@ -211,7 +211,8 @@ int run_foreign_list_mode(TarnelerRun& run) {
                                   ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj")});
   const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
-  auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, run.moved);
+  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run};
+  auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
   if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", 0);
   // Code 1 tells the batch file that files.bbs changed; areas without a directory change nothing.
   return finish("\nprocess complete\n", *written > 0 ? 1 : 0);

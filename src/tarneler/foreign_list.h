@@ -12,6 +12,7 @@
 #include "common/config.h"
 #include "common/system_files.h"
 #include "tarneler/file_entry.h"
+#include "tarneler/files_bbs.h"
 
 // What a foreign list line is compared with.
 struct ForeignSearch {
@@ -37,7 +38,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
 // nothing is written) when no entry has a description.
 std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
                                                EntryList& work, std::uint64_t found, std::uint64_t adopted,
-                                               const AreaTable& areas, EntryList& moved);
+                                               const AreaTable& areas, const ApplyContext& how);
 
 // True when the text behind the line's first '.' begins with one of the extensions.
 bool is_extension_allowed(std::string_view line, const std::vector<std::string_view>& pack);

@@ -50,33 +50,49 @@ bool is_reply(const msg_header& header, const std::string& host_path, const Addr
 
 void process_message(const std::string& path, const std::string& host_path, TarnelerRun& run) {
   sayf("\nProcessing Message '%s'", path.c_str());
-  host::RawFile file;
-  if (!file.open(host_path, true)) fail(format("\nError opening '%s'", path.c_str()));
-  msg_header header;
-  if (file.read_at(0, header.bytes.data(), msg_header::kSize) < msg_header::kSize)
-    fail(format("\nError reading '%s'", path.c_str()));
-
+  {
+    // A reply that could not be marked received must not be applied.
+    host::RawFile file;
+    if (!file.open(host_path, true)) fail(format("\nError opening '%s'", path.c_str()));
+    msg_header header;
+    if (file.read_at(0, header.bytes.data(), msg_header::kSize) < msg_header::kSize)
+      fail(format("\nError reading '%s'", path.c_str()));
+  }
   host::TextReader body;
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
     fail(format("\nError opening '%s'", path.c_str()));
-  const std::size_t entries = work_msg_text(body, run.sys.files_ra, run.moved);
+  say("\n");
+  EntryList work = parse_reply_text(body);
   body.close();
-  if (entries == 0) {
-    // A reply the parser could not read waits for the sysop instead of vanishing.
+  if (work.empty()) {
+    // Perhaps the sysop's editor wrote it in a form not understood: it stays for him to see.
     sayf("\nNothing to do in %s - left unread", path.c_str());
     return;
   }
+  ApplyContext how{run.journal, path, host_path, run.opts.killmessage, run.opts.dry_run};
+  process_files_bbs(work, run.sys.files_ra, how);
+}
 
-  // Marked only now that all it asked for is done: a run that ends before
-  // leaves the reply to be processed again.
-  header.set_word(msg_header::Attribute, header.word(msg_header::Attribute) ^ msg_header::kReceived);
-  std::string_view bytes = view(header);
-  if (!file.write_at(0, bytes.data(), bytes.size()) || !file.close())
-    fail(format("\nError writing '%s'", path.c_str()));
-
-  if (run.opts.killmessage) {
+void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run) {
+  if (!dry_run) {
+    host::RawFile file;
+    if (!file.open(host_path, true)) {
+      // Finishing an interrupted run that had deleted it under -K already.
+      if (!host::name_exists(host_path)) return;
+      fail(format("\nError opening '%s'", path.c_str()));
+    }
+    msg_header header;
+    if (file.read_at(0, header.bytes.data(), msg_header::kSize) < msg_header::kSize)
+      fail(format("\nError reading '%s'", path.c_str()));
+    // Set rather than flipped: finishing an interrupted run may find it set already.
+    header.set_word(msg_header::Attribute, header.word(msg_header::Attribute) | msg_header::kReceived);
+    std::string_view bytes = view(header);
+    if (!file.write_at(0, bytes.data(), bytes.size()) || !file.close())
+      fail(format("\nError writing '%s'", path.c_str()));
+  }
+  if (kill) {
     sayf("\nKill %s", path.c_str());
-    host::remove_file(host_path);
+    if (!dry_run) host::remove_file(host_path);
   }
 }
 
@@ -107,15 +123,10 @@ void search_messages(TarnelerRun& run) {
 }
 
 int run_message_mode(TarnelerRun& run) {
-  run.moved.clear();
   const Address& a = run.sys.ADR;
   sayf("\nSearching for Mail to TARNEL on %u:%u/%u.%u", a.zone, a.net, a.node, a.point);
   say("\n");
   search_messages(run);
-  if (!run.moved.empty()) {
-    say("\nUpdating Files.Bbs from moved files");
-    update_files_bbs(run.moved, run.sys.files_ra);
-  }
   showcur();
   say("\nprocess complete");
   end_str(Program::Tarneler);

@@ -25,6 +25,11 @@ bool topt_matches(const std::string& host_path, unsigned point);
 // Walks the netmail directory and processes every reply in it.
 void search_messages(TarnelerRun& run);
 
-// Applies the reply at `path` (shown as the DOS path, opened as `host_path`),
-// marks it received and, under -K, deletes it.
+// Applies the reply at `path` (shown as the DOS path, opened as `host_path`) as
+// one unit of work, which marks it received and, under -K, deletes it. A reply
+// that asks for nothing is left unread.
 void process_message(const std::string& path, const std::string& host_path, TarnelerRun& run);
+
+// Marks the reply received and, with `kill`, deletes it: the last step of its
+// unit of work. A reply that is gone already was deleted by an interrupted run.
+void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run);

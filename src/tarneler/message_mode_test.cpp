@@ -17,6 +17,8 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
+#include "tarneler/reply_parser.h"
+#include "tarneler/work_plan.h"
 #include "test_support.h"
 
 namespace {
@@ -146,6 +148,7 @@ class BoardTest : public ::testing::Test {
     run_.sys.NETMAILpath = "C:\\FD\\NETMAIL\\";
     run_.sys.ADR = Address{2, 241, 123, 0};
     run_.cfg.password = "SECRET";
+    run_.journal = JournalFile{root_ / "FD/TARNELER.JNL", "C:\\Fd\\Tarneler.Jnl"};
   }
 
   std::string netmail(const std::string& name) const { return root_ / ("FD/NETMAIL/" + name); }
@@ -352,13 +355,17 @@ TEST_F(ApplyTest, ExampleReplyIsAppliedAndMarkedReceived) {
             "\n"
             "\nNo answer for Regards - left as it is"
             "\nReading C:\\Files\\Utils\\Files.Bbs"
+            "\nReading C:\\Files\\Games\\Files.Bbs"
             "\nMoving C:\\Files\\Utils\\Bar.Arc to C:\\Files\\Games\\Bar.Arc"
+            "\nArea 12 BAR.ARC: moved to area 7"
             "\nKilling file C:\\Files\\Utils\\Old.Zip"
+            "\nArea 12 OLD.ZIP: killed"
+            "\nArea 12 FOO.ZIP: No description -> A fine utility"
             "\nSaving C:\\Files\\Utils\\Files.Bbs back to disk\n"
             "\nUpdating Files.Bbs from moved files"
-            "\nReading C:\\Files\\Games\\Files.Bbs"
             "\nSaving C:\\Files\\Games\\Files.Bbs back to disk\n"
             "\nprocess complete");
+  EXPECT_FALSE(file_exists(root_ / "FD/TARNELER.JNL"));
 }
 
 // A reply that is a link would be marked outside the netmail directory, and
@@ -551,7 +558,7 @@ TEST_F(ApplyTest, HeaderBytesThatLookLikeTextAreWrittenBackUnchanged) {
   EXPECT_EQ(areas(), areas_after_example());
 }
 
-TEST_F(ApplyTest, TwoRepliesApplyInMessageNumberOrderAndShareTheMovedList) {
+TEST_F(ApplyTest, TwoRepliesApplyInMessageNumberOrderEachWithItsMovedLines) {
   Msg first;
   first.body = body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 old", "First text", "BAR.ARC 2 old", "$MOVE 7,Old game"},
                        "\r\n");
@@ -569,10 +576,11 @@ TEST_F(ApplyTest, TwoRepliesApplyInMessageNumberOrderAndShareTheMovedList) {
   EXPECT_LT(out.find("Processing Message 'C:\\FD\\NETMAIL\\2.MSG'"),
             out.find("Processing Message 'C:\\FD\\NETMAIL\\10.MSG'"));
   EXPECT_EQ(read_file(root_ / "FILES/UTILS/FILES.BBS"), dos("FOO.ZIP      Second text\nKEEP.ZIP     A file that stays\n"));
-  // One update after the last reply; the file moved last comes first.
+  // Each reply brings its moved files' lines to their target, in the order of the replies.
   EXPECT_EQ(read_file(root_ / "FILES/GAMES/FILES.BBS"),
-            dos("TETRIS.ZIP   Tetris clone\nOLD.ZIP      Older game\nBAR.ARC      Old game\n"));
-  EXPECT_EQ(out.find("Updating Files.Bbs"), out.rfind("Updating Files.Bbs"));
+            dos("TETRIS.ZIP   Tetris clone\nBAR.ARC      Old game\nOLD.ZIP      Older game\n"));
+  EXPECT_LT(out.find("Updating Files.Bbs"), out.find("Processing Message 'C:\\FD\\NETMAIL\\10.MSG'"));
+  EXPECT_GT(out.rfind("Updating Files.Bbs"), out.find("Processing Message 'C:\\FD\\NETMAIL\\10.MSG'"));
   auto tree = areas();
   EXPECT_EQ(tree["FILES/GAMES/OLD.ZIP"], "data of OLD.ZIP");
   EXPECT_EQ(tree["FILES/GAMES/BAR.ARC"], "data of BAR.ARC");
@@ -596,7 +604,7 @@ TEST_F(ApplyTest, KillOptionDeletesEachProcessedReplyAfterMarkingIt) {
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(file_exists(netmail("3.MSG")));
   EXPECT_EQ(read_file(netmail("4.MSG")), other_file);
-  EXPECT_NE(out.find("\nSaving C:\\Files\\Utils\\Files.Bbs back to disk\n\nKill C:\\FD\\NETMAIL\\3.MSG"
+  EXPECT_NE(out.find("\nSaving C:\\Files\\Games\\Files.Bbs back to disk\n\nKill C:\\FD\\NETMAIL\\3.MSG"
                      "\rMessage C:\\FD\\NETMAIL\\4.MSG"),
             std::string::npos)
       << out;
@@ -659,41 +667,36 @@ TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
   EXPECT_EQ(read_file(netmail("3.MSG")), file);
 }
 
-// Runs message mode in a child process whose files may not grow past `limit`
-// bytes; gives the console output and the exit code.
-std::pair<std::string, int> run_with_file_size_limit(TarnelerRun& run, long limit) {
-  ChildResult child = in_child_with_file_limit(
-      [&] {
-        CapturedConsole console;
-        int code;
-        try {
-          code = run_message_mode(run);
-        } catch (const Fatal& f) {
-          say(f.text);
-          code = 2;
-        }
-        return ChildResult{console.out(), code};
-      },
-      limit);
-  return {child.text, child.code};
-}
-
-TEST_F(ApplyTest, HeaderThatCannotBeWrittenBackLeavesTheReplyUnmarked) {
-  Msg reply;
-  reply.body = body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 old", "A fine utility"}, "\r\n");
-  const std::string file = stored(reply);
-  write_file(netmail("3.MSG"), file);
-
-  // The new files.bbs fits below the limit; the 190-byte header does not.
-  auto [out, code] = run_with_file_size_limit(run_, 150);
-  EXPECT_EQ(code, 2);
-  EXPECT_TRUE(out.ends_with("back to disk\n\nError writing 'C:\\FD\\NETMAIL\\3.MSG'")) << out;
+// A reply that cannot be marked once its work is done (here: made read-only
+// meanwhile) keeps its journal, and the next run marks it without doing the
+// work again.
+TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
+  const std::string file = store_example_reply("3.MSG");
+  host::TextReader body;
+  ASSERT_TRUE(body.open(netmail("3.MSG"), host::TextReader::Rules::Message, msg_header::kSize));
+  EntryList work = parse_reply_text(body);
+  chmod(netmail("3.MSG").c_str(), 0444);
+  const ApplyContext how{run_.journal, "C:\\FD\\NETMAIL\\3.MSG", netmail("3.MSG"), false, false};
+  {
+    CapturedConsole console;
+    try {
+      process_files_bbs(work, run_.sys.files_ra, how);
+      ADD_FAILURE() << "no failure";
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\nError opening 'C:\\FD\\NETMAIL\\3.MSG'");
+    }
+  }
+  EXPECT_EQ(areas(), areas_after_example());
   EXPECT_EQ(read_file(netmail("3.MSG")), file);
-  EXPECT_EQ(read_file(root_ / "FILES/UTILS/FILES.BBS"),
-            dos("FOO.ZIP      A fine utility\n"
-                "BAR.ARC      Description missing\n"
-                "KEEP.ZIP     A file that stays\n"
-                "OLD.ZIP      No description\n"));
+  ASSERT_TRUE(file_exists(run_.journal.host));
+
+  chmod(netmail("3.MSG").c_str(), 0644);
+  CapturedConsole console;
+  finish_interrupted_work(run_.journal, false);
+  EXPECT_EQ(console.out(), "\nFinishing the work of C:\\FD\\NETMAIL\\3.MSG left by an interrupted run");
+  EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
+  EXPECT_EQ(areas(), areas_after_example());
+  EXPECT_FALSE(file_exists(run_.journal.host));
 }
 
 }  // namespace

@@ -256,10 +256,3 @@ EntryList parse_reply_text(host::TextReader& body) {
     fail("\nOut of memory - cannot allocate!\n");
   }
 }
-
-std::size_t work_msg_text(host::TextReader& body, const AreaTable& areas, EntryList& moved) {
-  say("\n");
-  EntryList work = parse_reply_text(body);
-  process_files_bbs(work, areas, moved);
-  return work.size();
-}

@@ -65,8 +65,3 @@ class ReplyParser {
 
 // Reads a reply's text to its end and gives its work list.
 EntryList parse_reply_text(host::TextReader& body);
-
-// Parses a reply's text and applies it: the areas' files.bbs are rewritten and
-// files moved or deleted; what is moved is added to `moved`. Gives the number
-// of entries the reply made; with none, nothing was touched.
-std::size_t work_msg_text(host::TextReader& body, const AreaTable& areas, EntryList& moved);

@@ -412,7 +412,7 @@ TEST(ParseReplyText, OddBodiesGiveNoEntries) {
 
 // A reply of 100 MB in one line, the report's lines run together: read in
 // pieces it would give an entry for every other piece.
-TEST(WorkMsgText, AHundredMegabyteLineIsOneLine) {
+TEST(ParseReplyText, AHundredMegabyteLineIsOneLine) {
   std::string line = middle("12", "Utilities") + " ";
   const std::string report_line = "NEWUTIL.ZIP     48213 11-03-95 No description $MOVE 3,A tool ";
   line.reserve((100u << 20) + report_line.size());
@@ -422,11 +422,9 @@ TEST(WorkMsgText, AHundredMegabyteLineIsOneLine) {
   line = std::string();
   host::TextReader body;
   ASSERT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message));
-  EntryList moved;
   CapturedConsole console;
-  EXPECT_EQ(work_msg_text(body, AreaTable{}, moved), 0u);
-  EXPECT_EQ(console.out(), "\n");
-  EXPECT_TRUE(moved.empty());
+  EXPECT_TRUE(parse_reply_text(body).empty());
+  EXPECT_EQ(console.out(), "");
 }
 
 }  // namespace

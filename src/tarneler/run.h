@@ -3,14 +3,14 @@
 
 #include "common/config.h"
 #include "common/system_files.h"
-#include "tarneler/file_entry.h"
+#include "tarneler/files_bbs.h"
 #include "tarneler/options.h"
 
 struct TarnelerRun {
   TarnelerOptions opts;
   Config cfg;
   SystemFiles sys;
-  EntryList moved;  // the moved list of the whole run; update_files_bbs empties it as it writes
+  JournalFile journal;  // where a unit of work is kept while it is carried out
 };
 
 // Message mode: processes the sysop's replies; gives the exit code.

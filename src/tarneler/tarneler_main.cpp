@@ -22,12 +22,11 @@ int main(int argc, char** argv) {
     say("\nOut of memory - cannot allocate!\n");
     failed = true;
   } catch (const std::exception& e) {
-    // Not expected; still an orderly end that keeps the moved lines and the cursor.
+    // Not expected; still an orderly end that gives the cursor back.
     sayf("\nInternal error: %s\n", e.what());
     failed = true;
   }
   if (failed) {
-    save_moved_lines(run);
     showcur();
     code = 2;
   }

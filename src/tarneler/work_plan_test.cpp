@@ -1,0 +1,296 @@
+#include "tarneler/work_plan.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "common/console.h"
+#include "common/fatal.h"
+#include "tarneler/area_tree_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+file_entry describe(std::int16_t area, std::string name, std::string description) {
+  file_entry e;
+  e.area = area;
+  e.name = std::move(name);
+  e.description = std::move(description);
+  return e;
+}
+file_entry kill(std::int16_t area, std::string name) {
+  file_entry e = describe(area, std::move(name), "");
+  e.kill = 1;
+  return e;
+}
+file_entry move(std::int16_t area, std::int16_t to, std::string name, std::string description = "") {
+  file_entry e = describe(area, std::move(name), std::move(description));
+  e.move_to = to;
+  return e;
+}
+
+class WorkPlan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.area(1, "D:\\AREA1", "AREA1");
+    tree.area(2, "D:\\AREA2", "AREA2");
+    tree.area(3, "D:\\Area1");  // area 1's directory once more
+    tree.area(6, "D:\\MISSING");
+    board();
+  }
+
+  // The board every test starts from.
+  void board() {
+    for (const char* dir : {"AREA1", "AREA2"}) {
+      fs::remove_all(tree.host(dir));
+      make_dirs(tree.host(dir));
+    }
+    tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\nOLD.ZIP    Old\n"));
+    tree.put("AREA2/FILES.BBS", dos("OTHER.ZIP  other\n"));
+    for (const char* f : {"OK.ZIP", "GAME.ZIP", "TOOL.ZIP", "OLD.ZIP"}) tree.put(std::string("AREA1/") + f, f);
+    tree.put("AREA2/OTHER.ZIP", "OTHER.ZIP");
+  }
+
+  ApplyContext how(bool dry_run = false) const {
+    return ApplyContext{journal(), "the reply", "", false, dry_run};
+  }
+  JournalFile journal() const { return JournalFile{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}; }
+
+  std::string apply(const EntryList& work, bool dry_run = false) {
+    CapturedConsole console;
+    process_files_bbs(work, tree.areas, how(dry_run));
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+    return console.out();
+  }
+
+  // Every file of the board and its bytes, by its path below the root.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(tree.root())) {
+      if (e.is_directory()) continue;
+      files[fs::relative(e.path(), tree.root()).string()] = read_file(e.path().string());
+    }
+    return files;
+  }
+
+  AreaTree tree;
+};
+
+// Each entry that cannot be carried out is refused with its line; neither the
+// file it names nor any other changes, and the rest of the work list goes on.
+TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
+  const struct {
+    const char* label;
+    std::function<void(AreaTree&)> setup;
+    file_entry entry;
+    const char* line;
+  } cases[] = {
+      {"kill of a name spelled two ways on disk, neither exactly",
+       [](AreaTree& t) { t.put("AREA1/foo.zip", "a"), t.put("AREA1/Foo.Zip", "b"); }, kill(1, "FOO.ZIP"),
+       "\nFile 'FOO.ZIP' is ambiguous in area 1 - skipping"},
+      {"description of an ambiguous name",
+       [](AreaTree& t) { t.put("AREA1/foo.zip", "a"), t.put("AREA1/Foo.Zip", "b"); },
+       describe(1, "FOO.ZIP", "new"), "\nFile 'FOO.ZIP' is ambiguous in area 1 - skipping"},
+      {"move of an ambiguous name", [](AreaTree& t) { t.put("AREA1/foo.zip", "a"), t.put("AREA1/Foo.Zip", "b"); },
+       move(1, 2, "FOO.ZIP"), "\nFile 'FOO.ZIP' is ambiguous in area 1 - skipping"},
+      {"move onto a file of that name", [](AreaTree& t) { t.put("AREA2/GAME.ZIP", "another game"); },
+       move(1, 2, "GAME.ZIP", "x"), "\nFile 'GAME.ZIP' already exists in area 2 - not moved"},
+      {"move onto a file of that name in other case", [](AreaTree& t) { t.put("AREA2/game.zip", "another game"); },
+       move(1, 2, "GAME.ZIP", "x"), "\nFile 'GAME.ZIP' already exists in area 2 - not moved"},
+      {"move of a file that is not there", [](AreaTree&) {}, move(1, 2, "NONE.ZIP", "x"),
+       "\nFile 'NONE.ZIP' is not in area 1 - not moved"},
+      {"move of a directory", [](AreaTree& t) { make_dirs(t.host("AREA1/ADIR")); }, move(1, 2, "ADIR", "x"),
+       "\nFile 'ADIR' is not in area 1 - not moved"},
+      {"move to an area without directory", [](AreaTree&) {}, move(1, 5, "GAME.ZIP", "x"),
+       "\nArea 5 has no directory - File 'GAME.ZIP' not moved!"},
+      {"move to a directory that is not on disk", [](AreaTree&) {}, move(1, 6, "GAME.ZIP", "x"),
+       "\nArea 6 has no directory - File 'GAME.ZIP' not moved!"},
+      {"move to its own directory", [](AreaTree&) {}, move(1, 3, "GAME.ZIP", "x"),
+       "\nFile 'GAME.ZIP' cannot moved to its own path!\nSkipping!"},
+      {"kill of a read-only file", [](AreaTree& t) { t.read_only("AREA1/TOOL.ZIP"); }, kill(1, "TOOL.ZIP"),
+       "\nFile 'TOOL.ZIP' could not be killed in area 1 - its line stays"},
+      {"kill of a directory", [](AreaTree& t) { make_dirs(t.host("AREA1/ADIR")); }, kill(1, "ADIR"),
+       "\nFile 'ADIR' could not be killed in area 1 - its line stays"},
+      {"name that leads out of the area", [](AreaTree&) {}, kill(1, "..\\AREA2\\OTHER.ZIP"),
+       "\nFile '..\\AREA2\\OTHER.ZIP' is not a plain file name! Skipping!"},
+      {"the area's file list", [](AreaTree&) {}, move(1, 2, "files.bbs"),
+       "\nFile 'files.bbs' is the area's file list! Skipping!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    board();
+    c.setup(tree);
+    auto expected = snapshot();
+    expected["AREA1/FILES.BBS"].replace(0, 16, "OK.ZIP       done\r\n");
+    std::string out = apply({c.entry, describe(1, "OK.ZIP", "done")});
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_EQ(snapshot(), expected);
+  }
+}
+
+TEST_F(WorkPlan, OnePlaceTakesOneMoveOrKillInAReply) {
+  std::string out = apply({move(1, 2, "GAME.ZIP"), kill(2, "GAME.ZIP"), move(1, 2, "TOOL.ZIP"), kill(1, "TOOL.ZIP")});
+  EXPECT_NE(out.find("\nFile 'GAME.ZIP' in area 2 has an earlier move or kill in this reply - skipping"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nFile 'TOOL.ZIP' in area 1 has an earlier move or kill in this reply - skipping"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "GAME.ZIP");
+  EXPECT_EQ(tree.get("AREA2/TOOL.ZIP"), "TOOL.ZIP");
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nGAME.ZIP     [12]\nTOOL.ZIP     \n"));
+}
+
+// The line and the file are always the same file: with FOO.ZIP and foo.zip
+// side by side, FOO.ZIP's entry acts on its own file and its own line.
+TEST_F(WorkPlan, NamesThatDifferOnlyInCaseKeepTheirOwnLines) {
+  tree.put("AREA1/FOO.ZIP", "upper");
+  tree.put("AREA1/foo.zip", "lower");
+  tree.put("AREA1/FILES.BBS", dos("foo.zip    lower\nFOO.ZIP    upper\n"));
+  apply({kill(1, "FOO.ZIP"), describe(1, "foo.zip", "still here")});
+  EXPECT_FALSE(tree.has("AREA1/FOO.ZIP"));
+  EXPECT_EQ(tree.get("AREA1/foo.zip"), "lower");
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("foo.zip      still here\n"));
+}
+
+TEST_F(WorkPlan, DownloadCountersStay) {
+  tree.put("AREA1/FILES.BBS", dos("OK.ZIP     [3] Placeholder\nGAME.ZIP   [12]  A game\nTOOL.ZIP   [7]\n"
+                                  "OLD.ZIP    [not a counter] x\n"));
+  apply({describe(1, "OK.ZIP", "Real text"), describe(1, "TOOL.ZIP", "Tools"), describe(1, "OLD.ZIP", "Old"),
+         move(1, 2, "GAME.ZIP", "Moved game")});
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       [3] Real text\nTOOL.ZIP     [7] Tools\nOLD.ZIP      Old\n"));
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nGAME.ZIP     [12]  Moved game\n"));
+}
+
+TEST_F(WorkPlan, BareCarriageReturnsEndLines) {
+  tree.put("AREA1/FILES.BBS", "OK.ZIP     old\rGAME.ZIP   game\rTOOL.ZIP   tool\nOLD.ZIP    last");
+  std::string out = apply({describe(1, "GAME.ZIP", "New game")});
+  EXPECT_NE(out.find("\nArea 1 GAME.ZIP: game -> New game"), std::string::npos) << out;
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), "OK.ZIP     old\r\nGAME.ZIP     New game\r\nTOOL.ZIP   tool\r\nOLD.ZIP    last");
+}
+
+TEST_F(WorkPlan, AppliedTwiceGivesTheBoardOfOnce) {
+  const EntryList work{describe(1, "OK.ZIP", "Described"), move(1, 2, "GAME.ZIP", "Moved"), kill(1, "OLD.ZIP"),
+                       move(1, 2, "TOOL.ZIP"), describe(2, "OTHER.ZIP", "Also described")};
+  apply(work);
+  const auto once = snapshot();
+  EXPECT_EQ(once.at("AREA1/FILES.BBS"), dos("OK.ZIP       Described\n"));
+  EXPECT_EQ(once.at("AREA2/FILES.BBS"),
+            dos("OTHER.ZIP    Also described\nGAME.ZIP     [12]  Moved\nTOOL.ZIP     \n"));
+  std::string again = apply(work);
+  EXPECT_EQ(snapshot(), once);
+  EXPECT_EQ(again.find("Saving"), std::string::npos) << again;
+}
+
+TEST_F(WorkPlan, DryRunShowsTheRealRunsLinesAndChangesNothing) {
+  const EntryList work{describe(1, "OK.ZIP", "Described"), move(1, 2, "GAME.ZIP", "Moved"), kill(1, "OLD.ZIP"),
+                       move(1, 2, "NONE.ZIP")};
+  const auto before = snapshot();
+  std::string dry = apply(work, true);
+  EXPECT_EQ(snapshot(), before);
+  std::string real = apply(work);
+  EXPECT_EQ(dry, real);
+  EXPECT_NE(real, "");
+}
+
+// A move that fails after the plan was made (the file went meanwhile) is
+// named, and the file's line stays where the file was.
+TEST_F(WorkPlan, MoveThatFailsLeavesTheLineWhereTheFileIs) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), kill(1, "OLD.ZIP")}, tree.areas);
+  }
+  fs::remove(tree.host("AREA1/GAME.ZIP"));
+  CapturedConsole console;
+  EXPECT_EQ(carry_out(plan, journal(), false, false), 1u);
+  EXPECT_NE(console.out().find("\nMoving D:\\Area1\\Game.Zip to D:\\Area2\\Game.Zip"
+                               "\nFile 'GAME.ZIP' could not be moved to area 2 - its line stays in area 1"),
+            std::string::npos)
+      << console.out();
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\n"));
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\n"));
+  EXPECT_FALSE(tree.has("TARNELER.JNL"));
+}
+
+// A run stopped after the journal was written and part of the work done: the
+// journal gives the same board as a run that was never stopped.
+TEST_F(WorkPlan, JournalOfAStoppedRunIsFinished) {
+  const EntryList work{describe(1, "OK.ZIP", "Described"), move(1, 2, "GAME.ZIP", "Moved"), kill(1, "OLD.ZIP"),
+                       move(1, 2, "TOOL.ZIP")};
+  apply(work);
+  const auto whole = snapshot();
+
+  for (int done = 0; done <= 3; ++done) {
+    SCOPED_TRACE(done);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work(work, tree.areas);
+    }
+    plan.what = "D:\\Netmail\\7.Msg";
+    write_file(journal().host, journal_text(plan));
+    // What the stopped run had done: some of the moves and kills, in order.
+    if (done >= 1) fs::rename(tree.host("AREA1/GAME.ZIP"), tree.host("AREA2/GAME.ZIP"));
+    if (done >= 2) fs::remove(tree.host("AREA1/OLD.ZIP"));
+    if (done >= 3) {
+      // Across file systems: the copy in place, the source not yet gone.
+      fs::copy_file(tree.host("AREA1/TOOL.ZIP"), tree.host("AREA2/TOOL.ZIP"));
+      tree.put("AREA1/FILES.BBS", dos("OK.ZIP       Described\n"));
+    }
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false);
+    EXPECT_TRUE(console.out().starts_with("\nFinishing the work of D:\\Netmail\\7.Msg left by an interrupted run"))
+        << console.out();
+    EXPECT_EQ(snapshot(), whole);
+  }
+}
+
+TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
+  tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\nGAME.ZIP   12:3 odd \x01\x7f bytes\nno line end"));
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "a: b 3:x\n"), move(1, 2, "GAME.ZIP"), kill(1, "TOOL.ZIP")}, tree.areas);
+  }
+  plan.what = "D:\\Netmail\\1.Msg";
+  plan.reply = tree.host("1.MSG");
+  plan.kill_reply = true;
+  plan.steps[1].failed = true;
+  const std::string text = journal_text(plan);
+  std::optional<Plan> back = parse_journal(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(journal_text(*back), text);
+  EXPECT_EQ(back->lists.size(), 2u);
+  EXPECT_EQ(back->lists[0].lines.back(), "no line end");
+  EXPECT_TRUE(back->steps[1].failed);
+  // A journal cut anywhere, or with bytes behind its end, is no journal.
+  for (std::size_t cut : {std::size_t(0), std::size_t(5), text.size() / 2, text.size() - 1})
+    EXPECT_FALSE(parse_journal(text.substr(0, cut))) << cut;
+  EXPECT_FALSE(parse_journal(text + "x"));
+
+  // One that cannot be read ends the run and is kept for the sysop.
+  write_file(journal().host, text.substr(0, text.size() / 2));
+  try {
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false);
+    ADD_FAILURE() << "no failure";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\nCannot read the journal D:\\Tarneler.Jnl");
+  }
+  EXPECT_TRUE(tree.has("TARNELER.JNL"));
+}
+
+TEST_F(WorkPlan, JournalIsBesideTheNetmailDirectory) {
+  EXPECT_EQ(journal_path("C:\\FD\\NETMAIL\\"), "C:\\FD\\TARNELER.JNL");
+  EXPECT_EQ(lock_path("C:\\FD\\NETMAIL"), "C:\\FD\\TARNELER.LCK");
+  EXPECT_EQ(journal_path("C:\\NETMAIL\\"), "C:\\TARNELER.JNL");
+  EXPECT_EQ(journal_path("C:\\"), "C:\\TARNELER.JNL");
+}
+
+}  // namespace
