@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "common/console.h"
+#include "captured_console.h"
 #include "host/terminal.h"
 #include "sysfile_builder.h"
 #include "tarnel/options.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/console.h"
+#include "host/console_sink.h"
 #include "host/signals.h"
 
 namespace host {
@@ -160,7 +160,7 @@ std::string sgr(int attr) {
 
 // The kit's own output reaches the terminal at once.
 void emit(const std::string& text) {
-  say(text);
+  console_write(1, text);
   if (screen().mode.interactive) flush_console();
 }
 

@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "captured_console.h"
 #include "common/console.h"
 #include "test_support.h"
 

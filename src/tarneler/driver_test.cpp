@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "common/console.h"
+#include "captured_console.h"
 #include "common/fatal.h"
 #include "sysfile_builder.h"
 #include "tarneler/area_tree_fixture.h"

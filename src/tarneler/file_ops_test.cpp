@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "common/console.h"
+#include "captured_console.h"
 #include "tarneler/area_tree_fixture.h"
 
 namespace {

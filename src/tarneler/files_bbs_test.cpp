@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <set>
 
-#include "common/console.h"
+#include "captured_console.h"
 #include "common/fatal.h"
 #include "host/dos_path.h"
 #include "tarneler/area_tree_fixture.h"

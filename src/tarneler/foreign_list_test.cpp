@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "captured_console.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
