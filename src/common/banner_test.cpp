@@ -20,6 +20,7 @@
 #include "tarneler/options.h"
 #include "tarnel/report_message.h"
 #include "program_output.h"
+#include "terminal_fixture.h"
 #include "test_support.h"
 
 namespace {

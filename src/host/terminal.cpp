@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "host/console_sink.h"
@@ -270,6 +271,7 @@ TerminalMode terminal_mode(bool stdout_is_terminal) {
 
 TerminalMode detect_terminal_mode() { return terminal_mode(::isatty(STDOUT_FILENO) == 1); }
 
+// The tests' hold on the screen state (declared in tests/terminal_fixture.h).
 void fix_terminal_mode(std::optional<TerminalMode> mode) {
   cursor_hidden = 0;
   screen() = Screen{};

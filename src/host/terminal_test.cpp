@@ -13,6 +13,7 @@
 
 #include "captured_console.h"
 #include "common/console.h"
+#include "terminal_fixture.h"
 #include "test_support.h"
 
 namespace {
