@@ -49,12 +49,6 @@ std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_
   return 0;
 }
 
-std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to,
-                          const std::string& name) {
-  host::NameCache names;
-  return file_copying(areas, area, move_to, name, names);
-}
-
 std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name,
                           host::NameCache& names) {
   if (!is_plain_name(name) || is_files_bbs_name(name)) return 1;
@@ -65,9 +59,4 @@ std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::
   if (!host::remove_file(file)) return 1;
   names.removed(file);
   return 0;
-}
-
-std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name) {
-  host::NameCache names;
-  return file_killing(areas, area, name, names);
 }

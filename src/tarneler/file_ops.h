@@ -25,11 +25,8 @@ bool is_files_bbs_name(std::string_view name);
 // A caller acting on many files passes one cache for all of them.
 std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to,
                           const std::string& name, host::NameCache& names);
-std::int16_t file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to,
-                          const std::string& name);
 
 // Deletes `name` from area `area` (never a directory nor a read-only file).
 // 0 = deleted.
 std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name,
                           host::NameCache& names);
-std::int16_t file_killing(const AreaTable& areas, std::int16_t area, const std::string& name);

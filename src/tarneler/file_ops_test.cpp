@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "captured_console.h"
+#include "file_ops_support.h"
 #include "tarneler/area_tree_fixture.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
+#include "foreign_list_support.h"
 #include "test_support.h"
 
 namespace {
