@@ -9,7 +9,7 @@
 
 #include "captured_console.h"
 #include "file_ops_support.h"
-#include "tarneler/area_tree_fixture.h"
+#include "area_tree_fixture.h"
 
 namespace {
 

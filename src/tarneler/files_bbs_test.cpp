@@ -13,7 +13,7 @@
 #include "captured_console.h"
 #include "common/fatal.h"
 #include "host/dos_path.h"
-#include "tarneler/area_tree_fixture.h"
+#include "area_tree_fixture.h"
 
 namespace {
 
