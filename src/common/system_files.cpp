@@ -16,10 +16,31 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::optional<LocatedFile> found_at(const std::string& candidate) {
+// A system file as the search found it: its DOS path, upper-cased as DOS gives
+// it, and the host file that the search saw (the upper-cased text could name
+// another directory on a host whose names differ in case).
+struct Located {
+  std::string dos_path;
+  std::string host_path;
+};
+
+std::optional<Located> found_at(const std::string& candidate) {
   auto found = host::find_files(candidate, host::Search::Everything);
   if (found.empty()) return std::nullopt;
-  return LocatedFile{upper(candidate), found.front().host_path};
+  return Located{upper(candidate), found.front().host_path};
+}
+
+std::optional<Located> locate(const char* variable, const char* file_name) {
+  if (auto value = host::environment(variable)) {
+    std::string candidate = *value;
+    if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
+    candidate += file_name;
+    if (auto hit = found_at(candidate)) return hit;
+  }
+  std::string candidate = host::current_directory();
+  if (candidate.size() > 3) candidate += '\\';
+  candidate += file_name;
+  return found_at(candidate);
 }
 
 std::uint16_t word_at(const std::string& data, std::size_t offset) {
@@ -36,7 +57,7 @@ std::string text_at(const std::string& data, std::size_t offset, std::size_t lim
 }
 
 void read_fd_sys(Program program, SystemFiles& sys) {
-  auto path = locate_system_file("FD", "FD.SYS");
+  auto path = locate("FD", "FD.SYS");
   if (!path)
     fail(std::string("\nFD.SYS was not found!\n") + "\nCheck your enviornment for FD" +
          "\nor change to directory where your" + "\nFD.SYS is located!\n");
@@ -57,7 +78,7 @@ void read_fd_sys(Program program, SystemFiles& sys) {
 }
 
 void read_files_ra(SystemFiles& sys) {
-  auto path = locate_system_file("RA", "FILES.RA");
+  auto path = locate("RA", "FILES.RA");
   if (!path)
     fail(std::string("\nFILES.RA was not found!\n") + "\nCheck your enviornment for RA" +
          "\nor change to directory where your" + "\nFILES.RA is located!\n");
@@ -82,17 +103,14 @@ const std::string& AreaTable::directory(int area) const {
   return dirs[area - 1];
 }
 
-std::optional<LocatedFile> locate_system_file(const char* variable, const char* file_name) {
-  if (auto value = host::environment(variable)) {
-    std::string candidate = *value;
-    if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
-    candidate += file_name;
-    if (auto hit = found_at(candidate)) return hit;
-  }
-  std::string candidate = host::current_directory();
-  if (candidate.size() > 3) candidate += '\\';
-  candidate += file_name;
-  return found_at(candidate);
+std::optional<std::string> f_fdsys() {
+  auto hit = locate("FD", "FD.SYS");
+  return hit ? std::optional<std::string>(hit->dos_path) : std::nullopt;
+}
+
+std::optional<std::string> f_rasys() {
+  auto hit = locate("RA", "FILES.RA");
+  return hit ? std::optional<std::string>(hit->dos_path) : std::nullopt;
 }
 
 unsigned char* pas2c(unsigned char* s) {

@@ -28,18 +28,10 @@ struct SystemFiles {
   AreaTable files_ra;       // tarneler only
 };
 
-// A system file as the search found it: its DOS path, upper-cased as DOS gives
-// it, and the host file that the search saw (the upper-cased text could name
-// another directory on a host whose names differ in case).
-struct LocatedFile {
-  std::string dos_path;
-  std::string host_path;
-};
-
-// Where a system file is (f_fdsys: $FD and FD.SYS; f_rasys: $RA and
-// FILES.RA): in the directory the variable names, else in the current
-// directory; nothing when neither holds it.
-std::optional<LocatedFile> locate_system_file(const char* variable, const char* file_name);
+// Where FD.SYS / FILES.RA are: through $FD / $RA, else the current
+// directory. The DOS path upper-cased, or nothing when neither holds it.
+std::optional<std::string> f_fdsys();
+std::optional<std::string> f_rasys();
 
 // Turns a length-prefixed string into a zero-terminated one in place.
 unsigned char* pas2c(unsigned char* s);

@@ -5,7 +5,6 @@
 #include "common/fatal.h"
 #include "common/system_files.h"
 #include "sysfile_builder.h"
-#include "system_files_support.h"
 #include "test_support.h"
 
 namespace {
