@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_console.h"
 #include "board_fixture.h"
 #include "common/console.h"
 #include "common/msg_header.h"

@@ -7,7 +7,7 @@
 
 #include "common/banner.h"
 #include "common/config.h"
-#include "common/console.h"
+#include "captured_console.h"
 #include "host/terminal.h"
 
 // The banner as plain lines, in code page 437 as the program writes it.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_console.h"
 #include "board_fixture.h"
 #include "common/banner.h"
 #include "common/console.h"

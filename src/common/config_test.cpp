@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "captured_console.h"
 #include "common/config.h"
 #include "common/console.h"
 #include "common/fatal.h"

@@ -5,16 +5,6 @@
 
 namespace {
 
-void write_plain(int stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream == 2 ? stderr : stdout);
-  if (stream == 2) std::fflush(stderr);
-}
-
-ConsoleSink& sink() {
-  static ConsoleSink s = write_plain;
-  return s;
-}
-
 std::string vformat(const char* fmt, va_list args) {
   char small[256];
   va_list copy;
@@ -41,7 +31,7 @@ std::string format(const char* fmt, ...) {
   return s;
 }
 
-void say(std::string_view text) { sink()(1, text); }
+void say(std::string_view text) { host::console_write(1, text); }
 
 void sayf(const char* fmt, ...) {
   va_list args;
@@ -73,17 +63,5 @@ void progress(std::string_view label, unsigned long long count, int width) {
 
 void say_error(std::string_view text) {
   flush_console();  // keep the order of the two streams on one console
-  sink()(2, text);
+  host::console_write(2, text);
 }
-
-void flush_console() { std::fflush(stdout); }
-
-void set_console_sink(ConsoleSink s) { sink() = s ? std::move(s) : ConsoleSink(write_plain); }
-
-ConsoleSink console_sink() { return sink(); }
-
-CapturedConsole::CapturedConsole() : previous_(sink()) {
-  sink() = [this](int stream, std::string_view text) { (stream == 2 ? err_ : out_) += text; };
-}
-
-CapturedConsole::~CapturedConsole() { sink() = previous_; }

@@ -2,9 +2,10 @@
 // can capture it and the terminal layer can translate code page 437.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "host/console_sink.h"
 
 // printf-style formatting into a string.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -26,26 +27,9 @@ void set_quiet(bool quiet);
 // The help screen goes to standard error.
 void say_error(std::string_view text);
 
-// Pushes buffered standard output to the console.
-void flush_console();
-
-// Where console text goes. The default writes the bytes unchanged to
-// stdout / stderr; the terminal layer and the tests install their own.
-using ConsoleSink = std::function<void(int stream /* 1 or 2 */, std::string_view text)>;
-void set_console_sink(ConsoleSink sink);
-// The sink in use, so that a layer can pass its output on to it.
-ConsoleSink console_sink();
-
-// Collects console output while it lives; restores the previous sink after.
-class CapturedConsole {
- public:
-  CapturedConsole();
-  ~CapturedConsole();
-  const std::string& out() const { return out_; }
-  const std::string& err() const { return err_; }
-
- private:
-  std::string out_;
-  std::string err_;
-  ConsoleSink previous_;
-};
+// The sink that all console text passes through is the host's; its names are
+// the same here.
+using host::ConsoleSink;
+using host::console_sink;
+using host::flush_console;
+using host::set_console_sink;

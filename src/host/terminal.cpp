@@ -9,9 +9,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
-#include "common/console.h"
+#include "host/console_sink.h"
 #include "host/signals.h"
 
 namespace host {
@@ -160,7 +161,7 @@ std::string sgr(int attr) {
 
 // The kit's own output reaches the terminal at once.
 void emit(const std::string& text) {
-  say(text);
+  console_write(1, text);
   if (screen().mode.interactive) flush_console();
 }
 
@@ -270,6 +271,7 @@ TerminalMode terminal_mode(bool stdout_is_terminal) {
 
 TerminalMode detect_terminal_mode() { return terminal_mode(::isatty(STDOUT_FILENO) == 1); }
 
+// The tests' hold on the screen state (declared in tests/terminal_fixture.h).
 void fix_terminal_mode(std::optional<TerminalMode> mode) {
   cursor_hidden = 0;
   screen() = Screen{};

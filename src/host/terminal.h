@@ -10,7 +10,6 @@
 // Only the banner uses this module.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,10 +27,6 @@ struct TerminalMode {
 TerminalMode terminal_mode(bool stdout_is_terminal);
 // The mode of this process's console.
 TerminalMode detect_terminal_mode();
-
-// Tests fix the mode that videoinit() takes, and start from a fresh screen
-// state; std::nullopt lets videoinit() detect the mode again.
-void fix_terminal_mode(std::optional<TerminalMode> mode);
 
 // The UTF-8 form of one code page 437 byte, and of a whole text. Bytes below
 // 0x80 stay as they are: they are ASCII and the console's control characters.

@@ -11,7 +11,9 @@
 #include <regex>
 #include <string>
 
+#include "captured_console.h"
 #include "common/console.h"
+#include "terminal_fixture.h"
 #include "test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
-#include "common/console.h"
+#include "captured_console.h"
 #include "common/fatal.h"
 #include "tarnel/extraction.h"
 #include "test_support.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/console.h"
+#include "captured_console.h"
 #include "common/fatal.h"
 #include "common/msg_header.h"
 #include "tarnel/report_message.h"

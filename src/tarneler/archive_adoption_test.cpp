@@ -1,4 +1,5 @@
 // --archives from the report to files.bbs, alone and before the foreign lists.
+#include "captured_console.h"
 #include "tarneler/archive_adoption.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "tarneler/archive_diz.h"
-#include "tarneler/area_tree_fixture.h"
+#include "area_tree_fixture.h"
 #include "tarneler/run.h"
 #include "test_support.h"
 

@@ -47,11 +47,6 @@ CopyResult file_copying(const AreaTable& areas, std::int16_t area, std::int16_t 
   return CopyResult::Moved;
 }
 
-CopyResult file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to, const std::string& name) {
-  host::NameCache names;
-  return file_copying(areas, area, move_to, name, names);
-}
-
 KillResult file_killing(const AreaTable& areas, std::int16_t area, const std::string& name, host::NameCache& names) {
   if (!is_plain_name(name) || is_files_bbs_name(name)) return KillResult::NotKilled;
   auto path = area_file_path(areas, area, name);
@@ -61,9 +56,4 @@ KillResult file_killing(const AreaTable& areas, std::int16_t area, const std::st
   if (!host::remove_file(file)) return KillResult::NotKilled;
   names.removed(file);
   return KillResult::Killed;
-}
-
-KillResult file_killing(const AreaTable& areas, std::int16_t area, const std::string& name) {
-  host::NameCache names;
-  return file_killing(areas, area, name, names);
 }

@@ -31,11 +31,9 @@ enum class KillResult { Killed, NotKilled };
 // files passes one cache for all of them.
 CopyResult file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to, const std::string& name,
                         host::NameCache& names);
-CopyResult file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to, const std::string& name);
 
 // Deletes `name` from area `area` (never a directory nor a read-only file).
 KillResult file_killing(const AreaTable& areas, std::int16_t area, const std::string& name, host::NameCache& names);
-KillResult file_killing(const AreaTable& areas, std::int16_t area, const std::string& name);
 
 // True when the two host paths are one file's place: the same text, or one
 // file on the host (overlapping drive mappings, links). Copying a file onto

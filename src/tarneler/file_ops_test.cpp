@@ -7,8 +7,9 @@
 
 #include <filesystem>
 
-#include "common/console.h"
-#include "tarneler/area_tree_fixture.h"
+#include "captured_console.h"
+#include "file_ops_support.h"
+#include "area_tree_fixture.h"
 
 namespace {
 

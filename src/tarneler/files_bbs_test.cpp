@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <set>
 
-#include "common/console.h"
+#include "captured_console.h"
 #include "common/fatal.h"
 #include "host/dos_path.h"
-#include "tarneler/area_tree_fixture.h"
+#include "area_tree_fixture.h"
 
 namespace {
 

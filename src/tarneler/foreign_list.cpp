@@ -83,12 +83,6 @@ bool is_really_describe(std::string_view description, const std::vector<std::str
   return true;
 }
 
-EntryList::iterator find_nonsens(EntryList& work) {
-  for (auto it = work.begin(); it != work.end(); ++it)
-    if (it->kill == 0) return it;
-  return work.end();
-}
-
 // One pass rather than a search from the head per removed entry.
 void delete_nonsens(EntryList& work) {
   work.remove_if([](const file_entry& e) { return e.kill == 0; });

@@ -46,8 +46,6 @@ bool is_extension_allowed(std::string_view line, const std::vector<std::string_v
 // False when the description begins with one of the adopt comments.
 bool is_really_describe(std::string_view description, const std::vector<std::string_view>& adopt);
 
-// The first entry without found mark, or work.end().
-EntryList::iterator find_nonsens(EntryList& work);
 // Removes every entry without found mark.
 void delete_nonsens(EntryList& work);
 // Clears the found marks, since files.bbs rewriting reads the same field as "delete".

@@ -4,9 +4,11 @@
 
 #include <optional>
 
+#include "captured_console.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
+#include "foreign_list_support.h"
 #include "test_support.h"
 
 namespace {

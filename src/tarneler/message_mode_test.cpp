@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_console.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"

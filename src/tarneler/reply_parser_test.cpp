@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
+#include "captured_console.h"
 #include "test_support.h"
 
 namespace {

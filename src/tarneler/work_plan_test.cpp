@@ -1,3 +1,4 @@
+#include "captured_console.h"
 #include "tarneler/work_plan.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 
 #include "common/console.h"
 #include "common/fatal.h"
-#include "tarneler/area_tree_fixture.h"
+#include "area_tree_fixture.h"
 
 namespace {
 

@@ -13,13 +13,14 @@
 #include <sstream>
 #include <thread>
 
-#include "common/console.h"
+#include "captured_console.h"
 #include "host/terminal.h"
 #include "sysfile_builder.h"
 #include "tarnel/options.h"
 #include "tarneler/options.h"
 #include "tarnel/report_message.h"
 #include "program_output.h"
+#include "terminal_fixture.h"
 #include "test_support.h"
 
 namespace {

@@ -1,0 +1,11 @@
+// A look at the found marks of foreign list mode's work list.
+#pragma once
+
+#include "tarneler/file_entry.h"
+
+// The first entry without found mark, or work.end().
+inline EntryList::iterator find_nonsens(EntryList& work) {
+  for (auto it = work.begin(); it != work.end(); ++it)
+    if (it->kill == 0) return it;
+  return work.end();
+}
