@@ -145,7 +145,9 @@ std::optional<std::string> LineList::change_line(std::string_view name, std::str
 
 const bbs_line* LineList::find(std::string_view name, bool same_spelling) {
   auto found = matching(name, same_spelling);
-  return found.empty() ? nullptr : &*found.front();
+  if (found.empty()) return nullptr;
+  bbs_line& first = *found.front();  // a line of the list, not of `found`
+  return &first;
 }
 
 std::optional<std::string> LineList::delete_orphan(std::string_view name, bool same_spelling) {
