@@ -20,26 +20,12 @@ constexpr const char* kEditHint = "\nEdit your CFG File a little bit to run this
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool starts_with_folded(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (upper(text[i]) != upper(prefix[i])) return false;
   return true;
-}
-
-std::string capitalised(std::string s) {
-  bool in_word = false;
-  for (char& c : s) {
-    if (!letter(c)) {
-      in_word = false;
-      continue;
-    }
-    c = in_word ? (c >= 'A' && c <= 'Z' ? char(c + 32) : c) : upper(c);
-    in_word = true;
-  }
-  return s;
 }
 
 std::uint32_t days_of(std::string_view value) {
@@ -74,6 +60,24 @@ void add(Outcome& o, std::vector<std::string>& table, std::string value, const c
     table.push_back(std::move(value));
 }
 
+// A width of 1 to 65535 characters, written in digits alone.
+void diz_width(Outcome& o, std::string_view value) {
+  if (o.fatal) return;
+  std::size_t width = 0;
+  bool digits = !value.empty() && value.size() <= 5;
+  for (char c : value) digits = digits && c >= '0' && c <= '9';
+  if (digits)
+    for (char c : value) width = width * 10 + std::size_t(c - '0');
+  if (digits && width >= 1 && width <= 65535) {
+    o.cfg.DIZwidth = width;
+    return;
+  }
+  std::string shown(value);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  o.fatal = "\nDizWidth '" + shown + "' is not a number of characters from 1 to 65535" + kEditHint;
+}
+
 // The settings a plain reading of the file gives, line by line.
 Outcome plain_reading(std::string_view file, Program program, const std::vector<std::string>& lists) {
   Outcome o;
@@ -93,16 +97,18 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
     const std::string value(line.substr(word_end));
     auto is = [&](const char* keyword) { return starts_with_folded(line, keyword); };
     if (program == Program::Tarnel) {
-      if (is("XlistFile")) o.cfg.XLISTfile = capitalised(value);
-      else if (is("OutFile")) o.cfg.OUTfile = capitalised(value);
+      // Paths keep the spelling written: a file the programs create takes it.
+      if (is("XlistFile")) o.cfg.XLISTfile = value;
+      else if (is("OutFile")) o.cfg.OUTfile = value;
       else if (is("AdoptComment")) add(o, o.cfg.ADOPT, value, "\nToo many Adoptcomments! Only 10 supported");
       else if (is("ProcessDay")) o.cfg.days = days_of(value);
     } else {
       if (is("Password")) o.cfg.password = value;
-      else if (is("OutFile")) o.cfg.OUTfile = capitalised(value);
+      else if (is("OutFile")) o.cfg.OUTfile = value;
       else if (is("AdoptComment")) add(o, o.cfg.ADOPT, value, "\nToo many Adoptcomments! Only 10 supported");
       else if (is("Ext")) add(o, o.cfg.PACK, value, "\nToo many Extensions! Only 10 supported");
-      else if (is("FromList")) add(o, o.cfg.INLIST, capitalised(value), "\nToo many Fromlists! Only 10 supported");
+      else if (is("FromList")) add(o, o.cfg.INLIST, value, "\nToo many Fromlists! Only 10 supported");
+      else if (is("DizWidth")) diz_width(o, value);
     }
   }
   return o;
@@ -127,6 +133,7 @@ void check(const std::string& path, std::string_view file, Program program, cons
   fuzz::expect(cfg.PACK == want.cfg.PACK, "the extensions differ");
   fuzz::expect(cfg.INLIST == want.cfg.INLIST, "the foreign lists differ");
   fuzz::expect(cfg.days == want.cfg.days, "the process days differ");
+  fuzz::expect(cfg.DIZwidth == want.cfg.DIZwidth, "DizWidth differs");
 }
 
 }  // namespace
