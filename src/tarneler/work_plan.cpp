@@ -43,14 +43,14 @@ class Planner {
  private:
   // The files.bbs of an area, read when it is first needed.
   std::size_t list_of(const std::string& path, bool as_target) {
+    // Finding the file reads the area's directory: once per files.bbs, not once per entry.
+    auto seen = by_dos_path_.find(path);
+    if (seen != by_dos_path_.end()) return known_list(seen->second, path, as_target);
     // An existing one in whatever case; a new one spelled FILES.BBS, as a DOS board has it.
     std::string host_path = files_bbs_host_path(path);
-    auto known = lists_.find(host_path);
-    if (known != lists_.end()) {
-      // Made anew for a moved file, but the area's own entries need the one it had.
-      if (!as_target && !plan_.lists[known->second].existed) fail(format("\ncannot open %s", path.c_str()));
-      return known->second;
-    }
+    // Two areas whose directories are written differently can share one files.bbs.
+    if (auto known = lists_.find(host_path); known != lists_.end())
+      return known_list(by_dos_path_[path] = known->second, path, as_target);
     sayf("\nReading %s", path.c_str());
     PlannedList list{path, host_path, true, {}};
     LineList lines;
@@ -65,7 +65,13 @@ class Planner {
       list.existed = false;
     }
     plan_.lists.push_back(std::move(list));
-    return lists_[host_path] = plan_.lists.size() - 1;
+    return by_dos_path_[path] = lists_[host_path] = plan_.lists.size() - 1;
+  }
+
+  std::size_t known_list(std::size_t list, const std::string& path, bool as_target) const {
+    // Made anew for a moved file, but the area's own entries need the one it had.
+    if (!as_target && !plan_.lists[list].existed) fail(format("\ncannot open %s", path.c_str()));
+    return list;
   }
 
   // Two file operations of one unit on one place could not be told apart when
@@ -171,7 +177,8 @@ class Planner {
   host::NameCache names_;
   std::unordered_map<std::string, bool> directories_;
   Plan plan_;
-  std::unordered_map<std::string, std::size_t> lists_;  // host path of a files.bbs -> its list
+  std::unordered_map<std::string, std::size_t> lists_;        // host path of a files.bbs -> its list
+  std::unordered_map<std::string, std::size_t> by_dos_path_;  // its DOS path as an area gives it -> its list
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
   std::set<int> no_directory_;
 };
