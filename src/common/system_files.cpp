@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "host/ascii.h"
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 // A system file as the search found it: its DOS path, upper-cased as DOS gives
 // it, and the host file that the search saw (the upper-cased text could name
@@ -27,7 +22,7 @@ struct Located {
 std::optional<Located> found_at(const std::string& candidate) {
   auto found = host::find_files(candidate, host::Search::Everything);
   if (found.empty()) return std::nullopt;
-  return Located{upper(candidate), found.front().host_path};
+  return Located{host::ascii::upper(candidate), found.front().host_path};
 }
 
 std::optional<Located> locate(const char* variable, const char* file_name) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/ascii.h"
 #include "host/signals.h"
 
 #if defined(__SSE2__)
@@ -182,7 +183,7 @@ int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
 }
 
 bool is_random_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  return ascii::is_letter(c) || ascii::is_digit(c);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // The index key of a line: its leading name, folded.
 std::string folded_word(std::string_view line) {
-  std::string key;
-  for (std::size_t i = 0; i < line.size() && !ends_name(line[i]); ++i) key += upper_ascii(line[i]);
-  return key;
+  std::size_t end = 0;
+  while (end < line.size() && !ends_name(line[end])) ++end;
+  return upper_ascii(line.substr(0, end));
 }
 
 // A name the index can answer for: its lines are exactly those whose leading
