@@ -6,6 +6,7 @@
 #include "common/fatal.h"
 #include "common/msg_header.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
@@ -94,7 +95,7 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   msgid += a.point != 0 ? format(".%d ", a.point) : std::string(" ");
   msgid += format("%lx\n", static_cast<unsigned long>(h.dword(msg_header::fill)));
   msg.text(msgid);
-  msg.text(format("\x01PID: tarnel %s\n", VERSION + 2));
+  msg.text(format("\x01PID: tarnel %s\n", version_number()));
   std::string piece;
   while (report.read_piece(piece, 254)) {
     // A zero byte would end the message text for the sysop's reader.

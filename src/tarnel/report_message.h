@@ -26,5 +26,3 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now);
 
 // Deletes the report file.
 void killing(const Config& cfg);
-
-extern const char* const VERSION;
