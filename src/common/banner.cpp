@@ -13,6 +13,8 @@ constexpr const char* kAuthorCredit = "by the Tarnel authors";
 constexpr int kTop = 1, kLeft = 1, kBottom = 3, kRight = 78;
 constexpr int kDoubleLine = 1, kFrameAttr = 0x0B, kTitleAttr = 0x0A;
 
+bool cursor_hidden = false;  // by hidecur, until showcur
+
 }  // namespace
 
 std::string banner_title(Program program) {
@@ -36,5 +38,19 @@ void end_str(Program program) {
   say("\tThank you for using it.\n\n");
 }
 
-void hidecur() { host::hidecur(); }
-void showcur() { host::showcur(); }
+void hidecur() {
+  host::hidecur();
+  cursor_hidden = true;
+}
+
+void showcur() {
+  host::showcur();
+  cursor_hidden = false;
+}
+
+int end_run(Program program, std::string_view last_message, int code) {
+  if (cursor_hidden) showcur();
+  say(last_message);
+  end_str(program);
+  return code;
+}

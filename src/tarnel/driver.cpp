@@ -31,11 +31,7 @@ void refuse_system_files_as_report(const Config& cfg, const std::string& config_
     fail(format("\n\nOutput-File '%s' is FD.SYS\n", shown_path(cfg.OUTfile).c_str()));
 }
 
-int finish(int code) {
-  say("\nprocess complete");
-  end_str(Program::Tarnel);
-  return code;
-}
+int finish(int code) { return end_run(Program::Tarnel, "\nprocess complete", code); }
 
 }  // namespace
 
@@ -64,7 +60,6 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     say("\nRunning in Messagemode");
     if (!process_day(cfg.days, now)) {
       say("\nToday no processday!");
-      showcur();
       return finish(0);
     }
     sys = check_environment(Program::Tarnel);

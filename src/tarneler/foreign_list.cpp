@@ -53,14 +53,7 @@ std::string_view description_of(std::string_view line) {
   return d;
 }
 
-
-// An orderly end of foreign list mode.
-int finish(std::string_view last_message, int code) {
-  showcur();
-  say(last_message);
-  end_str(Program::Tarneler);
-  return code;
-}
+int finish(std::string_view last_message, int code) { return end_run(Program::Tarneler, last_message, code); }
 
 }  // namespace
 

@@ -127,8 +127,5 @@ int run_message_mode(TarnelerRun& run) {
   sayf("\nSearching for Mail to TARNEL on %u:%u/%u.%u", a.zone, a.net, a.node, a.point);
   say("\n");
   search_messages(run);
-  showcur();
-  say("\nprocess complete");
-  end_str(Program::Tarneler);
-  return 0;
+  return end_run(Program::Tarneler, "\nprocess complete", 0);
 }
