@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/counters.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
@@ -30,7 +31,7 @@ class Extraction {
   // glue the next picked line to it in the report.
   bool next(std::string& line) {
     if (!in_.read_piece(line, std::string::npos)) return false;
-    progress("\rLine ", ++lines_, 4);
+    say_line_count(++lines_);
     return true;
   }
 
@@ -43,7 +44,7 @@ class Extraction {
   }
 
   void write_file_line(const std::string& line) {
-    progress(" Found ", ++found_, 0);
+    say_found(++found_);
     write(line);
   }
 

@@ -1,6 +1,7 @@
 #include "tarneler/archive_adoption.h"
 
 #include "common/console.h"
+#include "common/counters.h"
 #include "common/text.h"
 #include "host/dos_name_cache.h"
 #include "tarneler/archive_diz.h"
@@ -62,7 +63,7 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
     if (description.empty() || !is_really_describe(description, search.adopt)) continue;
     entry.description = std::move(description);
     entry.kill = 1;
-    progress(" Found ", ++adopted, 0);
+    say_found(++adopted);
   }
   sayf("\nDescriptions found in %llu of %llu files", (unsigned long long)adopted, (unsigned long long)files);
   return adopted;

@@ -4,6 +4,7 @@
 
 #include "common/banner.h"
 #include "common/console.h"
+#include "common/counters.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr std::size_t kMaxName = 12;
 constexpr std::size_t kReportPiece = 254;
 constexpr std::size_t kForeignPiece = 99;
-
-// "\rLine %-4d" and " Found %d", printed for every line of a list of millions.
-void say_line_count(std::uint64_t n) { progress("\rLine ", n, 4); }
-void say_found(std::uint64_t n) { progress(" Found ", n, 0); }
 
 // Lines that are never file lines of a foreign list, by their first byte.
 bool passed_over(char first) {
