@@ -75,12 +75,7 @@ bool is_really_describe(std::string_view description, const std::vector<std::str
 
 // One pass rather than a search from the head per removed entry.
 void delete_nonsens(EntryList& work) {
-  work.remove_if([](const file_entry& e) { return e.kill == 0; });
-}
-
-void restore_delete(EntryList& work) {
-  for (file_entry& e : work)
-    if (e.kill == 1) e.kill = 0;
+  work.remove_if([](const file_entry& e) { return !e.found; });
 }
 
 std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
@@ -155,7 +150,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       std::string_view description = description_of(line);
       if (!is_really_describe(description, search.adopt)) continue;
       entry->description = description;
-      entry->kill = 1;
+      entry->found = true;
       say_found(++adopted);
     }
     if (in.failed()) sayf("\nCannot read all of %s", path.c_str());
@@ -171,7 +166,6 @@ std::optional<std::size_t> search_foreign_list(const std::vector<std::string_vie
   if (!lists.empty() && adopted < found) adopted += adopt_from_lists(lists, search, work, found - adopted);
   if (adopted == 0) return std::nullopt;
   delete_nonsens(work);
-  restore_delete(work);
   return process_files_bbs(work, areas, how);
 }
 
