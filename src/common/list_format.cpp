@@ -4,7 +4,7 @@
 
 namespace list {
 
-std::string_view is_downloadcounter(std::string_view description) {
+std::string_view description_behind_counter(std::string_view description) {
   for (size_t i = 0; i < 5 && i < description.size(); ++i)
     if (description[i] == ']') return skip(description.substr(i + 1));
   return description;

@@ -21,7 +21,8 @@ constexpr std::size_t kAreaColumn = 13;
 
 // The description proper behind an optional download counter ("[12]  New
 // game" -> "New game"). Called for a description that begins with '['.
-std::string_view is_downloadcounter(std::string_view description);
+// Once called is_downloadcounter.
+std::string_view description_behind_counter(std::string_view description);
 
 // The area number of a middle line, read from its column 13.
 std::int16_t area_number(std::string_view middle_line);

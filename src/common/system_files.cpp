@@ -115,7 +115,7 @@ unsigned char* pas2c(unsigned char* s) {
   return s;
 }
 
-SystemFiles check_environment(Program program) {
+SystemFiles read_system_files(Program program) {
   SystemFiles sys;
   read_fd_sys(program, sys);
   if (program == Program::Tarneler) read_files_ra(sys);

@@ -62,7 +62,7 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
       say("\nToday no processday!");
       return finish(0);
     }
-    sys = check_environment(Program::Tarnel);
+    sys = read_system_files(Program::Tarnel);
   } else {
     sayf("\nRunning in Log-mode - writing all to %s", shown_path(cfg.OUTfile).c_str());
   }
@@ -83,7 +83,7 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   }
   if (opts.write_msg) {
     write_message(sys, cfg, time_data());
-    if (opts.kill_file) killing(cfg);
+    if (opts.kill_file) delete_report(cfg);
   }
   return finish(1);
 }

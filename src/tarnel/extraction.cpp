@@ -93,7 +93,7 @@ std::uint64_t search_xlist(const Config& cfg) {
     }
     if (!middle_seen) continue;
     std::string_view description = std::string_view(line).substr(list::kDescriptionColumn);
-    if (description.starts_with('[')) description = list::is_downloadcounter(description);
+    if (description.starts_with('[')) description = list::description_behind_counter(description);
     if (!has_adopt_comment(description, adopt)) continue;
     if (!box_written) {
       run.write_box(top, middle, bottom);

@@ -44,7 +44,7 @@ std::string date_time(std::time_t now) {
                 t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-void killing(const Config& cfg) { host::remove_file(host::resolve(cfg.OUTfile)); }
+void delete_report(const Config& cfg) { host::remove_file(host::resolve(cfg.OUTfile)); }
 
 namespace {
 

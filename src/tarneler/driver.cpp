@@ -38,7 +38,7 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   }
   // The command line's lists come first; FromList lines are appended behind them.
   for (const std::string& list : run.opts.lists) add_foreign_list(run.cfg, list);
-  run.sys = check_environment(Program::Tarneler);
+  run.sys = read_system_files(Program::Tarneler);
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())

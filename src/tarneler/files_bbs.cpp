@@ -75,7 +75,7 @@ std::string_view description_part(std::string_view line, std::string_view name) 
 std::string described(std::string_view old_line, std::string_view name, std::string_view description) {
   std::string_view old = description_part(old_line, name);
   if (!old.starts_with('[')) return std::string(description);
-  std::string_view rest = list::is_downloadcounter(old);
+  std::string_view rest = list::description_behind_counter(old);
   if (rest.size() == old.size()) return std::string(description);
   std::string counter(trim_blanks_right(old.substr(0, old.size() - rest.size())));
   if (description.empty()) return counter;

@@ -46,7 +46,7 @@ std::string_view description_of(std::string_view line) {
   if (line.size() <= list::kDescriptionColumn) return {};
   std::string_view d = line.substr(list::kDescriptionColumn);
   if (d.ends_with('\n')) d.remove_suffix(1);
-  if (d.starts_with('[')) d = list::is_downloadcounter(d);
+  if (d.starts_with('[')) d = list::description_behind_counter(d);
   return d;
 }
 
