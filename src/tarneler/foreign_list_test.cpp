@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "area_box.h"
 #include "captured_console.h"
 #include "common/console.h"
 #include "common/fatal.h"
@@ -23,10 +24,11 @@ std::string fline(const std::string& name, const std::string& description) {
   return line + description + "\n";
 }
 
-const std::string kTop = "\xD6\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB7\n";
-std::string middle(int area) { return format("\xBA Area-Number %3d \xBA Files \xBA\n", area); }
-const std::string kBottom = "\xD3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBD\n";
-std::string box(int area) { return "\n" + kTop + middle(area) + kBottom + "\n"; }
+// A box of one cell, as some lists draw it, with a blank line before and behind.
+constexpr BoxShape kBoxShape{16, 0};
+const std::string kTop = box_top(kBoxShape) + "\n";
+const std::string kBottom = box_bottom(kBoxShape) + "\n";
+std::string box(int area) { return "\n" + box(area, "Files", kBoxShape) + "\n"; }
 
 EntryList work_of(const std::vector<std::pair<int, std::string>>& entries) {
   EntryList work;
