@@ -15,12 +15,6 @@
 
 namespace {
 
-int display_help() {
-  for (const char* const* line = tarnel_help; *line; ++line) say_error(*line);
-  end_str(Program::Tarnel);
-  return 0;
-}
-
 // The report is written over whatever OutFile names: never over the files the
 // run depends on. (The board's file list is refused where it is opened.)
 void refuse_system_files_as_report(const Config& cfg, const std::string& config_name) {
@@ -47,7 +41,10 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   }
   set_quiet(opts.quiet);
   header(Program::Tarnel);
-  if (opts.help) return display_help();
+  if (opts.help) {
+    show_help_screen(Program::Tarnel, tarnel_help);
+    return 0;
+  }
 
   Config cfg;
   readCfg(opts.config_name, Program::Tarnel, cfg);

@@ -14,15 +14,6 @@
 #include "host/run_lock.h"
 #include "tarneler/work_plan.h"
 
-namespace {
-
-void display_help() {
-  for (const char* const* line = tarneler_help; *line; ++line) say_error(*line);
-  end_str(Program::Tarneler);
-}
-
-}  // namespace
-
 bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   run.opts = read_tarneler_command_line(argc, argv);
   if (run.opts.long_help || run.opts.version) {
@@ -33,7 +24,7 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   set_quiet(run.opts.quiet);
   header(Program::Tarneler);
   if (run.opts.help) {
-    display_help();
+    show_help_screen(Program::Tarneler, tarneler_help);
     return false;
   }
   // The command line's lists come first; FromList lines are appended behind them.
