@@ -1,7 +1,12 @@
 #include "common/banner.h"
 
+#include <exception>
+#include <new>
+
 #include "common/console.h"
+#include "common/fatal.h"
 #include "common/version.h"
+#include "host/signals.h"
 #include "host/terminal.h"
 
 namespace {
@@ -52,5 +57,26 @@ int end_run(Program program, std::string_view last_message, int code) {
   if (cursor_hidden) showcur();
   say(last_message);
   end_str(program);
+  return code;
+}
+
+int run_program(Program program, const std::function<int()>& run) {
+  host::keep_running_when_writes_fail();
+  int code = 2;
+  bool failed = true;
+  try {
+    code = run();
+    failed = false;
+  } catch (const Fatal& f) {
+    say(f.text);
+  } catch (const std::bad_alloc&) {
+    say(program == Program::Tarnel ? "\nCannot allocate Memory\n" : "\nOut of memory - cannot allocate!\n");
+  } catch (const std::exception& e) {
+    sayf("\nInternal error: %s\n", e.what());  // not expected; the cursor still comes back
+  }
+  if (failed) code = 2;
+  // tarnel has always given the cursor back at every end, an orderly one too.
+  if (failed || program == Program::Tarnel) showcur();
+  flush_console();
   return code;
 }

@@ -1,6 +1,7 @@
 // The console banner, the closing credit and the cursor of both programs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ void showcur();
 // the run still hides it, the run's last message ("\nprocess complete"), the
 // closing credit. Gives `code`, the exit code.
 int end_run(Program program, std::string_view last_message, int code);
+
+// A program's main: runs `run` and gives its exit code, or ends a failed run
+// (a Fatal, no memory, anything unexpected) with its message, the cursor back
+// and code 2. A closed console or a file size limit does not stop the run.
+int run_program(Program program, const std::function<int()>& run);
 
 // The text in the title window: title, version and author credit.
 std::string banner_title(Program program);
