@@ -82,7 +82,7 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   if (!msg.create_new(host::resolve(path))) fail("\nError opening File\n\n");
   sayf("\nWriting message %d", n);
   msg_header h = report_header(sys, now);
-  msg.raw(std::string_view(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()));
+  msg.raw(h.raw());
 
   host::TextReader report;
   if (!report.open(host::resolve(cfg.OUTfile))) fail(format("\n\nCannot open '%s' Report-File\n", shown_path(cfg.OUTfile).c_str()));
