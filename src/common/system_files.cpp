@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/console.h"
 #include "common/fatal.h"
 #include "host/ascii.h"
 #include "host/dos_dir.h"
@@ -38,6 +39,11 @@ std::optional<Located> locate(const char* variable, const char* file_name) {
   return found_at(candidate);
 }
 
+[[noreturn]] void not_found(const char* file_name, const char* variable) {
+  fail(format("\n%s was not found!\n\nCheck your enviornment for %s\nor change to directory where your\n%s is located!\n",
+              file_name, variable, file_name));
+}
+
 std::uint16_t word_at(const std::string& data, std::size_t offset) {
   return std::uint16_t(static_cast<unsigned char>(data[offset]) |
                        (static_cast<unsigned char>(data[offset + 1]) << 8));
@@ -53,9 +59,7 @@ std::string text_at(const std::string& data, std::size_t offset, std::size_t lim
 
 void read_fd_sys(Program program, SystemFiles& sys) {
   auto path = locate("FD", "FD.SYS");
-  if (!path)
-    fail(std::string("\nFD.SYS was not found!\n") + "\nCheck your enviornment for FD" +
-         "\nor change to directory where your" + "\nFD.SYS is located!\n");
+  if (!path) not_found("FD.SYS", "FD");
   auto data = host::read_raw(path->host_path, fdsys::kReadSize);
   if (!data) fail("\nError opening FD.SYS!\n\n");
   // A file too short for the fields read would give zero bytes as the netmail directory.
@@ -74,9 +78,7 @@ void read_fd_sys(Program program, SystemFiles& sys) {
 
 void read_files_ra(SystemFiles& sys) {
   auto path = locate("RA", "FILES.RA");
-  if (!path)
-    fail(std::string("\nFILES.RA was not found!\n") + "\nCheck your enviornment for RA" +
-         "\nor change to directory where your" + "\nFILES.RA is located!\n");
+  if (!path) not_found("FILES.RA", "RA");
   auto data = host::read_raw(path->host_path, filesra::kRecord * AreaTable::kAreas);
   if (!data) fail("\nError opening FILES.RA!\n\n");
   std::vector<unsigned char> records(filesra::kRecord * AreaTable::kAreas, 0);
