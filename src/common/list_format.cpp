@@ -10,6 +10,14 @@ std::string_view description_behind_counter(std::string_view description) {
   return description;
 }
 
+bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt) {
+  for (std::string_view comment : adopt) {
+    if (comment.empty()) break;
+    if (starts_ignoring_case(description, comment)) return true;
+  }
+  return false;
+}
+
 std::int16_t area_number(std::string_view middle_line) {
   if (middle_line.size() <= kAreaColumn) return 0;
   return read_number16(middle_line.substr(kAreaColumn));

@@ -70,12 +70,6 @@ class Extraction {
   std::uint64_t found_ = 0;
 };
 
-bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt) {
-  for (std::string_view comment : adopt)
-    if (starts_ignoring_case(description, comment)) return true;
-  return false;
-}
-
 }  // namespace
 
 std::uint64_t search_xlist(const Config& cfg) {
@@ -94,7 +88,7 @@ std::uint64_t search_xlist(const Config& cfg) {
     if (!middle_seen) continue;
     std::string_view description = std::string_view(line).substr(list::kDescriptionColumn);
     if (description.starts_with('[')) description = list::description_behind_counter(description);
-    if (!has_adopt_comment(description, adopt)) continue;
+    if (!list::has_adopt_comment(description, adopt)) continue;
     if (!box_written) {
       run.write_box(top, middle, bottom);
       box_written = true;

@@ -66,11 +66,7 @@ bool is_extension_allowed(std::string_view line, const std::vector<std::string_v
 }
 
 bool is_really_describe(std::string_view description, const std::vector<std::string_view>& adopt) {
-  for (std::string_view comment : adopt) {
-    if (comment.empty()) break;  // an empty entry ends the table
-    if (starts_ignoring_case(description, comment)) return false;
-  }
-  return true;
+  return !list::has_adopt_comment(description, adopt);
 }
 
 // One pass rather than a search from the head per removed entry.
