@@ -25,6 +25,10 @@ constexpr std::size_t kAreaColumn = 13;
 // Once called is_downloadcounter.
 std::string_view description_behind_counter(std::string_view description);
 
+// The description of a file line, from its column 31 to its line end, with
+// its download counter passed over; empty for a shorter line.
+std::string_view description_of(std::string_view line);
+
 // True when the description begins with one of the adopt comments (case
 // ignored): it is still a placeholder. An empty comment ends the table.
 bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt);

@@ -86,9 +86,7 @@ std::uint64_t search_xlist(const Config& cfg) {
       default: break;
     }
     if (!middle_seen) continue;
-    std::string_view description = std::string_view(line).substr(list::kDescriptionColumn);
-    if (description.starts_with('[')) description = list::description_behind_counter(description);
-    if (!list::has_adopt_comment(description, adopt)) continue;
+    if (!list::has_adopt_comment(list::description_of(line), adopt)) continue;
     if (!box_written) {
       run.write_box(top, middle, bottom);
       box_written = true;

@@ -41,15 +41,6 @@ bool passed_over(char first) {
   }
 }
 
-// The description of a file line, its download counter passed over.
-std::string_view description_of(std::string_view line) {
-  if (line.size() <= list::kDescriptionColumn) return {};
-  std::string_view d = line.substr(list::kDescriptionColumn);
-  if (d.ends_with('\n')) d.remove_suffix(1);
-  if (d.starts_with('[')) d = list::description_behind_counter(d);
-  return d;
-}
-
 int finish(std::string_view last_message, int code) { return end_run(Program::Tarneler, last_message, code); }
 
 }  // namespace
@@ -143,7 +134,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
       file_entry* entry = index.match(line);
       if (!entry) continue;
-      std::string_view description = description_of(line);
+      std::string_view description = list::description_of(line);
       if (!is_really_describe(description, search.adopt)) continue;
       entry->description = description;
       entry->found = true;
