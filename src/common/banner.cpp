@@ -74,7 +74,6 @@ int run_program(Program program, const std::function<int()>& run) {
   } catch (const std::exception& e) {
     sayf("\nInternal error: %s\n", e.what());  // not expected; the cursor still comes back
   }
-  if (failed) code = 2;
   // tarnel has always given the cursor back at every end, an orderly one too.
   if (failed || program == Program::Tarnel) showcur();
   flush_console();

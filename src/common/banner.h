@@ -1,4 +1,5 @@
-// The console banner, the closing credit and the cursor of both programs.
+// The console banner, the closing credit and the cursor of both programs, and
+// the ends of their runs.
 #pragma once
 
 #include <functional>

@@ -75,7 +75,7 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   showcur();
 
   if (found == 0) {
-    host::remove_file(host::resolve(cfg.OUTfile));
+    delete_report(cfg);  // an empty report is no report
     return finish(0);
   }
   if (opts.write_msg) {
