@@ -20,7 +20,7 @@ namespace {
 
 file_entry* plain_walk(EntryList& work, std::string_view line, bool noext) {
   for (file_entry& e : work) {
-    if (e.kill != 0) continue;
+    if (e.found) continue;
     std::string_view key = e.name;
     if (noext) key = key.substr(0, key.find('.'));
     if (!starts_ignoring_case(line, key)) continue;
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string_view n : names) {
     file_entry e;
     if (n.starts_with('*')) {
-      e.kill = 1;
+      e.found = true;
       n.remove_prefix(1);
     }
     e.name = std::string(n);
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file_entry* got = index.match(line);
     file_entry* want = plain_walk(model, line, noext);
     if (ordinal(work, got) != ordinal(model, want)) std::abort();
-    if (got) got->kill = want->kill = 1;  // adopted: the next line of the key goes on
+    if (got) got->found = want->found = true;  // adopted: the next line of the key goes on
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "captured_console.h"
+#include "common/version.h"
 #include "host/terminal.h"
 #include "sysfile_builder.h"
 #include "tarnel/options.h"

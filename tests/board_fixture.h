@@ -1,15 +1,10 @@
 // Lines of the board's list format for test fixtures.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
-// The three lines of an area header box, each with its "\n".
-inline std::string box(int area, const std::string& name) {
-  char mid[128];
-  std::snprintf(mid, sizeof mid, "\xBA Area-Number %3d \xBA %-30s \xBA\n", area, name.c_str());
-  return "\xD6" + std::string(17, '\xC4') + "\xD2" + std::string(32, '\xC4') + "\xB7\n" + mid + "\xD3" +
-         std::string(17, '\xC4') + "\xD0" + std::string(32, '\xC4') + "\xBD\n";
-}
+#include "area_box.h"  // box(): the three lines of an area header box
 
 // A file line: name, size and date columns, the description from column 31.
 inline std::string file_line(const std::string& name, const std::string& description) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "area_box.h"
 #include "sysfile_builder.h"
 #include "test_support.h"
 
@@ -10,15 +11,8 @@ namespace {
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string box(int area, const std::string& name) {
-  std::string top = "\xD6" + std::string(17, '\xC4') + "\xD2" + std::string(40, '\xC4') + "\xB7\n";
-  std::string number = std::to_string(area);
-  std::string mid = "\xBA Area-Number " + std::string(3 - number.size(), ' ') + number + " \xBA";
-  std::string cell = " " + name;
-  cell.resize(40, ' ');
-  std::string bottom = "\xD3" + std::string(17, '\xC4') + "\xD0" + std::string(40, '\xC4') + "\xBD\n";
-  return top + mid + cell + "\xBA\n" + bottom;
-}
+// The board software of this board draws its area boxes this wide.
+constexpr BoxShape kBoxShape{17, 40};
 
 // A board on drive C: with four areas, its file list, and the foreign lists
 // kept with the sample board in C:\LISTS.
@@ -51,7 +45,7 @@ class ForeignCycle : public testing::Test {
     std::string list = "All files of the board\n\n";
     const char* const areas[] = {"UTILS", "GAMES", "TEXTS", "ARCHIVE"};
     for (int area = 1; area <= 4; ++area) {
-      list += box(area, areas[area - 1]) + "\n";
+      list += box(area, areas[area - 1], kBoxShape) + "\n";
       std::string bbs = get(std::string("BBS/FILES/") + areas[area - 1] + "/FILES.BBS");
       for (std::size_t at = 0, end; (end = bbs.find("\r\n", at)) != std::string::npos; at = end + 2) {
         std::string line = bbs.substr(at, end - at);
@@ -166,7 +160,7 @@ TEST_F(ForeignCycle, DescriptionsComeInOverRunsOfBothPrograms) {
 
 TEST_F(ForeignCycle, AReportWithoutFileLinesIsNothingToDo) {
   std::string report = "\n";
-  report += box(2, "Games");
+  report += box(2, "Games", kBoxShape);
   report += "\n";
   put("BBS/UNDESC.TXT", dos(report));
   const std::string games = get("BBS/FILES/GAMES/FILES.BBS");
@@ -181,10 +175,10 @@ TEST_F(ForeignCycle, AReportWithoutFileLinesIsNothingToDo) {
 TEST_F(ForeignCycle, ReportLinesThatCannotBeEntriesArePassedOver) {
   // A line before any area box, a text line, an area the board does not have:
   // one console line each, and the rest of the report is used.
-  put("BBS/UNDESC.TXT", dos("STRAY.ZIP       1 01-01-95 No description\n" + box(2, "Games") +
+  put("BBS/UNDESC.TXT", dos("STRAY.ZIP       1 01-01-95 No description\n" + box(2, "Games", kBoxShape) +
                             "NEWGAME.ZIP    310443 11-20-95 No description yet\n"
                             "Undescribed-files-of-the-week\n\n" +
-                            box(201, "Nowhere") + "NEWGAME.ZIP    310443 11-20-95 No description yet\n"));
+                            box(201, "Nowhere", kBoxShape) + "NEWGAME.ZIP    310443 11-20-95 No description yet\n"));
   RunResult r = run(TARNELER_BIN, {"-FC:\\LISTS\\BIGBOX.LST"});
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_TRUE(holds(r.out, "\nSkipping STRAY.ZIP - area 0 does not exist\n")) << r.out;
@@ -198,7 +192,7 @@ TEST_F(ForeignCycle, ReportLinesThatCannotBeEntriesArePassedOver) {
 TEST_F(ForeignCycle, AdoptionsNoAreaCanTakeEndWithCodeZero) {
   // Area 2 has no directory in FILES.RA: what it adopts is written nowhere.
   put("FILES.RA", build_files_ra({"C:\\BBS\\FILES\\UTILS", ""}));
-  put("BBS/UNDESC.TXT", dos(box(2, "Games") + "NEWGAME.ZIP    310443 11-20-95 No description yet\n"));
+  put("BBS/UNDESC.TXT", dos(box(2, "Games", kBoxShape) + "NEWGAME.ZIP    310443 11-20-95 No description yet\n"));
   RunResult r = run(TARNELER_BIN, {"-FC:\\LISTS\\BIGBOX.LST"});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(holds(r.out, "\nArea 2 has no directory! Skipping its entries")) << r.out;

@@ -6,6 +6,6 @@
 // The first entry without found mark, or work.end().
 inline EntryList::iterator find_nonsens(EntryList& work) {
   for (auto it = work.begin(); it != work.end(); ++it)
-    if (it->kill == 0) return it;
+    if (!it->found) return it;
   return work.end();
 }

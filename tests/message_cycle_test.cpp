@@ -9,21 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "area_box.h"
 #include "common/msg_header.h"
 #include "sysfile_builder.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string kTop = "\xD6" + std::string(18, '\xC4') + "\xD2" + std::string(39, '\xC4') + "\xB7";
-const std::string kBottom = "\xD3" + std::string(18, '\xC4') + "\xD0" + std::string(39, '\xC4') + "\xBD";
-
-std::string box(int area, const std::string& name) {
-  std::string middle = "\xBA Area-Number" + std::string(4 - std::to_string(area).size(), ' ') + std::to_string(area) +
-                       " \xBA " + name;
-  middle += std::string(kTop.size() - 1 - middle.size(), ' ') + "\xBA";
-  return kTop + "\n" + middle + "\n" + kBottom + "\n";
-}
+// The board software of this board draws its area boxes this wide.
+constexpr BoxShape kBoxShape{18, 39};
 
 // A file line of the board's list: the description stands in column 31.
 std::string file_line(const std::string& name, const std::string& description) {
@@ -52,9 +46,9 @@ class MessageCycleTest : public ::testing::TestWithParam<int> {
                                               "AdoptComment No description\n"
                                               "Password Secret\n"));
     write_file(root_ / "BBS/ALLFILES.LST",
-               dos("All files of the board\n\n" + box(1, "Utilities") + "\n" +
+               dos("All files of the board\n\n" + box(1, "Utilities", kBoxShape) + "\n" +
                    file_line("PKZIP204.EXE", "The archiver") + file_line("NEWUTIL.ZIP", "No description") +
-                   file_line("TOOLBOX.ZIP", "[3] No description yet") + "\n" + box(2, "Games") + "\n" +
+                   file_line("TOOLBOX.ZIP", "[3] No description yet") + "\n" + box(2, "Games", kBoxShape) + "\n" +
                    file_line("NEWGAME.ZIP", "No description") + file_line("OLDGAME.ZIP", "no description") +
                    file_line("TETRIS.ZIP", "Tetris clone")));
     write_file(root_ / "BBS/FILES/UTILS/FILES.BBS", kUtilsBefore);

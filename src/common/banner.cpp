@@ -1,7 +1,12 @@
 #include "common/banner.h"
 
+#include <exception>
+#include <new>
+
 #include "common/console.h"
+#include "common/fatal.h"
 #include "common/version.h"
+#include "host/signals.h"
 #include "host/terminal.h"
 
 namespace {
@@ -12,6 +17,8 @@ constexpr const char* kAuthorCredit = "by the Tarnel authors";
 // to 78 of the screen, double-line frame in light cyan, title in light green.
 constexpr int kTop = 1, kLeft = 1, kBottom = 3, kRight = 78;
 constexpr int kDoubleLine = 1, kFrameAttr = 0x0B, kTitleAttr = 0x0A;
+
+bool cursor_hidden = false;  // by hidecur, until showcur
 
 }  // namespace
 
@@ -36,5 +43,39 @@ void end_str(Program program) {
   say("\tThank you for using it.\n\n");
 }
 
-void hidecur() { host::hidecur(); }
-void showcur() { host::showcur(); }
+void hidecur() {
+  host::hidecur();
+  cursor_hidden = true;
+}
+
+void showcur() {
+  host::showcur();
+  cursor_hidden = false;
+}
+
+int end_run(Program program, std::string_view last_message, int code) {
+  if (cursor_hidden) showcur();
+  say(last_message);
+  end_str(program);
+  return code;
+}
+
+int run_program(Program program, const std::function<int()>& run) {
+  host::keep_running_when_writes_fail();
+  int code = 2;
+  bool failed = true;
+  try {
+    code = run();
+    failed = false;
+  } catch (const Fatal& f) {
+    say(f.text);
+  } catch (const std::bad_alloc&) {
+    say(program == Program::Tarnel ? "\nCannot allocate Memory\n" : "\nOut of memory - cannot allocate!\n");
+  } catch (const std::exception& e) {
+    sayf("\nInternal error: %s\n", e.what());  // not expected; the cursor still comes back
+  }
+  // tarnel has always given the cursor back at every end, an orderly one too.
+  if (failed || program == Program::Tarnel) showcur();
+  flush_console();
+  return code;
+}

@@ -1,5 +1,6 @@
 #include "common/command_line.h"
 
+#include "common/banner.h"
 #include "common/config.h"
 #include "common/console.h"
 #include "common/fatal.h"
@@ -13,6 +14,14 @@ namespace {
 }
 
 }  // namespace
+
+std::vector<LongOption> shared_long_options(bool& long_help, bool& version, bool& quiet) {
+  return {
+      {"help", false, [&long_help](const std::string&) { return !(long_help = true); }},
+      {"version", false, [&version](const std::string&) { return !(version = true); }},
+      {"quiet", false, [&quiet](const std::string&) { return quiet = true; }},
+  };
+}
 
 bool is_host_path_argument(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '/' && arg.find('/', 1) != std::string::npos;
@@ -65,6 +74,11 @@ void show_long_help(Program program, const char* const* help) {
           ? "\nLong options: --help, --version, --config=FILE, --quiet (see 'man tarnel')\n"
           : "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives"
             " (see 'man tarneler')\n");
+}
+
+void show_help_screen(Program program, const char* const* help) {
+  for (const char* const* line = help; *line; ++line) say_error(*line);
+  end_str(program);
 }
 
 void show_version(Program program) {

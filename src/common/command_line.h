@@ -27,6 +27,9 @@ struct LongOption {
 std::string read_arguments(int argc, char** argv, const std::function<bool(const std::string&)>& option,
                            const std::vector<LongOption>& long_options = {});
 
+// --help, --version and --quiet, which both programs take, setting the given fields.
+std::vector<LongOption> shared_long_options(bool& long_help, bool& version, bool& quiet);
+
 // True for an argument that is a host path rather than a DOS option: "/etc/tarnel.cfg".
 bool is_host_path_argument(const std::string& arg);
 
@@ -35,6 +38,10 @@ enum class Program;
 // --help: the lines of the help screen, then one line naming the long options,
 // all on standard output and without the banner.
 void show_long_help(Program program, const char* const* help);
+
+// -? or -H: the help screen on standard error, below the banner, and the
+// closing credit.
+void show_help_screen(Program program, const char* const* help);
 
 // --version: "tarnel 1.20" and one line of what the program is.
 void show_version(Program program);

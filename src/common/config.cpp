@@ -32,15 +32,20 @@ void set_ext(Config& cfg, std::string_view line) {
 void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
 
+// An entry of a keyword table: its whole text is compared.
+constexpr Keyword keyword(const char* text, void (*set)(Config&, std::string_view)) {
+  return Keyword{std::uint16_t(std::string_view(text).size()), text, set};
+}
+constexpr Keyword kEnd{0, "", nullptr};
+
 }  // namespace
 
-const Keyword tarnel_config_lines[] = {
-    {9, "XlistFile", set_xlist}, {7, "OutFile", set_out}, {12, "AdoptComment", set_adopt},
-    {10, "ProcessDay", set_days}, {0, "", nullptr}};
+const Keyword tarnel_config_lines[] = {keyword("XlistFile", set_xlist), keyword("OutFile", set_out),
+                                       keyword("AdoptComment", set_adopt), keyword("ProcessDay", set_days), kEnd};
 const Keyword tarneler_config_lines[] = {
-    {8, "Password", set_password}, {7, "OutFile", set_out}, {12, "Adoptcomment", set_adopt},
-    {3, "Ext", set_ext},           {8, "FromList", set_from_list}, {8, "DizWidth", set_diz_width},
-    {0, "", nullptr}};
+    keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
+    keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
+    kEnd};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;

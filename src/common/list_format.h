@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace list {
 
@@ -21,7 +22,16 @@ constexpr std::size_t kAreaColumn = 13;
 
 // The description proper behind an optional download counter ("[12]  New
 // game" -> "New game"). Called for a description that begins with '['.
-std::string_view is_downloadcounter(std::string_view description);
+// Once called is_downloadcounter.
+std::string_view description_behind_counter(std::string_view description);
+
+// The description of a file line, from its column 31 to its line end, with
+// its download counter passed over; empty for a shorter line.
+std::string_view description_of(std::string_view line);
+
+// True when the description begins with one of the adopt comments (case
+// ignored): it is still a placeholder. An empty comment ends the table.
+bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt);
 
 // The area number of a middle line, read from its column 13.
 std::int16_t area_number(std::string_view middle_line);

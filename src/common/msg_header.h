@@ -31,6 +31,9 @@ struct msg_header {
 
   std::array<unsigned char, kSize> bytes{};
 
+  // The header's bytes as they are written.
+  std::string_view raw() const { return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+
   std::uint16_t word(std::size_t offset) const;
   void set_word(std::size_t offset, std::uint16_t value);
   std::uint32_t dword(std::size_t offset) const;

@@ -3,18 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "common/console.h"
 #include "common/fatal.h"
+#include "host/ascii.h"
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 // A system file as the search found it: its DOS path, upper-cased as DOS gives
 // it, and the host file that the search saw (the upper-cased text could name
@@ -27,7 +23,7 @@ struct Located {
 std::optional<Located> found_at(const std::string& candidate) {
   auto found = host::find_files(candidate, host::Search::Everything);
   if (found.empty()) return std::nullopt;
-  return Located{upper(candidate), found.front().host_path};
+  return Located{host::ascii::upper(candidate), found.front().host_path};
 }
 
 std::optional<Located> locate(const char* variable, const char* file_name) {
@@ -41,6 +37,11 @@ std::optional<Located> locate(const char* variable, const char* file_name) {
   if (candidate.size() > 3) candidate += '\\';
   candidate += file_name;
   return found_at(candidate);
+}
+
+[[noreturn]] void not_found(const char* file_name, const char* variable) {
+  fail(format("\n%s was not found!\n\nCheck your enviornment for %s\nor change to directory where your\n%s is located!\n",
+              file_name, variable, file_name));
 }
 
 std::uint16_t word_at(const std::string& data, std::size_t offset) {
@@ -58,9 +59,7 @@ std::string text_at(const std::string& data, std::size_t offset, std::size_t lim
 
 void read_fd_sys(Program program, SystemFiles& sys) {
   auto path = locate("FD", "FD.SYS");
-  if (!path)
-    fail(std::string("\nFD.SYS was not found!\n") + "\nCheck your enviornment for FD" +
-         "\nor change to directory where your" + "\nFD.SYS is located!\n");
+  if (!path) not_found("FD.SYS", "FD");
   auto data = host::read_raw(path->host_path, fdsys::kReadSize);
   if (!data) fail("\nError opening FD.SYS!\n\n");
   // A file too short for the fields read would give zero bytes as the netmail directory.
@@ -79,9 +78,7 @@ void read_fd_sys(Program program, SystemFiles& sys) {
 
 void read_files_ra(SystemFiles& sys) {
   auto path = locate("RA", "FILES.RA");
-  if (!path)
-    fail(std::string("\nFILES.RA was not found!\n") + "\nCheck your enviornment for RA" +
-         "\nor change to directory where your" + "\nFILES.RA is located!\n");
+  if (!path) not_found("FILES.RA", "RA");
   auto data = host::read_raw(path->host_path, filesra::kRecord * AreaTable::kAreas);
   if (!data) fail("\nError opening FILES.RA!\n\n");
   std::vector<unsigned char> records(filesra::kRecord * AreaTable::kAreas, 0);
@@ -120,7 +117,7 @@ unsigned char* pas2c(unsigned char* s) {
   return s;
 }
 
-SystemFiles check_environment(Program program) {
+SystemFiles read_system_files(Program program) {
   SystemFiles sys;
   read_fd_sys(program, sys);
   if (program == Program::Tarneler) read_files_ra(sys);

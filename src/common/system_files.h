@@ -52,5 +52,5 @@ constexpr std::size_t kMaxDirectory = 93;
 }  // namespace filesra
 
 // Reads FD.SYS (and for the reply processor FILES.RA). Ends the run with the
-// messages of a missing or unusable file.
-SystemFiles check_environment(Program program);
+// messages of a missing or unusable file. Once called check_environment.
+SystemFiles read_system_files(Program program);

@@ -31,7 +31,7 @@ FdSysFields sample_fields() {
 
 std::string failure(Program p) {
   try {
-    check_environment(p);
+    read_system_files(p);
   } catch (const Fatal& f) {
     return f.text;
   }
@@ -90,7 +90,7 @@ TEST(CheckEnvironment, ReadsTheFieldsOfFdSysAndFilesRa) {
   std::vector<std::string> dirs = {"C:\\BBS\\FILES\\UTILS", "", "C:\\BBS\\GAMES\\"};
   for (int i = 3; i < 10; ++i) dirs.push_back("D:\\AREA" + std::to_string(i + 1));
   write_file(d.t / "FILES.RA", build_files_ra(dirs));
-  SystemFiles a = check_environment(Program::Tarnel);
+  SystemFiles a = read_system_files(Program::Tarnel);
   EXPECT_EQ(a.NETMAILpath, "C:\\FD\\NETMAIL\\");
   EXPECT_EQ(a.ADR.zone, 2);
   EXPECT_EQ(a.ADR.net, 241);
@@ -99,7 +99,7 @@ TEST(CheckEnvironment, ReadsTheFieldsOfFdSysAndFilesRa) {
   EXPECT_EQ(a.USERname, "Sam Sysop");
   EXPECT_EQ(a.files_ra.directory(1), "");  // tarnel does not read FILES.RA
 
-  SystemFiles b = check_environment(Program::Tarneler);
+  SystemFiles b = read_system_files(Program::Tarneler);
   EXPECT_EQ(b.USERname, "");
   EXPECT_EQ(b.files_ra.directory(1), "C:\\BBS\\FILES\\UTILS");
   EXPECT_EQ(b.files_ra.directory(2), "");
@@ -117,7 +117,7 @@ TEST(CheckEnvironment, OverlongDirectoryLengthStaysInsideItsRecord) {
   std::string ra = build_files_ra({std::string(93, 'A'), "C:\\NEXT"});
   ra[32] = char(200);  // claims more than the record holds
   write_file(d.t / "FILES.RA", ra);
-  SystemFiles s = check_environment(Program::Tarneler);
+  SystemFiles s = read_system_files(Program::Tarneler);
   EXPECT_EQ(s.files_ra.directory(1), std::string(93, 'A'));
   EXPECT_EQ(s.files_ra.directory(2), "C:\\NEXT");
 }

@@ -2,7 +2,6 @@
 
 namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 }  // namespace
 
 std::string_view skip(std::string_view p) {
@@ -29,13 +28,13 @@ std::string cfg_string(std::string_view line) { return std::string(skip(nskip(li
 void fancy_str(std::string& s) {
   bool inside = false;
   for (char& c : s) {
-    if (!is_letter(c)) {
+    if (!host::ascii::is_letter(c)) {
       inside = false;
     } else if (!inside) {
-      if (c >= 'a') c = char(c - 'a' + 'A');
+      c = host::ascii::upper(c);
       inside = true;
-    } else if (c <= 'Z') {
-      c = char(c - 'A' + 'a');
+    } else {
+      c = host::ascii::lower(c);
     }
   }
 }
@@ -47,19 +46,6 @@ std::string fancy(std::string s) {
 
 std::string shown_path(std::string_view path) {
   return path.starts_with('/') ? std::string(path) : fancy(std::string(path));
-}
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && starts_ignoring_case(a, b);
-}
-
-bool starts_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (upper_ascii(text[i]) != upper_ascii(prefix[i])) return false;
-  return true;
 }
 
 std::int16_t read_number16(std::string_view p) {

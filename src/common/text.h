@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/ascii.h"
+
 // The text from its first character that is neither a space nor a tab.
 std::string_view skip(std::string_view p);
 // The text from its first space or tab (empty when it has none).
@@ -28,10 +30,11 @@ std::string fancy(std::string s);
 // that begins with '/') as written, since on the host its case is part of it.
 std::string shown_path(std::string_view path);
 
-char upper_ascii(char c);
-bool equal_ignoring_case(std::string_view a, std::string_view b);
-// True when `text` begins with `prefix`, case ignored.
-bool starts_ignoring_case(std::string_view text, std::string_view prefix);
+// Case folding is the host's (host/ascii.h), under the names both programs use.
+constexpr char upper_ascii(char c) { return host::ascii::upper(c); }
+inline std::string upper_ascii(std::string_view text) { return host::ascii::upper(text); }
+using host::ascii::equal_ignoring_case;
+using host::ascii::starts_ignoring_case;  // true when `text` begins with `prefix`, case ignored
 
 // A decimal number as atoi reads it (white space, an optional sign, the
 // digits up to the first other character; no digits give 0), kept in 16 bits.

@@ -77,7 +77,7 @@ TEST(ListFormat, DownloadCounterIsPassedOver) {
       {"[12]  New game", "New game"}, {"[] text", "text"}, {"[123]text", "text"},
       {"[1234] text", "[1234] text"}, {"[7]", ""},         {"[", "["},
   };
-  for (const auto& c : cases) EXPECT_EQ(list::is_downloadcounter(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(list::description_behind_counter(c.in), c.out) << c.in;
 }
 
 TEST(ListFormat, AreaNumberIsReadFromColumn13) {

@@ -1,3 +1,4 @@
 #include "common/version.h"
 
-const char* const VERSION = "V 1.20";
+// The number is the project's, from the build (CMakeLists.txt).
+const char* const VERSION = "V " TARNEL_VERSION;

@@ -18,23 +18,12 @@
 #include <ctime>
 #include <string_view>
 
+#include "host/dos_file.h"
 #include "host/signals.h"
 
 namespace host {
 
 namespace {
-
-int open_regular_fd(const std::string& path, int extra) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extra);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
 
 // The private directory and its one file, for an ending signal: removed with
 // unlink and rmdir, which a signal handler may call.
@@ -50,7 +39,7 @@ void remove_private_dir() {
 
 }  // namespace
 
-int open_for_reading(const std::string& path) { return open_regular_fd(path, 0); }
+int open_for_reading(const std::string& path) { return open_regular(path, O_RDONLY); }
 
 void close_file(int fd) {
   if (fd >= 0) ::close(fd);
@@ -82,19 +71,7 @@ std::optional<std::uint64_t> file_size(int fd) {
 }
 
 std::optional<std::string> read_plain_file(const std::string& path, std::size_t max) {
-  int fd = open_regular_fd(path, O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  std::string data(max, '\0');
-  std::size_t got = 0;
-  while (got < max) {
-    ssize_t n = ::read(fd, data.data() + got, max - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += std::size_t(n);
-  }
-  ::close(fd);
-  data.resize(got);
-  return data;
+  return read_start_and_close(open_regular(path, O_RDONLY | O_NOFOLLOW), max);
 }
 
 std::optional<std::string> find_program(const std::string& name) {

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/ascii.h"
 #include "host/dos_path.h"
 
 namespace host {
 namespace {
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using ascii::is_digit;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   // Iterative match with one backtrack point for the last '*': linear enough for names.
   size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || ascii::upper(pattern[p]) == ascii::upper(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/ascii.h"
 #include "host/signals.h"
 
 #if defined(__SSE2__)
@@ -54,19 +55,6 @@ constexpr std::size_t kTempNameMax = 200;
 bool is_regular_fd(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Opens a regular file only. O_NONBLOCK keeps a FIFO or a device of that name
-// from blocking the open; for a regular file it changes nothing and is cleared.
-int open_regular(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (!is_regular_fd(fd)) {
-    ::close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
 }
 
 bool write_all(int fd, const char* data, std::size_t n) {
@@ -182,10 +170,38 @@ int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
 }
 
 bool is_random_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  return ascii::is_letter(c) || ascii::is_digit(c);
 }
 
 }  // namespace
+
+// O_NONBLOCK keeps a FIFO or a device of that name from blocking the open; for
+// a regular file it changes nothing and is cleared.
+int open_regular(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!is_regular_fd(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::optional<std::string> read_start_and_close(int fd, std::size_t max) {
+  if (fd < 0) return std::nullopt;
+  std::string data(max, '\0');
+  std::size_t got = 0;
+  while (got < max) {
+    ssize_t n = ::read(fd, data.data() + got, max - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += std::size_t(n);
+  }
+  ::close(fd);
+  data.resize(got);
+  return data;
+}
 
 // ---------------------------------------------------------------- temporaries
 
@@ -458,19 +474,7 @@ bool name_exists(const std::string& path) {
 }
 
 std::optional<std::string> read_raw(const std::string& path, std::size_t max) {
-  int fd = open_regular(path, O_RDONLY);
-  if (fd < 0) return std::nullopt;
-  std::string data(max, '\0');
-  std::size_t got = 0;
-  while (got < max) {
-    ssize_t n = ::read(fd, data.data() + got, max - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += std::size_t(n);
-  }
-  ::close(fd);
-  data.resize(got);
-  return data;
+  return read_start_and_close(open_regular(path, O_RDONLY), max);
 }
 
 // ---------------------------------------------------------------- RawFile

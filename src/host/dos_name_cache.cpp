@@ -4,18 +4,14 @@
 
 #include <memory>
 
+#include "host/ascii.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 
 namespace host {
 namespace {
 
-std::string folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
+std::string folded(std::string_view s) { return ascii::upper(s); }
 
 // Splits a host path into its directory (no trailing '/', "/" for the root) and name.
 bool split_host(const std::string& path, std::string& dir, std::string& name) {

@@ -8,19 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "host/ascii.h"
+
 namespace host {
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
+using ascii::equal_ignoring_case;
 
 std::string join(const std::string& dir, std::string_view name) {
   std::string out = dir;
@@ -88,7 +83,7 @@ std::optional<std::string> environment(const char* name) {
 
 std::string drive_root(char letter) {
   std::string var = "TARNEL_DRIVE_";
-  var += fold(letter);
+  var += ascii::upper(letter);
   auto v = environment(var.c_str());
   if (!v || v->empty()) return "/";
   std::string root = *v;
@@ -101,10 +96,9 @@ std::string resolve(std::string_view dos_path) {
   // of a drive stays there, so that no path leaves its drive's directory.
   std::string base, floor;
   std::string_view rest = dos_path;
-  bool has_drive = rest.size() >= 2 && rest[1] == ':' &&
-                   ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+  bool has_drive = rest.size() >= 2 && rest[1] == ':' && ascii::is_letter(rest[0]);
   if (has_drive) {
-    char letter = fold(rest[0]);
+    char letter = ascii::upper(rest[0]);
     rest.remove_prefix(2);
     base = floor = drive_root(letter);
     if (!rest.empty() && !is_separator(rest[0])) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/console_sink.h"
 #include "host/signals.h"
 
@@ -250,7 +251,7 @@ bool locale_is_utf8() {
     const char* v = std::getenv(name);
     if (!v || !*v) continue;
     std::string lower;
-    for (const char* p = v; *p; ++p) lower += (*p >= 'A' && *p <= 'Z') ? char(*p - 'A' + 'a') : *p;
+    for (const char* p = v; *p; ++p) lower += ascii::lower(*p);
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }
   return false;

@@ -15,12 +15,6 @@
 
 namespace {
 
-int display_help() {
-  for (const char* const* line = tarnel_help; *line; ++line) say_error(*line);
-  end_str(Program::Tarnel);
-  return 0;
-}
-
 // The report is written over whatever OutFile names: never over the files the
 // run depends on. (The board's file list is refused where it is opened.)
 void refuse_system_files_as_report(const Config& cfg, const std::string& config_name) {
@@ -31,11 +25,7 @@ void refuse_system_files_as_report(const Config& cfg, const std::string& config_
     fail(format("\n\nOutput-File '%s' is FD.SYS\n", shown_path(cfg.OUTfile).c_str()));
 }
 
-int finish(int code) {
-  say("\nprocess complete");
-  end_str(Program::Tarnel);
-  return code;
-}
+int finish(int code) { return end_run(Program::Tarnel, "\nprocess complete", code); }
 
 }  // namespace
 
@@ -51,7 +41,10 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   }
   set_quiet(opts.quiet);
   header(Program::Tarnel);
-  if (opts.help) return display_help();
+  if (opts.help) {
+    show_help_screen(Program::Tarnel, tarnel_help);
+    return 0;
+  }
 
   Config cfg;
   readCfg(opts.config_name, Program::Tarnel, cfg);
@@ -64,10 +57,9 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     say("\nRunning in Messagemode");
     if (!process_day(cfg.days, now)) {
       say("\nToday no processday!");
-      showcur();
       return finish(0);
     }
-    sys = check_environment(Program::Tarnel);
+    sys = read_system_files(Program::Tarnel);
   } else {
     sayf("\nRunning in Log-mode - writing all to %s", shown_path(cfg.OUTfile).c_str());
   }
@@ -83,12 +75,12 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   showcur();
 
   if (found == 0) {
-    host::remove_file(host::resolve(cfg.OUTfile));
+    delete_report(cfg);  // an empty report is no report
     return finish(0);
   }
   if (opts.write_msg) {
     write_message(sys, cfg, time_data());
-    if (opts.kill_file) killing(cfg);
+    if (opts.kill_file) delete_report(cfg);
   }
   return finish(1);
 }

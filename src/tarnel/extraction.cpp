@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/counters.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
@@ -30,7 +31,7 @@ class Extraction {
   // glue the next picked line to it in the report.
   bool next(std::string& line) {
     if (!in_.read_piece(line, std::string::npos)) return false;
-    progress("\rLine ", ++lines_, 4);
+    say_line_count(++lines_);
     return true;
   }
 
@@ -43,7 +44,7 @@ class Extraction {
   }
 
   void write_file_line(const std::string& line) {
-    progress(" Found ", ++found_, 0);
+    say_found(++found_);
     write(line);
   }
 
@@ -69,12 +70,6 @@ class Extraction {
   std::uint64_t found_ = 0;
 };
 
-bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt) {
-  for (std::string_view comment : adopt)
-    if (starts_ignoring_case(description, comment)) return true;
-  return false;
-}
-
 }  // namespace
 
 std::uint64_t search_xlist(const Config& cfg) {
@@ -91,9 +86,7 @@ std::uint64_t search_xlist(const Config& cfg) {
       default: break;
     }
     if (!middle_seen) continue;
-    std::string_view description = std::string_view(line).substr(list::kDescriptionColumn);
-    if (description.starts_with('[')) description = list::is_downloadcounter(description);
-    if (!has_adopt_comment(description, adopt)) continue;
+    if (!list::has_adopt_comment(list::description_of(line), adopt)) continue;
     if (!box_written) {
       run.write_box(top, middle, bottom);
       box_written = true;

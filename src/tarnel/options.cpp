@@ -29,11 +29,7 @@ void mod_system(TarnelOptions& opts, const char* option) {
 
 TarnelOptions read_tarnel_command_line(int argc, char** argv) {
   TarnelOptions opts;
-  const std::vector<LongOption> long_options = {
-      {"help", false, [&](const std::string&) { return !(opts.long_help = true); }},
-      {"version", false, [&](const std::string&) { return !(opts.version = true); }},
-      {"quiet", false, [&](const std::string&) { return opts.quiet = true; }},
-  };
+  const std::vector<LongOption> long_options = shared_long_options(opts.long_help, opts.version, opts.quiet);
   opts.config_name = read_arguments(
       argc, argv,
       [&](const std::string& option) {

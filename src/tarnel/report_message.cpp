@@ -6,6 +6,7 @@
 #include "common/fatal.h"
 #include "common/msg_header.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
@@ -43,7 +44,7 @@ std::string date_time(std::time_t now) {
                 t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-void killing(const Config& cfg) { host::remove_file(host::resolve(cfg.OUTfile)); }
+void delete_report(const Config& cfg) { host::remove_file(host::resolve(cfg.OUTfile)); }
 
 namespace {
 
@@ -81,7 +82,7 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   if (!msg.create_new(host::resolve(path))) fail("\nError opening File\n\n");
   sayf("\nWriting message %d", n);
   msg_header h = report_header(sys, now);
-  msg.raw(std::string_view(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()));
+  msg.raw(h.raw());
 
   host::TextReader report;
   if (!report.open(host::resolve(cfg.OUTfile))) fail(format("\n\nCannot open '%s' Report-File\n", shown_path(cfg.OUTfile).c_str()));
@@ -94,7 +95,7 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   msgid += a.point != 0 ? format(".%d ", a.point) : std::string(" ");
   msgid += format("%lx\n", static_cast<unsigned long>(h.dword(msg_header::fill)));
   msg.text(msgid);
-  msg.text(format("\x01PID: tarnel %s\n", VERSION + 2));
+  msg.text(format("\x01PID: tarnel %s\n", version_number()));
   std::string piece;
   while (report.read_piece(piece, 254)) {
     // A zero byte would end the message text for the sysop's reader.

@@ -24,7 +24,6 @@ std::string date_time(std::time_t now);
 // Writes the report file as a new netmail message to the sysop; gives its number.
 int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now);
 
-// Deletes the report file.
-void killing(const Config& cfg);
-
-extern const char* const VERSION;
+// Deletes the report file: once it went out as the message, or when it holds
+// nothing. Once called killing.
+void delete_report(const Config& cfg);

@@ -1,6 +1,7 @@
 #include "tarneler/archive_adoption.h"
 
 #include "common/console.h"
+#include "common/counters.h"
 #include "common/text.h"
 #include "host/dos_name_cache.h"
 #include "tarneler/archive_diz.h"
@@ -42,7 +43,7 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
   host::NameCache names;  // each area directory read once
   std::uint64_t files = 0, adopted = 0;
   for (file_entry& entry : work) {
-    if (entry.kill != 0) continue;
+    if (entry.found) continue;
     progress("\rFile ", ++files, 4);
     if (!is_plain_name(entry.name)) {
       sayf("\nFile '%s' is not a plain file name - not looked into\n", shown(entry.name).c_str());
@@ -61,8 +62,8 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
     std::string description = clean_diz(read.text, search.width);
     if (description.empty() || !is_really_describe(description, search.adopt)) continue;
     entry.description = std::move(description);
-    entry.kill = 1;
-    progress(" Found ", ++adopted, 0);
+    entry.found = true;
+    say_found(++adopted);
   }
   sayf("\nDescriptions found in %llu of %llu files", (unsigned long long)adopted, (unsigned long long)files);
   return adopted;

@@ -14,15 +14,6 @@
 #include "host/run_lock.h"
 #include "tarneler/work_plan.h"
 
-namespace {
-
-void display_help() {
-  for (const char* const* line = tarneler_help; *line; ++line) say_error(*line);
-  end_str(Program::Tarneler);
-}
-
-}  // namespace
-
 bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   run.opts = read_tarneler_command_line(argc, argv);
   if (run.opts.long_help || run.opts.version) {
@@ -33,12 +24,12 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   set_quiet(run.opts.quiet);
   header(Program::Tarneler);
   if (run.opts.help) {
-    display_help();
+    show_help_screen(Program::Tarneler, tarneler_help);
     return false;
   }
   // The command line's lists come first; FromList lines are appended behind them.
   for (const std::string& list : run.opts.lists) add_foreign_list(run.cfg, list);
-  run.sys = check_environment(Program::Tarneler);
+  run.sys = read_system_files(Program::Tarneler);
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())

@@ -10,7 +10,8 @@
 struct file_entry {
   std::int16_t area = 0;      // area (1..200) whose directory holds the file
   std::int16_t move_to = 0;   // target area of a move; 0 = no move
-  std::uint16_t kill = 0;     // non-zero = delete (foreign list mode: the found mark)
+  std::uint16_t kill = 0;     // non-zero = delete
+  bool found = false;         // foreign list mode and --archives: a description was found for it
   std::string name;           // the file's name, no directory
   std::string area_name;      // the area's name from a reply's area box
   std::string description;    // the description to write, kept in full

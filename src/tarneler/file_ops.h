@@ -1,4 +1,6 @@
-// Moving and deleting the files of the board's areas.
+// The places of the files of the board's areas, as the moves and kills of a
+// unit of work (tarneler/work_plan.h) see them. The moves and kills themselves,
+// once file_copying and file_killing, are steps of that plan.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <string_view>
 
 #include "common/system_files.h"
-#include "host/dos_name_cache.h"
 
 // The DOS path of a file in an area, as shown and opened: the area's directory,
 // a backslash unless it ends in one, the name, capitalised (C:\Files\Game.Zip).
@@ -19,21 +20,6 @@ std::optional<std::string> area_file_path(const AreaTable& areas, int area, std:
 // files.bbs replaces itself: moving it would overwrite the target area's
 // descriptions, so no reply may move or delete it.
 bool is_files_bbs_name(std::string_view name);
-
-enum class CopyResult {
-  Moved,
-  OwnPath,   // source and target are the same file: nothing done
-  NotMoved,  // the source is untouched
-};
-enum class KillResult { Killed, NotKilled };
-
-// Moves `name` from area `area` to area `move_to`. A caller acting on many
-// files passes one cache for all of them.
-CopyResult file_copying(const AreaTable& areas, std::int16_t area, std::int16_t move_to, const std::string& name,
-                        host::NameCache& names);
-
-// Deletes `name` from area `area` (never a directory nor a read-only file).
-KillResult file_killing(const AreaTable& areas, std::int16_t area, const std::string& name, host::NameCache& names);
 
 // True when the two host paths are one file's place: the same text, or one
 // file on the host (overlapping drive mappings, links). Copying a file onto

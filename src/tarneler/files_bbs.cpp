@@ -20,9 +20,9 @@ bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // The index key of a line: its leading name, folded.
 std::string folded_word(std::string_view line) {
-  std::string key;
-  for (std::size_t i = 0; i < line.size() && !ends_name(line[i]); ++i) key += upper_ascii(line[i]);
-  return key;
+  std::size_t end = 0;
+  while (end < line.size() && !ends_name(line[end])) ++end;
+  return upper_ascii(line.substr(0, end));
 }
 
 // A name the index can answer for: its lines are exactly those whose leading
@@ -75,7 +75,7 @@ std::string_view description_part(std::string_view line, std::string_view name) 
 std::string described(std::string_view old_line, std::string_view name, std::string_view description) {
   std::string_view old = description_part(old_line, name);
   if (!old.starts_with('[')) return std::string(description);
-  std::string_view rest = list::is_downloadcounter(old);
+  std::string_view rest = list::description_behind_counter(old);
   if (rest.size() == old.size()) return std::string(description);
   std::string counter(trim_blanks_right(old.substr(0, old.size() - rest.size())));
   if (description.empty()) return counter;

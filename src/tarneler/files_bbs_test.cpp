@@ -14,28 +14,11 @@
 #include "common/fatal.h"
 #include "host/dos_path.h"
 #include "area_tree_fixture.h"
+#include "work_entries.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-file_entry describe(std::int16_t area, std::string name, std::string description) {
-  file_entry e;
-  e.area = area;
-  e.name = std::move(name);
-  e.description = std::move(description);
-  return e;
-}
-file_entry kill(std::int16_t area, std::string name) {
-  file_entry e = describe(area, std::move(name), "");
-  e.kill = 1;
-  return e;
-}
-file_entry move(std::int16_t area, std::int16_t to, std::string name, std::string description = "") {
-  file_entry e = describe(area, std::move(name), std::move(description));
-  e.move_to = to;
-  return e;
-}
 
 std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> out;

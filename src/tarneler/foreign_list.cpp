@@ -4,6 +4,7 @@
 
 #include "common/banner.h"
 #include "common/console.h"
+#include "common/counters.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
@@ -23,10 +24,6 @@ constexpr std::size_t kMaxName = 12;
 constexpr std::size_t kReportPiece = 254;
 constexpr std::size_t kForeignPiece = 99;
 
-// "\rLine %-4d" and " Found %d", printed for every line of a list of millions.
-void say_line_count(std::uint64_t n) { progress("\rLine ", n, 4); }
-void say_found(std::uint64_t n) { progress(" Found ", n, 0); }
-
 // Lines that are never file lines of a foreign list, by their first byte.
 bool passed_over(char first) {
   switch (first) {
@@ -44,23 +41,7 @@ bool passed_over(char first) {
   }
 }
 
-// The description of a file line, its download counter passed over.
-std::string_view description_of(std::string_view line) {
-  if (line.size() <= list::kDescriptionColumn) return {};
-  std::string_view d = line.substr(list::kDescriptionColumn);
-  if (d.ends_with('\n')) d.remove_suffix(1);
-  if (d.starts_with('[')) d = list::is_downloadcounter(d);
-  return d;
-}
-
-
-// An orderly end of foreign list mode.
-int finish(std::string_view last_message, int code) {
-  showcur();
-  say(last_message);
-  end_str(Program::Tarneler);
-  return code;
-}
+int finish(std::string_view last_message, int code) { return end_run(Program::Tarneler, last_message, code); }
 
 }  // namespace
 
@@ -76,21 +57,12 @@ bool is_extension_allowed(std::string_view line, const std::vector<std::string_v
 }
 
 bool is_really_describe(std::string_view description, const std::vector<std::string_view>& adopt) {
-  for (std::string_view comment : adopt) {
-    if (comment.empty()) break;  // an empty entry ends the table
-    if (starts_ignoring_case(description, comment)) return false;
-  }
-  return true;
+  return !list::has_adopt_comment(description, adopt);
 }
 
 // One pass rather than a search from the head per removed entry.
 void delete_nonsens(EntryList& work) {
-  work.remove_if([](const file_entry& e) { return e.kill == 0; });
-}
-
-void restore_delete(EntryList& work) {
-  for (file_entry& e : work)
-    if (e.kill == 1) e.kill = 0;
+  work.remove_if([](const file_entry& e) { return !e.found; });
 }
 
 std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
@@ -162,10 +134,10 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
       file_entry* entry = index.match(line);
       if (!entry) continue;
-      std::string_view description = description_of(line);
+      std::string_view description = list::description_of(line);
       if (!is_really_describe(description, search.adopt)) continue;
       entry->description = description;
-      entry->kill = 1;
+      entry->found = true;
       say_found(++adopted);
     }
     if (in.failed()) sayf("\nCannot read all of %s", path.c_str());
@@ -181,7 +153,6 @@ std::optional<std::size_t> search_foreign_list(const std::vector<std::string_vie
   if (!lists.empty() && adopted < found) adopted += adopt_from_lists(lists, search, work, found - adopted);
   if (adopted == 0) return std::nullopt;
   delete_nonsens(work);
-  restore_delete(work);
   return process_files_bbs(work, areas, how);
 }
 

@@ -48,5 +48,3 @@ bool is_really_describe(std::string_view description, const std::vector<std::str
 
 // Removes every entry without found mark.
 void delete_nonsens(EntryList& work);
-// Clears the found marks, since files.bbs rewriting reads the same field as "delete".
-void restore_delete(EntryList& work);

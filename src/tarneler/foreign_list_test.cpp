@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "area_box.h"
 #include "captured_console.h"
 #include "common/console.h"
 #include "common/fatal.h"
@@ -23,10 +24,11 @@ std::string fline(const std::string& name, const std::string& description) {
   return line + description + "\n";
 }
 
-const std::string kTop = "\xD6\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB7\n";
-std::string middle(int area) { return format("\xBA Area-Number %3d \xBA Files \xBA\n", area); }
-const std::string kBottom = "\xD3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBD\n";
-std::string box(int area) { return "\n" + kTop + middle(area) + kBottom + "\n"; }
+// A box of one cell, as some lists draw it, with a blank line before and behind.
+constexpr BoxShape kBoxShape{16, 0};
+const std::string kTop = box_top(kBoxShape) + "\n";
+const std::string kBottom = box_bottom(kBoxShape) + "\n";
+std::string box(int area) { return "\n" + box(area, "Files", kBoxShape) + "\n"; }
 
 EntryList work_of(const std::vector<std::pair<int, std::string>>& entries) {
   EntryList work;
@@ -225,7 +227,8 @@ TEST_P(Search, AdoptsAsTheListsSay) {
   for (const file_entry& e : work) {
     SCOPED_TRACE(e.name);
     const auto& want = c.descriptions.at(i++);
-    EXPECT_EQ(e.kill, want ? 1 : 0);
+    EXPECT_EQ(e.found, want.has_value());
+    EXPECT_EQ(e.kill, 0) << "an adoption is never a deletion";
     EXPECT_EQ(e.description, want.value_or(""));
   }
   auto expand = [&](std::string text) {
@@ -304,21 +307,18 @@ TEST(ForeignList, ExtensionsAndAdoptComments) {
   EXPECT_TRUE(is_really_describe("No desc", {}));
 }
 
-TEST(ForeignList, EntriesWithoutFoundMarkAreDroppedAndTheMarksCleared) {
+TEST(ForeignList, EntriesWithoutFoundMarkAreDropped) {
   EntryList work = work_of({{1, "A"}, {1, "B"}, {2, "C"}, {3, "D"}, {3, "E"}});
-  int mark[] = {0, 1, 0, 1, 0};
+  bool mark[] = {false, true, false, true, false};
   int i = 0;
-  for (file_entry& e : work) e.kill = std::uint16_t(mark[i++]);
+  for (file_entry& e : work) e.found = mark[i++];
   EXPECT_EQ(find_nonsens(work)->name, "A");
   delete_nonsens(work);
   ASSERT_EQ(work.size(), 2u);
   EXPECT_EQ(work.front().name, "B");
   EXPECT_EQ(work.back().name, "D");
   EXPECT_EQ(find_nonsens(work), work.end());
-  restore_delete(work);
   for (const file_entry& e : work) EXPECT_EQ(e.kill, 0);
-  delete_nonsens(work);
-  EXPECT_TRUE(work.empty());
 }
 
 // ------------------------------------------------------------ the report file
@@ -339,6 +339,7 @@ TEST(ForeignList, ReportFileBecomesTheWorkList) {
   for (const file_entry& e : work) {
     got.emplace_back(e.area, e.name);
     EXPECT_EQ(e.kill, 0);
+    EXPECT_FALSE(e.found);
     EXPECT_EQ(e.move_to, 0);
     EXPECT_EQ(e.description, "");
   }
@@ -397,7 +398,7 @@ namespace {
 // The matching rule walked entry by entry, as the index must give it.
 file_entry* first_matching_entry(EntryList& work, std::string_view line, bool noext) {
   for (file_entry& e : work) {
-    if (e.kill != 0) continue;  // has its description: passes the line on
+    if (e.found) continue;  // has its description: passes the line on
     std::string_view key = e.name;
     if (noext) key = key.substr(0, key.find('.'));
     if (!starts_ignoring_case(line, key)) continue;
@@ -429,7 +430,7 @@ TEST(ForeignList, TheIndexFindsWhatAWalkOfTheWorkListFinds) {
       EntryList work = work_of(entries), model = work_of(entries);
       // Some entries come with a description already, as from their archives.
       for (auto w = work.begin(), m = model.begin(); w != work.end(); ++w, ++m)
-        if (next(5) == 0) w->kill = m->kill = 1;
+        if (next(5) == 0) w->found = m->found = true;
       std::string list;
       for (int i = 0; i < 300; ++i) {
         std::string line = name();
@@ -450,13 +451,13 @@ TEST(ForeignList, TheIndexFindsWhatAWalkOfTheWorkListFinds) {
         std::string_view line = std::string_view(list).substr(start, end + 1 - start);
         if (line[0] == ' ' || (noext && !is_extension_allowed(line, search.pack))) continue;
         if (file_entry* e = first_matching_entry(model, line, noext)) {
-          e->kill = 1;
+          e->found = true;
           ++expected;
         }
       }
       ASSERT_EQ(adopted, expected) << "noext " << noext << " round " << round;
       auto a = work.begin();
-      for (const file_entry& m : model) EXPECT_EQ((a++)->kill, m.kill) << m.name;
+      for (const file_entry& m : model) EXPECT_EQ((a++)->found, m.found) << m.name;
     }
   }
 }

@@ -16,8 +16,14 @@ namespace {
 constexpr char kControl = 0x01;
 constexpr int kToptLines = 3;
 
-std::string_view view(const msg_header& h) {
-  return std::string_view(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size());
+// Opens the reply for writing and reads its header into `header`; false when
+// it does not open. A header cut short ends the run.
+bool open_for_marking(host::RawFile& file, const std::string& path, const std::string& host_path,
+                      msg_header& header) {
+  if (!file.open(host_path, true)) return false;
+  if (file.read_at(0, header.bytes.data(), msg_header::kSize) < msg_header::kSize)
+    fail(format("\nError reading '%s'", path.c_str()));
+  return true;
 }
 
 }  // namespace
@@ -53,10 +59,8 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   {
     // A reply that could not be marked received must not be applied.
     host::RawFile file;
-    if (!file.open(host_path, true)) fail(format("\nError opening '%s'", path.c_str()));
     msg_header header;
-    if (file.read_at(0, header.bytes.data(), msg_header::kSize) < msg_header::kSize)
-      fail(format("\nError reading '%s'", path.c_str()));
+    if (!open_for_marking(file, path, host_path, header)) fail(format("\nError opening '%s'", path.c_str()));
   }
   host::TextReader body;
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
@@ -76,17 +80,15 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
 void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run) {
   if (!dry_run) {
     host::RawFile file;
-    if (!file.open(host_path, true)) {
+    msg_header header;
+    if (!open_for_marking(file, path, host_path, header)) {
       // Finishing an interrupted run that had deleted it under -K already.
       if (!host::name_exists(host_path)) return;
       fail(format("\nError opening '%s'", path.c_str()));
     }
-    msg_header header;
-    if (file.read_at(0, header.bytes.data(), msg_header::kSize) < msg_header::kSize)
-      fail(format("\nError reading '%s'", path.c_str()));
     // Set rather than flipped: finishing an interrupted run may find it set already.
     header.set_word(msg_header::Attribute, header.word(msg_header::Attribute) | msg_header::kReceived);
-    std::string_view bytes = view(header);
+    std::string_view bytes = header.raw();
     if (!file.write_at(0, bytes.data(), bytes.size()) || !file.close())
       fail(format("\nError writing '%s'", path.c_str()));
   }
@@ -127,8 +129,5 @@ int run_message_mode(TarnelerRun& run) {
   sayf("\nSearching for Mail to TARNEL on %u:%u/%u.%u", a.zone, a.net, a.node, a.point);
   say("\n");
   search_messages(run);
-  showcur();
-  say("\nprocess complete");
-  end_str(Program::Tarneler);
-  return 0;
+  return end_run(Program::Tarneler, "\nprocess complete", 0);
 }

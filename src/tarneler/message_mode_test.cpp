@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "area_box.h"
 #include "captured_console.h"
 #include "common/console.h"
 #include "common/fatal.h"
@@ -260,9 +261,11 @@ const std::string kGamesAfter = dos(
     "TETRIS.ZIP   Tetris clone\n"
     "BAR.ARC      Old game\n");
 
-const std::string kTop = "\xD6" + std::string(18, '\xC4') + "\xD2" + std::string(39, '\xC4') + "\xB7";
-const std::string kMiddle = "\xBA Area-Number  12 \xBA Utilities                              \xBA";
-const std::string kBottom = "\xD3" + std::string(18, '\xC4') + "\xD0" + std::string(39, '\xC4') + "\xBD";
+// Area 12's box as the report shows it.
+constexpr BoxShape kBoxShape{18, 39};
+const std::string kTop = box_top(kBoxShape);
+const std::string kMiddle = box_middle(12, "Utilities", kBoxShape);
+const std::string kBottom = box_bottom(kBoxShape);
 
 // The example reply: its control lines, a greeting, area 12's box and three answers.
 std::vector<std::string> example_lines(const std::string& quote = "") {

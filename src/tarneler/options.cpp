@@ -44,13 +44,9 @@ void mod_system(TarnelerOptions& opts, const std::string& option) {
 
 TarnelerOptions read_tarneler_command_line(int argc, char** argv) {
   TarnelerOptions opts;
-  const std::vector<LongOption> long_options = {
-      {"help", false, [&](const std::string&) { return !(opts.long_help = true); }},
-      {"version", false, [&](const std::string&) { return !(opts.version = true); }},
-      {"quiet", false, [&](const std::string&) { return opts.quiet = true; }},
-      {"dry-run", false, [&](const std::string&) { return opts.dry_run = true; }},
-      {"archives", false, [&](const std::string&) { return opts.archives = true; }},
-  };
+  std::vector<LongOption> long_options = shared_long_options(opts.long_help, opts.version, opts.quiet);
+  long_options.push_back({"dry-run", false, [&](const std::string&) { return opts.dry_run = true; }});
+  long_options.push_back({"archives", false, [&](const std::string&) { return opts.archives = true; }});
   opts.config_name = read_arguments(
       argc, argv,
       [&](const std::string& option) {

@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/list_format.h"
 #include "common/text.h"
+#include "host/ascii.h"
 #include "tarneler/files_bbs.h"
 
 namespace {
@@ -28,19 +29,20 @@ bool is_passed_over(char c) {
   }
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using host::ascii::is_digit;
+using host::ascii::is_letter;
 
 // Letters and digits of initials; code page 437 has its accented letters at 0x80 to 0xA5.
 bool is_initial(char c) {
   const auto b = static_cast<unsigned char>(c);
-  return is_digit(c) || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 0x80 && b <= 0xA5);
+  return is_digit(c) || is_letter(c) || (b >= 0x80 && b <= 0xA5);
 }
 
 // Characters of a DOS file name other than its dot.
 bool is_name_char(char c) {
   const auto b = static_cast<unsigned char>(c);
   if (b >= 0x80) return true;
-  if (is_digit(c) || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) return true;
+  if (is_digit(c) || is_letter(c)) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "area_box.h"
 #include "captured_console.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string kTop = "\xD6" + std::string(18, '\xC4') + "\xD2" + std::string(30, '\xC4') + "\xB7";
-const std::string kBottom = "\xD3" + std::string(18, '\xC4') + "\xD0" + std::string(30, '\xC4') + "\xBD";
+const std::string kTop = box_top({18, 30});
+const std::string kBottom = box_bottom({18, 30});
 
-std::string middle(const std::string& number, const std::string& name) {
-  return "\xBA Area-Number" + number + " \xBA " + name + "          \xBA";
-}
+// A middle line with the area number as typed, ten blanks behind the name.
+std::string middle(const std::string& number, const std::string& name) { return box_middle(number, name, 0, 10); }
 
 // The whole reply of the example: control lines, a greeting, one area box
 // and three answered file lines.

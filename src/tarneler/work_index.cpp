@@ -64,7 +64,7 @@ file_entry* WorkIndex::match(std::string_view line) {
 }
 
 std::size_t WorkIndex::waiting(Key& k) const {
-  while (k.waiting != kNone && entries_[k.waiting]->kill != 0) k.waiting = next_same_[k.waiting];
+  while (k.waiting != kNone && entries_[k.waiting]->found) k.waiting = next_same_[k.waiting];
   return k.waiting;
 }
 

@@ -2,37 +2,24 @@
 #include "tarneler/work_plan.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/text.h"
 #include "area_tree_fixture.h"
+#include "work_entries.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-file_entry describe(std::int16_t area, std::string name, std::string description) {
-  file_entry e;
-  e.area = area;
-  e.name = std::move(name);
-  e.description = std::move(description);
-  return e;
-}
-file_entry kill(std::int16_t area, std::string name) {
-  file_entry e = describe(area, std::move(name), "");
-  e.kill = 1;
-  return e;
-}
-file_entry move(std::int16_t area, std::int16_t to, std::string name, std::string description = "") {
-  file_entry e = describe(area, std::move(name), std::move(description));
-  e.move_to = to;
-  return e;
-}
 
 class WorkPlan : public ::testing::Test {
  protected:
@@ -41,6 +28,8 @@ class WorkPlan : public ::testing::Test {
     tree.area(2, "D:\\AREA2", "AREA2");
     tree.area(3, "D:\\Area1");  // area 1's directory once more
     tree.area(6, "D:\\MISSING");
+    tree.area(7, "D:\\LINKED");  // a link to area 1's directory
+    fs::create_directory_symlink(tree.host("AREA1"), tree.host("LINKED"));
     board();
   }
 
@@ -110,7 +99,13 @@ TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
        "\nArea 5 has no directory - File 'GAME.ZIP' not moved!"},
       {"move to a directory that is not on disk", [](AreaTree&) {}, move(1, 6, "GAME.ZIP", "x"),
        "\nArea 6 has no directory - File 'GAME.ZIP' not moved!"},
+      {"move to an area beyond the last", [](AreaTree&) {}, move(1, 201, "GAME.ZIP", "x"),
+       "\nArea 201 has no directory - File 'GAME.ZIP' not moved!"},
+      {"move to its own area", [](AreaTree&) {}, move(1, 1, "GAME.ZIP", "x"),
+       "\nFile 'GAME.ZIP' cannot moved to its own path!\nSkipping!"},
       {"move to its own directory", [](AreaTree&) {}, move(1, 3, "GAME.ZIP", "x"),
+       "\nFile 'GAME.ZIP' cannot moved to its own path!\nSkipping!"},
+      {"move to its own directory through a link", [](AreaTree&) {}, move(1, 7, "GAME.ZIP", "x"),
        "\nFile 'GAME.ZIP' cannot moved to its own path!\nSkipping!"},
       {"kill of a read-only file", [](AreaTree& t) { t.read_only("AREA1/TOOL.ZIP"); }, kill(1, "TOOL.ZIP"),
        "\nFile 'TOOL.ZIP' could not be killed in area 1 - its line stays"},
@@ -131,6 +126,43 @@ TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
     EXPECT_NE(out.find(c.line), std::string::npos) << out;
     EXPECT_EQ(snapshot(), expected);
   }
+}
+
+// No name that could reach outside the area's directory, nor the area's own
+// files.bbs, is moved or killed.
+TEST_F(WorkPlan, RefusedNamesTouchNothing) {
+  for (const std::string name : {"..\\AREA2\\VICTIM.ZIP", "../AREA2/VICTIM.ZIP", "D:VICTIM.ZIP", "", ".", "..",
+                                 "123456789.ABC", "FILES.BBS", "files.bbs"}) {
+    const std::string line = equal_ignoring_case(name, "FILES.BBS")
+                                 ? "\nFile '" + name + "' is the area's file list! Skipping!"
+                                 : "\nFile '" + name + "' is not a plain file name! Skipping!";
+    for (const file_entry& entry : {move(1, 2, name.c_str()), kill(1, name)}) {
+      SCOPED_TRACE(name + (entry.kill ? " killed" : " moved"));
+      board();
+      tree.put("AREA2/VICTIM.ZIP", "keep");
+      tree.put("AREA1/123456789.AB", "keep");
+      auto expected = snapshot();
+      expected["AREA1/FILES.BBS"].replace(0, 16, "OK.ZIP       done\r\n");
+      std::string out = apply({entry, describe(1, "OK.ZIP", "done")});
+      EXPECT_NE(out.find(line), std::string::npos) << out;
+      EXPECT_EQ(snapshot(), expected);
+    }
+  }
+}
+
+// A moved file keeps its bytes, its spelling on disk and its date.
+TEST_F(WorkPlan, MovedFileKeepsItsBytesSpellingAndDate) {
+  fs::remove(tree.host("AREA1/GAME.ZIP"));
+  tree.put("AREA1/game.zip", "game bytes\r\n\x1a rest");
+  struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, tree.host("AREA1/game.zip").c_str(), old_times, 0);
+  std::string out = apply({move(1, 2, "GAME.ZIP")});
+  EXPECT_NE(out.find("\nMoving D:\\Area1\\Game.Zip to D:\\Area2\\Game.Zip"), std::string::npos) << out;
+  EXPECT_FALSE(tree.has("AREA1/game.zip"));
+  EXPECT_EQ(tree.get("AREA2/game.zip"), "game bytes\r\n\x1a rest");
+  struct stat st;
+  ASSERT_EQ(stat(tree.host("AREA2/game.zip").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
 }
 
 TEST_F(WorkPlan, OnePlaceTakesOneMoveOrKillInAReply) {
@@ -285,6 +317,42 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
     EXPECT_EQ(f.text, "\nCannot read the journal D:\\Tarneler.Jnl");
   }
   EXPECT_TRUE(tree.has("TARNELER.JNL"));
+}
+
+// Another file system for the target: the file is copied, flushed and renamed
+// into place, and the source goes only after that.
+TEST(WorkPlanAcrossFileSystems, CopiesThenDeletesTheSource) {
+  struct stat tmp_st, shm_st;
+  TempDir here;
+  if (stat("/dev/shm", &shm_st) != 0 || stat(here.path().c_str(), &tmp_st) != 0 ||
+      shm_st.st_dev == tmp_st.st_dev || access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second file system to move across";
+  std::string shm_dir = "/dev/shm/tarnel-move-" + std::to_string(getpid());
+  make_dirs(shm_dir);
+  ScopedEnv e("TARNEL_DRIVE_E", shm_dir);
+  ScopedEnv d("TARNEL_DRIVE_D", here.path());
+  make_dirs(here / "AREA1");
+  write_file(here / "AREA1/GAME.ZIP", std::string(200000, 'g'));
+  write_file(here / "AREA1/FILES.BBS", dos("GAME.ZIP   A game\n"));
+  struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, (here / "AREA1/GAME.ZIP").c_str(), old_times, 0);
+  AreaTable areas;
+  areas.dirs[0] = "D:\\AREA1";
+  areas.dirs[1] = "E:\\";
+
+  CapturedConsole console;
+  process_files_bbs({move(1, 2, "GAME.ZIP")}, areas,
+                    ApplyContext{JournalFile{here / "TARNELER.JNL", "D:\\Tarneler.Jnl"}, "the reply", "", false, false});
+  EXPECT_NE(console.out().find("\nMoving D:\\Area1\\Game.Zip to E:\\Game.Zip"), std::string::npos) << console.out();
+  EXPECT_FALSE(file_exists(here / "AREA1/GAME.ZIP"));
+  EXPECT_EQ(read_file(shm_dir + "/GAME.ZIP"), std::string(200000, 'g'));
+  struct stat st;
+  ASSERT_EQ(stat((shm_dir + "/GAME.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  std::set<std::string> names;  // no temporary file stays behind
+  for (const auto& entry : fs::directory_iterator(shm_dir)) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"FILES.BBS", "GAME.ZIP"}));
+  fs::remove_all(shm_dir);
 }
 
 TEST_F(WorkPlan, JournalIsBesideTheNetmailDirectory) {
