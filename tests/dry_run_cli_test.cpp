@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ struct Mode {
   int code;                       // of the dry run and of the real run
   std::vector<std::string> some_changes;
 };
+
+// The mode's name in test lists, not the bytes of the record.
+void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
 
 class DryRunCli : public testing::TestWithParam<Mode> {};
 
