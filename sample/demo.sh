@@ -36,7 +36,7 @@ echo "==== The message cycle"
 fresh_board message
 echo; echo "== tarnel -L leaves the report of undescribed files"
 run "$build/tarnel" -L
-show BBS/Undesc.Txt
+show BBS/UNDESC.TXT
 
 echo; echo "== tarnel -O sends it to the sysop as netmail (-O: on any day)"
 run "$build/tarnel" -O
@@ -45,17 +45,22 @@ head -c 190 FD/NETMAIL/1.MSG | od -A d -c | head -n 12
 echo "-- its text:"
 show_text FD/NETMAIL/1.MSG
 
-echo; echo "== The sysop answers in the message editor (password SECRET)"
-reply=$("$here/reply/write_reply.sh" FD/NETMAIL SECRET)
+echo; echo "== The sysop answers in the message editor (password SECRET; quoted with the initials " T> ")"
+reply=$("$here/reply/write_reply.sh" --initials FD/NETMAIL SECRET)
 echo "-- $reply:"
 show_text "$reply"
 
 echo; echo "== The areas before tarneler"
 areas
+echo; echo "== tarneler --dry-run shows what it would do and changes nothing"
+run "$build/tarneler" --dry-run --quiet
+echo "-- FD/NETMAIL: $(ls FD/NETMAIL | tr '\n' ' ')(the reply is still unread)"
 echo; echo "== tarneler applies the reply"
 run "$build/tarneler"
 echo; echo "== The areas after tarneler"
 areas
+echo "-- FD: $(ls FD | tr '\n' ' ')"
+echo "   (no journal TARNELER.JNL is left; the empty TARNELER.LCK stays and locks nothing once the run is over)"
 echo; echo "== A second run passes over the reply, now marked received"
 run "$build/tarneler"
 
