@@ -180,8 +180,14 @@ void ReplyParser::line(std::string_view text) {
   if (!text.empty() && text.front() == kControl) return;
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   const std::string_view rest = skip_chars(text);
-  if (rest.empty() || (rest.size() == 1 && rest.front() == list::kBoxMiddle)) return;
   const bool quoted = text.substr(0, text.size() - rest.size()).find('>') != std::string_view::npos;
+  if (rest.empty() || (rest.size() == 1 && rest.front() == list::kBoxMiddle)) {
+    // Under a quoted file line the sysop types the answer directly: an empty
+    // line there, or one more of the report's quoted lines, means none came
+    // (a greeting or a signature below it is no description).
+    if (state_ == State::ExpectingAnswer && quoted_file_lines_ && (rest.empty() || quoted)) no_answer();
+    return;
+  }
   const bool header = rest.front() == list::kBoxMiddle;
 
   if (state_ == State::ExpectingAnswer) {
@@ -198,6 +204,9 @@ void ReplyParser::line(std::string_view text) {
     return;
   }
   if (state_ == State::ExpectingFileLine) {
+    // Once the report's lines come quoted, a line typed without a quote is the
+    // sysop's own text (a second line of an answer, a greeting), never one of them.
+    if (quoted_file_lines_ && !quoted) return;
     current_.area = area_;
     current_.area_name = area_text_;
     // The whole first word: a name too long for 8.3 must be refused, not cut

@@ -286,6 +286,40 @@ TEST(ReplyParser, AnAnswerBeginningLikeAQuoteAnswersAnUnquotedFileLineOnly) {
   EXPECT_EQ(console.out(), "\nNo answer for FOO.ZIP - left as it is");
 }
 
+// Under a quoted file line the answer stands directly: a greeting or a
+// signature behind an empty line, or behind one more quoted line, is none.
+TEST(ReplyParser, InAQuotedReplyTheAnswerStandsDirectlyUnderItsFileLine) {
+  const std::string foo = "FOO.ZIP         12345 01-01-95 No description";
+  const std::string bar = "BAR.ZIP          4711 02-02-94 No description";
+  struct Case {
+    const char* label;
+    std::vector<std::string> lines;
+    std::vector<Want> want;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"a greeting behind an empty line at the end",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, "A tool", " T> " + bar, "", "Thanks for the report,",
+        "Sam"},
+       {{12, 0, 0, "FOO.ZIP", "A tool"}},
+       "\nNo answer for BAR.ZIP - left as it is"},
+      {"an empty quoted line between",
+       {" > " + middle("12", "Utilities"), " > " + foo, " >", "Typed below the quote", " > " + bar, "Two"},
+       {{12, 0, 0, "BAR.ZIP", "Two"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"an unquoted reply still passes over empty lines",
+       {middle("12", "Utilities"), foo, "", "One"},
+       {{12, 0, 0, "FOO.ZIP", "One"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CapturedConsole console;
+    expect_entries(parse_lines(c.lines), c.want);
+    EXPECT_EQ(console.out(), c.console);
+  }
+}
+
 TEST(ReplyParser, RepliesOfQuoteMarksOnlyGiveNothing) {
   CapturedConsole console;
   EXPECT_TRUE(parse_lines({">", " >> >", "T>", " > T> >", ">>>>>>>>>>>>>>>>>>>>", "\xBA"}).empty());
