@@ -125,6 +125,35 @@ class Board {
     waitpid(pid, &status, 0);
   }
 
+  // Starts tarneler and sends it `sig` as soon as its journal is on the disk
+  // (on a busy machine a moment drawn at random may miss the work). False when
+  // the run ended before the journal was seen.
+  bool run_killed_in_its_work(int sig) const {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1), dup2(null, 2);
+      if (chdir((root_ / "BBS").c_str()) != 0) _exit(127);
+      setenv("LC_ALL", "C", 1);
+      for (const auto& [k, v] : env()) setenv(k.c_str(), v.c_str(), 1);
+      execl(TARNELER_BIN, TARNELER_BIN, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    bool seen = false;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (file_exists(journal())) {
+        kill(pid, sig);
+        seen = true;
+        break;
+      }
+      struct timespec ts = {0, 20000};
+      nanosleep(&ts, nullptr);
+    }
+    if (seen) waitpid(pid, &status, 0);
+    return seen;
+  }
+
   bool reply_marked() const {
     std::string reply = read_file(netmail("5.MSG"));
     return reply.size() > msg_header::Attribute && (reply[msg_header::Attribute] & msg_header::kReceived);
@@ -213,9 +242,17 @@ void kill_at_random_moments(Board& board, int trials, int sig = SIGKILL) {
   const long last = std::min(ends.count() + span.count() / 10, 4 * span.count());
   std::uniform_int_distribution<long> moment(std::min(begins.count() * 3 / 4, last), last);
   int stopped_with_journal = 0;
-  for (int t = 0; t < trials; ++t) {
+  for (int t = 0; t < trials + 3; ++t) {
     SCOPED_TRACE(t);
-    const int state = stopped_after(board, std::chrono::microseconds(moment(random)), sig);
+    int state;
+    if (t < trials) {
+      state = stopped_after(board, std::chrono::microseconds(moment(random)), sig);
+    } else {
+      // The last trials stop it in the middle of its work for certain.
+      board.reset();
+      board.run_killed_in_its_work(sig);
+      state = board.reply_marked() ? 2 : file_exists(board.journal()) ? 1 : 0;
+    }
     const bool journal = file_exists(board.journal());
     stopped_with_journal += state == 1;
     // Marked only when all it asked for is done.

@@ -7,11 +7,12 @@
 std::optional<std::string> area_file_path(const AreaTable& areas, int area, std::string_view name) {
   const std::string& dir = areas.directory(area);
   if (dir.empty()) return std::nullopt;
+  // A host directory (FILES.RA may hold one) keeps its slashes and its spelling.
+  const char separator = dir.front() == '/' ? '/' : '\\';
   std::string path = dir;
-  if (path.back() != '\\') path += '\\';
+  if (path.back() != separator) path += separator;
   path += name;
-  fancy_str(path);
-  return path;
+  return shown_path(path);
 }
 
 bool is_files_bbs_name(std::string_view name) { return equal_ignoring_case(name, "FILES.BBS"); }

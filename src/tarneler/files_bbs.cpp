@@ -51,11 +51,7 @@ std::string files_bbs_line(std::string_view name, std::string_view description) 
 }
 
 std::optional<std::string> files_bbs_path(const AreaTable& areas, int area) {
-  const std::string& dir = areas.directory(area);
-  if (dir.empty()) return std::nullopt;
-  std::string path = dir + (dir.back() == '\\' ? "files.bbs" : "\\files.bbs");
-  fancy_str(path);
-  return path;
+  return area_file_path(areas, area, "files.bbs");
 }
 
 std::string files_bbs_host_path(const std::string& dos_path) {
