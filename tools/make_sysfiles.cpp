@@ -13,7 +13,9 @@
 static bool write_file(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data.data(), std::streamsize(data.size()));
-  return bool(out.flush());
+  if (out.flush()) return true;
+  std::cerr << "make_sysfiles: cannot write " << path << "\n";
+  return false;
 }
 
 int main(int argc, char** argv) {

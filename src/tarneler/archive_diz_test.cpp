@@ -129,6 +129,9 @@ struct MemberCase {
   std::string want;
 };
 
+// Shown by its title in the test's messages, not as the bytes of the record.
+void PrintTo(const MemberCase& c, std::ostream* out) { *out << c.title; }
+
 const std::string kSdi = "Described by DESC.SDI";
 
 const MemberCase kMemberCases[] = {
