@@ -106,8 +106,8 @@ class Board {
   }
   RunResult run() const { return run_program(TARNELER_BIN, {}, root_ / "BBS", env()); }
 
-  // Starts tarneler and sends it `sig` after `delay`.
-  void run_killed_after(std::chrono::microseconds delay, int sig) const {
+  // Starts tarneler as cron would: no console, in the board's directory.
+  pid_t start() const {
     pid_t pid = fork();
     if (pid == 0) {
       int null = open("/dev/null", O_RDWR);
@@ -118,6 +118,12 @@ class Board {
       execl(TARNELER_BIN, TARNELER_BIN, static_cast<char*>(nullptr));
       _exit(127);
     }
+    return pid;
+  }
+
+  // Starts tarneler and sends it `sig` after `delay`.
+  void run_killed_after(std::chrono::microseconds delay, int sig) const {
+    const pid_t pid = start();
     struct timespec ts = {time_t(delay.count() / 1000000), long(delay.count() % 1000000) * 1000};
     nanosleep(&ts, nullptr);
     kill(pid, sig);
@@ -129,16 +135,7 @@ class Board {
   // (on a busy machine a moment drawn at random may miss the work). False when
   // the run ended before the journal was seen.
   bool run_killed_in_its_work(int sig) const {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0), dup2(null, 1), dup2(null, 2);
-      if (chdir((root_ / "BBS").c_str()) != 0) _exit(127);
-      setenv("LC_ALL", "C", 1);
-      for (const auto& [k, v] : env()) setenv(k.c_str(), v.c_str(), 1);
-      execl(TARNELER_BIN, TARNELER_BIN, static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const pid_t pid = start();
     int status = 0;
     bool seen = false;
     while (waitpid(pid, &status, WNOHANG) == 0) {
