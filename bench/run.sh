@@ -6,7 +6,10 @@
 #   tarneler -F --quiet, 20,000 entries, 1,500,000 lines    beside  wc -l
 #   tarneler, a reply of 5,000 answers, 20,000-line area    beside  awk doing the same join
 #
-#   bench/run.sh BUILD_DIR [RUNS]        (a Release build; RUNS defaults to 5)
+#   bench/run.sh BUILD_DIR [RUNS [PARTS]]
+#
+# BUILD_DIR is a Release build; RUNS defaults to 5; PARTS, a comma-separated
+# choice of "list", "foreign" and "reply", defaults to all three.
 #
 # Every run's console output goes to a pipe, as in a cron job. The programs run
 # in the caller's locale (under a UTF-8 one they translate their code page 437
@@ -19,11 +22,16 @@ set -euo pipefail
 c() { LC_ALL=C "$@"; }
 
 if (( $# < 1 )); then
-  echo "usage: bench/run.sh BUILD_DIR [RUNS]" >&2
+  echo "usage: bench/run.sh BUILD_DIR [RUNS [list,foreign,reply]]" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
 runs=${2:-5}
+parts=,${3:-list,foreign,reply},
+for part in ${3//,/ }; do
+  [[ $part == @(list|foreign|reply) ]] || { echo "bench/run.sh: unknown part '$part'" >&2; exit 2; }
+done
+part() { [[ $parts == *",$1,"* ]]; }
 for tool in tarnel tarneler make_sysfiles; do
   [[ -x $build/$tool ]] || { echo "bench/run.sh: $build/$tool is missing - build first" >&2; exit 2; }
 done
@@ -203,41 +211,52 @@ awk_join() {
 }
 
 echo "Generating the data in $work"
-make_file_list
-make_foreign_board
-make_reply_board
-echo "  file list $(wc -l < ALLFILES.LST) lines, foreign list $(wc -l < FOREIGN.LST) lines," \
-  "report $(grep -c '\.ZIP' REPORT.TXT) entries, reply $(grep -c 'ZIP' ANSWERS) answers to $(wc -l < BIG.BBS) lines"
+sizes=()
+if part list; then make_file_list; sizes+=("file list $(wc -l < ALLFILES.LST) lines"); fi
+if part foreign || part reply; then make_foreign_board; fi
+if part foreign; then
+  sizes+=("foreign list $(wc -l < FOREIGN.LST) lines" "report $(grep -c '\.ZIP' REPORT.TXT) entries")
+fi
+if part reply; then make_reply_board; sizes+=("reply $(grep -c 'ZIP' ANSWERS) answers to $(wc -l < BIG.BBS) lines"); fi
+(IFS=,; echo "  ${sizes[*]}" | c sed 's/,/, /g')
 
 echo
 echo "Runs: $runs each (seconds); the programs in locale ${LC_ALL:-${LC_CTYPE:-${LANG:-POSIX}}}, the yardsticks in C"
 quiet_tarnel=--quiet quiet_tarneler=--quiet
-if ! takes_quiet "$build/tarnel" -L TARNEL.CFG; then
+if part list && ! takes_quiet "$build/tarnel" -L TARNEL.CFG; then
   echo "  tarnel does not take --quiet (it refuses or ignores it): tarnel -L --quiet is measured without it"
   quiet_tarnel=
 fi
-if ! takes_quiet "$build/tarneler" -F FOREIGN.CFG; then
+if part foreign && ! takes_quiet "$build/tarneler" -F FOREIGN.CFG; then
   echo "  tarneler does not take --quiet (it refuses or ignores it): tarneler -F --quiet is measured without it"
   quiet_tarneler=
 fi
 
-measure "grep -c -i (1,000,000 lines)" no_setup c grep -c -i 'No description' ALLFILES.LST
-measure "tarnel -L" no_setup "$build/tarnel" -L TARNEL.CFG
-measure "tarnel -L --quiet" no_setup "$build/tarnel" -L ${quiet_tarnel} TARNEL.CFG
-measure "wc -l (1,500,000 lines)" no_setup c wc -l FOREIGN.LST
-measure "tarneler -F --quiet" no_setup "$build/tarneler" -F ${quiet_tarneler} FOREIGN.CFG
-measure "awk join (5,000 of 20,000 lines)" fresh_reply awk_join
-measure "tarneler, reply of 5,000 answers" fresh_reply "$build/tarneler" REPLY.CFG
-
-# The reply was applied: every answered line holds its new description.
-fresh_reply
-piped "$build/tarneler" REPLY.CFG
-applied=$(grep -c 'The new description' BIG/FILES.BBS || true)
-(( applied == 5000 )) || { echo "bench/run.sh: the reply changed $applied lines, not 5000" >&2; exit 2; }
+if part list; then
+  measure "grep -c -i (1,000,000 lines)" no_setup c grep -c -i 'No description' ALLFILES.LST
+  measure "tarnel -L" no_setup "$build/tarnel" -L TARNEL.CFG
+  measure "tarnel -L --quiet" no_setup "$build/tarnel" -L ${quiet_tarnel} TARNEL.CFG
+fi
+if part foreign; then
+  measure "wc -l (1,500,000 lines)" no_setup c wc -l FOREIGN.LST
+  measure "tarneler -F --quiet" no_setup "$build/tarneler" -F ${quiet_tarneler} FOREIGN.CFG
+fi
+if part reply; then
+  measure "awk join (5,000 of 20,000 lines)" fresh_reply awk_join
+  measure "tarneler, reply of 5,000 answers" fresh_reply "$build/tarneler" REPLY.CFG
+  # The reply was applied: every answered line holds its new description.
+  fresh_reply
+  piped "$build/tarneler" REPLY.CFG
+  applied=$(grep -c 'The new description' BIG/FILES.BBS || true)
+  (( applied == 5000 )) || { echo "bench/run.sh: the reply changed $applied lines, not 5000" >&2; exit 2; }
+fi
 
 echo
 echo "Ratios of the medians (of the minima)"
-ratio "tarnel -L --quiet" "grep -c -i (1,000,000 lines)" 1.5
-ratio "tarnel -L" "grep -c -i (1,000,000 lines)" 2.5
-ratio "tarneler -F --quiet" "wc -l (1,500,000 lines)" 8
-ratio "tarneler, reply of 5,000 answers" "awk join (5,000 of 20,000 lines)"
+if part list; then
+  ratio "tarnel -L --quiet" "grep -c -i (1,000,000 lines)" 1.5
+  ratio "tarnel -L" "grep -c -i (1,000,000 lines)" 2.5
+fi
+part foreign && ratio "tarneler -F --quiet" "wc -l (1,500,000 lines)" 8
+part reply && ratio "tarneler, reply of 5,000 answers" "awk join (5,000 of 20,000 lines)"
+exit 0

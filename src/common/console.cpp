@@ -1,7 +1,9 @@
 #include "common/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +22,75 @@ std::string vformat(const char* fmt, va_list args) {
 }
 
 bool quiet_run = false;
+
+// The text of a counter: the label, then the count left-aligned in `width`
+// columns. The next count of a counter is nearly always one more: then only
+// its last digits change, in place.
+class CounterText {
+ public:
+  static constexpr std::size_t kLongestLabel = 32;
+
+  bool holds(std::string_view label, int width) const {
+    return used_ && label.size() == label_ && width == width_ && std::memcmp(buf_, label.data(), label_) == 0;
+  }
+
+  void set(std::string_view label, unsigned long long count, int width) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[20];  // from the back, two at a time
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    unsigned long long n = count;
+    for (; n >= 100; n /= 100) std::memcpy(p -= 2, kPairs + 2 * (n % 100), 2);
+    if (n >= 10)
+      std::memcpy(p -= 2, kPairs + 2 * n, 2);
+    else
+      *--p = char('0' + n);
+    const std::size_t d = std::size_t(end - p);
+    label_ = std::min(label.size(), kLongestLabel);
+    used_ = label_ == label.size();  // a longer label is cut, and then never taken for this one
+    width_ = width;
+    count_ = count;
+    label.copy(buf_, label_);
+    std::memcpy(buf_ + label_, p, d);
+    digits_end_ = label_ + d;
+    size_ = digits_end_;
+    if (width > 0 && std::size_t(width) > d) {
+      const std::size_t pad = std::min(std::size_t(width) - d, sizeof buf_ - size_);
+      std::memset(buf_ + size_, ' ', pad);
+      size_ += pad;
+    }
+  }
+
+  // The next count; false when it has a digit more and needs set().
+  bool step() {
+    for (char* p = buf_ + digits_end_; p-- != buf_ + label_;) {
+      if (*p != '9') {
+        ++*p;
+        ++count_;
+        return true;
+      }
+      *p = '0';
+    }
+    return false;
+  }
+
+  unsigned long long count() const { return count_; }
+  std::string_view text() const { return std::string_view(buf_, size_); }
+
+ private:
+  char buf_[kLongestLabel + 20 + 32];  // the label, the digits, the padding
+  bool used_ = false;
+  std::size_t label_ = 0, digits_end_ = 0, size_ = 0;
+  int width_ = 0;
+  unsigned long long count_ = 0;
+};
+
+// "\rLine " and " Found " come in turns.
+CounterText counters[2];
+std::size_t next_counter = 0;
 
 }  // namespace
 
@@ -49,16 +120,15 @@ void progress(std::string_view text) {
 
 void progress(std::string_view label, unsigned long long count, int width) {
   if (quiet_run) return;
-  char buf[64];
-  std::size_t n = label.copy(buf, 32);
-  char digits[24];
-  int d = 0;
-  do digits[d++] = char('0' + count % 10);
-  while ((count /= 10) != 0);
-  int total = d > width ? d : width;
-  for (int i = 0; i < d; ++i) buf[n + std::size_t(i)] = digits[d - 1 - i];
-  for (int i = d; i < total; ++i) buf[n + std::size_t(i)] = ' ';
-  say(std::string_view(buf, n + std::size_t(total)));
+  for (CounterText& c : counters)
+    if (c.holds(label, width)) {
+      if (count == 0 || count != c.count() + 1 || !c.step()) c.set(label, count, width);
+      return say(c.text());
+    }
+  CounterText& c = counters[next_counter];
+  next_counter = (next_counter + 1) % std::size(counters);
+  c.set(label, count, width);
+  say(c.text());
 }
 
 void say_error(std::string_view text) {

@@ -14,11 +14,26 @@ using ConsoleSink = std::function<void(int stream /* 1 or 2 */, std::string_view
 void set_console_sink(ConsoleSink sink);
 // The sink in use, so that a layer can pass its output on to it.
 ConsoleSink console_sink();
+// True while the sink in use is the default one.
+bool console_sink_is_default();
 
 // Text to the sink in use.
 void console_write(int stream, std::string_view text);
 
 // Pushes buffered standard output to the console.
 void flush_console();
+
+// What standard output text the sink in use would hand on to the default
+// sink unchanged at this moment. The progress counters come with every line
+// of a list of millions: such text goes straight into stdout's buffer, past
+// the sink. set_console_sink() makes it All for the default sink and None
+// for any other; a sink that passes text on says so itself, whenever that
+// changes while it is in use.
+enum class Unchanged {
+  None,
+  Ascii,  // text without a byte from 0x80
+  All,
+};
+void console_passes_unchanged(Unchanged what);
 
 }  // namespace host

@@ -174,6 +174,13 @@ std::string cursor_to(int row, int col) {
 
 // ---- plain rows -----------------------------------------------------------
 
+// Plain rows wait to go out in front of the next console text: from now on
+// every text has to pass the translation.
+void rows_wait() {
+  screen().rows_pending = true;
+  console_passes_unchanged(Unchanged::None);
+}
+
 void put_plain(int row, int col, std::string_view text) {
   Screen& s = screen();
   if (s.rows.size() <= std::size_t(row)) s.rows.resize(std::size_t(row) + 1);
@@ -219,19 +226,35 @@ std::string plain_rows_before(std::string_view& text) {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(40);
 
+// Console text in UTF-8, into `out`, which is reused from call to call.
+void append_utf8(std::string& out, std::string_view text) {
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x80)
+      out += c;
+    else
+      out += cp437_utf8(b);
+  }
+}
+
+// Tells the console what the translation, while it is the sink in use,
+// passes on unchanged now: off a terminal, once no plain rows wait, the text
+// that needs no translation.
+void tell_unchanged(bool inner_is_default) {
+  const Screen& s = screen();
+  const bool passes = inner_is_default && !s.mode.interactive && !s.rows_pending && !s.on_rows;
+  console_passes_unchanged(!passes ? Unchanged::None : s.mode.utf8 ? Unchanged::Ascii : Unchanged::All);
+}
+
 struct ConsoleTranslation {
   ConsoleSink inner;
+  bool inner_is_default = false;
 
   void operator()(int stream, std::string_view text) const {
     Screen& s = screen();
     std::string rows = plain_rows_before(text);
-    if (!rows.empty()) inner(1, s.mode.utf8 ? cp437_to_utf8(rows) : rows);
-    if (!text.empty()) {
-      if (s.mode.utf8)
-        inner(stream, cp437_to_utf8(text));
-      else
-        inner(stream, text);
-    }
+    if (!rows.empty()) put(1, rows);
+    if (!text.empty()) put(stream, text);
     // What is printed shows at once, as on the DOS console; the progress
     // pieces that come with every line of a list, which hold no line break,
     // are pushed out a few dozen times a second.
@@ -243,6 +266,15 @@ struct ConsoleTranslation {
         s.last_push = now;
       }
     }
+    tell_unchanged(inner_is_default);
+  }
+
+  void put(int stream, std::string_view text) const {
+    if (!screen().mode.utf8) return inner(stream, text);
+    static std::string translated;
+    translated.clear();
+    append_utf8(translated, text);
+    inner(stream, translated);
   }
 };
 
@@ -293,13 +325,7 @@ std::string_view cp437_utf8(unsigned char byte) {
 std::string cp437_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x80)
-      out += c;
-    else
-      out += cp437_utf8(b);
-  }
+  append_utf8(out, text);
   return out;
 }
 
@@ -311,8 +337,11 @@ void videoinit() {
   ConsoleSink current = console_sink();
   // A second call must not translate twice.
   const auto* ours = current.target<ConsoleTranslation>();
-  ConsoleSink inner = ours ? ours->inner : current;
-  set_console_sink(ConsoleTranslation{std::move(inner)});
+  ConsoleTranslation translation =
+      ours ? *ours : ConsoleTranslation{std::move(current), console_sink_is_default()};
+  const bool inner_is_default = translation.inner_is_default;
+  set_console_sink(std::move(translation));
+  tell_unchanged(inner_is_default);
 }
 
 void cclrscrn(int attr) {
@@ -324,7 +353,7 @@ void cclrscrn(int attr) {
   } else {
     s.rows.clear();
     s.cursor_row = 0;
-    s.rows_pending = true;
+    rows_wait();
     s.on_rows = false;
   }
 }
@@ -351,7 +380,7 @@ bool wopen(int srow, int scol, int erow, int ecol, int btype, int battr, int wat
     for (int r = srow + 1; r < erow; ++r)
       put_plain(r, scol, b.vertical + std::string(inside, ' ') + b.vertical);
     put_plain(erow, scol, bottom);
-    s.rows_pending = true;
+    rows_wait();
     s.cursor_row = srow + 1;
   }
   s.window = Window{true, ecol, wattr, srow + 1, scol + 1};
@@ -367,7 +396,7 @@ void wputs(std::string_view text) {
     emit(cursor_to(w.crow, w.ccol) + sgr(w.wattr) + std::string(fits) + sgr_reset());
   } else {
     put_plain(w.crow, w.ccol, fits);
-    s.rows_pending = true;
+    rows_wait();
     s.cursor_row = w.crow;
   }
   w.ccol += int(fits.size());

@@ -197,11 +197,15 @@ struct ChildEnd {
   int code = -1;
 };
 
-// Runs `body` in a child whose stdout is a pipe, on a terminal screen that
-// pushes out every write; gives what reached the pipe and how the child ended.
+constexpr TerminalMode kInteractiveScreen{true, false, false, true};
+
+// Runs `body` in a child whose stdout is a pipe, on a screen of `mode` (by
+// default a terminal that pushes out every write) with the default sink
+// under the terminal's; gives what reached the pipe and how the child ended.
 // `meanwhile` gets the child's pid before its output is read.
 template <class Body>
-ChildEnd in_child(Body body, const std::function<void(pid_t)>& meanwhile = [](pid_t) {}) {
+ChildEnd in_child(Body body, const std::function<void(pid_t)>& meanwhile = [](pid_t) {},
+                  TerminalMode mode = kInteractiveScreen) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   std::fflush(stdout);
@@ -209,7 +213,7 @@ ChildEnd in_child(Body body, const std::function<void(pid_t)>& meanwhile = [](pi
   if (pid == 0) {
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
-    host::fix_terminal_mode(TerminalMode{true, false, false, true});
+    host::fix_terminal_mode(mode);
     set_console_sink(nullptr);
     host::videoinit();
     body();
@@ -227,6 +231,49 @@ ChildEnd in_child(Body body, const std::function<void(pid_t)>& meanwhile = [](pi
   if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
   if (WIFEXITED(status)) end.code = WEXITSTATUS(status);
   return end;
+}
+
+// Off a terminal, console text that needs no translation goes past the
+// sink straight into stdout's buffer, and the rest through the sink: what
+// comes out is what the sink alone gives, byte for byte, in the same order.
+TEST(TerminalStraightOutput, GivesWhatTheSinkGives) {
+  const auto run = [] {
+    host::cclrscrn(0);
+    host::wopen(1, 1, 3, 20, 1, 11, 10);
+    host::wputs("Tarnel");
+    progress("\rLine ", 1, 4);  // the rows wait for it; no line break in front
+    say("\n\n\n");
+    for (unsigned long long n = 1; n <= 12; ++n) progress("\rLine ", n, 4);
+    progress(" Found ", 1, 0);
+    say("\nSearching in list C:\\M\x81LLER\\FILES.BBS\n");  // a byte to translate
+    progress("\rLine ", 13, 4);
+    progress("\rMessage C:\\M\x81LLER\\1.MSG         ");
+    say("\n\xC9\xCD\xBB");
+    host::cclrscrn(0);  // rows once more, in front of the next text
+    host::wopen(1, 1, 3, 6, 0, 11, 10);
+    say("\n");  // only moves the cursor down to the last row: a counter then needs a line of its own
+    progress("\rLine ", 14, 4);
+    say("\n\n\nprocess complete\n");
+  };
+  for (TerminalMode mode : {kPlain, kPlainUtf8}) {
+    SCOPED_TRACE(mode.utf8 ? "UTF-8" : "bytes");
+    std::string through_sink;
+    {
+      host::fix_terminal_mode(mode);
+      CapturedConsole console;
+      host::videoinit();
+      run();
+      through_sink = console.out();
+      host::fix_terminal_mode(std::nullopt);
+    }
+    ChildEnd straight = in_child(run, [](pid_t) {}, mode);
+    EXPECT_EQ(straight.code, 0);
+    EXPECT_EQ(straight.out, through_sink);
+    // The run shows the rows, the counters and the translated bytes, or the comparison would prove little.
+    EXPECT_NE(through_sink.find("Tarnel"), std::string::npos);
+    EXPECT_NE(through_sink.find("\rLine 13  "), std::string::npos);
+    EXPECT_NE(through_sink.find(mode.utf8 ? "M\u00FCLLER" : "M\x81LLER"), std::string::npos);
+  }
 }
 
 TEST(TerminalSignals, ShowTheHiddenCursorBeforeTheyEndTheProgram) {

@@ -47,7 +47,8 @@ class WorkIndex {
 
   std::size_t waiting(Key& k) const;
   std::size_t filter_bit(std::uint64_t h) const { return (h >> 20) & (filter_.size() * 8 - 1); }
-  Key* find(std::string_view text, std::uint64_t h);
+  // The key of `n` case-folded bytes with hash `h`.
+  Key* find(const char* folded, std::size_t n, std::uint64_t h);
 
   bool noext_;
   std::size_t longest_ = 0;
@@ -57,4 +58,5 @@ class WorkIndex {
   std::vector<Key> keys_;
   std::vector<file_entry*> entries_;    // the work list by ordinal
   std::vector<std::size_t> next_same_;  // ordinal -> the next ordinal of the same key, or kNone
+  std::string line_;                    // the head of the line being matched, case-folded
 };
