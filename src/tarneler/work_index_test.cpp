@@ -13,7 +13,7 @@ namespace {
 // The rule, walked entry by entry.
 file_entry* plain_walk(EntryList& work, std::string_view line, bool noext) {
   for (file_entry& e : work) {
-    if (e.kill != 0) continue;
+    if (e.found) continue;
     std::string_view key = e.name;
     if (noext) key = key.substr(0, key.find('.'));
     if (!starts_ignoring_case(line, key)) continue;
@@ -81,7 +81,7 @@ TEST(WorkIndex, FindsWhatAWalkOfTheWorkListFinds) {
       file_entry* want = plain_walk(walked, line, noext);
       ASSERT_EQ(ordinal(work, got), ordinal(walked, want)) << "line '" << line << "'";
       if (got) {
-        got->kill = want->kill = 1;  // adopted: the next line of the key goes on
+        got->found = want->found = true;  // adopted: the next line of the key goes on
         ++found;
       }
     }
