@@ -9,7 +9,8 @@
 #   bench/run.sh BUILD_DIR [RUNS [PARTS]]
 #
 # BUILD_DIR is a Release build; RUNS defaults to 5; PARTS, a comma-separated
-# choice of "list", "foreign" and "reply", defaults to all three.
+# choice of "list", "foreign" and "reply", defaults to all three. With
+# KEEP_BENCH_DATA set the generated board stays, for a profiler.
 #
 # Every run's console output goes to a pipe, as in a cron job. The programs run
 # in the caller's locale (under a UTF-8 one they translate their code page 437
@@ -28,7 +29,8 @@ fi
 build=$(cd "$1" && pwd)
 runs=${2:-5}
 parts=,${3:-list,foreign,reply},
-for part in ${3//,/ }; do
+chosen=${3-}
+for part in ${chosen//,/ }; do
   [[ $part == @(list|foreign|reply) ]] || { echo "bench/run.sh: unknown part '$part'" >&2; exit 2; }
 done
 part() { [[ $parts == *",$1,"* ]]; }
@@ -37,7 +39,7 @@ for tool in tarnel tarneler make_sysfiles; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[[ -n ${KEEP_BENCH_DATA-} ]] || rm -rf "$work"' EXIT
 cd "$work"
 # The board is drive C: of its DOS machine.
 export TARNEL_DRIVE_C=$work FD='C:\' RA='C:\'
