@@ -15,32 +15,7 @@
 #include "common/text.h"
 #include "tarneler/file_entry.h"
 #include "tarneler/work_index.h"
-
-namespace {
-
-file_entry* plain_walk(EntryList& work, std::string_view line, bool noext) {
-  for (file_entry& e : work) {
-    if (e.found) continue;
-    std::string_view key = e.name;
-    if (noext) key = key.substr(0, key.find('.'));
-    if (!starts_ignoring_case(line, key)) continue;
-    if (line.size() == key.size()) return &e;
-    const char next = line[key.size()];
-    if (next == ' ' || next == '\t' || next == '\n' || (noext && next == '.')) return &e;
-  }
-  return nullptr;
-}
-
-std::size_t ordinal(const EntryList& work, const file_entry* e) {
-  std::size_t n = 0;
-  for (const file_entry& x : work) {
-    if (&x == e) return n;
-    ++n;
-  }
-  return n;  // work.size() for nothing
-}
-
-}  // namespace
+#include "../tests/work_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -7,31 +7,9 @@
 #include <vector>
 
 #include "common/text.h"
+#include "work_walk.h"
 
 namespace {
-
-// The rule, walked entry by entry.
-file_entry* plain_walk(EntryList& work, std::string_view line, bool noext) {
-  for (file_entry& e : work) {
-    if (e.found) continue;
-    std::string_view key = e.name;
-    if (noext) key = key.substr(0, key.find('.'));
-    if (!starts_ignoring_case(line, key)) continue;
-    if (line.size() == key.size()) return &e;
-    const char next = line[key.size()];
-    if (next == ' ' || next == '\t' || next == '\n' || (noext && next == '.')) return &e;
-  }
-  return nullptr;
-}
-
-std::size_t ordinal(const EntryList& work, const file_entry* e) {
-  std::size_t n = 0;
-  for (const file_entry& x : work) {
-    if (&x == e) return n;
-    ++n;
-  }
-  return n;
-}
 
 // The index folds and hashes a line's head eight bytes at a time: names that
 // end in each place of a word and across words, and bytes on both sides of
