@@ -44,9 +44,14 @@ std::string name_for(fuzz::Steering& in, const Walk& walk) {
   return name;
 }
 
-std::size_t first_match(const Walk& walk, std::string_view name) {
+// With `same_spelling`, only lines that begin with the name spelled as it is.
+bool matches(std::string_view line, std::string_view name, bool same_spelling) {
+  return line_matches(line, name) && (!same_spelling || line.starts_with(name));
+}
+
+std::size_t first_match(const Walk& walk, std::string_view name, bool same_spelling) {
   for (std::size_t i = 0; i < walk.size(); ++i)
-    if (line_matches(walk[i], name)) return i;
+    if (matches(walk[i], name, same_spelling)) return i;
   return walk.size();
 }
 
@@ -63,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LineList list;
   Walk walk;
   while (!in.empty()) {
-    switch (in.byte() % 6) {
+    const std::uint8_t op = in.byte();
+    const bool same_spelling = op & 0x80;
+    switch (op % 6) {
       case 0: {
         std::string text = line_text(in);
         if (text.empty()) break;
@@ -81,15 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2: {
         std::string name = name_for(in, walk);
         std::string description(in.take(in.byte() % 16));
-        list.change_line(name, description);
+        list.change_line(name, description, same_spelling);
+        // A new line keeps the download counter of the old one.
         for (std::string& line : walk)
-          if (line_matches(line, name)) line = files_bbs_line(name, description);
+          if (matches(line, name, same_spelling)) line = files_bbs_line(name, described(line, name, description));
         break;
       }
       case 3: {
         std::string name = name_for(in, walk);
-        const bbs_line* got = list.find(name);
-        std::size_t want = first_match(walk, name);
+        const bbs_line* got = list.find(name, same_spelling);
+        std::size_t want = first_match(walk, name, same_spelling);
         if (want == walk.size()) {
           fuzz::expect(got == nullptr, "find() gives a line where none matches");
           break;
@@ -105,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 4: {
         std::string name = name_for(in, walk);
-        list.delete_orphan(name);
-        if (std::size_t at = first_match(walk, name); at < walk.size()) walk.erase(walk.begin() + long(at));
+        list.delete_orphan(name, same_spelling);
+        if (std::size_t at = first_match(walk, name, same_spelling); at < walk.size())
+          walk.erase(walk.begin() + long(at));
         break;
       }
       case 5:
