@@ -30,18 +30,22 @@ constexpr char kCtrlZ = 0x1A;
 // millions of short lines, so this is the reader's inner loop: sixteen bytes
 // are looked at in one step where the processor allows it.
 const char* find_special(const char* p, const char* end, bool zero_ends) {
+  auto special = [zero_ends](char c) { return c == '\r' || c == '\n' || c == kCtrlZ || (zero_ends && c == 0); };
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8(kCtrlZ);
-  const __m128i zero = zero_ends ? _mm_setzero_si128() : cr;
+  // All four are bytes up to 0x1A: one compare finds the candidates, and the
+  // few other control bytes of a text (a tab, a kludge's 0x01) are passed by.
+  const __m128i top = _mm_set1_epi8(kCtrlZ);
   for (; end - p >= 16; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, eof), _mm_cmpeq_epi8(v, zero)));
-    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v))); mask != 0;
+         mask &= mask - 1) {
+      const char* at = p + __builtin_ctz(mask);
+      if (special(*at)) return at;
+    }
   }
 #endif
   for (; p < end; ++p)
-    if (*p == '\r' || *p == '\n' || *p == kCtrlZ || (zero_ends && *p == 0)) return p;
+    if (special(*p)) return p;
   return end;
 }
 
