@@ -317,6 +317,12 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
       piece.append(buffer_ + pos_, run - pos_);
       pos_ = run;
       after_cr_ = false;
+      // The common line: its text, then CR LF in the same buffer.
+      if (pos_ + 1 < len_ && buffer_[pos_] == '\r' && buffer_[pos_ + 1] == '\n' && piece.size() < max) {
+        pos_ += 2;
+        piece += '\n';
+        break;
+      }
       continue;
     }
     if (pos_ == len_ || piece.size() >= max) continue;
