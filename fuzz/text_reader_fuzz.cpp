@@ -71,7 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string logical = fuzz::logical_text(std::string_view(file).substr(offset + fill - tail), rules);
   const std::vector<std::string> want = fuzz::cut_into_pieces(logical, sizes);
+  // Each piece is read one way or the other, as the kind byte's top bits choose.
+  std::string spill;
+  std::string_view view;
   for (std::size_t n = 0; n < want.size(); ++n) {
+    if ((kind >> (4 + n % 4)) & 1) {
+      fuzz::expect(reader.read_line(view, spill, sizes[n % sizes.size()]), "the text ends too early");
+      fuzz::expect(view == want[n], "a line given in place differs from the plain reading");
+      continue;
+    }
     fuzz::expect(reader.read_piece(piece, sizes[n % sizes.size()]), "the text ends too early");
     fuzz::expect(piece == want[n], "a piece differs from the plain reading");
   }

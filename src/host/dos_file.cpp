@@ -352,6 +352,28 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
   return !piece.empty();
 }
 
+bool TextReader::read_line(std::string_view& line, std::string& spill, std::size_t max) {
+  if (!ended_ && pos_ == len_ && max > 0) {
+    if (next_byte() < 0) ended_ = true;  // refills the buffer
+    else --pos_;
+  }
+  if (!ended_ && pos_ < len_ && max > 0) {
+    char* const start = buffer_ + pos_;
+    char* const at = const_cast<char*>(find_special(start, start + std::min(len_ - pos_, max), rules_ == Rules::Message));
+    if (std::size_t(at - start) < max && at + 1 < buffer_ + len_ && at[0] == '\r' && at[1] == '\n') {
+      // Its CR becomes its line feed in place: the bytes behind a piece are never read again.
+      at[0] = '\n';
+      line = std::string_view(start, std::size_t(at - start) + 1);
+      pos_ = std::size_t(at - buffer_) + 2;
+      after_cr_ = false;
+      return true;
+    }
+  }
+  if (!read_piece(spill, max)) return false;
+  line = spill;
+  return true;
+}
+
 // ---------------------------------------------------------------- FileWriter
 
 FileWriter::~FileWriter() { abandon(); }

@@ -36,6 +36,10 @@ class TextReader {
   // The next piece into `piece`; false at the end of the text. A `max` of
   // std::string::npos gives whole lines.
   bool read_piece(std::string& piece, std::size_t max);
+  // The same piece as read_piece() gives, as a view that lasts until the next
+  // read: a line that lies whole in the reader's buffer and ends in CR LF is
+  // given where it stands, without a copy; any other comes through `spill`.
+  bool read_line(std::string_view& line, std::string& spill, std::size_t max);
   // True when the text ended because the disk failed, not at the end of the file.
   bool failed() const { return failed_; }
 

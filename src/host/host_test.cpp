@@ -200,6 +200,52 @@ TEST(TextReader, ALineEndSplitByTheBufferEdgeIsOneLineEnd) {
   EXPECT_EQ(p.back(), "b");
 }
 
+// read_line gives read_piece's pieces, whether a line can be given in place
+// or not, and the two may be mixed on one reader.
+TEST(TextReader, LinesGivenInPlaceAreThePiecesOfTheRules) {
+  using R = host::TextReader::Rules;
+  constexpr std::size_t kBuffer = 1 << 16;
+  const std::string texts[] = {
+      "one\r\ntwo\r\n\r\nthree",
+      "abcd\r\nabc\r\nab\r\n",                    // a line of the piece size, one just under
+      std::string("a\rb\r\nc\0d\r\n\x1Agone\r\n", 16),  // bare CR, zero byte, Ctrl-Z
+      "x\r\r\ny\n\rz\r",
+      std::string(kBuffer - 1, 'a') + "\r\nb\r\n",  // CR LF split by the buffer's edge
+      std::string(kBuffer - 3, 'a') + "\r\nbb\r\n",  // CR LF the buffer's last two bytes
+  };
+  TempDir t;
+  for (const std::string& text : texts)
+    for (R rules : {R::Dos, R::Message, R::Lines})
+      for (std::size_t max : {std::size_t(4), std::size_t(254), std::string::npos}) {
+        write_file(t / "f", text);
+        const std::vector<std::string> want = pieces(t / "f", max, rules);
+        for (int mix = 0; mix < 3; ++mix) {  // lines only, then every other read each way
+          SCOPED_TRACE(testing::PrintToString(text.substr(0, 20)) + " max " + std::to_string(max) + " mix " +
+                       std::to_string(mix));
+          host::TextReader in;
+          ASSERT_TRUE(in.open(t / "f", rules));
+          std::vector<std::string> got;
+          std::string spill, piece;
+          std::string_view line;
+          for (std::size_t n = 0;; ++n) {
+            const bool as_line = mix == 0 || (n % 2 == std::size_t(mix - 1));
+            if (as_line ? !in.read_line(line, spill, max) : !in.read_piece(piece, max)) break;
+            got.emplace_back(as_line ? line : std::string_view(piece));
+          }
+          EXPECT_EQ(got, want);
+        }
+      }
+  // The common line comes without a copy.
+  write_file(t / "f", "FOO.ZIP  A tool\r\n");
+  host::TextReader in;
+  ASSERT_TRUE(in.open(t / "f"));
+  std::string spill;
+  std::string_view line;
+  ASSERT_TRUE(in.read_line(line, spill, std::string::npos));
+  EXPECT_EQ(line, "FOO.ZIP  A tool\n");
+  EXPECT_TRUE(spill.empty());
+}
+
 TEST(TextReader, AReadFaultFailsTheReadAtItsByte) {
   TempDir t;
   std::string text;

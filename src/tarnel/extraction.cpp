@@ -29,8 +29,9 @@ class Extraction {
   // The next whole line, however long: a line read in pieces would be judged
   // and written piece by piece, and a picked piece without its line end would
   // glue the next picked line to it in the report.
-  bool next(std::string& line) {
-    if (!in_.read_piece(line, std::string::npos)) return false;
+  // The view lasts until the next line is read.
+  bool next(std::string_view& line) {
+    if (!in_.read_line(line, spill_, std::string::npos)) return false;
     say_line_count(++lines_);
     return true;
   }
@@ -43,7 +44,7 @@ class Extraction {
     out_.text("\n");
   }
 
-  void write_file_line(const std::string& line) {
+  void write_file_line(std::string_view line) {
     say_found(++found_);
     write(line);
   }
@@ -58,14 +59,17 @@ class Extraction {
  private:
   // A zero byte ends the text of a netmail message for the sysop's reader:
   // the rest of the report would be hidden behind it.
-  void write(std::string line) {
-    std::replace(line.begin(), line.end(), '\0', ' ');
-    out_.text(line);
+  void write(std::string_view line) {
+    if (line.find('\0') == std::string_view::npos) return out_.text(line);
+    std::string blanked(line);
+    std::replace(blanked.begin(), blanked.end(), '\0', ' ');
+    out_.text(blanked);
   }
 
   const Config& cfg_;
   host::TextReader in_;
   host::FileWriter out_;
+  std::string spill_;  // a line that cannot be given where it stands in the reader
   std::uint64_t lines_ = 0;
   std::uint64_t found_ = 0;
 };
@@ -75,7 +79,8 @@ class Extraction {
 std::uint64_t search_xlist(const Config& cfg) {
   Extraction run(cfg);
   const auto adopt = active(cfg.ADOPT);
-  std::string top, middle, bottom, line;
+  std::string top, middle, bottom;
+  std::string_view line;
   bool middle_seen = false, box_written = false;
   while (run.next(line)) {
     if (line[0] == ' ' || line.size() < list::kDescriptionColumn) continue;
@@ -98,7 +103,8 @@ std::uint64_t search_xlist(const Config& cfg) {
 
 std::uint64_t search_area(const Config& cfg, std::int16_t area) {
   Extraction run(cfg);
-  std::string top, middle, bottom, line;
+  std::string top, middle, bottom;
+  std::string_view line;
   while (run.next(line)) {
     switch (line[0]) {
       case list::kBoxTop: top = line; continue;

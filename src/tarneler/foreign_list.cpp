@@ -119,7 +119,8 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
   WorkIndex index(work, search.noext);
   std::uint64_t adopted = 0, lines = 0;
   host::TextReader in;
-  std::string line;
+  std::string spill;  // a line that cannot be given where it stands in the reader
+  std::string_view line;
   for (std::string_view name : lists) {
     const std::string path = shown_path(name);
     if (!in.open(host::resolve(path))) {
@@ -128,7 +129,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       continue;
     }
     sayf("\nSearching in list %s\n", path.c_str());
-    while (in.read_piece(line, kForeignPiece)) {
+    while (in.read_line(line, spill, kForeignPiece)) {
       say_line_count(++lines);
       if (passed_over(line[0])) continue;
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
