@@ -2,6 +2,7 @@
 // would overwrite a file the run depends on, and tarneler without a password.
 #include <gtest/gtest.h>
 
+#include "system_files_fixture.h"
 #include "board_fixture.h"
 #include "program_output.h"
 #include "sysfile_builder.h"
@@ -15,13 +16,7 @@ struct SmallBoard {
   SmallBoard() {
     env = {{"TARNEL_DRIVE_C", t.path()}, {"FD", "C:\\FD"}, {"RA", "C:\\FD"}};
     write_file(t / "BBS/ALLFILES.LST", dos(box(1, "Utilities") + file_line("A.ZIP", "No description")));
-    FdSysFields f;
-    f.netmail = "C:\\FD\\NETMAIL\\";
-    f.zone = 2;
-    f.net = 2454;
-    f.node = 100;
-    f.sysop = "Sam Sysop";
-    write_file(t / "FD/FD.SYS", build_fd_sys(f));
+    write_file(t / "FD/FD.SYS", test_fd_sys("C:\\FD\\NETMAIL\\", 2454, 100));
     write_file(t / "FD/FILES.RA", build_files_ra({"C:\\BBS\\FILES\\UTILS"}));
     make_dirs(t / "FD/NETMAIL");
     make_dirs(t / "BBS/FILES/UTILS");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "system_files_fixture.h"
 #include "board_fixture.h"
 #include "program_output.h"
 #include "sysfile_builder.h"
@@ -37,13 +38,7 @@ struct HostBoard {
                dos(box(1, "Utilities") + file_line("NEWUTIL.ZIP", "No description") + file_line("OLD.ZIP", "Real")));
     write_file(host + "/lists/other.lst", dos(file_line("NEWUTIL.ZIP", "A new utility")));
     write_file(host + "/files/utils/files.bbs", dos("NEWUTIL.ZIP  No description\nOLD.ZIP      Real\n"));
-    FdSysFields f;
-    f.netmail = host + "/fd/netmail/";
-    f.zone = 2;
-    f.net = 2454;
-    f.node = 100;
-    f.sysop = "Sam Sysop";
-    write_file(host + "/fd/fd.sys", build_fd_sys(f));
+    write_file(host + "/fd/fd.sys", test_fd_sys(host + "/fd/netmail/", 2454, 100));
     write_file(host + "/fd/files.ra", build_files_ra({host + "/files/utils"}));
     env = {{"TARNEL_DRIVE_C", t / "dos"}, {"FD", host + "/fd"}, {"RA", host + "/fd/"}};
   }

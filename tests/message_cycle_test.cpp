@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "system_files_fixture.h"
 #include "area_box.h"
 #include "common/msg_header.h"
 #include "sysfile_builder.h"
@@ -31,14 +32,7 @@ std::string file_line(const std::string& name, const std::string& description) {
 class MessageCycleTest : public ::testing::TestWithParam<int> {
  protected:
   MessageCycleTest() {
-    FdSysFields fd;
-    fd.netmail = "C:\\FD\\NETMAIL\\";
-    fd.zone = 2;
-    fd.net = 241;
-    fd.node = 123;
-    fd.point = point();
-    fd.sysop = "Sam Sysop";
-    write_file(root_ / "FD/FD.SYS", build_fd_sys(fd));
+    write_file(root_ / "FD/FD.SYS", test_fd_sys("C:\\FD\\NETMAIL\\", 241, 123, std::uint16_t(point())));
     write_file(root_ / "FD/FILES.RA", build_files_ra({"C:\\BBS\\FILES\\UTILS", "C:\\BBS\\FILES\\GAMES"}));
     make_dirs(root_ / "FD/NETMAIL");
     write_file(root_ / "BBS/Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\n"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "system_files_fixture.h"
 #include "captured_console.h"
 #include "board_fixture.h"
 #include "common/banner.h"
@@ -28,13 +29,7 @@ namespace {
 class ReadFaultBoard {
  public:
   ReadFaultBoard() {
-    FdSysFields fd;
-    fd.netmail = "C:\\FD\\NETMAIL\\";
-    fd.zone = 2;
-    fd.net = 241;
-    fd.node = 123;
-    fd.sysop = "Sam Sysop";
-    write_file(root / "FD/FD.SYS", build_fd_sys(fd));
+    write_file(root / "FD/FD.SYS", test_fd_sys("C:\\FD\\NETMAIL\\", 241, 123));
     write_file(root / "FD/FILES.RA", build_files_ra({"C:\\BBS\\AREA1"}));
     write_file(root / "BBS/Tarnel.Cfg", dos("; Settings of the board, shared by both programs\n"
                                              "XlistFile C:\\BBS\\ALLFILES.LST\n"

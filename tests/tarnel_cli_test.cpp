@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "system_files_fixture.h"
 #include "board_fixture.h"
 #include "program_output.h"
 #include "sysfile_builder.h"
@@ -59,13 +60,7 @@ struct Board {
     write_file(t / "BBS/ALLFILES.LST",
                dos(box(1, "Utilities") + file_line("A.ZIP", "No description") + file_line("B.ZIP", "Real") +
                    box(2, "Games") + file_line("C.ZIP", "[3] no description yet")));
-    FdSysFields f;
-    f.netmail = "C:\\FD\\NETMAIL\\";
-    f.zone = 2;
-    f.net = 2454;
-    f.node = 100;
-    f.sysop = "Sam Sysop";
-    write_file(t / "FD/FD.SYS", build_fd_sys(f));
+    write_file(t / "FD/FD.SYS", test_fd_sys("C:\\FD\\NETMAIL\\", 2454, 100));
     make_dirs(t / "FD/NETMAIL");
   }
   // The run, its standard output without the banner and the closing credit.
