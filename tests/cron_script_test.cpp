@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "system_files_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -23,12 +24,7 @@ class CronScript : public testing::Test {
     write_file(t / "etc/tarnel.cfg",
                read_file(t / "Tarnel.Cfg") + "\r\nProcessDay Mon,Tue,Wed,Thu,Fri,Sat,Sun\r\n"
                                              "FromList C:\\LISTS\\OLDNODE.LST\r\n");
-    run_program(MAKE_SYSFILES_BIN, {"fdsys", t / "FD/FD.SYS", "C:\\FD\\NETMAIL\\", "2:2454/100.0", "Sam Sysop"},
-                t.path());
-    run_program(MAKE_SYSFILES_BIN,
-                {"filesra", t / "BBS/FILES.RA", "C:\\BBS\\FILES\\UTILS", "C:\\BBS\\FILES\\GAMES",
-                 "C:\\BBS\\FILES\\TEXTS\\", "C:\\BBS\\FILES\\ARCHIVE"},
-                t.path());
+    write_sample_board_system_files(t.path());
   }
 
   RunResult cron(const std::string& action) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "system_files_fixture.h"
 #include "program_output.h"
 #include "test_support.h"
 
@@ -31,12 +32,7 @@ struct SampleBoard {
     for (const char* list : {"BIGBOX.LST", "OLDNODE.LST"})
       fs::copy_file(std::string(SAMPLE_DIR) + "/foreign/" + list, t / (std::string("LISTS/") + list));
     env = {{"TARNEL_DRIVE_C", t.path()}, {"FD", "C:\\FD"}, {"RA", "C:\\BBS"}};
-    EXPECT_EQ(run(MAKE_SYSFILES_BIN, {"fdsys", t / "FD/FD.SYS", "C:\\FD\\NETMAIL\\", "2:2454/100.0", "Sam Sysop"}).code,
-              0);
-    EXPECT_EQ(run(MAKE_SYSFILES_BIN, {"filesra", t / "BBS/FILES.RA", "C:\\BBS\\FILES\\UTILS", "C:\\BBS\\FILES\\GAMES",
-                                      "C:\\BBS\\FILES\\TEXTS\\", "C:\\BBS\\FILES\\ARCHIVE"})
-                  .code,
-              0);
+    write_sample_board_system_files(t.path());
   }
   RunResult run(const char* program, const std::vector<std::string>& args) const {
     return run_program(program, args, t.path(), env);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "system_files_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -21,12 +22,7 @@ struct SampleBoard {
     for (const char* list : {"BIGBOX.LST", "OLDNODE.LST"})
       std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/foreign/" + list, t / (std::string("LISTS/") + list));
     env = {{"TARNEL_DRIVE_C", t.path()}, {"FD", "C:\\FD"}, {"RA", "C:\\BBS"}};
-    run_program(MAKE_SYSFILES_BIN, {"fdsys", t / "FD/FD.SYS", "C:\\FD\\NETMAIL\\", "2:2454/100.0", "Sam Sysop"},
-                t.path());
-    run_program(MAKE_SYSFILES_BIN,
-                {"filesra", t / "BBS/FILES.RA", "C:\\BBS\\FILES\\UTILS", "C:\\BBS\\FILES\\GAMES",
-                 "C:\\BBS\\FILES\\TEXTS\\", "C:\\BBS\\FILES\\ARCHIVE"},
-                t.path());
+    write_sample_board_system_files(t.path());
   }
 
   // Both cycles, every program run's standard output and exit code in one text.

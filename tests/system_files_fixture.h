@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sysfile_builder.h"
+#include "test_support.h"
 
 inline std::string test_fd_sys(const std::string& netmail, std::uint16_t net, std::uint16_t node,
                                std::uint16_t point = 0) {
@@ -17,4 +18,11 @@ inline std::string test_fd_sys(const std::string& netmail, std::uint16_t net, st
   f.point = point;
   f.sysop = "Sam Sysop";
   return build_fd_sys(f);
+}
+
+// FD.SYS and FILES.RA of a copy of the sample board at `root`, as its demo makes them.
+inline void write_sample_board_system_files(const std::string& root) {
+  write_file(root + "/FD/FD.SYS", test_fd_sys("C:\\FD\\NETMAIL\\", 2454, 100));
+  write_file(root + "/BBS/FILES.RA", build_files_ra({"C:\\BBS\\FILES\\UTILS", "C:\\BBS\\FILES\\GAMES",
+                                                     "C:\\BBS\\FILES\\TEXTS\\", "C:\\BBS\\FILES\\ARCHIVE"}));
 }
