@@ -102,8 +102,15 @@ class FileWriter {
   bool ok() const { return ok_; }
 
   // Flushes to disk and, for replace(), puts the file in place; false when
-  // anything failed (the temporary file is then gone).
+  // anything failed (the temporary file is then gone). The same as
+  // prepare() and then put_in_place().
   bool commit();
+  // The file whole on the disk under its temporary name, the target not yet
+  // touched: what must be written is known to fit before anything changes.
+  bool prepare();
+  // After prepare() of a replace() file: the file takes the target's place,
+  // and its name is synced to the disk.
+  bool put_in_place();
   // After commit() of a create_new() file: gives it the name `target`.
   enum class Publish { Done, Taken, Failed };
   Publish publish(const std::string& target);
@@ -161,6 +168,7 @@ class RawFile {
 
  private:
   int fd_ = -1;
+  bool written_ = false;
 };
 
 // The programs' own temporary files (written by FileWriter and move_file):
@@ -181,9 +189,12 @@ bool remove_file(const std::string& path);
 bool same_file(const std::string& a, const std::string& b);
 
 // Moves a file to `target`, replacing a file of that name. Renames on one file
-// system; otherwise copies to a temporary name beside the target, flushes it,
-// renames it into place and then deletes the source. On failure the source is
-// untouched and nothing is left in the target directory.
+// system (the caller syncs both directories before it relies on the move);
+// otherwise copies to a temporary name beside the target, syncs it, renames
+// it into place, syncs the target's directory and then deletes the source.
+// The move is done only when the source is gone: when it cannot be deleted,
+// the copy is deleted again. On failure the source is where it was and
+// nothing is left in the target directory.
 // A source that is a symbolic link moves as a link, never as the content it
 // points to: renamed when its text still reaches that file from the target,
 // else made anew in the target with the file's path from the root.
