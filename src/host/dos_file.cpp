@@ -626,6 +626,16 @@ bool finish_copy_move(const std::string& source, const std::string& target) {
   return false;
 }
 
+// A rename's new name is on the disk before anything can make the old one's
+// going certain: a file system may keep the two halves of a rename apart,
+// and a power cut between them would lose the file. When that cannot be
+// made sure, the file goes back.
+bool new_name_certain(const std::string& source, const std::string& target) {
+  if (sync_directory_of(target, "a moved file's new name")) return true;
+  disk().rename(target, source);
+  return false;
+}
+
 // A file of the areas that is a link moves as a link: the file it points to
 // stays where it is, and its content is never copied into the areas.
 bool move_link(const std::string& source, const std::string& target, const struct stat& file) {
@@ -635,7 +645,7 @@ bool move_link(const std::string& source, const std::string& target, const struc
   // The same text: on one file system the link itself is renamed.
   if (text == *own) {
     int e = disk().rename(source, target);
-    if (e == 0) return true;
+    if (e == 0) return new_name_certain(source, target);
     if (e != EXDEV) return false;
   }
 
@@ -662,7 +672,7 @@ bool move_file(const std::string& source, const std::string& target) {
   if (same_file(source, target)) return false;
   struct stat link_st;
   if (lstat(source.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) return move_link(source, target, src);
-  if (int e = disk().rename(source, target); e != EXDEV) return e == 0;
+  if (int e = disk().rename(source, target); e != EXDEV) return e == 0 && new_name_certain(source, target);
 
   // Another file system: copy beside the target, then swap it in.
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);

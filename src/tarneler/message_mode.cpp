@@ -7,6 +7,7 @@
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_dir.h"
+#include "host/disk.h"
 #include "host/dos_file.h"
 #include "tarneler/files_bbs.h"
 #include "tarneler/reply_parser.h"
@@ -94,7 +95,9 @@ void mark_reply_received(const std::string& path, const std::string& host_path, 
   }
   if (kill) {
     sayf("\nKill %s", path.c_str());
-    if (!dry_run) host::remove_file(host_path);
+    // Gone for certain before the journal goes, or it comes back after a power cut.
+    if (!dry_run && host::remove_file(host_path) && !host::sync_directory_of(host_path, "a killed reply's name"))
+      fail(format("\nError writing '%s'", path.c_str()));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tarneler/work_plan.h"
 
 #include <charconv>
+#include <exception>
 #include <new>
 #include <set>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "host/dos_file.h"
 #include "host/dos_name_cache.h"
 #include "host/dos_path.h"
+#include "host/disk.h"
 #include "host/durable_remove.h"
 #include "tarneler/file_ops.h"
 #include "tarneler/message_mode.h"
@@ -224,12 +226,32 @@ void write_journal(const Plan& plan, const JournalFile& journal) {
   if (!out.commit()) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
 }
 
+// The directories whose entries the file steps changed are synced before any
+// files.bbs tells of the change: a rename or an unlink that a power cut takes
+// back must not leave a line without its file or a file without its line.
+void sync_directories(const std::set<std::string>& dirs, std::string_view why) {
+  for (const std::string& dir : dirs)
+    if (!host::disk().sync_dir(dir, why))
+      fail(format("\nCannot write the directory %s", shown(dir).c_str()));
+}
+
 // Moves and kills; gives true when one of them failed.
 bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   bool any_failed = false;
+  std::set<std::string> changed;
+  struct SyncAtEnd {
+    std::set<std::string>& dirs;
+    bool dry;
+    ~SyncAtEnd() noexcept(false) {
+      if (!dry && std::uncaught_exceptions() == 0)
+        sync_directories(dirs, "the moves' and kills' directories before the files.bbs");
+    }
+  } at_end{changed, dry_run};
   for (PlanStep& step : plan.steps) {
     if (step.failed || step.kind == Kind::Describe) continue;
     const char* name = step.name.c_str();
+    changed.insert(host::directory_part(step.source));
+    if (step.kind == Kind::Move) changed.insert(host::directory_part(step.target));
     if (step.kind == Kind::Kill) {
       bool there = host::name_exists(step.source);
       if (finishing && !there) continue;
