@@ -113,7 +113,7 @@ mode_t current_umask() {
 // The temporary files that exist at this moment, so that a signal that ends
 // the program does not leave them behind. Plain arrays: the signal handler may
 // only read memory and call unlink().
-constexpr int kTempSlots = 8;
+constexpr int kTempSlots = 64;  // a reply may prepare the files.bbs of many areas at once
 char temp_paths[kTempSlots][PATH_MAX];
 volatile std::sig_atomic_t temp_in_use[kTempSlots];
 
@@ -531,7 +531,45 @@ std::optional<std::string> read_raw(const std::string& path, std::size_t max) {
   return read_start_and_close(open_regular(path, O_RDONLY), max);
 }
 
+namespace {
+FileStamp stamp_from(const struct stat& st) {
+  FileStamp s;
+  s.exists = true;
+  s.size = std::uint64_t(st.st_size);
+  s.changed_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.device = std::uint64_t(st.st_dev);
+  s.inode = std::uint64_t(st.st_ino);
+  return s;
+}
+}  // namespace
+
+FileStamp stamp_of(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return stamp_from(st);
+}
+
+bool changed_lately(const FileStamp& stamp) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::int64_t now_ns = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+  return now_ns - stamp.changed_ns < std::int64_t(2) * 1000000000;
+}
+
+bool append_synced(const std::string& path, std::string_view bytes) {
+  int fd = disk().open(path, O_WRONLY | O_APPEND, 0);
+  if (fd < 0) return false;
+  bool good = disk().write(fd, bytes.data(), bytes.size()) && disk().sync(fd, "a tail appended behind a new text");
+  return disk().close(fd) && good;
+}
+
 // ---------------------------------------------------------------- RawFile
+
+FileStamp RawFile::stamp() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return {};
+  return stamp_from(st);
+}
 
 RawFile::~RawFile() { close(); }
 

@@ -130,6 +130,23 @@ class FileWriter {
   std::string pending_;
 };
 
+// What tells one state of a file from another without reading it: its size,
+// its time of change and its identity on the host.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::int64_t changed_ns = 0;
+  std::uint64_t device = 0, inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp stamp_of(const std::string& path);
+// True when the file changed within the last two seconds: a time that
+// coarse may not show a change made just after it.
+bool changed_lately(const FileStamp& stamp);
+
+// Appends raw bytes to a file and syncs them; false when anything failed.
+bool append_synced(const std::string& path, std::string_view bytes);
+
 // Attributes as DOS shows them.
 struct Attributes {
   bool exists = false;
@@ -165,6 +182,8 @@ class RawFile {
   std::size_t read_at(std::uint64_t offset, void* data, std::size_t n);
   bool write_at(std::uint64_t offset, const void* data, std::size_t n);
   bool close();  // false when the data could not be flushed to disk
+  // The open file's stamp, wherever its name went meanwhile.
+  FileStamp stamp() const;
 
  private:
   int fd_ = -1;

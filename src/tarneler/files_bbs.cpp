@@ -161,15 +161,15 @@ std::optional<std::string> LineList::delete_orphan(std::string_view name, bool s
   return text;
 }
 
-void LineList::put_arrival(std::string_view name, std::string_view description) {
+void LineList::put_arrival(std::string_view name, std::string_view line) {
   std::vector<Lines::iterator> found = matching(name, false);
   if (!found.empty()) {
-    found.front()->text = files_bbs_line(name, description);
+    found.front()->text = std::string(line);
     if (!indexable(name)) reindex();
     return;
   }
   end_last_line();
-  add_files_bbs_line(name, description);
+  store(std::string(line));
 }
 
 void LineList::end_last_line() {

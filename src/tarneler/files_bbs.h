@@ -66,9 +66,9 @@ class LineList {
   const bbs_line* find(std::string_view name, bool same_spelling = false);
   // Removes the first line that matches the name, if any, and gives it.
   std::optional<std::string> delete_orphan(std::string_view name, bool same_spelling = false);
-  // The line of a file that arrives: in place of the first line of its name
-  // (a line without its file), else at the end.
-  void put_arrival(std::string_view name, std::string_view description);
+  // The line of a file that arrives, as it came: in place of the first line
+  // of its name (a line without its file), else at the end.
+  void put_arrival(std::string_view name, std::string_view line);
   // Gives the last line its line feed when the file ended without one.
   void end_last_line();
   void free_memory();

@@ -322,7 +322,8 @@ TEST_F(FilesBbs, FullDiskBeforeTheJournalChangesNothing) {
       },
       4096);
   ASSERT_EQ(child.code, 0);
-  EXPECT_EQ(child.text, "\nCannot write the journal D:\\Tarneler.Jnl");
+  // The new files.bbs is written whole beside the old one first, and does not fit.
+  EXPECT_EQ(child.text, "\ncannot write D:\\Area1\\Files.Bbs");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
   EXPECT_EQ(names_in(tree.host("AREA1")), std::set<std::string>{"FILES.BBS"});
   EXPECT_EQ(names_in(tree.root()), (std::set<std::string>{"AREA1", "AREA2", "AREA7"}));

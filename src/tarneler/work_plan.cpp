@@ -1,6 +1,7 @@
 #include "tarneler/work_plan.h"
 
 #include <charconv>
+#include <ctime>
 #include <exception>
 #include <new>
 #include <set>
@@ -54,7 +55,11 @@ class Planner {
     if (auto known = lists_.find(host_path); known != lists_.end())
       return known_list(by_dos_path_[path] = known->second, path, as_target);
     sayf("\nReading %s", path.c_str());
-    PlannedList list{path, host_path, true, {}};
+    PlannedList list;
+    list.path = path;
+    list.host_path = host_path;
+    list.existed = true;
+    list.stamp = host::stamp_of(host_path);
     LineList lines;
     if (lines.read_host_file(host_path)) {
       for (const bbs_line& line : lines.lines()) list.lines.push_back(line.text);
@@ -187,36 +192,21 @@ class Planner {
 
 // ---------------------------------------------------------------- carrying out
 
-// The lines the files.bbs holds now; nothing when it is missing or unreadable.
-std::optional<LineList> lines_on_disk(const PlannedList& list) {
-  LineList now;
-  if (!now.read_host_file(list.host_path)) return std::nullopt;
-  return now;
-}
-
-std::vector<bool> lists_to_write(const Plan& plan, const RenderedPlan& r) {
-  std::vector<bool> write(plan.lists.size(), false);
-  for (std::size_t i = 0; i < plan.lists.size(); ++i) {
-    auto now = lines_on_disk(plan.lists[i]);
-    // A files.bbs that holds its new text already is left alone.
-    write[i] = now ? !now->same_lines(r.texts[i]) : !r.texts[i].lines().empty();
+// FNV-1a, 64 bits: a change of any byte, a line ending or the order of lines
+// changes it.
+struct Checksum {
+  std::uint64_t h = 14695981039346656037ull;
+  void add(std::string_view s) {
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
   }
-  return write;
-}
+};
 
-// Can the file be replaced? `probe` makes sure by writing a temporary file
-// beside it; without it only what can be seen is looked at.
-bool can_replace(const std::string& host_path, bool probe) {
-  host::Attributes a = host::attributes(host_path);
-  if (a.exists && (a.directory || a.read_only)) return false;
-  if (!probe) {
-    std::size_t slash = host_path.rfind('/');
-    return slash == std::string::npos || host::attributes(host_path.substr(0, slash + 1)).directory;
-  }
-  host::FileWriter out;
-  bool ok = out.replace(host_path);
-  out.abandon();
-  return ok;
+// The directories whose entries the file steps changed are synced before any
+// files.bbs tells of the change: a rename or an unlink that a power cut takes
+// back must not leave a line without its file or a file without its line.
+void sync_directories(const std::set<std::string>& dirs, std::string_view why) {
+  for (const std::string& dir : dirs)
+    if (!host::disk().sync_dir(dir, why)) fail(format("\nCannot write the directory %s", shown(dir).c_str()));
 }
 
 void write_journal(const Plan& plan, const JournalFile& journal) {
@@ -226,32 +216,14 @@ void write_journal(const Plan& plan, const JournalFile& journal) {
   if (!out.commit()) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
 }
 
-// The directories whose entries the file steps changed are synced before any
-// files.bbs tells of the change: a rename or an unlink that a power cut takes
-// back must not leave a line without its file or a file without its line.
-void sync_directories(const std::set<std::string>& dirs, std::string_view why) {
-  for (const std::string& dir : dirs)
-    if (!host::disk().sync_dir(dir, why))
-      fail(format("\nCannot write the directory %s", shown(dir).c_str()));
-}
-
 // Moves and kills; gives true when one of them failed.
 bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   bool any_failed = false;
   std::set<std::string> changed;
-  struct SyncAtEnd {
-    std::set<std::string>& dirs;
-    bool dry;
-    ~SyncAtEnd() noexcept(false) {
-      if (!dry && std::uncaught_exceptions() == 0)
-        sync_directories(dirs, "the moves' and kills' directories before the files.bbs");
-    }
-  } at_end{changed, dry_run};
   for (PlanStep& step : plan.steps) {
     if (step.failed || step.kind == Kind::Describe) continue;
     const char* name = step.name.c_str();
     changed.insert(host::directory_part(step.source));
-    if (step.kind == Kind::Move) changed.insert(host::directory_part(step.target));
     if (step.kind == Kind::Kill) {
       bool there = host::name_exists(step.source);
       if (finishing && !there) continue;
@@ -265,12 +237,18 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       sayf("\nArea %d %s: killed", step.area, name);
       continue;
     }
+    changed.insert(host::directory_part(step.target));
     bool from = host::name_exists(step.source), to = host::name_exists(step.target);
     if (finishing && !from && to) continue;  // moved before the run was stopped
     if (finishing && from && to) {
-      // Stopped across file systems after the copy was in place, before the
-      // source went: the copy is whole, only the source is left to go.
-      if (!dry_run) host::remove_file(step.source);
+      // Stopped across file systems after the copy was in place (and synced),
+      // before the source went: the copy is whole, only the source is left to go.
+      if (!dry_run && !host::remove_file(step.source)) {
+        host::remove_file(step.target);
+        sayf("\nFile '%s' could not be moved to area %d - its line stays in area %d", name, step.move_to,
+             step.area);
+        step.failed = any_failed = true;
+      }
       continue;
     }
     sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
@@ -281,67 +259,230 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
     }
     sayf("\nArea %d %s: moved to area %d", step.area, name, step.move_to);
   }
+  if (!dry_run) sync_directories(changed, "the moves' and kills' directories before the files.bbs");
   return any_failed;
+}
+
+bool takes_arrivals(const Plan& plan, std::size_t list) {
+  for (const PlanStep& step : plan.steps)
+    if (step.kind == Kind::Move && !step.failed && step.target_list == list) return true;
+  return false;
+}
+
+LineList lines_of(const PlannedList& list) {
+  LineList out;
+  for (const std::string& line : list.lines) out.store(line);
+  return out;
+}
+
+// The lines the files.bbs holds now with their stamp: nothing when it is
+// missing; a files.bbs that is there and cannot be read ends the run.
+struct Now {
+  host::FileStamp stamp;
+  LineList lines;
+};
+Now read_now(const PlannedList& list) {
+  Now now;
+  now.stamp = host::stamp_of(list.host_path);
+  if (!now.stamp.exists && !host::name_exists(list.host_path)) return now;
+  if (!now.lines.read_host_file(list.host_path)) fail(format("\ncannot open %s", list.path.c_str()));
+  return now;
+}
+
+// Writes the new text of a files.bbs whole beside it, synced.
+void prepare_text(host::FileWriter& out, const PlannedList& list, const LineList& text) {
+  if (!out.replace(list.host_path)) fail(format("\ncannot open %s", list.path.c_str()));
+  for (const bbs_line& line : text.lines()) out.text(line.text);
+  if (!out.prepare()) fail(format("\ncannot write %s", list.path.c_str()));
+}
+
+// The steps of the list again, on the lines it holds now: someone changed it
+// since it was planned. Steps whose line was there then and is gone now are named.
+std::string reapply(const Plan& plan, std::size_t i, LineList& lines) {
+  std::vector<const PlanStep*> gone;
+  std::string changes = apply_steps(plan, i, lines, &gone);
+  for (const PlanStep* step : gone)
+    if (step->had_line)
+      changes += format("\nArea %d %s: its line in %s was removed meanwhile - nothing to change", step->area,
+                        step->name.c_str(), plan.lists[i].path.c_str());
+  return changes;
+}
+
+// Puts the prepared new text of a files.bbs in its place, if the file still
+// holds what it was planned from; otherwise the steps go again on what it
+// holds now. Right after the rename a tail that a writer still holding the
+// old file appended is carried over.
+void put_in_place(const Plan& plan, std::size_t i, const PlannedList& list, host::FileWriter& prepared) {
+  host::RawFile old;
+  bool held = list.existed && old.open(list.host_path, false);
+  host::FileStamp now = held ? old.stamp() : host::stamp_of(list.host_path);
+  bool as_planned = now == list.stamp && !(now.exists && host::changed_lately(now));
+  if (!as_planned) {
+    // On doubt the text decides.
+    Now text = read_now(list);
+    now = text.stamp;
+    std::uint64_t sum = lines_checksum(text.lines);
+    if (text.stamp.exists && sum == list.after) {
+      prepared.abandon();
+      return;
+    }
+    if (!(text.stamp.exists == list.existed && sum == list.before)) {
+      say(reapply(plan, i, text.lines));
+      prepared.abandon();
+      prepare_text(prepared, list, text.lines);
+    }
+    held = text.stamp.exists && old.open(list.host_path, false) && old.stamp() == now;
+  }
+  if (!prepared.put_in_place()) fail(format("\ncannot write %s", list.path.c_str()));
+  if (!held) return;
+  host::FileStamp after = old.stamp();
+  if (after.size <= now.size) return;
+  std::string tail(std::size_t(after.size - now.size), '\0');
+  tail.resize(old.read_at(now.size, tail.data(), tail.size()));
+  if (!tail.empty() && !host::append_synced(list.host_path, tail))
+    fail(format("\ncannot write %s", list.path.c_str()));
+}
+
+// Finishing: the files.bbs is written from what it holds now.
+void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
+  const PlannedList& list = plan.lists[i];
+  Now now = read_now(list);
+  std::uint64_t sum = lines_checksum(now.lines);
+  if (now.stamp.exists && sum == list.after) return;  // written before the run was stopped
+  bool as_planned = now.stamp.exists == list.existed && sum == list.before;
+  std::string changes = as_planned ? apply_steps(plan, i, now.lines) : reapply(plan, i, now.lines);
+  say(changes);
+  sayf("\nSaving %s back to disk\n", list.path.c_str());
+  if (dry_run) return;
+  host::FileWriter out;
+  prepare_text(out, list, now.lines);
+  PlannedList as_read;
+  as_read.path = list.path;
+  as_read.host_path = list.host_path;
+  as_read.existed = now.stamp.exists;
+  as_read.stamp = now.stamp;
+  as_read.before = sum;
+  as_read.after = lines_checksum(now.lines);
+  put_in_place(plan, i, as_read, out);
 }
 
 }  // namespace
 
-Plan plan_work(const EntryList& work, const AreaTable& areas) { return Planner(areas).take(work); }
+std::uint64_t lines_checksum(const LineList& lines) {
+  Checksum c;
+  for (const bbs_line& line : lines.lines()) c.add(line.text);
+  return c.h;
+}
 
-RenderedPlan render(const Plan& plan) {
-  RenderedPlan r;
+std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::vector<const PlanStep*>* gone) {
+  std::string changes;
   try {
-    r.texts.resize(plan.lists.size());
-    r.changes.resize(plan.lists.size());
-    r.arrivals.assign(plan.lists.size(), false);
-    for (std::size_t i = 0; i < plan.lists.size(); ++i)
-      for (const std::string& line : plan.lists[i].lines) r.texts[i].store(line);
     for (const PlanStep& step : plan.steps) {
-      if (step.failed) continue;
-      LineList& here = r.texts[step.list];
+      if (step.failed || step.list != i) continue;
       switch (step.kind) {
         case Kind::Describe: {
           auto old = here.change_line(step.name, step.description, step.same_spelling);
-          if (!old) break;
+          if (!old) {
+            if (gone) gone->push_back(&step);
+            break;
+          }
           std::string was(description_part(*old, step.name));
           std::string now = described(*old, step.name, step.description);
           if (was != now)
-            r.changes[step.list] += format("\nArea %d %s: %s -> %s", step.area, step.name.c_str(),
-                                           shown(was).c_str(), shown(now).c_str());
+            changes += format("\nArea %d %s: %s -> %s", step.area, step.name.c_str(), shown(was).c_str(),
+                              shown(now).c_str());
           break;
         }
         case Kind::Kill:
-          here.delete_orphan(step.name, step.same_spelling);
+        case Kind::Move:
+          if (!here.delete_orphan(step.name, step.same_spelling) && gone) gone->push_back(&step);
           break;
-        case Kind::Move: {
-          auto old = here.delete_orphan(step.name, step.same_spelling);
-          // The download counter goes with the file.
-          std::string description = old ? described(*old, step.name, step.description) : step.description;
-          r.texts[step.target_list].put_arrival(step.name, description);
-          r.arrivals[step.target_list] = true;
-          break;
+      }
+    }
+    // The lines of moved files come in behind the list's own changes.
+    for (const PlanStep& step : plan.steps)
+      if (step.kind == Kind::Move && !step.failed && step.target_list == i) here.put_arrival(step.name, step.carried);
+  } catch (const std::bad_alloc&) {
+    fail("\ncannot allocate memory");
+  }
+  return changes;
+}
+
+Plan plan_work(const EntryList& work, const AreaTable& areas) {
+  Plan plan = Planner(areas).take(work);
+  try {
+    // What each moved entry carries: its line as the steps before it in its
+    // own files.bbs leave it, with the new description and its download counter.
+    for (std::size_t i = 0; i < plan.lists.size(); ++i) {
+      LineList here = lines_of(plan.lists[i]);
+      for (PlanStep& step : plan.steps) {
+        if (step.list != i) continue;
+        switch (step.kind) {
+          case Kind::Describe:
+            step.had_line = here.change_line(step.name, step.description, step.same_spelling).has_value();
+            break;
+          case Kind::Kill:
+            step.had_line = here.delete_orphan(step.name, step.same_spelling).has_value();
+            break;
+          case Kind::Move: {
+            auto old = here.delete_orphan(step.name, step.same_spelling);
+            step.had_line = old.has_value();
+            step.carried = files_bbs_line(step.name, old ? described(*old, step.name, step.description)
+                                                         : step.description);
+            break;
+          }
         }
       }
+    }
+    for (std::size_t i = 0; i < plan.lists.size(); ++i) {
+      PlannedList& list = plan.lists[i];
+      LineList now = lines_of(list), text = lines_of(list);
+      list.before = lines_checksum(now);
+      apply_steps(plan, i, text);
+      list.after = lines_checksum(text);
+      // A files.bbs that holds its new text already is left alone.
+      list.write = list.existed ? !now.same_lines(text) : !text.lines().empty();
     }
   } catch (const std::bad_alloc&) {
     fail("\ncannot allocate memory");
   }
-  return r;
+  return plan;
 }
 
 std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing) {
-  RenderedPlan r = render(plan);
-  std::vector<bool> write = lists_to_write(plan, r);
-  // Nothing moves before every files.bbs it needs can take its new text.
-  for (std::size_t i = 0; i < plan.lists.size(); ++i)
-    if (write[i] && !can_replace(plan.lists[i].host_path, !dry_run))
-      fail(format("\ncannot open %s", plan.lists[i].path.c_str()));
+  if (finishing) {
+    do_file_steps(plan, dry_run, true);
+    std::size_t written = 0;
+    for (bool arrivals : {false, true})
+      for (std::size_t i = 0; i < plan.lists.size(); ++i)
+        if (plan.lists[i].write && takes_arrivals(plan, i) == arrivals) finish_list(plan, i, dry_run), ++written;
+    if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
+    if (!dry_run && !host::remove_durably(journal.host))
+      fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
+    return written;
+  }
 
+  // Nothing changes before every new files.bbs is whole on the disk beside
+  // the old one: a full disk or a write error ends the run here, with the
+  // board as it was and no journal.
+  std::vector<host::FileWriter> prepared(plan.lists.size());
+  std::vector<std::string> changes(plan.lists.size());
+  auto prepare_all = [&] {
+    for (std::size_t i = 0; i < plan.lists.size(); ++i) {
+      PlannedList& list = plan.lists[i];
+      LineList text = lines_of(list);
+      changes[i] = apply_steps(plan, i, text);
+      list.after = lines_checksum(text);
+      list.write = list.existed ? list.after != list.before : !text.lines().empty();
+      prepared[i].abandon();
+      if (list.write && !dry_run) prepare_text(prepared[i], list, text);
+    }
+  };
+  prepare_all();
   if (!dry_run) write_journal(plan, journal);
-  if (do_file_steps(plan, dry_run, finishing)) {
+  if (do_file_steps(plan, dry_run, false)) {
     // The lines of the files that stayed stay with them.
-    r = render(plan);
-    write = lists_to_write(plan, r);
+    prepare_all();
     if (!dry_run) write_journal(plan, journal);
   }
 
@@ -350,14 +491,14 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   // The areas that only lose or change lines first, then those that moved files come into.
   for (bool arrivals : {false, true}) {
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
-      if (!write[i] || r.arrivals[i] != arrivals) continue;
+      if (!plan.lists[i].write || takes_arrivals(plan, i) != arrivals) continue;
       if (arrivals && !updating) {
         say("\nUpdating Files.Bbs from moved files");
         updating = true;
       }
-      say(r.changes[i]);
+      say(changes[i]);
       sayf("\nSaving %s back to disk\n", plan.lists[i].path.c_str());
-      if (!dry_run) r.texts[i].write_host_file(plan.lists[i].host_path, plan.lists[i].path);
+      if (!dry_run) put_in_place(plan, i, plan.lists[i], prepared[i]);
       ++written;
     }
   }
@@ -371,13 +512,19 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
 
 namespace {
 
-constexpr std::string_view kJournalHead = "TARNELER JOURNAL 1\n";
-constexpr std::string_view kJournalEnd = "end\n";
+constexpr std::string_view kJournalHead = "TARNELER JOURNAL 2\n";
+constexpr std::string_view kJournalEnd = "end ";
 
 void put_field(std::string& out, std::string_view text) {
   out += std::to_string(text.size());
   out += ':';
   out += text;
+  out += ' ';
+}
+void put_hex(std::string& out, std::uint64_t n) {
+  char buf[17];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n, 16);
+  out.append(buf, end);
   out += ' ';
 }
 void put_number(std::string& out, long long n) {
@@ -397,6 +544,16 @@ class JournalReader {
   long long number() {
     long long n = 0;
     auto [end, ec] = std::from_chars(text_.data() + at_, text_.data() + text_.size(), n);
+    if (ec != std::errc() || end == text_.data() + text_.size() || *end != ' ') {
+      ok_ = false;
+      return 0;
+    }
+    at_ = std::size_t(end - text_.data()) + 1;
+    return n;
+  }
+  std::uint64_t hex() {
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(text_.data() + at_, text_.data() + text_.size(), n, 16);
     if (ec != std::errc() || end == text_.data() + text_.size() || *end != ' ') {
       ok_ = false;
       return 0;
@@ -454,27 +611,105 @@ std::string journal_text(const Plan& plan) {
     put_field(out, list.path);
     put_field(out, list.host_path);
     put_number(out, list.existed);
-    put_number(out, (long long)list.lines.size());
-    out += '\n';
-    for (const std::string& line : list.lines) put_field(out, line);
+    put_number(out, list.write);
+    put_hex(out, list.before);
+    put_hex(out, list.after);
     out += '\n';
   }
   for (const PlanStep& s : plan.steps) {
     out += "step ";
     out += char(s.kind);
     out += ' ';
-    for (long long n : {(long long)s.failed, (long long)s.same_spelling, (long long)s.area, (long long)s.move_to,
-                        (long long)s.list, (long long)s.target_list})
+    for (long long n : {(long long)s.failed, (long long)s.same_spelling, (long long)s.had_line, (long long)s.area,
+                        (long long)s.move_to, (long long)s.list, (long long)s.target_list})
       put_number(out, n);
-    for (const std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target})
+    for (const std::string* f :
+         {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
       put_field(out, *f);
     out += '\n';
   }
+  Checksum sum;
+  sum.add(out);
   out += kJournalEnd;
+  put_hex(out, sum.h);
+  out += '\n';
   return out;
 }
 
-std::optional<Plan> parse_journal(std::string_view text) {
+namespace {
+
+bool has_step_up(const std::string& path) {
+  if (path.empty()) return true;
+  for (std::size_t at = 0; at <= path.size();) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string_view part(path.data() + at, end - at);
+    if (part == "." || part == "..") return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+std::string name_part(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file of the step in the directory of the files.bbs it belongs to, under its name.
+bool beside(const std::string& file, const PlannedList& list, const std::string& name) {
+  return !has_step_up(file) && host::directory_part(file) == host::directory_part(list.host_path) &&
+         equal_ignoring_case(name_part(file), name);
+}
+
+bool is_message_name(const std::string& name) {
+  std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string::npos || !equal_ignoring_case(name.substr(dot), ".msg")) return false;
+  for (std::size_t i = 0; i < dot; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+// Every path names what a unit of work writes, by name and place: a journal
+// changed by hand or by a fault must not turn the replay on another file.
+bool paths_are_sound(const Plan& plan, const std::string& journal_host) {
+  for (const PlannedList& list : plan.lists) {
+    if (has_step_up(list.host_path) || !is_files_bbs_name(name_part(list.host_path))) return false;
+    std::size_t sep = list.path.find_last_of('\\');
+    if (sep == std::string::npos || !is_files_bbs_name(list.path.substr(sep + 1))) return false;
+  }
+  for (const PlanStep& s : plan.steps) {
+    if (!is_plain_name(s.name)) return false;
+    if (s.kind != Kind::Describe && is_files_bbs_name(s.name)) return false;
+    if (s.kind == Kind::Describe) continue;
+    if (!beside(s.source, plan.lists[s.list], s.name)) return false;
+    if (s.kind == Kind::Move && !beside(s.target, plan.lists[s.target_list], s.name)) return false;
+    if (s.kind == Kind::Move && !line_matches(s.carried, s.name)) return false;
+  }
+  if (!plan.reply.empty()) {
+    // A message in a directory beside the journal (the netmail directory),
+    // or beside it in the same one.
+    const std::string home = host::directory_part(journal_host);
+    const std::string dir = host::directory_part(plan.reply);
+    if (has_step_up(plan.reply) || !is_message_name(name_part(plan.reply))) return false;
+    if (dir != home && host::directory_part(dir) != home) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Plan> parse_journal(std::string_view text, const std::string& journal_host) {
+  // The checksum first: nothing of a journal that changed is trusted.
+  std::size_t end = text.rfind(kJournalEnd);
+  if (end == std::string_view::npos) return std::nullopt;
+  {
+    JournalReader tail(text.substr(end + kJournalEnd.size()));
+    std::uint64_t want = tail.hex();
+    Checksum sum;
+    sum.add(text.substr(0, end));
+    if (!tail.ok() || !tail.literal("\n") || !tail.at_end() || sum.h != want) return std::nullopt;
+  }
+  text = text.substr(0, end);
   JournalReader in(text);
   Plan plan;
   if (!in.literal(kJournalHead) || !in.literal("unit ")) return std::nullopt;
@@ -491,9 +726,9 @@ std::optional<Plan> parse_journal(std::string_view text) {
     list.path = in.field();
     list.host_path = in.field();
     list.existed = in.number() != 0;
-    long long lines = in.number();
-    if (!in.ok() || lines < 0 || lines > (long long)text.size() || !in.literal("\n")) return std::nullopt;
-    for (long long l = 0; l < lines && in.ok(); ++l) list.lines.push_back(in.field());
+    list.write = in.number() != 0;
+    list.before = in.hex();
+    list.after = in.hex();
     in.literal("\n");
     plan.lists.push_back(std::move(list));
   }
@@ -505,19 +740,27 @@ std::optional<Plan> parse_journal(std::string_view text) {
     s.kind = Kind(kind);
     s.failed = in.number() != 0;
     s.same_spelling = in.number() != 0;
+    s.had_line = in.number() != 0;
     s.area = std::int16_t(in.number());
     s.move_to = std::int16_t(in.number());
     long long list = in.number(), target_list = in.number();
     if (list < 0 || list >= lists || target_list < 0 || target_list >= lists) return std::nullopt;
     s.list = std::size_t(list);
     s.target_list = std::size_t(target_list);
-    for (std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target})
+    for (std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
       *f = in.field();
     in.literal("\n");
     plan.steps.push_back(std::move(s));
   }
-  if (!in.literal(kJournalEnd) || !in.ok() || !in.at_end()) return std::nullopt;
+  if (!in.ok() || !in.at_end() || !paths_are_sound(plan, journal_host)) return std::nullopt;
   return plan;
+}
+
+std::string journal_unit(std::string_view text) {
+  JournalReader in(text);
+  if (!in.literal(kJournalHead) || !in.literal("unit ")) return {};
+  std::string what = in.field();
+  return in.ok() ? what : std::string();
 }
 
 // ---------------------------------------------------------------- where the journal is
@@ -553,8 +796,35 @@ std::string lock_path(const std::string& NETMAILpath) { return beside_netmail(NE
 void finish_interrupted_work(const JournalFile& journal, bool dry_run) {
   if (!host::name_exists(journal.host)) return;
   std::optional<std::string> text = read_whole(journal.host);
-  std::optional<Plan> plan = text ? parse_journal(*text) : std::nullopt;
-  if (!plan) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
+  if (!text) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
+  std::optional<Plan> plan = parse_journal(*text, journal.host);
+  if (!plan) fail(format("\nThe journal %s is damaged - nothing of it is done", journal.shown.c_str()));
   sayf("\nFinishing the work of %s left by an interrupted run", plan->what.c_str());
   carry_out(*plan, journal, dry_run, true);
+}
+
+void drop_journal(const JournalFile& journal) {
+  if (!host::name_exists(journal.host)) {
+    sayf("\nNo journal %s - nothing to drop", journal.shown.c_str());
+    return;
+  }
+  std::optional<std::string> text = read_whole(journal.host);
+  const std::string what = text ? journal_unit(*text) : std::string();
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
+  // TARNELER.JNL -> TARNELER-20261222-104500.JNL, beside it.
+  auto aside = [&](const std::string& path) {
+    std::size_t dot = path.rfind('.');
+    return path.substr(0, dot) + stamp + path.substr(dot);
+  };
+  const std::string to_host = aside(journal.host), to_shown = aside(journal.shown);
+  if (host::disk().rename_noreplace(journal.host, to_host) != 0 ||
+      !host::sync_directory_of(to_host, "a journal moved aside"))
+    fail(format("\nCannot move the journal %s aside", journal.shown.c_str()));
+  sayf("\nThe journal %s is moved aside to %s", journal.shown.c_str(), to_shown.c_str());
+  if (what.empty()) say("\nWhat it was for cannot be read from it");
+  else sayf("\nIt was for %s - look over its areas and run it again", what.c_str());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/system_files.h"
+#include "host/dos_file.h"
 #include "tarneler/file_entry.h"
 #include "tarneler/files_bbs.h"
 
@@ -28,15 +29,26 @@ struct PlanStep {
   std::size_t target_list = 0;  // for a move: the files.bbs of `move_to`
   std::string source, target;   // host paths of the file (a kill has no target)
   std::string shown_source, shown_target;
+  // A move: the entry's lines as they will stand in the target's files.bbs.
+  // They travel in the step, as the source is rewritten before a replay may
+  // need them.
+  std::string carried;
+  bool had_line = false;  // its files.bbs had a line of the name when planned
 };
 
-// A files.bbs that the plan reads and may write, with its lines as they were
-// before the unit began: the new text always follows from them and the steps.
+// A files.bbs that the plan reads and may write. Its new text follows from
+// the lines it holds and the steps, applied by name; the journal keeps
+// checksums of the lines it held when planned and of those it will hold.
 struct PlannedList {
   std::string path;  // DOS path, as shown
   std::string host_path;
   bool existed = false;
-  std::vector<std::string> lines;
+  bool write = false;          // its text changes
+  std::uint64_t before = 0;    // checksum of its lines when planned
+  std::uint64_t after = 0;     // checksum of its new lines
+  // Only while the planning run holds it, not in the journal:
+  std::vector<std::string> lines;  // as read when planned
+  host::FileStamp stamp;                // the file's state when read
 };
 
 struct Plan {
@@ -48,18 +60,20 @@ struct Plan {
 };
 
 // Reads the files.bbs the work list needs and decides every entry: a step, or
-// a refusal with its console line. Ends the run when the files.bbs of an area
-// with entries cannot be read. Changes nothing on disk.
+// a refusal with its console line; then works out what each files.bbs will
+// hold. Ends the run when the files.bbs of an area with entries cannot be
+// read. Changes nothing on disk.
 Plan plan_work(const EntryList& work, const AreaTable& areas);
 
-// The new lines of each files.bbs of the plan, and the console lines of the
-// description changes, per files.bbs.
-struct RenderedPlan {
-  std::vector<LineList> texts;
-  std::vector<std::string> changes;
-  std::vector<bool> arrivals;  // a moved file's line comes into it
-};
-RenderedPlan render(const Plan& plan);
+// The checksum of a files.bbs's lines.
+std::uint64_t lines_checksum(const LineList& lines);
+
+// Applies the plan's steps for files.bbs number `list` to `lines`, by name:
+// new descriptions, lines of killed and moved-away files removed, lines of
+// files moved in added. Gives the console lines of the description changes.
+// `gone`, when given, gets the steps that found no line of their name.
+std::string apply_steps(const Plan& plan, std::size_t list, LineList& lines,
+                        std::vector<const PlanStep*>* gone = nullptr);
 
 // Carries the plan out: checks that every files.bbs it writes can be written
 // (else the run ends before anything changed), writes the journal, moves and
@@ -69,10 +83,16 @@ RenderedPlan render(const Plan& plan);
 // console lines appear. Gives the number of files.bbs written.
 std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing);
 
-// The journal's bytes for a plan, and the plan back from them (nothing when
-// they are not a whole journal).
+// The journal's bytes for a plan, ended by a checksum of them, and the plan
+// back from them: nothing when they are not a whole journal, their checksum
+// does not match, or a path in them is not one that a unit of work writes
+// (a files.bbs, a file in the directory of a files.bbs it names, a message
+// in a directory beside the journal's own place `journal_host`).
 std::string journal_text(const Plan& plan);
-std::optional<Plan> parse_journal(std::string_view text);
+std::optional<Plan> parse_journal(std::string_view text, const std::string& journal_host);
+// What a journal was for (the reply or the report, as shown), read as far
+// as its text allows; empty when not even that can be read.
+std::string journal_unit(std::string_view text);
 
 // Where a board's journal and run lock are: beside the netmail directory, in
 // its parent directory (DOS paths, as shown).
@@ -80,5 +100,9 @@ std::string journal_path(const std::string& NETMAILpath);
 std::string lock_path(const std::string& NETMAILpath);
 
 // Finishes the unit that an interrupted run left in the journal, if there is
-// one. Ends the run when the journal cannot be read.
+// one. Ends the run when the journal cannot be read or is damaged.
 void finish_interrupted_work(const JournalFile& journal, bool dry_run);
+
+// --drop-journal: moves a journal that cannot be finished aside, beside it
+// with the time in its name, and says which reply it was for.
+void drop_journal(const JournalFile& journal);

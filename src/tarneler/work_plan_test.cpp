@@ -296,16 +296,21 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   plan.kill_reply = true;
   plan.steps[1].failed = true;
   const std::string text = journal_text(plan);
-  std::optional<Plan> back = parse_journal(text);
+  std::optional<Plan> back = parse_journal(text, journal().host);
   ASSERT_TRUE(back);
   EXPECT_EQ(journal_text(*back), text);
   EXPECT_EQ(back->lists.size(), 2u);
-  EXPECT_EQ(back->lists[0].lines.back(), "no line end");
+  // The journal keeps no files.bbs whole: checksums of what it held and will hold.
+  EXPECT_TRUE(back->lists[0].lines.empty());
+  EXPECT_EQ(back->lists[0].before, plan.lists[0].before);
+  EXPECT_EQ(back->lists[0].after, plan.lists[0].after);
+  EXPECT_NE(back->lists[0].before, back->lists[0].after);
+  EXPECT_EQ(back->steps[1].carried, "GAME.ZIP     \n");  // a move without a text, as moves have it
   EXPECT_TRUE(back->steps[1].failed);
   // A journal cut anywhere, or with bytes behind its end, is no journal.
   for (std::size_t cut : {std::size_t(0), std::size_t(5), text.size() / 2, text.size() - 1})
-    EXPECT_FALSE(parse_journal(text.substr(0, cut))) << cut;
-  EXPECT_FALSE(parse_journal(text + "x"));
+    EXPECT_FALSE(parse_journal(text.substr(0, cut), journal().host)) << cut;
+  EXPECT_FALSE(parse_journal(text + "x", journal().host));
 
   // One that cannot be read ends the run and is kept for the sysop.
   write_file(journal().host, text.substr(0, text.size() / 2));
@@ -314,7 +319,7 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
     finish_interrupted_work(journal(), false);
     ADD_FAILURE() << "no failure";
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\nCannot read the journal D:\\Tarneler.Jnl");
+    EXPECT_EQ(f.text, "\nThe journal D:\\Tarneler.Jnl is damaged - nothing of it is done");
   }
   EXPECT_TRUE(tree.has("TARNELER.JNL"));
 }
