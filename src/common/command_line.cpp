@@ -72,7 +72,7 @@ void show_long_help(Program program, const char* const* help) {
   for (const char* const* line = help; *line; ++line) say(*line);
   say(program == Program::Tarnel
           ? "\nLong options: --help, --version, --config=FILE, --quiet (see 'man tarnel')\n"
-          : "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives"
+          : "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives, --drop-journal"
             " (see 'man tarneler')\n");
 }
 

@@ -94,6 +94,10 @@ int run_started_tarneler(TarnelerRun& run) {
     lock_the_board(run, lock);
     remove_stale_temporaries(run);
   }
+  if (run.opts.drop_journal) {
+    if (!run.opts.dry_run) drop_journal(run.journal);
+    return end_run(Program::Tarneler, "\nprocess complete", 0);
+  }
   finish_interrupted_work(run.journal, run.opts.dry_run);
   // --archives reads the report as foreign list mode does, and goes before the lists when -F is given too.
   return run.opts.fromlist || run.opts.archives ? run_foreign_list_mode(run) : run_message_mode(run);

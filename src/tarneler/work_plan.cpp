@@ -552,6 +552,12 @@ class JournalReader {
     return n;
   }
   std::uint64_t hex() {
+    // As put_hex writes them, in small letters: the journal has one spelling of each value.
+    for (std::size_t i = at_; i < text_.size() && text_[i] != ' '; ++i)
+      if (!((text_[i] >= '0' && text_[i] <= '9') || (text_[i] >= 'a' && text_[i] <= 'f'))) {
+        ok_ = false;
+        return 0;
+      }
     std::uint64_t n = 0;
     auto [end, ec] = std::from_chars(text_.data() + at_, text_.data() + text_.size(), n, 16);
     if (ec != std::errc() || end == text_.data() + text_.size() || *end != ' ') {
