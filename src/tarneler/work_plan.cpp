@@ -1,6 +1,7 @@
 #include "tarneler/work_plan.h"
 
 #include <charconv>
+#include <cstdint>
 #include <ctime>
 #include <exception>
 #include <new>
@@ -541,7 +542,20 @@ class JournalReader {
     at_ += word.size();
     return true;
   }
+  // Numbers as put_number and put_field write them: no sign but a minus, no
+  // leading zero, so that a journal has one spelling.
+  bool canonical_digits(std::size_t from) const {
+    std::size_t i = from;
+    if (i < text_.size() && text_[i] == '-') ++i;
+    if (i >= text_.size() || text_[i] < '0' || text_[i] > '9') return false;
+    if (text_[i] == '0' && i + 1 < text_.size() && text_[i + 1] >= '0' && text_[i + 1] <= '9') return false;
+    return !(text_[i] == '0' && i != from);  // no "-0"
+  }
   long long number() {
+    if (!canonical_digits(at_)) {
+      ok_ = false;
+      return 0;
+    }
     long long n = 0;
     auto [end, ec] = std::from_chars(text_.data() + at_, text_.data() + text_.size(), n);
     if (ec != std::errc() || end == text_.data() + text_.size() || *end != ' ') {
@@ -554,7 +568,8 @@ class JournalReader {
   std::uint64_t hex() {
     // As put_hex writes them, in small letters: the journal has one spelling of each value.
     for (std::size_t i = at_; i < text_.size() && text_[i] != ' '; ++i)
-      if (!((text_[i] >= '0' && text_[i] <= '9') || (text_[i] >= 'a' && text_[i] <= 'f'))) {
+      if (!((text_[i] >= '0' && text_[i] <= '9') || (text_[i] >= 'a' && text_[i] <= 'f')) ||
+          (i == at_ && text_[i] == '0' && i + 1 < text_.size() && text_[i + 1] != ' ')) {
         ok_ = false;
         return 0;
       }
@@ -569,7 +584,7 @@ class JournalReader {
   }
   std::string field() {
     std::size_t colon = text_.find(':', at_);
-    if (colon == std::string_view::npos) return fail_empty();
+    if (colon == std::string_view::npos || text_[at_] == '-' || !canonical_digits(at_)) return fail_empty();
     std::size_t n = 0;
     auto [end, ec] = std::from_chars(text_.data() + at_, text_.data() + colon, n);
     if (ec != std::errc() || end != text_.data() + colon || n > text_.size() - colon - 1) return fail_empty();
@@ -578,6 +593,16 @@ class JournalReader {
     if (at_ >= text_.size() || text_[at_] != ' ') return fail_empty();
     ++at_;
     return out;
+  }
+  bool flag() {
+    long long n = number();
+    if (n != 0 && n != 1) ok_ = false;
+    return n == 1;
+  }
+  std::int16_t area() {
+    long long n = number();
+    if (n < INT16_MIN || n > INT16_MAX) ok_ = false;
+    return std::int16_t(n);
   }
   char letter() {
     if (at_ + 1 >= text_.size() || text_[at_ + 1] != ' ') {
@@ -721,7 +746,7 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
   if (!in.literal(kJournalHead) || !in.literal("unit ")) return std::nullopt;
   plan.what = in.field();
   plan.reply = in.field();
-  plan.kill_reply = in.number() != 0;
+  plan.kill_reply = in.flag();
   long long lists = in.number(), steps = in.number();
   if (!in.ok() || lists < 0 || steps < 0 || lists > (long long)text.size() || steps > (long long)text.size() ||
       !in.literal("\n"))
@@ -731,8 +756,8 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     in.literal("list ");
     list.path = in.field();
     list.host_path = in.field();
-    list.existed = in.number() != 0;
-    list.write = in.number() != 0;
+    list.existed = in.flag();
+    list.write = in.flag();
     list.before = in.hex();
     list.after = in.hex();
     in.literal("\n");
@@ -744,11 +769,11 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     char kind = in.letter();
     if (kind != char(Kind::Describe) && kind != char(Kind::Move) && kind != char(Kind::Kill)) return std::nullopt;
     s.kind = Kind(kind);
-    s.failed = in.number() != 0;
-    s.same_spelling = in.number() != 0;
-    s.had_line = in.number() != 0;
-    s.area = std::int16_t(in.number());
-    s.move_to = std::int16_t(in.number());
+    s.failed = in.flag();
+    s.same_spelling = in.flag();
+    s.had_line = in.flag();
+    s.area = in.area();
+    s.move_to = in.area();
     long long list = in.number(), target_list = in.number();
     if (list < 0 || list >= lists || target_list < 0 || target_list >= lists) return std::nullopt;
     s.list = std::size_t(list);
@@ -760,6 +785,12 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
   }
   if (!in.ok() || !in.at_end() || !paths_are_sound(plan, journal_host)) return std::nullopt;
   return plan;
+}
+
+std::uint64_t journal_checksum(std::string_view text) {
+  Checksum sum;
+  sum.add(text);
+  return sum.h;
 }
 
 std::string journal_unit(std::string_view text) {

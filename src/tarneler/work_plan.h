@@ -90,6 +90,8 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
 // in a directory beside the journal's own place `journal_host`).
 std::string journal_text(const Plan& plan);
 std::optional<Plan> parse_journal(std::string_view text, const std::string& journal_host);
+// The checksum that ends a journal, of the text before its "end ".
+std::uint64_t journal_checksum(std::string_view text);
 // What a journal was for (the reply or the report, as shown), read as far
 // as its text allows; empty when not even that can be read.
 std::string journal_unit(std::string_view text);
