@@ -9,6 +9,7 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
+#include "host/archive_access.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/run_lock.h"
@@ -73,6 +74,9 @@ void remove_stale_temporaries(const TarnelerRun& run) {
     int removed = host::remove_stale_temporaries(dir);
     if (removed > 0) sayf("\nRemoved %d temporary files of an interrupted run from %s", removed, shown(dir).c_str());
   }
+  // The ARJ directories of killed runs: only those whose process is gone.
+  if (int removed = host::remove_stale_private_dirs(); removed > 0)
+    sayf("\nRemoved %d private directories of killed runs from %s", removed, host::private_dir_root().c_str());
 }
 
 }  // namespace
