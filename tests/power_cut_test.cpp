@@ -150,8 +150,10 @@ class LeftOutSync : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LeftOutSync, BreaksTheBoard) {
   CrashBoard board;
-  long broken = sweep(board, false, GetParam()).violations + sweep(board, true, GetParam()).violations;
-  EXPECT_GT(broken, 0) << "left out without harm: " << GetParam();
+  Sweep kept = sweep(board, false, GetParam()), killed = sweep(board, true, GetParam());
+  RecordProperty("violations", std::to_string(kept.violations) + " + " + std::to_string(killed.violations) + " of " +
+                                   std::to_string(kept.calls + 1) + " + " + std::to_string(killed.calls + 1));
+  EXPECT_GT(kept.violations + killed.violations, 0) << "left out without harm: " << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSync, LeftOutSync, ::testing::ValuesIn(kSyncs), [](const auto& info) {
