@@ -21,12 +21,6 @@ namespace {
 using Kind = PlanStep::Kind;
 using Answer = host::NameCache::Answer;
 
-// The DOS directory part of a path, with its backslash.
-std::string dos_directory_of(const std::string& dos_path) {
-  std::size_t sep = dos_path.find_last_of('\\');
-  return sep == std::string::npos ? std::string() : dos_path.substr(0, sep + 1);
-}
-
 class Planner {
  public:
   explicit Planner(const AreaTable& areas) : areas_(areas) {}
@@ -104,7 +98,7 @@ class Planner {
     }
     const std::string source = *area_file_path(areas_, area, entry.name);
     // The name as the entry spells it: the shown path is capitalised.
-    Answer here = names_.find(dos_directory_of(source) + entry.name);
+    Answer here = names_.find(directory_of(source) + entry.name);
     if (here.kind == Answer::Kind::Ambiguous) {
       sayf("\nFile '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area);
       return;
@@ -133,7 +127,7 @@ class Planner {
   bool plan_move(const file_entry& entry, PlanStep& step, const std::string& source, const Answer& here) {
     const std::int16_t area = entry.area, to = entry.move_to;
     auto target = area_file_path(areas_, to, entry.name);
-    if (!target || !is_directory(dos_directory_of(*target))) {
+    if (!target || !is_directory(directory_of(*target))) {
       sayf("\nArea %d has no directory - File '%s' not moved!", to, entry.name.c_str());
       return false;
     }
@@ -142,7 +136,7 @@ class Planner {
       return false;
     }
     if (touched_before(here.host_path, entry, area)) return false;
-    Answer there = names_.find(dos_directory_of(*target) + entry.name);
+    Answer there = names_.find(directory_of(*target) + entry.name);
     std::string to_host = host::spelled_like(there.host_path, here.host_path);
     if (is_own_path(source, *target, here.host_path, to_host)) {
       sayf("\nFile '%s' cannot moved to its own path!", entry.name.c_str());
