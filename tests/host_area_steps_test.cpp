@@ -44,7 +44,7 @@ struct HostArea {
     CapturedConsole console;
     ScopedCwd in(cwd);
     process_files_bbs(work, tree.areas, ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "",
-                                                     false, dry_run});
+                                                     false, dry_run, {}});
     return console.out();
   }
   std::map<std::string, std::string> snapshot() const {

@@ -177,7 +177,7 @@ int run_foreign_list_mode(TarnelerRun& run) {
                                   ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj")});
   const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
-  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run};
+  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}};
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
   if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", 0);
   // Code 1 tells the batch file that files.bbs changed; areas without a directory change nothing.

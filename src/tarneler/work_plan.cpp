@@ -263,7 +263,7 @@ Plan plan_work(const EntryList& work, const AreaTable& areas) { return Planner(a
 RenderedPlan render(const Plan& plan) {
   RenderedPlan r;
   try {
-    r.texts.resize(plan.lists.size());
+    r.texts.assign(plan.lists.size(), LineList(plan.continuation));
     r.changes.resize(plan.lists.size());
     r.arrivals.assign(plan.lists.size(), false);
     for (std::size_t i = 0; i < plan.lists.size(); ++i)
@@ -287,9 +287,13 @@ RenderedPlan render(const Plan& plan) {
           break;
         case Kind::Move: {
           auto old = here.delete_orphan(step.name, step.same_spelling);
-          // The download counter goes with the file.
-          std::string description = old ? described(*old, step.name, step.description) : step.description;
-          r.texts[step.target_list].put_arrival(step.name, description);
+          // A move without a text keeps the entry whole; with one, the new
+          // text replaces it, and the download counter goes with the file.
+          LineList::Entry entry;
+          if (old && step.description.empty()) entry = std::move(*old);
+          else entry = {files_bbs_line(step.name, old ? described(old->front(), step.name, step.description)
+                                                      : step.description)};
+          r.texts[step.target_list].put_arrival(step.name, entry);
           r.arrivals[step.target_list] = true;
           break;
         }
@@ -522,11 +526,12 @@ std::optional<std::string> read_whole(const std::string& host_path) {
 std::string journal_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.JNL"; }
 std::string lock_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.LCK"; }
 
-void finish_interrupted_work(const JournalFile& journal, bool dry_run) {
+void finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation) {
   if (!host::name_exists(journal.host)) return;
   std::optional<std::string> text = read_whole(journal.host);
   std::optional<Plan> plan = text ? parse_journal(*text) : std::nullopt;
   if (!plan) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
   sayf("\nFinishing the work of %s left by an interrupted run", plan->what.c_str());
+  plan->continuation = continuation;
   carry_out(*plan, journal, dry_run, true);
 }

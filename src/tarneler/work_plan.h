@@ -43,6 +43,7 @@ struct Plan {
   std::string what;   // the reply or the report file, as shown
   std::string reply;  // host path of the reply to mark received at the end; empty: none
   bool kill_reply = false;
+  ContinuationRule continuation;  // from the configuration of the run that carries it out
   std::vector<PlannedList> lists;
   std::vector<PlanStep> steps;
 };
@@ -81,4 +82,4 @@ std::string lock_path(const std::string& NETMAILpath);
 
 // Finishes the unit that an interrupted run left in the journal, if there is
 // one. Ends the run when the journal cannot be read.
-void finish_interrupted_work(const JournalFile& journal, bool dry_run);
+void finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation);

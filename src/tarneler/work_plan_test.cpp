@@ -46,7 +46,7 @@ class WorkPlan : public ::testing::Test {
   }
 
   ApplyContext how(bool dry_run = false) const {
-    return ApplyContext{journal(), "the reply", "", false, dry_run};
+    return ApplyContext{journal(), "the reply", "", false, dry_run, {}};
   }
   JournalFile journal() const { return JournalFile{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}; }
 
@@ -175,7 +175,7 @@ TEST_F(WorkPlan, OnePlaceTakesOneMoveOrKillInAReply) {
       << out;
   EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "GAME.ZIP");
   EXPECT_EQ(tree.get("AREA2/TOOL.ZIP"), "TOOL.ZIP");
-  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nGAME.ZIP     [12]\nTOOL.ZIP     \n"));
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\nGAME.ZIP   [12]  A game\n"));
 }
 
 // The line and the file are always the same file: with FOO.ZIP and foo.zip
@@ -213,7 +213,7 @@ TEST_F(WorkPlan, AppliedTwiceGivesTheBoardOfOnce) {
   const auto once = snapshot();
   EXPECT_EQ(once.at("AREA1/FILES.BBS"), dos("OK.ZIP       Described\n"));
   EXPECT_EQ(once.at("AREA2/FILES.BBS"),
-            dos("OTHER.ZIP    Also described\nGAME.ZIP     [12]  Moved\nTOOL.ZIP     \n"));
+            dos("OTHER.ZIP    Also described\nTOOL.ZIP   A tool\nGAME.ZIP     [12]  Moved\n"));
   std::string again = apply(work);
   EXPECT_EQ(snapshot(), once);
   EXPECT_EQ(again.find("Saving"), std::string::npos) << again;
@@ -277,7 +277,7 @@ TEST_F(WorkPlan, JournalOfAStoppedRunIsFinished) {
       tree.put("AREA1/FILES.BBS", dos("OK.ZIP       Described\n"));
     }
     CapturedConsole console;
-    finish_interrupted_work(journal(), false);
+    finish_interrupted_work(journal(), false, {});
     EXPECT_TRUE(console.out().starts_with("\nFinishing the work of D:\\Netmail\\7.Msg left by an interrupted run"))
         << console.out();
     EXPECT_EQ(snapshot(), whole);
@@ -311,7 +311,7 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   write_file(journal().host, text.substr(0, text.size() / 2));
   try {
     CapturedConsole console;
-    finish_interrupted_work(journal(), false);
+    finish_interrupted_work(journal(), false, {});
     ADD_FAILURE() << "no failure";
   } catch (const Fatal& f) {
     EXPECT_EQ(f.text, "\nCannot read the journal D:\\Tarneler.Jnl");
@@ -342,7 +342,7 @@ TEST(WorkPlanAcrossFileSystems, CopiesThenDeletesTheSource) {
 
   CapturedConsole console;
   process_files_bbs({move(1, 2, "GAME.ZIP")}, areas,
-                    ApplyContext{JournalFile{here / "TARNELER.JNL", "D:\\Tarneler.Jnl"}, "the reply", "", false, false});
+                    ApplyContext{JournalFile{here / "TARNELER.JNL", "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}});
   EXPECT_NE(console.out().find("\nMoving D:\\Area1\\Game.Zip to E:\\Game.Zip"), std::string::npos) << console.out();
   EXPECT_FALSE(file_exists(here / "AREA1/GAME.ZIP"));
   EXPECT_EQ(read_file(shm_dir + "/GAME.ZIP"), std::string(200000, 'g'));
