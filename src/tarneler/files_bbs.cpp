@@ -80,6 +80,35 @@ std::string described(std::string_view old_line, std::string_view name, std::str
   return counter + (blanks.empty() ? std::string(" ") : std::string(blanks)) + std::string(description);
 }
 
+namespace {
+
+// The words of a text, one blank between them.
+std::string folded_blanks(std::string_view text) {
+  std::string out;
+  for (std::string_view rest = skip(text); !rest.empty(); rest = skip(rest)) {
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t' && rest[end] != '\n') ++end;
+    if (end == 0) break;  // a line feed
+    if (!out.empty()) out += ' ';
+    out += rest.substr(0, end);
+    rest.remove_prefix(end);
+  }
+  return out;
+}
+
+// A description shorter than this is never taken for the cut beginning of a longer one.
+constexpr std::size_t kShortestCut = 40;
+
+}  // namespace
+
+bool still_as_reported(std::string_view line, std::string_view name, std::string_view reported) {
+  std::string_view now = description_part(line, name);
+  if (now.starts_with('[')) now = list::description_behind_counter(now);
+  const std::string is = folded_blanks(now), was = folded_blanks(reported);
+  if (is == was) return true;
+  return was.size() >= kShortestCut && is.starts_with(was) && is[was.size()] == ' ';
+}
+
 // ---------------------------------------------------------------- LineList
 
 bool ContinuationRule::continues(std::string_view line) const {

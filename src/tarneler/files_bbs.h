@@ -40,6 +40,12 @@ std::string described(std::string_view old_line, std::string_view name, std::str
 // without the line feed.
 std::string_view description_part(std::string_view line, std::string_view name);
 
+// True when the file's line in files.bbs still shows the description that a
+// report (made from the board's list) shows for it: the same words behind
+// any download counter, however the blanks run. A list that cut a long
+// description at its width shows its beginning, up to a blank.
+bool still_as_reported(std::string_view line, std::string_view name, std::string_view reported);
+
 // Which lines continue the description of the file above them. A file's
 // entry is its line and the continuation lines directly below it (or below
 // another continuation line): a line that begins with a blank or a tab. With
@@ -62,6 +68,19 @@ class LineList {
   using Entry = std::vector<std::string>;  // a file's line, then its continuation lines
 
   explicit LineList(ContinuationRule rule = {}) : rule_(std::move(rule)) {}
+  // The index points into its own list: a copy indexes its lines anew.
+  LineList(const LineList& other) : rule_(other.rule_), lines_(other.lines_) { reindex(); }
+  LineList& operator=(const LineList& other) {
+    if (this != &other) {
+      rule_ = other.rule_;
+      lines_ = other.lines_;
+      arrivals_.reset();
+      reindex();
+    }
+    return *this;
+  }
+  LineList(LineList&&) = default;
+  LineList& operator=(LineList&&) = default;
 
   // Reads the file (a bare CR ends a line as LF and CR LF do); false when it
   // cannot be opened or read.

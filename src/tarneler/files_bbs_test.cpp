@@ -114,9 +114,12 @@ TEST_F(FilesBbs, NewDescriptionsReplaceTheirLines) {
   std::string out = apply({describe(1, "FOO.ZIP", "New text"), describe(1, "BAR.ZIP", "Both lines"),
                            describe(1, "PROG.C", "Not the line of PROG.COM"), describe(1, "README", long_text),
                            describe(1, "NONE.ZIP", "No line, nothing added")});
-  // One line for each change, with the old and the new description.
+  // One line for each change, with the old and the new description; a file
+  // that neither is there nor has a line is named.
   EXPECT_EQ(out,
             "\nReading D:\\Area1\\Files.Bbs"
+            "\nFile 'PROG.C' is not in area 1 - no line written\nFile 'README' is not in area 1 - no line written"
+            "\nFile 'NONE.ZIP' is not in area 1 - no line written"
             "\nArea 1 FOO.ZIP: 06-01-95 Old text -> New text\nArea 1 BAR.ZIP: Placeholder -> Both lines"
             "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("FOO.ZIP      New text\n"

@@ -41,7 +41,10 @@ bool passed_over(char first) {
   }
 }
 
-int finish(std::string_view last_message, int code) { return end_run(Program::Tarneler, last_message, code); }
+// Exit code 1 says exactly that a files.bbs was written (in a dry run: would be).
+int finish(std::string_view last_message, std::size_t written) {
+  return end_run(Program::Tarneler, last_message, written > 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -91,6 +94,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
     file_entry entry;
     entry.area = area;
     entry.name = copy_filename(line);
+    entry.reported = std::string(list::description_of(line));
     // Neither can name a file of the board: a separator or text line, a file
     // line outside any area. Without an entry they cannot take a description.
     if (entry.name.size() > kMaxName) {
@@ -170,7 +174,7 @@ int run_foreign_list_mode(TarnelerRun& run) {
   sayf("\nReading %s", report.c_str());
   const std::uint64_t found = search_tarnel_list(report, work);
   if (found == 0)
-    return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), 0);
+    return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
   std::uint64_t adopted = 0;
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
@@ -179,7 +183,7 @@ int run_foreign_list_mode(TarnelerRun& run) {
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
   const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}};
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
-  if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", 0);
-  // Code 1 tells the batch file that files.bbs changed; areas without a directory change nothing.
-  return finish("\nprocess complete\n", *written > 0 ? 1 : 0);
+  if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
+  // Areas without a directory and entries described since the report change nothing.
+  return finish("\nprocess complete\n", *written + run.finished);
 }

@@ -50,6 +50,7 @@ class Planner {
     LineList lines;
     if (lines.read_host_file(host_path)) {
       for (const bbs_line& line : lines.lines()) list.lines.push_back(line.text);
+      texts_.push_back(std::move(lines));
     } else if (!as_target || host::name_exists(host_path)) {
       // A target's files.bbs that exists but cannot be read would lose its descriptions.
       fail(format("\ncannot open %s", path.c_str()));
@@ -57,6 +58,7 @@ class Planner {
       sayf("\nCannot open %s", path.c_str());
       say("\nMaking a new one");
       list.existed = false;
+      texts_.emplace_back();
     }
     plan_.lists.push_back(std::move(list));
     return by_dos_path_[path] = lists_[host_path] = plan_.lists.size() - 1;
@@ -106,7 +108,13 @@ class Planner {
     step.same_spelling = here.several;
     step.source = here.host_path;
     step.shown_source = source;
+    // The file's line as the unit found it.
+    const bbs_line* line = texts_[step.list].find(entry.name, step.same_spelling);
     if (entry.kill) {
+      if (here.kind == Answer::Kind::Missing && !line) {
+        sayf("\nFile '%s' is not in area %d - nothing to kill", entry.name.c_str(), area);
+        return;
+      }
       if (touched_before(here.host_path, entry, area)) return;
       host::Attributes a = host::attributes(here.host_path);
       if (a.exists && (a.directory || a.read_only)) {
@@ -118,8 +126,21 @@ class Planner {
       touched_.insert(here.host_path);
     } else if (entry.move_to) {
       if (!plan_move(entry, step, source, here)) return;
-    } else {
+    } else if (entry.reported) {
+      // A report is older than the files.bbs whenever anything was applied
+      // since it was made: what was typed since stays.
+      if (!line || !still_as_reported(line->text, entry.name, *entry.reported)) {
+        sayf("\nArea %d %s: described since the report - left as it is", area, entry.name.c_str());
+        return;
+      }
       step.kind = Kind::Describe;
+    } else if (line) {
+      step.kind = Kind::Describe;
+    } else if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path)) {
+      step.kind = Kind::Add;  // a file of the area without its line gets one
+    } else {
+      sayf("\nFile '%s' is not in area %d - no line written", entry.name.c_str(), area);
+      return;
     }
     plan_.steps.push_back(std::move(step));
   }
@@ -171,6 +192,7 @@ class Planner {
   host::NameCache names_;
   std::unordered_map<std::string, bool> directories_;
   Plan plan_;
+  std::vector<LineList> texts_;  // the lines of plan_.lists, to look names up in
   std::unordered_map<std::string, std::size_t> lists_;        // host path of a files.bbs -> its list
   std::unordered_map<std::string, std::size_t> by_dos_path_;  // its DOS path as an area gives it -> its list
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
@@ -222,7 +244,7 @@ void write_journal(const Plan& plan, const JournalFile& journal) {
 bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   bool any_failed = false;
   for (PlanStep& step : plan.steps) {
-    if (step.failed || step.kind == Kind::Describe) continue;
+    if (step.failed || step.kind == Kind::Describe || step.kind == Kind::Add) continue;
     const char* name = step.name.c_str();
     if (step.kind == Kind::Kill) {
       bool there = host::name_exists(step.source);
@@ -282,6 +304,14 @@ RenderedPlan render(const Plan& plan) {
                                            shown(was).c_str(), shown(now).c_str());
           break;
         }
+        case Kind::Add:
+          // Another step of the unit may have given it a line already.
+          if (here.change_line(step.name, step.description, step.same_spelling)) break;
+          here.end_last_line();
+          here.add_files_bbs_line(step.name, step.description);
+          r.changes[step.list] += format("\nArea %d %s: no line -> %s", step.area, step.name.c_str(),
+                                         shown(step.description).c_str());
+          break;
         case Kind::Kill:
           here.delete_orphan(step.name, step.same_spelling);
           break;
@@ -477,7 +507,8 @@ std::optional<Plan> parse_journal(std::string_view text) {
     PlanStep s;
     in.literal("step ");
     char kind = in.letter();
-    if (kind != char(Kind::Describe) && kind != char(Kind::Move) && kind != char(Kind::Kill)) return std::nullopt;
+    if (kind != char(Kind::Describe) && kind != char(Kind::Add) && kind != char(Kind::Move) && kind != char(Kind::Kill))
+      return std::nullopt;
     s.kind = Kind(kind);
     s.failed = in.number() != 0;
     s.same_spelling = in.number() != 0;
@@ -526,12 +557,12 @@ std::optional<std::string> read_whole(const std::string& host_path) {
 std::string journal_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.JNL"; }
 std::string lock_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.LCK"; }
 
-void finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation) {
-  if (!host::name_exists(journal.host)) return;
+std::size_t finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation) {
+  if (!host::name_exists(journal.host)) return 0;
   std::optional<std::string> text = read_whole(journal.host);
   std::optional<Plan> plan = text ? parse_journal(*text) : std::nullopt;
   if (!plan) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
   sayf("\nFinishing the work of %s left by an interrupted run", plan->what.c_str());
   plan->continuation = continuation;
-  carry_out(*plan, journal, dry_run, true);
+  return carry_out(*plan, journal, dry_run, true);
 }
