@@ -21,8 +21,8 @@ namespace {
 
 // The longest name an entry can hold: an MS-DOS 8.3 name.
 constexpr std::size_t kMaxName = 12;
-constexpr std::size_t kReportPiece = 254;
-constexpr std::size_t kForeignPiece = 99;
+// Whole lines: the tail of a long line must never pass for a file line.
+constexpr std::size_t kWholeLines = std::string::npos;
 
 // Lines that are never file lines of a foreign list, by their first byte.
 bool passed_over(char first) {
@@ -77,7 +77,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
   std::int16_t area = 0;
   std::uint64_t lines = 0, found = 0;
   std::string line;
-  while (in.read_piece(line, kReportPiece)) {
+  while (in.read_piece(line, kWholeLines)) {
     say_line_count(++lines);
     switch (line[0]) {
       case ' ':
@@ -133,7 +133,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       continue;
     }
     sayf("\nSearching in list %s\n", path.c_str());
-    while (in.read_line(line, spill, kForeignPiece)) {
+    while (in.read_line(line, spill, kWholeLines)) {
       say_line_count(++lines);
       if (passed_over(line[0])) continue;
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
