@@ -21,6 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An adoption of -F: a new description for a line the report showed.
+file_entry adopt(std::int16_t area, std::string name, std::string description, std::string reported) {
+  file_entry e = describe(area, std::move(name), std::move(description));
+  e.reported = std::move(reported);
+  return e;
+}
+
 // Area 1 is a host directory, area 2 a DOS one; the run starts in a working
 // directory that holds a file of the same name and a files.bbs of its own.
 struct HostArea {
@@ -66,6 +73,9 @@ TEST(HostPathAreas, EveryStepActsOnTheAreasOwnFiles) {
       {"describe", describe(1, "CWTRAIN.ZIP", "Morse trainer"),
        [&](auto& f) { f[area + "files.bbs"] = dos("CWTRAIN.ZIP  Morse trainer\nLOG.ZIP      A logger\n"); },
        "\nSaving @/files.bbs back to disk"},
+      {"adopt", adopt(1, "CWTRAIN.ZIP", "Morse trainer", "No description"),
+       [&](auto& f) { f[area + "files.bbs"] = dos("CWTRAIN.ZIP  Morse trainer\nLOG.ZIP      A logger\n"); },
+       "\nReading @/files.bbs"},
       {"kill", kill(1, "CWTRAIN.ZIP"),
        [&](auto& f) {
          f.erase(area + "CWTRAIN.ZIP");

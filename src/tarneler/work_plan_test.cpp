@@ -363,3 +363,35 @@ TEST_F(WorkPlan, JournalIsBesideTheNetmailDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// An answer for a file of the area that has no line gets one; one for a file
+// that is neither there nor in files.bbs, and a kill of such a file, are named.
+TEST_F(WorkPlan, FilesWithoutLines) {
+  tree.put("AREA1/NEW.ZIP", "uploaded, no line yet");
+  const auto before = snapshot();
+  std::string out = apply({describe(1, "NEW.ZIP", "A new upload"), describe(1, "GHOST.ZIP", "Nowhere"),
+                           kill(1, "GHOST.ZIP"), move(1, 2, "NEW.ZIP")});
+  EXPECT_NE(out.find("\nFile 'GHOST.ZIP' is not in area 1 - no line written"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nFile 'GHOST.ZIP' is not in area 1 - nothing to kill"), std::string::npos) << out;
+  EXPECT_EQ(out.find("GHOST.ZIP: killed"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Killing"), std::string::npos) << out;
+  // The line written for it goes with it when it is moved in the same reply.
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before.at("AREA1/FILES.BBS"));
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nNEW.ZIP      A new upload\n"));
+
+  board();
+  tree.put("AREA1/NEW.ZIP", "uploaded, no line yet");
+  out = apply({describe(1, "NEW.ZIP", "A new upload")});
+  EXPECT_NE(out.find("\nArea 1 NEW.ZIP: no line -> A new upload"), std::string::npos) << out;
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
+            dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\nOLD.ZIP    Old\nNEW.ZIP      A new upload\n"));
+  // A kill of a file that has a line but is gone from the disk still takes the line.
+  fs::remove(tree.host("AREA1/OLD.ZIP"));
+  out = apply({kill(1, "NEW.ZIP"), kill(1, "OLD.ZIP")});
+  EXPECT_NE(out.find("\nArea 1 OLD.ZIP: killed"), std::string::npos) << out;
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\n"));
+}
+
+}  // namespace
