@@ -253,3 +253,28 @@ TEST_F(ForeignCycle, AWholeAreaReportStillRedescribesItsArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// ContinuationMarks from the configuration: a blank-led comment line of the
+// board stays under a new description; without marks it is taken for the
+// old description's further line and goes with it.
+TEST_F(ForeignCycle, ContinuationMarksKeepTheBoardsCommentLines) {
+  for (bool marks : {false, true}) {
+    SCOPED_TRACE(marks ? "ContinuationMarks |" : "no marks");
+    config(marks ? "ContinuationMarks |\n" : "");
+    put("BBS/FILES/UTILS/FILES.BBS", dos("NEWUTIL.ZIP  No description\n"
+                                         "             | uploaded by a user\n"
+                                         "   ---- checked files below ----\n"
+                                         "PKZIP204.EXE PKZIP 2.04g - the archiver\n"));
+    make_file_list();
+    ASSERT_EQ(run(TARNEL_BIN, {"-L"}).code, 1);
+    RunResult r = run(TARNELER_BIN, {"-fc:\\lists\\bigbox.lst"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"),
+              dos(std::string("NEWUTIL.ZIP  NewUtil 1.0 - sorts directories by date\n") +
+                  (marks ? "   ---- checked files below ----\n" : "") + "PKZIP204.EXE PKZIP 2.04g - the archiver\n"));
+  }
+}
+
+}  // namespace
