@@ -187,11 +187,12 @@ void LineList::index_line(Lines::iterator line) {
   if (lines.size() > 1) reindex();
 }
 
-std::optional<std::string> LineList::change_line(std::string_view name, std::string_view description,
-                                                 bool same_spelling) {
+std::optional<LineList::Entry> LineList::change_line(std::string_view name, std::string_view description,
+                                                     bool same_spelling) {
   std::vector<Lines::iterator> found = matching(name, same_spelling);
   if (found.empty()) return std::nullopt;
-  std::optional<std::string> first = found.front()->text;
+  Entry first;
+  for (auto line = found.front(), end = entry_end(line); line != end; ++line) first.push_back(line->text);
   // The sysop typed the new description whole: the old one's further lines go.
   for (auto line : found) {
     line->text = files_bbs_line(name, described(line->text, name, description));

@@ -94,8 +94,8 @@ class LineList {
   void add_files_bbs_line(std::string_view name, std::string_view description);
   // Replaces the entry of every line that matches the name by one line, which
   // keeps the download counter of the old one; adds nothing when none does.
-  // Gives the first such line as it was.
-  std::optional<std::string> change_line(std::string_view name, std::string_view description,
+  // Gives the first such entry as it was.
+  std::optional<Entry> change_line(std::string_view name, std::string_view description,
                                          bool same_spelling = false);
   // The first line that matches the name, or nothing.
   const bbs_line* find(std::string_view name, bool same_spelling = false);

@@ -297,9 +297,10 @@ RenderedPlan render(const Plan& plan) {
         case Kind::Describe: {
           auto old = here.change_line(step.name, step.description, step.same_spelling);
           if (!old) break;
-          std::string was(description_part(*old, step.name));
-          std::string now = described(*old, step.name, step.description);
-          if (was != now)
+          std::string was(description_part(old->front(), step.name));
+          std::string now = described(old->front(), step.name, step.description);
+          // Further lines that go are a change too, though the first line stays.
+          if (was != now || old->size() > 1)
             r.changes[step.list] += format("\nArea %d %s: %s -> %s", step.area, step.name.c_str(),
                                            shown(was).c_str(), shown(now).c_str());
           break;
