@@ -61,6 +61,8 @@ class CrashBoard {
       for (const std::string& n : names) {
         write_file(area(a) + "/" + n, "bytes of " + n);
         bbs += n + std::string(13 - n.size(), ' ') + "[3] No description\n";
+        // Entries of several lines: the continuation lines go where the file goes.
+        if (n == "SEVEN.ZIP" || n == "THREE.ZIP") bbs += "              | second line of " + n + "\n";
       }
       write_file(area(a) + "/FILES.BBS", dos(bbs));
     }
@@ -76,7 +78,7 @@ class CrashBoard {
                        file_line("THREE.ZIP", "No description") + "$MOVE 3,Moved three to E\n" +
                        file_line("FOUR.ZIP", "No description") + "$KILL\n" + box(2, "Area two") +
                        file_line("SIX.ZIP", "No description") + "$KILL\n" +
-                       file_line("SEVEN.ZIP", "No description") + "$MOVE 3,Seven to E\n" +
+                       file_line("SEVEN.ZIP", "No description") + "$MOVE 3\n" +
                        box(3, "Area three") +
                        file_line("EIGHT.ZIP", "No description") + "$MOVE 1,Eight from E\n" +
                        file_line("NINE.ZIP", "No description") + "Described nine\n" + box(4, "Area four") +

@@ -113,7 +113,13 @@ TEST_P(PowerCut, AtEveryCallTheNextRunGivesTheBoardOfARunNeverStopped) {
   EXPECT_TRUE(file_exists(board.area(3) + "/THREE.ZIP"));
   EXPECT_FALSE(file_exists(board.area(1) + "/THREE.ZIP"));
   EXPECT_TRUE(file_exists(board.area(1) + "/EIGHT.ZIP"));
-  EXPECT_NE(read_file(board.area(3) + "/FILES.BBS").find("Moved three to E"), std::string::npos);
+  const std::string e_bbs = read_file(board.area(3) + "/FILES.BBS");
+  EXPECT_NE(e_bbs.find("Moved three to E"), std::string::npos) << e_bbs;
+  EXPECT_EQ(e_bbs.find("second line of THREE.ZIP"), std::string::npos) << e_bbs;  // a new text replaces the entry
+  EXPECT_NE(e_bbs.find("SEVEN.ZIP    [3] No description\r\n              | second line of SEVEN.ZIP\r\n"),
+            std::string::npos)
+      << e_bbs;  // a move without a text carries the entry whole
+  EXPECT_EQ(read_file(board.area(2) + "/FILES.BBS").find("SEVEN"), std::string::npos);
   EXPECT_EQ(file_exists(board.reply()), !GetParam());
   EXPECT_FALSE(file_exists(board.journal()));
 }

@@ -119,7 +119,7 @@ TEST_F(OutsideChange, ALineAddedWhileTheJournalWaitsStays) {
   upload("AREA1", "NEW.ZIP    uploaded meanwhile\n");
   upload("AREA2", "NEW2.ZIP   uploaded too\n");
   CapturedConsole console;
-  finish_interrupted_work(journal(), false);
+  finish_interrupted_work(journal(), false, {});
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), want1) << console.out();
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), want2) << console.out();
   EXPECT_FALSE(tree.has("AREA1/GAME.ZIP"));
@@ -192,7 +192,7 @@ class Journals : public OutsideChange {
     const std::string bbs1 = tree.get("AREA1/FILES.BBS"), bbs2 = tree.get("AREA2/FILES.BBS");
     try {
       CapturedConsole console;
-      finish_interrupted_work(journal(), false);
+      finish_interrupted_work(journal(), false, {});
       ADD_FAILURE() << "replayed";
     } catch (const Fatal& f) {
       EXPECT_EQ(f.text, "\nThe journal D:\\Tarneler.Jnl is damaged - nothing of it is done");
@@ -267,7 +267,7 @@ TEST_F(Journals, ACheckedJournalNeedsNoConfiguration) {
   write_file(journal().host, journal_text(plan));
   tree.areas = AreaTable{};
   CapturedConsole console;
-  finish_interrupted_work(journal(), false);
+  finish_interrupted_work(journal(), false, {});
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       Described\n"));
 }
 

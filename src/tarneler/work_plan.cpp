@@ -25,12 +25,6 @@ namespace {
 using Kind = PlanStep::Kind;
 using Answer = host::NameCache::Answer;
 
-// The DOS directory part of a path, with its backslash.
-std::string dos_directory_of(const std::string& dos_path) {
-  std::size_t sep = dos_path.find_last_of('\\');
-  return sep == std::string::npos ? std::string() : dos_path.substr(0, sep + 1);
-}
-
 class Planner {
  public:
   explicit Planner(const AreaTable& areas) : areas_(areas) {}
@@ -64,6 +58,7 @@ class Planner {
     LineList lines;
     if (lines.read_host_file(host_path)) {
       for (const bbs_line& line : lines.lines()) list.lines.push_back(line.text);
+      texts_.push_back(std::move(lines));
     } else if (!as_target || host::name_exists(host_path)) {
       // A target's files.bbs that exists but cannot be read would lose its descriptions.
       fail(format("\ncannot open %s", path.c_str()));
@@ -71,6 +66,7 @@ class Planner {
       sayf("\nCannot open %s", path.c_str());
       say("\nMaking a new one");
       list.existed = false;
+      texts_.emplace_back();
     }
     plan_.lists.push_back(std::move(list));
     return by_dos_path_[path] = lists_[host_path] = plan_.lists.size() - 1;
@@ -112,7 +108,7 @@ class Planner {
     }
     const std::string source = *area_file_path(areas_, area, entry.name);
     // The name as the entry spells it: the shown path is capitalised.
-    Answer here = names_.find(dos_directory_of(source) + entry.name);
+    Answer here = names_.find(directory_of(source) + entry.name);
     if (here.kind == Answer::Kind::Ambiguous) {
       sayf("\nFile '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area);
       return;
@@ -120,7 +116,13 @@ class Planner {
     step.same_spelling = here.several;
     step.source = here.host_path;
     step.shown_source = source;
+    // The file's line as the unit found it.
+    const bbs_line* line = texts_[step.list].find(entry.name, step.same_spelling);
     if (entry.kill) {
+      if (here.kind == Answer::Kind::Missing && !line) {
+        sayf("\nFile '%s' is not in area %d - nothing to kill", entry.name.c_str(), area);
+        return;
+      }
       if (touched_before(here.host_path, entry, area)) return;
       host::Attributes a = host::attributes(here.host_path);
       if (a.exists && (a.directory || a.read_only)) {
@@ -132,8 +134,21 @@ class Planner {
       touched_.insert(here.host_path);
     } else if (entry.move_to) {
       if (!plan_move(entry, step, source, here)) return;
-    } else {
+    } else if (entry.reported) {
+      // A report is older than the files.bbs whenever anything was applied
+      // since it was made: what was typed since stays.
+      if (!line || !still_as_reported(line->text, entry.name, *entry.reported)) {
+        sayf("\nArea %d %s: described since the report - left as it is", area, entry.name.c_str());
+        return;
+      }
       step.kind = Kind::Describe;
+    } else if (line) {
+      step.kind = Kind::Describe;
+    } else if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path)) {
+      step.kind = Kind::Add;  // a file of the area without its line gets one
+    } else {
+      sayf("\nFile '%s' is not in area %d - no line written", entry.name.c_str(), area);
+      return;
     }
     plan_.steps.push_back(std::move(step));
   }
@@ -141,7 +156,7 @@ class Planner {
   bool plan_move(const file_entry& entry, PlanStep& step, const std::string& source, const Answer& here) {
     const std::int16_t area = entry.area, to = entry.move_to;
     auto target = area_file_path(areas_, to, entry.name);
-    if (!target || !is_directory(dos_directory_of(*target))) {
+    if (!target || !is_directory(directory_of(*target))) {
       sayf("\nArea %d has no directory - File '%s' not moved!", to, entry.name.c_str());
       return false;
     }
@@ -150,7 +165,7 @@ class Planner {
       return false;
     }
     if (touched_before(here.host_path, entry, area)) return false;
-    Answer there = names_.find(dos_directory_of(*target) + entry.name);
+    Answer there = names_.find(directory_of(*target) + entry.name);
     std::string to_host = host::spelled_like(there.host_path, here.host_path);
     if (is_own_path(source, *target, here.host_path, to_host)) {
       sayf("\nFile '%s' cannot moved to its own path!", entry.name.c_str());
@@ -185,6 +200,7 @@ class Planner {
   host::NameCache names_;
   std::unordered_map<std::string, bool> directories_;
   Plan plan_;
+  std::vector<LineList> texts_;  // the lines of plan_.lists, to look names up in
   std::unordered_map<std::string, std::size_t> lists_;        // host path of a files.bbs -> its list
   std::unordered_map<std::string, std::size_t> by_dos_path_;  // its DOS path as an area gives it -> its list
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
@@ -222,7 +238,7 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   bool any_failed = false;
   std::set<std::string> changed;
   for (PlanStep& step : plan.steps) {
-    if (step.failed || step.kind == Kind::Describe) continue;
+    if (step.failed || step.kind == Kind::Describe || step.kind == Kind::Add) continue;
     const char* name = step.name.c_str();
     changed.insert(host::directory_part(step.source));
     if (step.kind == Kind::Kill) {
@@ -270,9 +286,9 @@ bool takes_arrivals(const Plan& plan, std::size_t list) {
   return false;
 }
 
-LineList lines_of(const PlannedList& list) {
-  LineList out;
-  for (const std::string& line : list.lines) out.store(line);
+LineList lines_of(const Plan& plan, std::size_t i) {
+  LineList out(plan.continuation);
+  for (const std::string& line : plan.lists[i].lines) out.store(line);
   return out;
 }
 
@@ -282,8 +298,8 @@ struct Now {
   host::FileStamp stamp;
   LineList lines;
 };
-Now read_now(const PlannedList& list) {
-  Now now;
+Now read_now(const Plan& plan, const PlannedList& list) {
+  Now now{{}, LineList(plan.continuation)};
   now.stamp = host::stamp_of(list.host_path);
   if (!now.stamp.exists && !host::name_exists(list.host_path)) return now;
   if (!now.lines.read_host_file(list.host_path)) fail(format("\ncannot open %s", list.path.c_str()));
@@ -320,7 +336,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& list, host
   bool as_planned = now == list.stamp && !(now.exists && host::changed_lately(now));
   if (!as_planned) {
     // On doubt the text decides.
-    Now text = read_now(list);
+    Now text = read_now(plan, list);
     now = text.stamp;
     std::uint64_t sum = lines_checksum(text.lines);
     if (text.stamp.exists && sum == list.after) {
@@ -347,7 +363,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& list, host
 // Finishing: the files.bbs is written from what it holds now.
 void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   const PlannedList& list = plan.lists[i];
-  Now now = read_now(list);
+  Now now = read_now(plan, list);
   std::uint64_t sum = lines_checksum(now.lines);
   if (now.stamp.exists && sum == list.after) return;  // written before the run was stopped
   bool as_planned = now.stamp.exists == list.existed && sum == list.before;
@@ -375,6 +391,17 @@ std::uint64_t lines_checksum(const LineList& lines) {
   return c.h;
 }
 
+LineList::Entry carried_entry(const PlanStep& step) {
+  LineList::Entry entry;
+  for (std::size_t at = 0; at < step.carried.size();) {
+    std::size_t lf = step.carried.find('\n', at);
+    std::size_t end = lf == std::string::npos ? step.carried.size() : lf + 1;
+    entry.push_back(step.carried.substr(at, end - at));
+    at = end;
+  }
+  return entry;
+}
+
 std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::vector<const PlanStep*>* gone) {
   std::string changes;
   try {
@@ -387,40 +414,58 @@ std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::ve
             if (gone) gone->push_back(&step);
             break;
           }
-          std::string was(description_part(*old, step.name));
-          std::string now = described(*old, step.name, step.description);
-          if (was != now)
+          std::string was(description_part(old->front(), step.name));
+          std::string now = described(old->front(), step.name, step.description);
+          // Further lines that go are a change too, though the first line stays.
+          if (was != now || old->size() > 1)
             changes += format("\nArea %d %s: %s -> %s", step.area, step.name.c_str(), shown(was).c_str(),
                               shown(now).c_str());
           break;
         }
+        case Kind::Add:
+          // Another step of the unit (or another writer) may have given it a line already.
+          if (here.change_line(step.name, step.description, step.same_spelling)) break;
+          here.end_last_line();
+          here.add_files_bbs_line(step.name, step.description);
+          changes += format("\nArea %d %s: no line -> %s", step.area, step.name.c_str(),
+                            shown(step.description).c_str());
+          break;
         case Kind::Kill:
         case Kind::Move:
           if (!here.delete_orphan(step.name, step.same_spelling) && gone) gone->push_back(&step);
           break;
       }
     }
-    // The lines of moved files come in behind the list's own changes.
+    // The entries of moved files come in behind the list's own changes, the
+    // file moved last first.
     for (const PlanStep& step : plan.steps)
-      if (step.kind == Kind::Move && !step.failed && step.target_list == i) here.put_arrival(step.name, step.carried);
+      if (step.kind == Kind::Move && !step.failed && step.target_list == i)
+        here.put_arrival(step.name, carried_entry(step));
   } catch (const std::bad_alloc&) {
     fail("\ncannot allocate memory");
   }
   return changes;
 }
 
-Plan plan_work(const EntryList& work, const AreaTable& areas) {
+Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
   Plan plan = Planner(areas).take(work);
+  plan.continuation = continuation;
   try {
-    // What each moved entry carries: its line as the steps before it in its
-    // own files.bbs leave it, with the new description and its download counter.
+    // What each moved entry carries: its entry as the steps before it in its
+    // own files.bbs leave it; a move without a text keeps the entry whole,
+    // with one the new text replaces it, and the download counter goes along.
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
-      LineList here = lines_of(plan.lists[i]);
+      LineList here = lines_of(plan, i);
       for (PlanStep& step : plan.steps) {
         if (step.list != i) continue;
         switch (step.kind) {
           case Kind::Describe:
             step.had_line = here.change_line(step.name, step.description, step.same_spelling).has_value();
+            break;
+          case Kind::Add:
+            if (here.change_line(step.name, step.description, step.same_spelling)) break;
+            here.end_last_line();
+            here.add_files_bbs_line(step.name, step.description);
             break;
           case Kind::Kill:
             step.had_line = here.delete_orphan(step.name, step.same_spelling).has_value();
@@ -428,8 +473,14 @@ Plan plan_work(const EntryList& work, const AreaTable& areas) {
           case Kind::Move: {
             auto old = here.delete_orphan(step.name, step.same_spelling);
             step.had_line = old.has_value();
-            step.carried = files_bbs_line(step.name, old ? described(*old, step.name, step.description)
-                                                         : step.description);
+            LineList::Entry entry;
+            if (old && step.description.empty()) entry = std::move(*old);
+            else entry = {files_bbs_line(step.name, old ? described(old->front(), step.name, step.description)
+                                                        : step.description)};
+            step.carried.clear();
+            for (const std::string& line : entry) step.carried += line;
+            // An entry taken from the end of its old list may lack its line feed.
+            if (!step.carried.ends_with('\n')) step.carried += '\n';
             break;
           }
         }
@@ -437,7 +488,7 @@ Plan plan_work(const EntryList& work, const AreaTable& areas) {
     }
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
-      LineList now = lines_of(list), text = lines_of(list);
+      LineList now = lines_of(plan, i), text = lines_of(plan, i);
       list.before = lines_checksum(now);
       apply_steps(plan, i, text);
       list.after = lines_checksum(text);
@@ -471,7 +522,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   auto prepare_all = [&] {
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
-      LineList text = lines_of(list);
+      LineList text = lines_of(plan, i);
       changes[i] = apply_steps(plan, i, text);
       list.after = lines_checksum(text);
       list.write = list.existed ? list.after != list.before : !text.lines().empty();
@@ -710,8 +761,8 @@ bool paths_are_sound(const Plan& plan, const std::string& journal_host) {
   }
   for (const PlanStep& s : plan.steps) {
     if (!is_plain_name(s.name)) return false;
-    if (s.kind != Kind::Describe && is_files_bbs_name(s.name)) return false;
-    if (s.kind == Kind::Describe) continue;
+    if (s.kind == Kind::Describe || s.kind == Kind::Add) continue;
+    if (is_files_bbs_name(s.name)) return false;
     if (!beside(s.source, plan.lists[s.list], s.name)) return false;
     if (s.kind == Kind::Move && !beside(s.target, plan.lists[s.target_list], s.name)) return false;
     if (s.kind == Kind::Move && !line_matches(s.carried, s.name)) return false;
@@ -767,7 +818,8 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     PlanStep s;
     in.literal("step ");
     char kind = in.letter();
-    if (kind != char(Kind::Describe) && kind != char(Kind::Move) && kind != char(Kind::Kill)) return std::nullopt;
+    if (kind != char(Kind::Describe) && kind != char(Kind::Add) && kind != char(Kind::Move) && kind != char(Kind::Kill))
+      return std::nullopt;
     s.kind = Kind(kind);
     s.failed = in.flag();
     s.same_spelling = in.flag();
@@ -830,14 +882,15 @@ std::optional<std::string> read_whole(const std::string& host_path) {
 std::string journal_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.JNL"; }
 std::string lock_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.LCK"; }
 
-void finish_interrupted_work(const JournalFile& journal, bool dry_run) {
-  if (!host::name_exists(journal.host)) return;
+std::size_t finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation) {
+  if (!host::name_exists(journal.host)) return 0;
   std::optional<std::string> text = read_whole(journal.host);
   if (!text) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
   std::optional<Plan> plan = parse_journal(*text, journal.host);
   if (!plan) fail(format("\nThe journal %s is damaged - nothing of it is done", journal.shown.c_str()));
   sayf("\nFinishing the work of %s left by an interrupted run", plan->what.c_str());
-  carry_out(*plan, journal, dry_run, true);
+  plan->continuation = continuation;
+  return carry_out(*plan, journal, dry_run, true);
 }
 
 void drop_journal(const JournalFile& journal) {
