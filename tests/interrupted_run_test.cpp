@@ -96,7 +96,7 @@ class Board {
       }
     }
     write_file(netmail("5.MSG"), std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) +
-                                     dos(body));
+                                     dos(body) + '\0');
   }
 
   std::map<std::string, std::string> env() const {

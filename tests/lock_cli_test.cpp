@@ -46,7 +46,7 @@ class LockBoard {
     h.set_word(msg_header::destNet, 241);
     h.set_word(msg_header::destNode, 123);
     write_file(t / "FD/NETMAIL/1.MSG",
-               std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body));
+               std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body) + '\0');
   }
 
   std::map<std::string, std::string> env() const {

@@ -69,7 +69,7 @@ class ReadFaultBoard {
     h.set_word(msg_header::Attribute, msg_header::kPrivate);
     std::string body = "Hello Tarnel,\n\n" + box(1, "Utilities") + "\n" + file_line("NEWUTIL.ZIP", "No description") +
                        "A handy utility\n" + file_line("OLD.ZIP", "No description") + "$KILL\n";
-    return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body);
+    return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body) + '\0';
   }
 
   // Every file of the board with its bytes.
@@ -144,9 +144,9 @@ const Case kCases[] = {
     {"reply", Program::Tarneler, {}, "FD/NETMAIL/1.MSG", msg_header::kSize + 100,
      "\nError reading the text of the reply\n", 2, none},  // unmarked, nothing killed
     {"files.bbs, message mode", Program::Tarneler, {}, "BBS/AREA1/FILES.BBS", 1000,
-     "\ncannot open C:\\Bbs\\Area1\\Files.Bbs", 2, none},
+     "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: Input/output error", 2, none},
     {"files.bbs, foreign list mode", Program::Tarneler, {"-F"}, "BBS/AREA1/FILES.BBS", 1000,
-     "\ncannot open C:\\Bbs\\Area1\\Files.Bbs", 2, none},
+     "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: Input/output error", 2, none},
     {"foreign list: its part before the fault counts, and the next list is read", Program::Tarneler, {"-F"},
      "BBS/OTHER.LST", 1000, "\nprocess complete\n", 1,
      [](const ReadFaultBoard& board) {

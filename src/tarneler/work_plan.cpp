@@ -54,10 +54,13 @@ class Planner {
     sayf("\nReading %s", path.c_str());
     PlannedList list{path, host_path, true, {}};
     LineList lines;
-    if (lines.read_host_file(host_path)) {
+    std::string why;
+    if (lines.read_host_file(host_path, &why)) {
       for (const bbs_line& line : lines.lines()) list.lines.push_back(line.text);
-    } else if (!as_target || host::name_exists(host_path)) {
-      // A target's files.bbs that exists but cannot be read would lose its descriptions.
+    } else if (host::name_exists(host_path)) {
+      // One that is there but cannot be read is no new one: its descriptions would be lost.
+      fail(format("\ncannot read %s: %s", path.c_str(), why.c_str()));
+    } else if (!as_target) {
       fail(format("\ncannot open %s", path.c_str()));
     } else {
       sayf("\nCannot open %s", path.c_str());
@@ -86,6 +89,7 @@ class Planner {
     const std::int16_t area = entry.area;
     auto path = files_bbs_path(areas_, area);
     if (!path) {
+      plan_.area_without_directory = true;
       if (no_directory_.insert(area).second) sayf("\nArea %d has no directory! Skipping its entries", area);
       return;
     }

@@ -43,6 +43,7 @@ struct Plan {
   std::string what;   // the reply or the report file, as shown
   std::string reply;  // host path of the reply to mark received at the end; empty: none
   bool kill_reply = false;
+  bool area_without_directory = false;  // some entries were refused for it: the reply must stay
   std::vector<PlannedList> lists;
   std::vector<PlanStep> steps;
 };
