@@ -8,6 +8,7 @@
 #include "common/command_line.h"
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/run_locks.h"
 #include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
@@ -60,15 +61,22 @@ std::vector<std::string> board_directories(const TarnelerRun& run) {
   return dirs;
 }
 
+bool has_directory(const std::string& path) { return path.find_last_of("\\/") != std::string::npos; }
+
 // One run at a time: the lock is held until the program ends.
 void lock_the_board(const TarnelerRun& run, host::RunLock& lock) {
-  const std::string path = lock_path(run.sys.NETMAILpath), shown = shown_path(path);
-  if (lock.acquire(host::resolve(path))) return;
-  if (lock.busy()) fail(format("\nAnother tarneler is working on %s - try later", run.sys.NETMAILpath.c_str()));
-  fail(format("\nCannot open the lock file %s", shown.c_str()));
+  const std::string path = lock_path(run.sys.NETMAILpath);
+  if (!take_run_lock(lock, path, "tarneler", run.sys.NETMAILpath))
+    fail(format("\nCannot open the lock file %s", shown_path(path).c_str()));
 }
 
 void remove_stale_temporaries(const TarnelerRun& run) {
+  // tarnel writes its report and its message under the report's lock: a
+  // temporary file found while it is held is that run's, not a stale one.
+  // Without a directory for the report there is none to look after there.
+  host::RunLock report;
+  if (has_directory(run.cfg.OUTfile))
+    take_run_lock(report, report_lock_path(fancy(run.cfg.OUTfile)), "tarnel", shown_path(run.cfg.OUTfile));
   for (const std::string& dir : board_directories(run)) {
     int removed = host::remove_stale_temporaries(dir);
     if (removed > 0) sayf("\nRemoved %d temporary files of an interrupted run from %s", removed, shown(dir).c_str());
