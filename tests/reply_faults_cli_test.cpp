@@ -203,6 +203,7 @@ TEST(ReplyFaults, AnswersForAnAreaWithoutADirectoryLeaveTheReplyUnreadUntilTheCo
     b.set_areas({"C:\\AREA1", "C:\\AREA2", "C:\\AREA3"});
     r = b.run({"-K"});
     EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("\nFile 'OTHER.ZIP' is in area 2 already - nothing to move"), std::string::npos) << r.out;
     EXPECT_EQ(read_file(b.t / "AREA3/FILES.BBS"), dos("GAME.ZIP     A game\n"));
     EXPECT_EQ(read_file(b.t / "AREA1/FILES.BBS"), dos("GOOD.ZIP     A good file\n"));
     EXPECT_EQ(read_file(b.t / "AREA2/FILES.BBS"), dos("TOOL.ZIP     A tool\nOTHER.ZIP    Moved\n"));

@@ -141,6 +141,12 @@ class Planner {
       sayf("\nArea %d has no directory - File '%s' not moved!", to, entry.name.c_str());
       return false;
     }
+    if (here.kind == Answer::Kind::Missing &&
+        names_.find(dos_directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
+      // A reply applied again, once a part it could not do is mended.
+      sayf("\nFile '%s' is in area %d already - nothing to move", entry.name.c_str(), to);
+      return false;
+    }
     if (here.kind == Answer::Kind::Missing || host::attributes(here.host_path).directory) {
       sayf("\nFile '%s' is not in area %d - not moved", entry.name.c_str(), area);
       return false;
