@@ -61,8 +61,6 @@ std::vector<std::string> board_directories(const TarnelerRun& run) {
   return dirs;
 }
 
-bool has_directory(const std::string& path) { return path.find_last_of("\\/") != std::string::npos; }
-
 // One run at a time: the lock is held until the program ends.
 void lock_the_board(const TarnelerRun& run, host::RunLock& lock) {
   const std::string path = lock_path(run.sys.NETMAILpath);
@@ -73,9 +71,10 @@ void lock_the_board(const TarnelerRun& run, host::RunLock& lock) {
 void remove_stale_temporaries(const TarnelerRun& run) {
   // tarnel writes its report and its message under the report's lock: a
   // temporary file found while it is held is that run's, not a stale one.
-  // Without a directory for the report there is none to look after there.
+  // Without a report file there is no tarnel to wait for; a lock file that
+  // cannot be made means a directory tarnel cannot write into either.
   host::RunLock report;
-  if (has_directory(run.cfg.OUTfile))
+  if (!run.cfg.OUTfile.empty())
     take_run_lock(report, report_lock_path(fancy(run.cfg.OUTfile)), "tarnel", shown_path(run.cfg.OUTfile));
   for (const std::string& dir : board_directories(run)) {
     int removed = host::remove_stale_temporaries(dir);
