@@ -386,10 +386,11 @@ TEST_F(ApplyTest, ExampleReplyIsAppliedAndMarkedReceived) {
 // direction; older, it is whole.
 TEST_F(ApplyTest, AnUnterminatedReplyWaitsWhileItIsRecent) {
   constexpr std::time_t kWritten = 1700000000;
+  const auto before = areas();
   const struct {
     std::time_t age;
     bool applied;
-  } cases[] = {{0, false}, {4, false}, {-4, false}, {5, true}, {60, true}};
+  } cases[] = {{0, false}, {4, false}, {-4, false}, {5, true}};  // the one applied last: it changes the board
   for (const auto& c : cases) {
     SCOPED_TRACE(c.age);
     Msg reply;
@@ -408,10 +409,7 @@ TEST_F(ApplyTest, AnUnterminatedReplyWaitsWhileItIsRecent) {
     EXPECT_EQ(waited, !c.applied) << out;
     EXPECT_EQ(out.find("Processing Message") != std::string::npos, c.applied) << out;
     EXPECT_EQ(read_file(netmail("3.MSG")), c.applied ? marked(file) : file);
-    if (c.applied) {
-      EXPECT_EQ(areas(), areas_after_example());
-      return;  // the board is changed now
-    }
+    EXPECT_EQ(areas(), c.applied ? areas_after_example() : before);
   }
 }
 
