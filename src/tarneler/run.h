@@ -14,6 +14,7 @@ struct TarnelerRun {
   Config cfg;
   SystemFiles sys;
   JournalFile journal;  // where a unit of work is kept while it is carried out
+  std::size_t finished = 0;  // files.bbs written in finishing an interrupted run's unit
   // The calendar time; a test sets its own clock.
   std::function<std::time_t()> now = [] { return std::time(nullptr); };
 };
