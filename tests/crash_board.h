@@ -118,7 +118,7 @@ class CrashBoard {
   std::map<std::string, std::string> state() const {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root_.path())) {
-      if (!e.is_regular_file() || e.path().filename() == "TARNELER.LCK") continue;
+      if (!e.is_regular_file() || e.path().extension() == ".LCK") continue;  // the run locks aside
       files[std::filesystem::relative(e.path(), root_.path()).string()] = read_file(e.path().string());
     }
     return files;

@@ -197,7 +197,10 @@ int open_regular(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   if (!is_regular_fd(fd)) {
+    struct stat st;
+    int why = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
+    errno = why;
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -264,9 +267,14 @@ TextReader::~TextReader() { close(); }
 
 bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset) {
   close();
+  error_ = 0;
   int fd = open_regular(path, O_RDONLY);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   if (offset && lseek(fd, off_t(offset), SEEK_SET) < 0) {
+    error_ = errno;
     ::close(fd);
     return false;
   }
@@ -282,6 +290,8 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   return true;
 }
 
+std::string TextReader::error_text() const { return error_ ? std::string(std::strerror(error_)) : std::string(); }
+
 void TextReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -295,12 +305,16 @@ int TextReader::next_byte() {
     if (faulty_ && at_ >= fail_at_) {
       if (read_fault) ++read_fault->hits_;
       n = -1;
+      errno = EIO;
     } else {
       if (faulty_) want = std::size_t(std::min<std::uint64_t>(want, fail_at_ - at_));
       do n = ::read(fd_, buffer_, want);
       while (n < 0 && errno == EINTR);
     }
-    if (n < 0) failed_ = true;
+    if (n < 0) {
+      failed_ = true;
+      error_ = errno;
+    }
     if (n <= 0) return -1;
     at_ += std::uint64_t(n);
     pos_ = 0;
@@ -531,31 +545,6 @@ std::optional<std::string> read_raw(const std::string& path, std::size_t max) {
   return read_start_and_close(open_regular(path, O_RDONLY), max);
 }
 
-namespace {
-FileStamp stamp_from(const struct stat& st) {
-  FileStamp s;
-  s.exists = true;
-  s.size = std::uint64_t(st.st_size);
-  s.changed_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  s.device = std::uint64_t(st.st_dev);
-  s.inode = std::uint64_t(st.st_ino);
-  return s;
-}
-}  // namespace
-
-FileStamp stamp_of(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return {};
-  return stamp_from(st);
-}
-
-bool changed_lately(const FileStamp& stamp) {
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::int64_t now_ns = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-  return now_ns - stamp.changed_ns < std::int64_t(2) * 1000000000;
-}
-
 bool append_synced(const std::string& path, std::string_view bytes) {
   int fd = disk().open(path, O_WRONLY | O_APPEND, 0);
   if (fd < 0) return false;
@@ -565,11 +554,6 @@ bool append_synced(const std::string& path, std::string_view bytes) {
 
 // ---------------------------------------------------------------- RawFile
 
-FileStamp RawFile::stamp() const {
-  struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return {};
-  return stamp_from(st);
-}
 
 RawFile::~RawFile() { close(); }
 

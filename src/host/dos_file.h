@@ -42,6 +42,8 @@ class TextReader {
   bool read_line(std::string_view& line, std::string& spill, std::size_t max);
   // True when the text ended because the disk failed, not at the end of the file.
   bool failed() const { return failed_; }
+  // Why the last open() or read failed, in words ("Is a directory"); empty when nothing failed.
+  std::string error_text() const;
 
  private:
   int next_byte();  // -1 at the end of the file
@@ -51,6 +53,7 @@ class TextReader {
   bool ended_ = false;
   bool after_cr_ = false;
   bool failed_ = false;
+  int error_ = 0;              // errno of the last failure
   std::uint64_t at_ = 0;       // the file offset of the byte behind the buffer
   std::uint64_t fail_at_ = 0;  // under a ReadFault: where reading fails
   bool faulty_ = false;
@@ -130,20 +133,6 @@ class FileWriter {
   std::string pending_;
 };
 
-// What tells one state of a file from another without reading it: its size,
-// its time of change and its identity on the host.
-struct FileStamp {
-  bool exists = false;
-  std::uint64_t size = 0;
-  std::int64_t changed_ns = 0;
-  std::uint64_t device = 0, inode = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-FileStamp stamp_of(const std::string& path);
-// True when the file changed within the last two seconds: a time that
-// coarse may not show a change made just after it.
-bool changed_lately(const FileStamp& stamp);
-
 // Appends raw bytes to a file and syncs them; false when anything failed.
 bool append_synced(const std::string& path, std::string_view bytes);
 
@@ -164,7 +153,8 @@ bool name_exists(const std::string& path);
 std::optional<std::string> read_raw(const std::string& path, std::size_t max);
 
 // A regular file opened with open()'s `flags` (a FIFO or a device of that name
-// neither blocks nor opens); -1 when it cannot be opened. The caller closes it.
+// neither blocks nor opens); -1 when it cannot be opened, with errno set
+// (EISDIR for a directory). The caller closes it.
 int open_regular(const std::string& path, int flags);
 // Up to `max` bytes from the file position of `fd`, which is closed then;
 // nothing when `fd` is -1.
@@ -182,8 +172,9 @@ class RawFile {
   std::size_t read_at(std::uint64_t offset, void* data, std::size_t n);
   bool write_at(std::uint64_t offset, const void* data, std::size_t n);
   bool close();  // false when the data could not be flushed to disk
-  // The open file's stamp, wherever its name went meanwhile.
-  FileStamp stamp() const;
+  // The descriptor while it is open, else -1 (for stamp_of_open(), whatever
+  // name the file has meanwhile).
+  int descriptor() const { return fd_; }
 
  private:
   int fd_ = -1;

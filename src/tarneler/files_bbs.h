@@ -83,8 +83,8 @@ class LineList {
   LineList& operator=(LineList&&) = default;
 
   // Reads the file (a bare CR ends a line as LF and CR LF do); false when it
-  // cannot be opened or read.
-  bool read_host_file(const std::string& host_path);
+  // cannot be opened or read, with the reason in words in `why` when given.
+  bool read_host_file(const std::string& host_path, std::string* why = nullptr);
   // Replaces the file whole with the lines, in DOS text; the old file stays
   // as it was when anything fails, and the run ends with the message, which
   // names the file as `shown`.

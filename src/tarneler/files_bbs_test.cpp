@@ -296,7 +296,8 @@ TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged
   fails_with({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")}, "\ncannot open D:\\Area2\\Files.Bbs");
   // A target whose files.bbs is something else than a file.
   make_dirs(tree.host("AREA7/FILES.BBS"));
-  fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")}, "\ncannot open D:\\Area7\\Files.Bbs");
+  fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")},
+             "\ncannot read D:\\Area7\\Files.Bbs: Is a directory");
   std::filesystem::remove(tree.host("AREA7/FILES.BBS"));
   // A read-only files.bbs: refused although a rename could replace it.
   tree.read_only("AREA1/FILES.BBS");

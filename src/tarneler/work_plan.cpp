@@ -13,6 +13,7 @@
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
+#include "host/file_stamp.h"
 #include "host/dos_name_cache.h"
 #include "host/dos_path.h"
 #include "host/disk.h"
@@ -56,11 +57,14 @@ class Planner {
     list.existed = true;
     list.stamp = host::stamp_of(host_path);
     LineList lines;
-    if (lines.read_host_file(host_path)) {
+    std::string why;
+    if (lines.read_host_file(host_path, &why)) {
       for (const bbs_line& line : lines.lines()) list.lines.push_back(line.text);
       texts_.push_back(std::move(lines));
-    } else if (!as_target || host::name_exists(host_path)) {
-      // A target's files.bbs that exists but cannot be read would lose its descriptions.
+    } else if (host::name_exists(host_path)) {
+      // One that is there but cannot be read is no new one: its descriptions would be lost.
+      fail(format("\ncannot read %s: %s", path.c_str(), why.c_str()));
+    } else if (!as_target) {
       fail(format("\ncannot open %s", path.c_str()));
     } else {
       sayf("\nCannot open %s", path.c_str());
@@ -90,6 +94,7 @@ class Planner {
     const std::int16_t area = entry.area;
     auto path = files_bbs_path(areas_, area);
     if (!path) {
+      plan_.area_without_directory = true;
       if (no_directory_.insert(area).second) sayf("\nArea %d has no directory! Skipping its entries", area);
       return;
     }
@@ -158,6 +163,12 @@ class Planner {
     auto target = area_file_path(areas_, to, entry.name);
     if (!target || !is_directory(directory_of(*target))) {
       sayf("\nArea %d has no directory - File '%s' not moved!", to, entry.name.c_str());
+      return false;
+    }
+    if (here.kind == Answer::Kind::Missing &&
+        names_.find(directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
+      // A reply applied again, once a part it could not do is mended.
+      sayf("\nFile '%s' is in area %d already - nothing to move", entry.name.c_str(), to);
       return false;
     }
     if (here.kind == Answer::Kind::Missing || host::attributes(here.host_path).directory) {
@@ -332,7 +343,7 @@ std::string reapply(const Plan& plan, std::size_t i, LineList& lines) {
 void put_in_place(const Plan& plan, std::size_t i, const PlannedList& list, host::FileWriter& prepared) {
   host::RawFile old;
   bool held = list.existed && old.open(list.host_path, false);
-  host::FileStamp now = held ? old.stamp() : host::stamp_of(list.host_path);
+  host::FileStamp now = held ? host::stamp_of_open(old.descriptor()) : host::stamp_of(list.host_path);
   bool as_planned = now == list.stamp && !(now.exists && host::changed_lately(now));
   if (!as_planned) {
     // On doubt the text decides.
@@ -348,11 +359,11 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& list, host
       prepared.abandon();
       prepare_text(prepared, list, text.lines);
     }
-    held = text.stamp.exists && old.open(list.host_path, false) && old.stamp() == now;
+    held = text.stamp.exists && old.open(list.host_path, false) && host::stamp_of_open(old.descriptor()) == now;
   }
   if (!prepared.put_in_place()) fail(format("\ncannot write %s", list.path.c_str()));
   if (!held) return;
-  host::FileStamp after = old.stamp();
+  host::FileStamp after = host::stamp_of_open(old.descriptor());
   if (after.size <= now.size) return;
   std::string tail(std::size_t(after.size - now.size), '\0');
   tail.resize(old.read_at(now.size, tail.data(), tail.size()));
