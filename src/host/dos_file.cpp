@@ -233,13 +233,20 @@ bool is_temporary_name(std::string_view name) {
   return name.find('/') == std::string_view::npos;
 }
 
-int remove_stale_temporaries(const std::string& host_dir) {
+namespace {
+
+int remove_temporaries_in(const std::string& host_dir, std::string_view of_name) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
   if (!d) return 0;
   int removed = 0;
   std::string dir = host_dir.empty() || host_dir.back() == '/' ? host_dir : host_dir + '/';
+  // A temporary file of NAME is ".NAME" + the mark + six characters.
+  const std::string stem = "." + std::string(of_name.substr(0, kTempNameMax)) + std::string(kTempMark);
   while (dirent* e = readdir(d.get())) {
     if (!is_temporary_name(e->d_name)) continue;
+    if (!of_name.empty() && !(std::string_view(e->d_name).starts_with(stem) &&
+                              std::strlen(e->d_name) == stem.size() + kTempRandom))
+      continue;
     std::string path = dir + e->d_name;
     struct stat st;
     // lstat: a link of that name is somebody's, and so is anything but a regular file.
@@ -247,6 +254,14 @@ int remove_stale_temporaries(const std::string& host_dir) {
     if (disk().unlink(path) == 0) ++removed;
   }
   return removed;
+}
+
+}  // namespace
+
+int remove_stale_temporaries(const std::string& host_dir) { return remove_temporaries_in(host_dir, {}); }
+
+int remove_stale_temporaries_of(const std::string& host_path) {
+  return remove_temporaries_in(directory_of(host_path), base_of(host_path));
 }
 
 // ---------------------------------------------------------------- TextReader

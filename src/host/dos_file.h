@@ -191,6 +191,9 @@ bool is_temporary_name(std::string_view name);
 // temporary name, nothing else. Gives the number removed. Only safe while no
 // other run can be writing there (with the run lock held).
 int remove_stale_temporaries(const std::string& host_dir);
+// The same for the temporary files of the one file `host_path` (its
+// earlier runs' leftovers): safe while its writer's lock is held.
+int remove_stale_temporaries_of(const std::string& host_path);
 
 // Deletes a file; never a directory nor a read-only file. True when it is gone.
 bool remove_file(const std::string& path);

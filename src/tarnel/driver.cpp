@@ -74,6 +74,10 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   // No lock file beside it: the report cannot be written there either.
   if (!take_run_lock(lock, report_lock_path(cfg.OUTfile), "tarnel", shown_path(cfg.OUTfile)))
     fail(format("\n\nCannot open '%s' Output-File\n", shown_path(cfg.OUTfile).c_str()));
+  // What a killed run of ours left: only the report's own temporary files, as
+  // tarneler may be writing its own beside it.
+  if (int removed = host::remove_stale_temporaries_of(host::resolve(cfg.OUTfile)); removed > 0)
+    sayf("\nRemoved %d temporary files of an interrupted run of %s", removed, shown_path(cfg.OUTfile).c_str());
 
   std::uint64_t found;
   if (opts.AREA != 0) {
