@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarneler/diz_text.h"
+#include "tarneler/adoption/diz_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

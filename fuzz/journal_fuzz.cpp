@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "tarneler/work_plan.h"
+#include "tarneler/apply/unit_of_work.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/files_bbs.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "crash_board.h"
 #include "host/dos_file.h"
 #include "power_cut_disk.h"
-#include "tarneler/work_plan.h"
+#include "tarneler/apply/unit_of_work.h"
 #include "work_entries.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/run_lock.h"
-#include "tarneler/work_plan.h"
+#include "tarneler/apply/unit_of_work.h"
 
 bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   run.opts = read_tarneler_command_line(argc, argv);

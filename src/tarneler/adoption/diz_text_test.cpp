@@ -1,4 +1,4 @@
-#include "tarneler/diz_text.h"
+#include "tarneler/adoption/diz_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // --archives from the report to files.bbs, alone and before the foreign lists.
 #include "captured_console.h"
-#include "tarneler/archive_adoption.h"
+#include "tarneler/adoption/archive_adoption.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "board_fixture.h"
 #include "common/console.h"
 #include "common/fatal.h"
-#include "tarneler/archive_diz.h"
+#include "tarneler/adoption/archive_diz.h"
 #include "area_tree_fixture.h"
 #include "tarneler/run.h"
 #include "test_support.h"

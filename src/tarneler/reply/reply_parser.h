@@ -11,7 +11,7 @@
 
 #include "common/system_files.h"
 #include "host/dos_file.h"
-#include "tarneler/file_entry.h"
+#include "tarneler/apply/file_entry.h"
 
 // The selection looks for the TOPT line among the first lines of a reply in
 // pieces of at most this many characters. The parser reads whole lines.

@@ -4,7 +4,8 @@
 
 #include "area_tree_fixture.h"
 #include "captured_console.h"
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/unit_of_work.h"
 #include "work_entries.h"
 
 namespace {

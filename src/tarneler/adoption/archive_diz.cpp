@@ -1,4 +1,4 @@
-#include "tarneler/archive_diz.h"
+#include "tarneler/adoption/archive_diz.h"
 
 #include <array>
 #include <cstdio>

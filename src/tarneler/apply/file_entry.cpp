@@ -1,4 +1,4 @@
-#include "tarneler/file_entry.h"
+#include "tarneler/apply/file_entry.h"
 
 
 void dl_store(EntryList& work, file_entry entry) { work.push_back(std::move(entry)); }

@@ -1,4 +1,4 @@
-#include "tarneler/reply_parser.h"
+#include "tarneler/reply/reply_parser.h"
 
 #include <gtest/gtest.h>
 

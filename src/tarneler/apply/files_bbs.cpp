@@ -1,4 +1,4 @@
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/files_bbs.h"
 
 #include <algorithm>
 #include <new>
@@ -9,8 +9,7 @@
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "common/list_format.h"
-#include "tarneler/file_ops.h"
-#include "tarneler/work_plan.h"
+#include "tarneler/apply/file_ops.h"
 
 namespace {
 
@@ -277,24 +276,4 @@ void LineList::reindex() {
     std::string key = folded_word(line->text);
     if (!key.empty()) index_[std::move(key)].push_back(line);
   }
-}
-
-// ---------------------------------------------------------------- the work list
-
-std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
-  Plan plan = plan_work(work, areas, how.continuation);
-  plan.what = how.what;
-  plan.reply = how.reply;
-  plan.kill_reply = how.kill_reply;
-  // Its answers for that area would be lost: a later run, with the
-  // configuration mended, applies it again and finds the rest done.
-  const bool keep_reply = plan.area_without_directory && !plan.reply.empty();
-  if (keep_reply) {
-    plan.reply.clear();
-    plan.kill_reply = false;
-  }
-  plan.continuation = how.continuation;
-  std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
-  if (keep_reply) sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
-  return written;
 }

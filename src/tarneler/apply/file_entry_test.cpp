@@ -1,4 +1,4 @@
-#include "tarneler/file_entry.h"
+#include "tarneler/apply/file_entry.h"
 
 #include <gtest/gtest.h>
 

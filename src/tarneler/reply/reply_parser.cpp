@@ -1,4 +1,4 @@
-#include "tarneler/reply_parser.h"
+#include "tarneler/reply/reply_parser.h"
 
 #include <cstdint>
 #include <new>
@@ -8,7 +8,7 @@
 #include "common/list_format.h"
 #include "common/text.h"
 #include "host/ascii.h"
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/files_bbs.h"
 
 namespace {
 

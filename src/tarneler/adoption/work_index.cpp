@@ -1,4 +1,4 @@
-#include "tarneler/work_index.h"
+#include "tarneler/adoption/work_index.h"
 
 #include <algorithm>
 #include <bit>

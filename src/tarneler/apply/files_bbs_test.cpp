@@ -1,4 +1,5 @@
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/unit_of_work.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "tarneler/work_plan.h"
+#include "tarneler/apply/unit_of_work.h"
 
 #include <charconv>
 #include <cstdint>
@@ -18,8 +18,8 @@
 #include "host/dos_path.h"
 #include "host/disk.h"
 #include "host/durable_remove.h"
-#include "tarneler/file_ops.h"
-#include "tarneler/message_mode.h"
+#include "tarneler/apply/file_ops.h"
+#include "tarneler/apply/reply_mark.h"
 
 namespace {
 
@@ -568,6 +568,26 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
   if (!dry_run && !host::remove_durably(journal.host))
     fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
+  return written;
+}
+
+// ---------------------------------------------------------------- a work list as one unit
+
+std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
+  Plan plan = plan_work(work, areas, how.continuation);
+  plan.what = how.what;
+  plan.reply = how.reply;
+  plan.kill_reply = how.kill_reply;
+  // Its answers for that area would be lost: a later run, with the
+  // configuration mended, applies it again and finds the rest done.
+  const bool keep_reply = plan.area_without_directory && !plan.reply.empty();
+  if (keep_reply) {
+    plan.reply.clear();
+    plan.kill_reply = false;
+  }
+  plan.continuation = how.continuation;
+  std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
+  if (keep_reply) sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
   return written;
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/system_files.h"
-#include "tarneler/file_entry.h"
+#include "tarneler/apply/file_entry.h"
 
 struct ArchiveSearch {
   std::vector<std::string_view> adopt;  // adopt comments: a DIZ that says one is not taken

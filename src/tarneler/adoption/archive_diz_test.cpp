@@ -1,4 +1,4 @@
-#include "tarneler/archive_diz.h"
+#include "tarneler/adoption/archive_diz.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

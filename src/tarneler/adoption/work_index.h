@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarneler/file_entry.h"
+#include "tarneler/apply/file_entry.h"
 
 // The work list indexed by the case-folded key of its entries (the name; with
 // -NOEXT the name up to its first '.'). A line goes to the first entry of its

@@ -12,8 +12,31 @@
 
 #include "common/system_files.h"
 #include "host/file_stamp.h"
-#include "tarneler/file_entry.h"
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/file_entry.h"
+#include "tarneler/apply/files_bbs.h"
+
+// How a work list is applied to the board. Each work list is one unit: it is
+// planned whole, the plan is put into the journal, then carried out; a run
+// that is stopped halfway leaves the journal for the next run to finish.
+struct JournalFile {
+  std::string host;   // host path
+  std::string shown;  // DOS path, as the console shows it
+};
+struct ApplyContext {
+  JournalFile journal;
+  std::string what;         // the reply or the report as the console shows it
+  std::string reply;        // host path of the reply marked received when all is done; empty: none
+  bool kill_reply = false;  // -K: the reply is deleted after it is marked
+  bool dry_run = false;     // show the plan and change nothing
+  ContinuationRule continuation;  // how the areas' files.bbs write a description's further lines
+};
+
+// Applies the work list: new descriptions replace lines, deleted files lose
+// theirs, moved files take their lines to their target areas. Entries that
+// cannot be carried out are refused one by one; a files.bbs that cannot be
+// written ends the run before anything changed. Gives the number of files.bbs
+// written (in a dry run: that would be written).
+std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how);
 
 // One change to the board.
 struct PlanStep {

@@ -1,4 +1,4 @@
-#include "tarneler/file_ops.h"
+#include "tarneler/apply/file_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "tarneler/archive_adoption.h"
+#include "tarneler/adoption/archive_adoption.h"
 
 #include "common/console.h"
 #include "common/counters.h"
 #include "common/text.h"
 #include "host/dos_name_cache.h"
-#include "tarneler/archive_diz.h"
-#include "tarneler/diz_text.h"
-#include "tarneler/file_ops.h"
-#include "tarneler/foreign_list.h"
+#include "tarneler/adoption/archive_diz.h"
+#include "tarneler/adoption/diz_text.h"
+#include "tarneler/apply/file_ops.h"
+#include "tarneler/adoption/foreign_list.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "captured_console.h"
-#include "tarneler/work_plan.h"
+#include "tarneler/apply/unit_of_work.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

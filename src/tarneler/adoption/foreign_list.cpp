@@ -1,21 +1,17 @@
-#include "tarneler/foreign_list.h"
+#include "tarneler/adoption/foreign_list.h"
 
 #include <algorithm>
 
-#include "common/banner.h"
 #include "common/console.h"
 #include "common/counters.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
-#include "host/archive_access.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
-#include "tarneler/archive_adoption.h"
-#include "tarneler/archive_diz.h"
-#include "tarneler/files_bbs.h"
-#include "tarneler/run.h"
-#include "tarneler/work_index.h"
+#include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/unit_of_work.h"
+#include "tarneler/adoption/work_index.h"
 
 namespace {
 
@@ -41,10 +37,6 @@ bool passed_over(char first) {
   }
 }
 
-// Exit code 1 says exactly that a files.bbs was written (in a dry run: would be).
-int finish(std::string_view last_message, std::size_t written) {
-  return end_run(Program::Tarneler, last_message, written > 0 ? 1 : 0);
-}
 
 }  // namespace
 
@@ -159,31 +151,4 @@ std::optional<std::size_t> search_foreign_list(const std::vector<std::string_vie
   if (adopted == 0) return std::nullopt;
   delete_nonsens(work);
   return process_files_bbs(work, areas, how);
-}
-
-// Foreign list mode, and --archives, alone or before the lists (-F with it).
-int run_foreign_list_mode(TarnelerRun& run) {
-  const bool archives = run.opts.archives, lists = run.opts.fromlist || !archives;
-  if (archives && !archive_support_built())
-    fail("\nThis tarneler was built without libarchive - --archives cannot read archives\n");
-  EntryList work;
-  const std::string report = shown_path(run.cfg.OUTfile);
-  if (archives) say("\nWorking from the descriptions inside the files");
-  if (lists) say("\nWorking from foreign list(s)");
-  sayf("\nI hope I'll find some entrys for %s", report.c_str());
-  sayf("\nReading %s", report.c_str());
-  const std::uint64_t found = search_tarnel_list(report, work);
-  if (found == 0)
-    return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
-  std::uint64_t adopted = 0;
-  if (archives)
-    adopted = adopt_from_archives(work, run.sys.files_ra,
-                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj")});
-  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext};
-  const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
-  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}};
-  auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
-  if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
-  // Areas without a directory and entries described since the report change nothing.
-  return finish("\nprocess complete\n", *written + run.finished);
 }

@@ -11,8 +11,9 @@
 
 #include "common/config.h"
 #include "common/system_files.h"
-#include "tarneler/file_entry.h"
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/file_entry.h"
+#include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/unit_of_work.h"
 
 // What a foreign list line is compared with.
 struct ForeignSearch {

@@ -1,4 +1,4 @@
-#include "tarneler/foreign_list.h"
+#include "tarneler/adoption/foreign_list.h"
 
 #include <gtest/gtest.h>
 
