@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/system_files.h"
@@ -14,6 +15,10 @@
 // One line of a files.bbs in memory: the whole line as read, with its line
 // feed when it has one, however long it is.
 struct bbs_line {
+  // Made from a line's text, also where a range of texts is inserted (a
+  // compiler without C++20's parenthesised aggregate initialisation needs it).
+  bbs_line() = default;
+  bbs_line(std::string line) : text(std::move(line)) {}
   std::string text;
 };
 
