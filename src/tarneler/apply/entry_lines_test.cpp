@@ -127,3 +127,21 @@ TEST(EntryLines, ContinuationRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name that matches blank-led lines (the empty one does) finds further
+// lines of an entry among its matches: each goes once, with its entry.
+TEST(EntryLinesEdge, AMatchAmongAnEarlierMatchsFurtherLinesGoesWithThem) {
+  LineList list;
+  for (const char* line : {"A.ZIP      x\n", " first further line\n", " second further line\n", "B.ZIP      y\n"})
+    list.store(line);
+  ASSERT_TRUE(list.change_line("", "new"));
+  std::vector<std::string> texts;
+  for (const bbs_line& line : list.lines()) texts.push_back(line.text);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "A.ZIP      x\n");
+  EXPECT_EQ(texts[2], "B.ZIP      y\n");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 
 #include "common/console.h"
 #include "common/fatal.h"
@@ -197,8 +198,13 @@ std::optional<LineList::Entry> LineList::change_line(std::string_view name, std:
   Entry first;
   for (auto line = found.front(), end = entry_end(line); line != end; ++line) first.push_back(line->text);
   // The sysop typed the new description whole: the old one's further lines go.
+  // A match among the further lines of an earlier one (a name that matches a
+  // blank-led line) goes with them and is not touched again.
+  std::unordered_set<const bbs_line*> gone;
   for (auto line : found) {
+    if (gone.count(&*line)) continue;
     line->text = files_bbs_line(name, described(line->text, name, description));
+    for (auto l = std::next(line), end = entry_end(line); l != end; ++l) gone.insert(&*l);
     drop_continuation(line);
   }
   // A name the index cannot answer for: the written lines may begin with another name.
