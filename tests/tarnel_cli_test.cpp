@@ -145,7 +145,9 @@ TEST(TarnelRun, HelpGoesToStandardError) {
             "\n         - no options will force TARNEL to run in Messagemode"
             "\n'-L'     - TARNEL will create an Outfile using 'OUTFile' in CFG-File"
             "\n'-Axx'   - xx is an Areanumber you want in your Message or Outfile"
-            "\n'-O'     - overrides Processday if running in Messagmode");
+            "\n'-O'     - overrides Processday if running in Messagmode"
+            "\nLong options: --help, --version, --config=FILE, --quiet (see 'man tarnel')");
+  EXPECT_EQ(run_program(TARNEL_BIN, {"/HELP"}, t.path()).err, r.err);
 }
 
 TEST(TarnelRun, FailuresEndWithCodeTwo) {

@@ -41,6 +41,7 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   }
   set_quiet(opts.quiet);
   header(Program::Tarnel);
+  for (const std::string& arg : opts.ignored) say(ignored_option_line(arg));
   if (opts.help) {
     show_help_screen(Program::Tarnel, tarnel_help);
     return 0;

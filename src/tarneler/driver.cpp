@@ -23,6 +23,7 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   }
   set_quiet(run.opts.quiet);
   header(Program::Tarneler);
+  for (const std::string& arg : run.opts.ignored) say(ignored_option_line(arg));
   if (run.opts.help) {
     show_help_screen(Program::Tarneler, tarneler_help);
     return false;
