@@ -51,6 +51,9 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   readCfg(opts.config_name, Program::Tarnel, cfg);
   if (opts.override) cfg.days = 0x7F;
   refuse_system_files_as_report(cfg, opts.config_name);
+  // Every file line would be passed over as described.
+  if (opts.AREA == 0 && active(cfg.ADOPT).empty())
+    sayf("\nNo AdoptComment in %s - no file can be found undescribed", shown_path(opts.config_name).c_str());
   hidecur();
 
   SystemFiles sys;
@@ -65,23 +68,27 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     sayf("\nRunning in Log-mode - writing all to %s", shown_path(cfg.OUTfile).c_str());
   }
 
-  std::uint64_t found;
+  const std::string list = shown_path(cfg.XLISTfile);
+  Extracted found;
   if (opts.AREA != 0) {
-    sayf("\nSearching for Area %d in %s\n", opts.AREA, shown_path(cfg.XLISTfile).c_str());
+    sayf("\nSearching for Area %d in %s\n", opts.AREA, list.c_str());
     found = search_area(cfg, opts.AREA);
   } else {
-    sayf("\nSearching for undescribe Files in %s\n", shown_path(cfg.XLISTfile).c_str());
+    sayf("\nSearching for undescribe Files in %s\n", list.c_str());
     found = search_xlist(cfg);
   }
   showcur();
+  // Boxes drawn in other bytes, a list converted on its way, another file altogether.
+  if (!found.area_header) sayf("\nNo area header found in %s - is it the list of all files?", list.c_str());
 
-  if (found == 0) {
+  if (found.found == 0) {
     delete_report(cfg);  // an empty report is no report
-    return finish(0);
-  }
-  if (opts.write_msg) {
+  } else if (opts.write_msg) {
     write_message(sys, cfg, time_data());
     if (opts.kill_file) delete_report(cfg);
   }
-  return finish(1);
+  // Also in the quiet log of a cron job, which shows no counters.
+  sayf("\nReported %lu files of %lu areas in %s", static_cast<unsigned long>(found.found),
+       static_cast<unsigned long>(found.areas), list.c_str());
+  return finish(found.found == 0 ? 0 : 1);
 }
