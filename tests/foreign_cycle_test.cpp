@@ -199,3 +199,22 @@ TEST_F(ForeignCycle, AdoptionsNoAreaCanTakeEndWithCodeZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lists that are all missing (a mistyped directory, a drive not mapped) are a
+// failure that a batch file can see, not an empty search; files.bbs stays.
+TEST_F(ForeignCycle, EveryListMissingEndsWithCodeTwo) {
+  report(5);
+  config("FromList C:\\LISTS\\GONE.LST\n");
+  const std::string utils = get("BBS/FILES/UTILS/FILES.BBS");
+  RunResult r = run(TARNELER_BIN, {"-FC:\\NOWHERE\\BIGBOX.LST"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nCannot open C:\\Nowhere\\Bigbox.Lst\nTrying next if available"
+                           "\nCannot open C:\\Lists\\Gone.Lst\nTrying next if available"
+                           "\nNothing found in List(s) - no list could be opened\n"))
+      << r.out;
+  EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), utils);
+}
+
+}  // namespace

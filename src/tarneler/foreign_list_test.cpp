@@ -463,3 +463,66 @@ TEST(ForeignList, TheIndexFindsWhatAWalkOfTheWorkListFinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another system's description reaches every caller's screen: its ESC
+// sequences and control bytes go, tabs become blanks, and nothing else of the
+// text changes.
+TEST(ForeignDescription, ControlBytesAndEscapeSequencesAreRemoved) {
+  const struct {
+    std::string raw, adopted;
+  } cases[] = {
+      {"Plain text", "Plain text"},
+      {"  two  blanks  stay  ", "  two  blanks  stay  "},
+      {"\x1b[1;33mYellow\x1b[0m game", "Yellow game"},
+      {"\x1b[2J\x1b[HClears the screen", "Clears the screen"},
+      {"Tab\tbetween", "Tab between"},
+      {"Bell\x07 and \x01smiley\x1f and DEL\x7f", "Bell and smiley and DEL"},
+      {std::string("zero\0byte", 9), "zerobyte"},
+      {"\x1b]0;title\x07Window title", "Window title"},
+      {"\x1b]0;title\x1b\\Window title", "Window title"},
+      {"\x1b" "7saved\x1b" "8 cursor", "saved cursor"},
+      {"\x1b(Bcharset", "charset"},
+      {"cut off \x1b[1;3", "cut off "},
+      {"ends in \x1b", "ends in "},
+      {"\x80\x9b\xb0\xdb\xff code page 437", "\x80\x9b\xb0\xdb\xff code page 437"},  // 0x9B is a letter here
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(foreign_description(c.raw), c.adopted) << c.raw;
+}
+
+TEST(ForeignDescription, AdoptedFromAListWithoutItsControlBytes) {
+  TempDir dir;
+  write_file(dir / "L.LST", dos(fline("A.ZIP", "\x1b[5mBlinking\x1b[0m\tunpacker") +
+                                fline("B.ZIP", "\x1b[1mNo description") + fline("B.ZIP", "Second line")));
+  EntryList work = work_of({{1, "A.ZIP"}, {1, "B.ZIP"}});
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {{"No description"}, {}, false}, work, 2), 2u);
+  EXPECT_EQ(work.front().description, "Blinking unpacker");
+  // An adopt comment is one behind its ESC sequences as well.
+  EXPECT_EQ(work.back().description, "Second line");
+}
+
+// A list path that cannot be opened is passed over; when none of them can,
+// nothing could be searched, and that is no "nothing found".
+TEST(ForeignList, EveryListMissingEndsTheRun) {
+  TempDir dir;
+  make_dirs(dir / "DIR.LST");
+  write_file(dir / "GOOD.LST", dos(fline("A.ZIP", "No match here") ));
+  const AreaTable areas;
+  const JournalFile journal{dir / "T.JNL", "T.Jnl"};
+  const ApplyContext how{journal, "Undesc.Txt", "", false, true};
+  CapturedConsole console;
+  EntryList work = work_of({{1, "B.ZIP"}});
+  try {
+    search_foreign_list({dir / "MISSING.LST", dir / "DIR.LST"}, {}, work, 1, 0, areas, how);
+    ADD_FAILURE() << "no failure";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\nNothing found in List(s) - no list could be opened\n");
+  }
+  // One list that opens: nothing found, and no failure.
+  EXPECT_EQ(search_foreign_list({dir / "MISSING.LST", dir / "GOOD.LST"}, {}, work, 1, 0, areas, how), std::nullopt);
+}
+
+}  // namespace
