@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "system_files_fixture.h"
 #include "board_fixture.h"
 #include "program_output.h"
@@ -156,16 +159,31 @@ TEST(TarnelRun, FailuresEndWithCodeTwo) {
   Board b;
   RunResult r = b.run({"-L", "my.cfg"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "\n\nCannot open 'My.Cfg' Config-File\n");
+  const std::string not_found = std::string(std::strerror(ENOENT)) + " - looked for at ";
+  EXPECT_EQ(r.out, "\n\nCannot open 'My.Cfg' Config-File: " + not_found + b.t.path() + "/My.Cfg\n");
   remove((b.t / "BBS/ALLFILES.LST").c_str());
   r = b.run({"-L"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Bbs\\Allfiles.Lst'Input-File\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Bbs\\Allfiles.Lst'Input-File: " + not_found + b.t.path() +
+                       "/BBS/ALLFILES.LST\n"),
+            std::string::npos)
+      << r.out;
+  // Without TARNEL_DRIVE_C, drive C: is the host's root: the line shows where the list was looked for.
+  b.env.erase("TARNEL_DRIVE_C");
+  b.env["FD"] = b.t / "FD";
+  r = b.run({"-L"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.ends_with("\n\nCannot open 'C:\\Bbs\\Allfiles.Lst'Input-File: " + not_found +
+                              "/BBS/ALLFILES.LST\n"))
+      << r.out;
   Board n;
   write_file(n.t / "Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\NODIR\\UNDESC.TXT\nAdoptComment No\n"));
   r = n.run({"-L"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Nodir\\Undesc.Txt' Output-File\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n\nCannot write 'C:\\Nodir\\Undesc.Txt' Output-File: " + not_found + n.t.path() +
+                       "/NODIR/UNDESC.TXT\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(TarnelRun, FullDiskKeepsTheReportAndLeavesNoMessage) {

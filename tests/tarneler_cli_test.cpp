@@ -97,7 +97,8 @@ TEST(TarnelerCli, ConfigurationFileNameAndFailures) {
   for (const auto& c : cases) {
     RunResult r = board.run(c.args);
     EXPECT_EQ(r.code, 2) << c.shown;
-    EXPECT_TRUE(holds(r.out, std::string("\n\nCannot open '") + c.shown + "' Config-File\n")) << r.out;
+    EXPECT_TRUE(holds(r.out, std::string("\n\nCannot open '") + c.shown + "' Config-File: ")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
   }
 
   // The command line's lists take the first slots of the ten.

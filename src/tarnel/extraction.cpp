@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/counters.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
@@ -18,12 +19,15 @@ class Extraction {
  public:
   explicit Extraction(const Config& cfg) : cfg_(cfg) {
     const std::string list = host::resolve(cfg.XLISTfile), report = host::resolve(cfg.OUTfile);
-    if (!in_.open(list)) fail(format("\n\nCannot open '%s'Input-File\n", shown_path(cfg.XLISTfile).c_str()));
+    if (!in_.open(list))
+      fail(format("\n\nCannot open '%s'Input-File: %s\n", shown_path(cfg.XLISTfile).c_str(),
+                  failure_reason(cfg.XLISTfile, in_.error()).c_str()));
     // The board's file list belongs to the board software: the report must never replace it.
     if (host::same_file(list, report))
       fail(format("\n\nOutput-File '%s' is the Input-File\n", shown_path(cfg.OUTfile).c_str()));
     if (!out_.replace(report))
-      fail(format("\n\nCannot open '%s' Output-File\n", shown_path(cfg.OUTfile).c_str()));
+      fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg.OUTfile).c_str(),
+                  failure_reason(cfg.OUTfile, out_.error()).c_str()));
   }
 
   // The next whole line, however long: a line read in pieces would be judged
@@ -54,9 +58,13 @@ class Extraction {
   }
 
   Extracted finish() {
-    if (in_.failed()) fail(format("\n\nCannot read '%s' Input-File\n", shown_path(cfg_.XLISTfile).c_str()));
+    if (in_.failed())
+      fail(format("\n\nCannot read '%s' Input-File: %s\n", shown_path(cfg_.XLISTfile).c_str(),
+                  failure_reason(cfg_.XLISTfile, in_.error()).c_str()));
     in_.close();
-    if (!out_.commit()) fail(format("\n\nCannot write '%s' Output-File\n", shown_path(cfg_.OUTfile).c_str()));
+    if (!out_.commit())
+      fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg_.OUTfile).c_str(),
+                  failure_reason(cfg_.OUTfile, out_.error()).c_str()));
     return result_;
   }
 

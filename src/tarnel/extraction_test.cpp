@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "board_fixture.h"
 #include "captured_console.h"
 #include "common/fatal.h"
@@ -138,7 +141,7 @@ TEST(Extraction, FilesThatCannotBeOpened) {
     search_xlist(e.cfg);
     FAIL();
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\n\nCannot open '" + e.cfg.XLISTfile + "'Input-File\n");
+    EXPECT_EQ(f.text, "\n\nCannot open '" + e.cfg.XLISTfile + "'Input-File: " + std::strerror(ENOENT) + "\n");
   }
   EXPECT_FALSE(file_exists(e.cfg.OUTfile));
   write_file(e.cfg.XLISTfile, "x");
@@ -147,7 +150,8 @@ TEST(Extraction, FilesThatCannotBeOpened) {
     search_area(e.cfg, 3);
     FAIL();
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\n\nCannot open '" + e.cfg.OUTfile + "' Output-File\n");
+    // Written, not opened: the report is made beside its place.
+    EXPECT_EQ(f.text, "\n\nCannot write '" + e.cfg.OUTfile + "' Output-File: " + std::strerror(ENOENT) + "\n");
   }
 }
 

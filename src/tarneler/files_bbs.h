@@ -49,8 +49,13 @@ class LineList {
   using Lines = std::list<bbs_line>;
 
   // Reads the file (a bare CR ends a line as LF and CR LF do); false when it
-  // cannot be opened or read.
-  bool read_host_file(const std::string& host_path);
+  // cannot be opened or read, and then `why` (when given) tells which and the
+  // system's error number.
+  struct ReadFailure {
+    bool opened = false;
+    int error = 0;
+  };
+  bool read_host_file(const std::string& host_path, ReadFailure* why = nullptr);
   // Replaces the file whole with the lines, in DOS text; the old file stays
   // as it was when anything fails, and the run ends with the message, which
   // names the file as `shown`.

@@ -5,6 +5,7 @@
 #include "common/banner.h"
 #include "common/console.h"
 #include "common/counters.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
@@ -94,7 +95,8 @@ void delete_nonsens(EntryList& work) {
 std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
-  if (!in.open(host::resolve(path))) fail(format("\nCannot open '%s' Input-File\n", path.c_str()));
+  if (!in.open(host::resolve(path)))
+    fail(format("\nCannot open '%s' Input-File: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
   say("\n");
 
   std::int16_t area = 0;
@@ -135,7 +137,8 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
     }
   }
   // A report read only in part would leave files out without a word.
-  if (in.failed()) fail(format("\nCannot read '%s' Input-File\n", path.c_str()));
+  if (in.failed())
+    fail(format("\nCannot read '%s' Input-File: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
   in.close();
   return found;
 }
@@ -168,7 +171,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
   for (std::string_view name : lists) {
     const std::string path = shown_path(name);
     if (!in.open(host::resolve(path))) {
-      sayf("\nCannot open %s", path.c_str());
+      sayf("\nCannot open %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
       say("\nTrying next if available");
       continue;
     }
@@ -191,7 +194,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       entry->found = true;
       say_found(++adopted);
     }
-    if (in.failed()) sayf("\nCannot read all of %s", path.c_str());
+    if (in.failed()) sayf("\nCannot read all of %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
     in.close();
     if (adopted >= found) break;
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <optional>
 
 #include "area_box.h"
@@ -151,7 +154,7 @@ const std::vector<SearchCase> kSearchCases = {
      {"From one", "From three"},
      false,
      {},
-     {"\nCannot open %2\nTrying next if available\nSearching in list %3\n"}},
+     {"\nCannot open %2: " + std::string(std::strerror(ENOENT)) + "\nTrying next if available\nSearching in list %3\n"}},
     {"the line count runs on over all lists",
      {{1, "A.ZIP"}, {1, "B.ZIP"}},
      {"x\ny\n", "z\n" + fline("B.ZIP", "b")},
@@ -272,7 +275,8 @@ TEST(ForeignList, ADirectoryIsAListThatCannotBeOpened) {
   EntryList work = work_of({{1, "A.ZIP"}});
   CapturedConsole console;
   EXPECT_EQ(adopt_from_lists({dir / "DIR.LST", dir / "GOOD.LST"}, {}, work, 1), 1u);
-  EXPECT_NE(console.out().find("\nCannot open " + shown_path(dir / "DIR.LST") + "\nTrying next if available"),
+  EXPECT_NE(console.out().find("\nCannot open " + shown_path(dir / "DIR.LST") + ": " + std::strerror(EISDIR) +
+                               "\nTrying next if available"),
             std::string::npos);
 }
 
@@ -370,7 +374,7 @@ TEST(ForeignList, ReportFileWithoutFileLinesOrMissing) {
     search_tarnel_list(dir / "MISSING.TXT", work);
     ADD_FAILURE() << "a missing report file must end the run";
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\nCannot open '" + shown_path(dir / "MISSING.TXT") + "' Input-File\n");
+    EXPECT_EQ(f.text, "\nCannot open '" + shown_path(dir / "MISSING.TXT") + "' Input-File: " + std::strerror(ENOENT) + "\n");
   }
 }
 

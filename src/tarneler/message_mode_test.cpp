@@ -667,7 +667,9 @@ TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
   int code = -1;
   std::string out = run(&code);
   EXPECT_EQ(code, 2);
-  EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs")) << out;
+  EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs: " + std::string(std::strerror(ENOENT)) +
+                            " - looked for at " + root_.path() + "/FILES/UTILS/Files.Bbs\n"))
+      << out;
   EXPECT_EQ(read_file(netmail("3.MSG")), file);
 }
 
