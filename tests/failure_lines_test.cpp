@@ -65,6 +65,17 @@ TEST(FailureLines, TheReportMessageThatCannotBeWrittenIsNamed) {
       << r.out;
 }
 
+// The lock file that cannot be made says why.
+TEST(FailureLines, TheLockFileThatCannotBeMadeSaysWhy) {
+  AreaBoard b;
+  make_dirs(b.t / "FD/TARNELER.LCK");
+  RunResult r = b.run(TARNELER_BIN, {});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.ends_with("\nCannot open the lock file C:\\Fd\\Tarneler.Lck: " + std::string(std::strerror(EISDIR)) +
+                              "\n"))
+      << r.out;
+}
+
 // Failures whose text ends without a line break still end the run's last line.
 TEST(FailureLines, TheLastLineOfAFailedRunEndsWithALineBreak) {
   AreaBoard b;

@@ -22,11 +22,14 @@ class RunLock {
   bool acquire(const std::string& host_path);
   bool held() const { return fd_ >= 0; }
   bool busy() const { return busy_; }
+  // Why the file could not be created or opened, for error_text().
+  int error() const { return error_; }
   void release();
 
  private:
   int fd_ = -1;
   bool busy_ = false;
+  int error_ = 0;
 };
 
 }  // namespace host

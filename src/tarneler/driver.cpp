@@ -7,6 +7,7 @@
 #include "common/banner.h"
 #include "common/command_line.h"
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -66,7 +67,7 @@ void lock_the_board(const TarnelerRun& run, host::RunLock& lock) {
   const std::string path = lock_path(run.sys.NETMAILpath), shown = shown_path(path);
   if (lock.acquire(host::resolve(path))) return;
   if (lock.busy()) fail(format("\nAnother tarneler is working on %s - try later", run.sys.NETMAILpath.c_str()));
-  fail(format("\nCannot open the lock file %s", shown.c_str()));
+  fail(format("\nCannot open the lock file %s: %s\n", shown.c_str(), failure_reason(path, lock.error()).c_str()));
 }
 
 void remove_stale_temporaries(const TarnelerRun& run) {
