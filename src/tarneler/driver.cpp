@@ -96,7 +96,7 @@ int run_started_tarneler(TarnelerRun& run) {
     lock_the_board(run, lock);
     remove_stale_temporaries(run);
   }
-  finish_interrupted_work(run.journal, run.opts.dry_run);
+  run.finished = finish_interrupted_work(run.journal, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks});
   // --archives reads the report as foreign list mode does, and goes before the lists when -F is given too.
   return run.opts.fromlist || run.opts.archives ? run_foreign_list_mode(run) : run_message_mode(run);
 }

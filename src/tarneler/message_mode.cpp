@@ -79,7 +79,8 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
     sayf("\nNothing to do in %s - left unread", path.c_str());
     return;
   }
-  ApplyContext how{run.journal, path, host_path, run.opts.killmessage, run.opts.dry_run};
+  ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
+                   ContinuationRule{run.cfg.continuation_marks}};
   process_files_bbs(work, run.sys.files_ra, how);
 }
 

@@ -682,7 +682,7 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
   ASSERT_TRUE(body.open(netmail("3.MSG"), host::TextReader::Rules::Message, msg_header::kSize));
   EntryList work = parse_reply_text(body);
   chmod(netmail("3.MSG").c_str(), 0444);
-  const ApplyContext how{run_.journal, "C:\\FD\\NETMAIL\\3.MSG", netmail("3.MSG"), false, false};
+  const ApplyContext how{run_.journal, "C:\\FD\\NETMAIL\\3.MSG", netmail("3.MSG"), false, false, {}};
   {
     CapturedConsole console;
     try {
@@ -698,7 +698,7 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
 
   chmod(netmail("3.MSG").c_str(), 0644);
   CapturedConsole console;
-  finish_interrupted_work(run_.journal, false);
+  finish_interrupted_work(run_.journal, false, {});
   EXPECT_EQ(console.out(), "\nFinishing the work of C:\\FD\\NETMAIL\\3.MSG left by an interrupted run");
   EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
   EXPECT_EQ(areas(), areas_after_example());

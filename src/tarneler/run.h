@@ -11,6 +11,7 @@ struct TarnelerRun {
   Config cfg;
   SystemFiles sys;
   JournalFile journal;  // where a unit of work is kept while it is carried out
+  std::size_t finished = 0;  // files.bbs written in finishing an interrupted run's unit
 };
 
 // Message mode: processes the sysop's replies; gives the exit code.
