@@ -79,10 +79,10 @@ TEST(FailureLines, TheLockFileThatCannotBeMadeSaysWhy) {
 // Failures whose text ends without a line break still end the run's last line.
 TEST(FailureLines, TheLastLineOfAFailedRunEndsWithALineBreak) {
   AreaBoard b;
-  write_file(b.t / "FD/NETMAIL/2.MSG", std::string(100, 'x'));
+  write_file(b.t / "FD/FD.SYS", test_fd_sys("C:\\FD\\GONE\\", 2454, 100));
   RunResult r = b.run(TARNELER_BIN, {});
   EXPECT_EQ(r.code, 2);
-  EXPECT_TRUE(r.out.ends_with("\nError reading 'C:\\FD\\NETMAIL\\2.MSG'\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nCannot read the netmail directory C:\\FD\\GONE\\\n")) << r.out;
 }
 
 // An editor on another system may put a UTF-8 byte order mark in front of

@@ -72,7 +72,7 @@ class ReadFaultBoard {
     h.set_word(msg_header::Attribute, msg_header::kPrivate);
     std::string body = "Hello Tarnel,\n\n" + box(1, "Utilities") + "\n" + file_line("NEWUTIL.ZIP", "No description") +
                        "A handy utility\n" + file_line("OLD.ZIP", "No description") + "$KILL\n";
-    return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body);
+    return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body) + '\0';
   }
 
   // Every file of the board with its bytes.
@@ -171,8 +171,13 @@ TEST(ReadFaults, EachTextFileEndsTheRunAsPromised) {
     std::map<std::string, std::string> expected = board.files();
     for (auto& [name, bytes] : c.changed(board)) expected[name] = bytes;
     // Once its configuration is read, tarneler holds the board's lock file, which stays.
-    if (c.program == Program::Tarneler && std::string_view(c.fault_file) != "BBS/Tarnel.Cfg")
-      expected["FD/TARNELER.LCK"] = "";
+    // Once it has read its configuration, each program holds the report's lock
+    // file, which stays too; tarneler takes it for its clean-up, before the report
+    // and the lists are read.
+    if (std::string_view(c.fault_file) != "BBS/Tarnel.Cfg") {
+      if (c.program == Program::Tarneler) expected["FD/TARNELER.LCK"] = "";
+      expected["BBS/TARNEL.LCK"] = "";
+    }
     // The fault falls inside the file, not behind its end.
     ASSERT_LT(c.offset, read_file(board.root / c.fault_file).size());
 

@@ -168,22 +168,28 @@ TEST(TarnelRun, FailuresEndWithCodeTwo) {
                        "/BBS/ALLFILES.LST\n"),
             std::string::npos)
       << r.out;
-  // Without TARNEL_DRIVE_C, drive C: is the host's root: the line shows where the list was looked for.
+  // Without TARNEL_DRIVE_C, drive C: is the host's root: the line shows where
+  // the report (and the lock file beside it) was looked for.
   b.env.erase("TARNEL_DRIVE_C");
   b.env["FD"] = b.t / "FD";
   r = b.run({"-L"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_TRUE(r.out.ends_with("\n\nCannot open 'C:\\Bbs\\Allfiles.Lst'Input-File: " + not_found +
-                              "/BBS/ALLFILES.LST\n"))
+  EXPECT_TRUE(r.out.ends_with("\n\nCannot open 'C:\\Bbs\\Undesc.Txt' Output-File: " + not_found + "/BBS/UNDESC.TXT\n"))
       << r.out;
   Board n;
   write_file(n.t / "Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\NODIR\\UNDESC.TXT\nAdoptComment No\n"));
   r = n.run({"-L"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.out.find("\n\nCannot write 'C:\\Nodir\\Undesc.Txt' Output-File: " + not_found + n.t.path() +
+  // The lock file beside the report cannot be made: the report's directory is missing.
+  EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Nodir\\Undesc.Txt' Output-File: " + not_found + n.t.path() +
                        "/NODIR/UNDESC.TXT\n"),
             std::string::npos)
       << r.out;
+  // A report in place of its own lock file would let a second run lock another file.
+  write_file(n.t / "Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\tarnel.lck\nAdoptComment No\n"));
+  r = n.run({"-L"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("\n\nOutput-File 'C:\\Bbs\\Tarnel.Lck' is the lock file\n"), std::string::npos) << r.out;
 }
 
 TEST(TarnelRun, FullDiskKeepsTheReportAndLeavesNoMessage) {

@@ -186,9 +186,9 @@ int open_regular(const std::string& path, int flags) {
   if (fd < 0) return -1;
   if (!is_regular_fd(fd)) {
     struct stat st;
-    const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    int why = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    errno = directory ? EISDIR : EINVAL;  // what the caller reports
+    errno = why;
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -283,6 +283,8 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   pos_ = len_ = 0;
   return true;
 }
+
+std::string TextReader::error_text() const { return error_ ? std::string(std::strerror(error_)) : std::string(); }
 
 void TextReader::close() {
   if (fd_ >= 0) ::close(fd_);

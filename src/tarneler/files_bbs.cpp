@@ -123,7 +123,7 @@ bool LineList::read_host_file(const std::string& host_path, ReadFailure* why) {
   free_memory();
   host::TextReader in;
   if (!in.open(host_path, host::TextReader::Rules::Lines)) {
-    if (why) *why = ReadFailure{false, in.error()};
+    if (why) *why = ReadFailure{in.error()};
     return false;
   }
   // Whole lines, so that the middle of a long line never passes for a name.
@@ -132,7 +132,7 @@ bool LineList::read_host_file(const std::string& host_path, ReadFailure* why) {
   // A read error taken for the end would write back a file cut short.
   if (in.failed()) {
     free_memory();
-    if (why) *why = ReadFailure{true, in.error()};
+    if (why) *why = ReadFailure{in.error()};
     return false;
   }
   return true;
@@ -290,6 +290,15 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
   plan.what = how.what;
   plan.reply = how.reply;
   plan.kill_reply = how.kill_reply;
+  // Its answers for that area would be lost: a later run, with the
+  // configuration mended, applies it again and finds the rest done.
+  const bool keep_reply = plan.area_without_directory && !plan.reply.empty();
+  if (keep_reply) {
+    plan.reply.clear();
+    plan.kill_reply = false;
+  }
   plan.continuation = how.continuation;
-  return carry_out(plan, how.journal, how.dry_run, false);
+  std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
+  if (keep_reply) sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
+  return written;
 }

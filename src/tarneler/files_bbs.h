@@ -83,10 +83,9 @@ class LineList {
   LineList& operator=(LineList&&) = default;
 
   // Reads the file (a bare CR ends a line as LF and CR LF do); false when it
-  // cannot be opened or read, and then `why` (when given) tells which and the
-  // system's error number.
+  // cannot be opened or read, and then `why` (when given) holds the system's
+  // error number.
   struct ReadFailure {
-    bool opened = false;
     int error = 0;
   };
   bool read_host_file(const std::string& host_path, ReadFailure* why = nullptr);

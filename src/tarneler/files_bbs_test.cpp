@@ -303,7 +303,7 @@ TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged
   // A target whose files.bbs is something else than a file.
   make_dirs(tree.host("AREA7/FILES.BBS"));
   fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")},
-             "\ncannot open D:\\Area7\\Files.Bbs: " + std::string(std::strerror(EISDIR)) + "\n");
+             "\ncannot read D:\\Area7\\Files.Bbs: " + std::string(std::strerror(EISDIR)) + "\n");
   std::filesystem::remove(tree.host("AREA7/FILES.BBS"));
   // A read-only files.bbs: refused although a rename could replace it. It
   // can be read: it is its writing that fails.

@@ -53,10 +53,11 @@ class Planner {
     if (lines.read_host_file(host_path, &why)) {
       for (const bbs_line& line : lines.lines()) list.lines.push_back(line.text);
       texts_.push_back(std::move(lines));
-    } else if (!as_target || host::name_exists(host_path)) {
-      // A target's files.bbs that exists but cannot be read would lose its descriptions.
-      fail(format(why.opened ? "\ncannot read %s: %s\n" : "\ncannot open %s: %s\n", path.c_str(),
-                  failure_reason(path, why.error).c_str()));
+    } else if (host::name_exists(host_path)) {
+      // One that is there but cannot be read is no new one: its descriptions would be lost.
+      fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
+    } else if (!as_target) {
+      fail(format("\ncannot open %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
     } else {
       sayf("\nCannot open %s", path.c_str());
       say("\nMaking a new one");
@@ -85,6 +86,7 @@ class Planner {
     const std::int16_t area = entry.area;
     auto path = files_bbs_path(areas_, area);
     if (!path) {
+      plan_.area_without_directory = true;
       if (no_directory_.insert(area).second) sayf("\nArea %d has no directory! Skipping its entries", area);
       return;
     }
@@ -153,6 +155,12 @@ class Planner {
     auto target = area_file_path(areas_, to, entry.name);
     if (!target || !is_directory(directory_of(*target))) {
       sayf("\nArea %d has no directory - File '%s' not moved!", to, entry.name.c_str());
+      return false;
+    }
+    if (here.kind == Answer::Kind::Missing &&
+        names_.find(directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
+      // A reply applied again, once a part it could not do is mended.
+      sayf("\nFile '%s' is in area %d already - nothing to move", entry.name.c_str(), to);
       return false;
     }
     if (here.kind == Answer::Kind::Missing || host::attributes(here.host_path).directory) {
