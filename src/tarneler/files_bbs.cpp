@@ -248,12 +248,15 @@ void LineList::put_arrival(std::string_view name, const Entry& arriving) {
     auto line = found.front();
     line->text = entry.front();
     drop_continuation(line);
-    lines_.insert(std::next(line), std::next(entry.begin()), entry.end());
+    const auto after = std::next(line);
+    for (auto text = std::next(entry.begin()); text != entry.end(); ++text) lines_.insert(after, bbs_line{*text});
     if (!indexable(name)) reindex();
     return;
   }
   end_last_line();
-  const auto first = lines_.insert(arrivals_ ? *arrivals_ : lines_.end(), entry.begin(), entry.end());
+  const auto at = arrivals_ ? *arrivals_ : lines_.end();
+  auto first = at;
+  for (auto text = entry.rbegin(); text != entry.rend(); ++text) first = lines_.insert(first, bbs_line{*text});
   arrivals_ = first;
   index_line(first);
 }
