@@ -264,6 +264,12 @@ int remove_stale_temporaries_of(const std::string& host_path) {
   return remove_temporaries_in(directory_of(host_path), base_of(host_path));
 }
 
+// ---------------------------------------------------------------- reasons
+
+std::string error_text(int error) { return error == 0 ? "unknown error" : std::strerror(error); }
+
+bool is_not_found(int error) { return error == ENOENT || error == ENOTDIR; }
+
 // ---------------------------------------------------------------- TextReader
 
 namespace {
@@ -421,17 +427,21 @@ FileWriter::~FileWriter() { abandon(); }
 
 bool FileWriter::replace(const std::string& link_or_path) {
   abandon();
+  error_ = 0;
   const std::string path = final_target(link_or_path);
-  if (path.empty()) return false;
+  if (path.empty()) return fail_with(ELOOP);
   struct stat st;
   mode_t mode = 0666 & ~current_umask();
   bool existed = stat(path.c_str(), &st) == 0;
   if (existed) {
-    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return false;
+    if (S_ISDIR(st.st_mode)) return fail_with(EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail_with(EINVAL);
+    // As on DOS, a read-only file is not written over, whoever runs the program.
+    if (!(st.st_mode & S_IWUSR)) return fail_with(EACCES);
     mode = st.st_mode & 07777;
   }
   fd_ = make_temp_beside(path, mode, temp_);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail_with(errno);
   // The new file belongs to whoever owned the old one (a run as root must not
   // take a board user's files away from him); only root can do this, and
   // for anyone else the owner is the same already.
@@ -444,8 +454,9 @@ bool FileWriter::replace(const std::string& link_or_path) {
 
 bool FileWriter::create_new(const std::string& beside) {
   abandon();
+  error_ = 0;
   fd_ = make_temp_beside(beside, 0666 & ~current_umask(), temp_);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail_with(errno);
   target_.clear();
   replacing_ = false;
   ok_ = true;
@@ -458,7 +469,11 @@ FileWriter::Publish FileWriter::publish(const std::string& target) {
   if (int e = disk().link(temp_, target); e != 0) {
     if (e == EEXIST) return Publish::Taken;
     // File systems without hard links (FAT): a rename that refuses to replace.
-    if (int r = disk().rename_noreplace(temp_, target); r != 0) return r == EEXIST ? Publish::Taken : Publish::Failed;
+    if (int r = disk().rename_noreplace(temp_, target); r != 0) {
+      if (r == EEXIST) return Publish::Taken;
+      error_ = r;
+      return Publish::Failed;
+    }
     forget_temp(temp_);
     temp_.clear();
   }
@@ -473,9 +488,14 @@ void FileWriter::put(const char* data, std::size_t n) {
   if (pending_.size() >= (1u << 16)) flush();
 }
 
+bool FileWriter::fail_with(int error) {
+  if (error_ == 0) error_ = error;  // the first failure is the reason
+  return false;
+}
+
 bool FileWriter::flush() {
   if (fd_ < 0) return ok_ = false;
-  if (!pending_.empty() && !write_all(fd_, pending_.data(), pending_.size())) ok_ = false;
+  if (!pending_.empty() && !write_all(fd_, pending_.data(), pending_.size())) ok_ = fail_with(errno);
   pending_.clear();
   return ok_;
 }
@@ -496,8 +516,8 @@ void FileWriter::raw(std::string_view s) { put(s.data(), s.size()); }
 bool FileWriter::prepare() {
   if (committed_) return true;
   if (fd_ < 0) return false;
-  bool good = flush() && disk().sync(fd_, "a new file's text before it takes its name");
-  good = disk().close(fd_) && good;
+  bool good = flush() && (disk().sync(fd_, "a new file's text before it takes its name") || fail_with(errno));
+  good = (disk().close(fd_) || fail_with(errno)) && good;
   fd_ = -1;
   pending_.clear();
   if (!good) {
@@ -511,13 +531,14 @@ bool FileWriter::prepare() {
 
 bool FileWriter::put_in_place() {
   if (!committed_ || !replacing_ || temp_.empty()) return false;
-  bool good = disk().rename(temp_, target_) == 0;
+  int renamed = disk().rename(temp_, target_);
+  bool good = renamed == 0 || fail_with(renamed);
   if (!good) {
     drop_temp(temp_);
   } else {
     forget_temp(temp_);
     // The new text is not the file's before its name is on the disk.
-    good = sync_directory_of(target_, "a replaced file's name");
+    good = sync_directory_of(target_, "a replaced file's name") || fail_with(errno);
   }
   temp_.clear();
   committed_ = false;
@@ -536,6 +557,21 @@ void FileWriter::abandon() {
   if (!temp_.empty()) drop_temp(temp_);
   temp_.clear();
   pending_.clear();
+}
+
+int replace_error(const std::string& path, bool probe) {
+  if (probe) {
+    FileWriter out;
+    if (out.replace(path)) return 0;
+    return out.error() != 0 ? out.error() : EINVAL;
+  }
+  const Attributes a = attributes(path);
+  if (a.exists && a.directory) return EISDIR;
+  if (a.exists && a.read_only) return EACCES;
+  if (path.find('/') == std::string::npos) return 0;
+  const Attributes dir = attributes(directory_of(path));
+  if (!dir.exists) return ENOENT;
+  return dir.directory ? 0 : ENOTDIR;
 }
 
 // ---------------------------------------------------------------- attributes
@@ -574,12 +610,20 @@ RawFile::~RawFile() { close(); }
 
 bool RawFile::open(const std::string& path, bool for_writing) {
   close();
-  if (for_writing && attributes(path).read_only) return false;
+  error_ = 0;
+  if (for_writing && attributes(path).read_only) {
+    error_ = EACCES;
+    return false;
+  }
   int fd = for_writing ? disk().open(path, O_RDWR | O_NONBLOCK, 0) : open_regular(path, O_RDONLY);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   if (for_writing) {
     if (!is_regular_fd(fd)) {
       disk().close(fd);
+      error_ = EINVAL;
       return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -602,14 +646,22 @@ std::size_t RawFile::read_at(std::uint64_t offset, void* data, std::size_t n) {
 bool RawFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
   if (fd_ < 0) return false;
   written_ = true;
-  return disk().write_at(fd_, offset, data, n);
+  if (disk().write_at(fd_, offset, data, n)) return true;
+  error_ = errno;
+  return false;
 }
 
 bool RawFile::close() {
   if (fd_ < 0) return true;
   bool good = true;
-  if (written_) good = disk().sync(fd_, "bytes written in place (a reply's mark)") || errno == EINVAL;
-  good = disk().close(fd_) && good;
+  if (written_ && !disk().sync(fd_, "bytes written in place (a reply's mark)") && errno != EINVAL) {
+    error_ = errno;
+    good = false;
+  }
+  if (!disk().close(fd_)) {
+    if (good) error_ = errno;
+    good = false;
+  }
   fd_ = -1;
   written_ = false;
   return good;

@@ -1,5 +1,6 @@
 #include "tarneler/apply/unit_of_work.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include <unordered_set>
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -57,15 +59,15 @@ class Planner {
     list.existed = true;
     list.stamp = host::stamp_of(host_path);
     LineList lines;
-    std::string why;
+    LineList::ReadFailure why;
     if (lines.read_host_file(host_path, &why)) {
       for (const bbs_line& line : lines.lines()) list.lines.push_back(line.text);
       texts_.push_back(std::move(lines));
     } else if (host::name_exists(host_path)) {
       // One that is there but cannot be read is no new one: its descriptions would be lost.
-      fail(format("\ncannot read %s: %s", path.c_str(), why.c_str()));
+      fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
     } else if (!as_target) {
-      fail(format("\ncannot open %s", path.c_str()));
+      fail(format("\ncannot open %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
     } else {
       sayf("\nCannot open %s", path.c_str());
       say("\nMaking a new one");
@@ -234,14 +236,19 @@ struct Checksum {
 // back must not leave a line without its file or a file without its line.
 void sync_directories(const std::set<std::string>& dirs, std::string_view why) {
   for (const std::string& dir : dirs)
-    if (!host::disk().sync_dir(dir, why)) fail(format("\nCannot write the directory %s", shown(dir).c_str()));
+    if (!host::disk().sync_dir(dir, why))
+      fail(format("\nCannot write the directory %s: %s\n", shown(dir).c_str(), host::error_text(errno).c_str()));
 }
 
 void write_journal(const Plan& plan, const JournalFile& journal) {
   host::FileWriter out;
-  if (!out.replace(journal.host)) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
+  auto cannot_write = [&] {
+    fail(format("\nCannot write the journal %s: %s\n", journal.shown.c_str(),
+                failure_reason(journal.shown, out.error()).c_str()));
+  };
+  if (!out.replace(journal.host)) cannot_write();
   out.raw(journal_text(plan));
-  if (!out.commit()) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
+  if (!out.commit()) cannot_write();
 }
 
 // Moves and kills; gives true when one of them failed.
@@ -313,15 +320,20 @@ Now read_now(const Plan& plan, const PlannedList& list) {
   Now now{{}, LineList(plan.continuation)};
   now.stamp = host::stamp_of(list.host_path);
   if (!now.stamp.exists && !host::name_exists(list.host_path)) return now;
-  if (!now.lines.read_host_file(list.host_path)) fail(format("\ncannot open %s", list.path.c_str()));
+  LineList::ReadFailure why;
+  if (!now.lines.read_host_file(list.host_path, &why))
+    fail(format("\ncannot read %s: %s\n", list.path.c_str(), failure_reason(list.path, why.error).c_str()));
   return now;
 }
 
 // Writes the new text of a files.bbs whole beside it, synced.
 void prepare_text(host::FileWriter& out, const PlannedList& list, const LineList& text) {
-  if (!out.replace(list.host_path)) fail(format("\ncannot open %s", list.path.c_str()));
+  auto cannot_write = [&] {
+    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, out.error()).c_str()));
+  };
+  if (!out.replace(list.host_path)) cannot_write();
   for (const bbs_line& line : text.lines()) out.text(line.text);
-  if (!out.prepare()) fail(format("\ncannot write %s", list.path.c_str()));
+  if (!out.prepare()) cannot_write();
 }
 
 // The steps of the list again, on the lines it holds now: someone changed it
@@ -361,14 +373,15 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& list, host
     }
     held = text.stamp.exists && old.open(list.host_path, false) && host::stamp_of_open(old.descriptor()) == now;
   }
-  if (!prepared.put_in_place()) fail(format("\ncannot write %s", list.path.c_str()));
+  if (!prepared.put_in_place())
+    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, prepared.error()).c_str()));
   if (!held) return;
   host::FileStamp after = host::stamp_of_open(old.descriptor());
   if (after.size <= now.size) return;
   std::string tail(std::size_t(after.size - now.size), '\0');
   tail.resize(old.read_at(now.size, tail.data(), tail.size()));
   if (!tail.empty() && !host::append_synced(list.host_path, tail))
-    fail(format("\ncannot write %s", list.path.c_str()));
+    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, errno).c_str()));
 }
 
 // Finishing: the files.bbs is written from what it holds now.
@@ -539,6 +552,10 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
       list.write = list.existed ? list.after != list.before : !text.lines().empty();
       prepared[i].abandon();
       if (list.write && !dry_run) prepare_text(prepared[i], list, text);
+      // A dry run ends where the real one would: at a files.bbs that cannot be replaced.
+      if (list.write && dry_run)
+        if (int error = host::replace_error(list.host_path, false))
+          fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, error).c_str()));
     }
   };
   prepare_all();
