@@ -87,7 +87,7 @@ TEST(TarnelRun, LogModeKeepsTheReport) {
             "\rLine 8   \rLine 9    Found 2"
             "\nprocess complete");
   EXPECT_EQ(b.report(), dos(kReport));
-  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/1.MSG"));
+  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/2.msg"));
 }
 
 TEST(TarnelRun, NothingFoundDeletesTheReport) {
@@ -173,7 +173,7 @@ TEST(TarnelRun, FullDiskKeepsTheReportAndLeavesNoMessage) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("\nError writing"), std::string::npos);
   EXPECT_EQ(b.report(), dos(kReport));
-  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/1.MSG"));
+  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/2.msg"));
   // The report itself cannot be written: the old report stays whole.
   r = b.run({"-L"}, 100);
   EXPECT_EQ(r.code, 2);

@@ -29,6 +29,12 @@ FdSysFields sample_fields() {
   return f;
 }
 
+// The system files as each program reads them without keywords of its own:
+// tarnel only FD.SYS (in message mode), tarneler FD.SYS and FILES.RA.
+SystemFiles read_system_files(Program p) {
+  return read_system_files(Config{}, p == Program::Tarnel ? SystemNeeds{true, false} : SystemNeeds{});
+}
+
 std::string failure(Program p) {
   try {
     read_system_files(p);
@@ -100,7 +106,7 @@ TEST(CheckEnvironment, ReadsTheFieldsOfFdSysAndFilesRa) {
   EXPECT_EQ(a.files_ra.directory(1), "");  // tarnel does not read FILES.RA
 
   SystemFiles b = read_system_files(Program::Tarneler);
-  EXPECT_EQ(b.USERname, "");
+  EXPECT_EQ(b.USERname, "Sam Sysop");
   EXPECT_EQ(b.files_ra.directory(1), "C:\\BBS\\FILES\\UTILS");
   EXPECT_EQ(b.files_ra.directory(2), "");
   EXPECT_EQ(b.files_ra.directory(3), "C:\\BBS\\GAMES\\");

@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "tarnel/area_report.h"
 #include "tarnel/extraction.h"
 #include "tarnel/options.h"
 #include "tarnel/report_message.h"
@@ -52,20 +53,28 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   refuse_system_files_as_report(cfg, opts.config_name);
   hidecur();
 
-  SystemFiles sys;
+  // Without a list of all files the report comes from the areas themselves.
+  const bool from_areas = cfg.XLISTfile.empty();
   if (opts.write_msg) {
     say("\nRunning in Messagemode");
     if (!process_day(cfg.days, now)) {
       say("\nToday no processday!");
       return finish(0);
     }
-    sys = read_system_files(Program::Tarnel);
   } else {
     sayf("\nRunning in Log-mode - writing all to %s", shown_path(cfg.OUTfile).c_str());
   }
+  SystemFiles sys;
+  if (opts.write_msg || from_areas) sys = read_system_files(cfg, SystemNeeds{opts.write_msg, from_areas});
 
   std::uint64_t found;
-  if (opts.AREA != 0) {
+  if (from_areas && opts.AREA != 0) {
+    sayf("\nSearching for Area %d in its files.bbs and directory\n", opts.AREA);
+    found = search_one_area(cfg, sys.files_ra, opts.AREA);
+  } else if (from_areas) {
+    say("\nSearching for undescribe Files in the areas' files.bbs and directories\n");
+    found = search_areas(cfg, sys.files_ra);
+  } else if (opts.AREA != 0) {
     sayf("\nSearching for Area %d in %s\n", opts.AREA, shown_path(cfg.XLISTfile).c_str());
     found = search_area(cfg, opts.AREA);
   } else {

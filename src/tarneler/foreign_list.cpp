@@ -65,7 +65,7 @@ void delete_nonsens(EntryList& work) {
   work.remove_if([](const file_entry& e) { return !e.found; });
 }
 
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, int last_area) {
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
   if (!in.open(host::resolve(path))) fail(format("\nCannot open '%s' Input-File\n", path.c_str()));
@@ -97,7 +97,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
       sayf("\nSkipping %s - not a file name\n", shown(entry.name).c_str());
       continue;
     }
-    if (area < 1 || area > AreaTable::kAreas) {
+    if (area < 1 || area > last_area) {
       sayf("\nSkipping %s - area %d does not exist\n", shown(entry.name).c_str(), area);
       continue;
     }
@@ -168,7 +168,7 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (lists) say("\nWorking from foreign list(s)");
   sayf("\nI hope I'll find some entrys for %s", report.c_str());
   sayf("\nReading %s", report.c_str());
-  const std::uint64_t found = search_tarnel_list(report, work);
+  const std::uint64_t found = search_tarnel_list(report, work, run.sys.files_ra.last());
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), 0);
   std::uint64_t adopted = 0;
