@@ -101,6 +101,16 @@ TEST(LinuxBoard, OneAreaGivesEveryFileOfIt) {
                 "GONE.ZIP      missing          No description\n"
                 "LOOSE.ARJ           7 12-20-26 No description\n"));
   // An area above the 200 of FILES.RA, its name as its Area line gives it.
+  // A box for an area number of four digits and a long name.
+  write_file(b.t / "tarnel.cfg",
+             read_file(b.t / "tarnel.cfg") + dos("Area 4711 " + b.t / "files/utils " + std::string(60, 'N') + "\n"));
+  r = b.run(TARNEL_BIN, {"-L", "-A4711"});
+  ASSERT_EQ(r.code, 1) << r.out;
+  const std::string rule(18, '\xC4'), name_rule(58, '\xC4');
+  EXPECT_TRUE(read_file(b.t / "undesc.txt")
+                  .starts_with(dos("\n\xD6" + rule + "\xD2" + name_rule + "\xB7\n\xBA Area-Number 4711 \xBA " +
+                                   std::string(56, 'N') + " \xBA\n\xD3" + rule + "\xD0" + name_rule + "\xBD\n\n")))
+      << read_file(b.t / "undesc.txt");
   r = b.run(TARNEL_BIN, {"-L", "-A300"});
   ASSERT_EQ(r.code, 1) << r.out;
   EXPECT_EQ(read_file(b.t / "undesc.txt"), dos("\n" + box(300, "Many file echoes", kShape) + "\n" +

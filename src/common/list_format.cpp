@@ -32,7 +32,8 @@ bool has_adopt_comment(std::string_view description, const std::vector<std::stri
 std::string area_box(int number, std::string_view name) {
   constexpr char kRule = char(0xC4);
   char cell[32];
-  std::snprintf(cell, sizeof cell, " Area-Number%4d ", number);
+  // A blank always stands between the label and the number.
+  std::snprintf(cell, sizeof cell, number < 1000 ? " Area-Number%4d " : " Area-Number %d ", number);
   const std::string number_cell = cell;
   const std::size_t room = 79 - 3 - number_cell.size() - 2;  // the name's blanks in front and behind
   if (name.size() > room) name = name.substr(0, room);

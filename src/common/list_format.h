@@ -36,8 +36,9 @@ bool has_adopt_comment(std::string_view description, const std::vector<std::stri
 
 // The three lines of area `number`'s box as this system draws it, each ending
 // with "\n": a cell of 17 columns with "Area-Number" and the number in four
-// (a fifth digit widens it), and a cell of 40 for the name, wider for a longer
-// one; a line is at most 79 columns, a longer name is cut.
+// (wider from 1000 on, where a blank stands before the number), and a cell
+// of 40 for the name, wider for a longer one; a line is at most 79 columns,
+// a longer name is cut.
 std::string area_box(int number, std::string_view name);
 
 // The area number of a middle line, read from its column 13.
