@@ -170,7 +170,8 @@ TEST(LinuxBoard, AReplyWithToptAsItsFifthControlLineIsApplied) {
       "\x01TZUTC: 0100\r\x01TOPT 5\r\x01" "FMPT 5\rHello Tarnel,\r\r"
       " T> " + box_middle(1, "Utilities", kShape) + "\r\r"
       " T> NEWUTIL.ZIP     48213 12-20-26 No description\rA handy new utility\r"
-      " T> TOOLBOX.ZIP     30110 12-20-26 [3] Description missing\rAll the tools\r";
+      " T> TOOLBOX.ZIP     30110 12-20-26 [3] Description missing\rAll the tools\r" +
+      std::string(1, '\0');  // the end of a stored message's text
   write_file(b.netmail("3.msg"), std::string(h.raw()) + body);
   RunResult r = b.run(TARNELER_BIN, {});
   ASSERT_EQ(r.code, 0) << r.out;
@@ -178,8 +179,7 @@ TEST(LinuxBoard, AReplyWithToptAsItsFifthControlLineIsApplied) {
   EXPECT_EQ(read_file(b.t / "files/utils/files.bbs"),
             dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
                 " NEWUTIL.ZIP No description (a continuation line)\n"
-                "NEWUTIL.ZIP  A handy new utility\n"
-                "\tNo description: a continuation behind a tab\n"
+                "NEWUTIL.ZIP  A handy new utility\n"  // the new description replaces the whole entry
                 "TOOLBOX.ZIP  [3] All the tools\n"
                 "GONE.ZIP     No description\n"));
   EXPECT_TRUE(read_file(b.netmail("3.msg"))[msg_header::Attribute] & msg_header::kReceived);

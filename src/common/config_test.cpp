@@ -2,6 +2,9 @@
 #include <cstdio>
 
 
+#include <cerrno>
+#include <cstring>
+
 #include "captured_console.h"
 #include "common/config.h"
 #include "common/console.h"
@@ -139,7 +142,7 @@ TEST(Config, FailuresEndTheRun) {
     readCfg("/nonexistent/My.Cfg", Program::Tarnel, cfg);
     FAIL() << "no failure";
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\n\nCannot open '/nonexistent/My.Cfg' Config-File\n");
+    EXPECT_EQ(f.text, "\n\nCannot open '/nonexistent/My.Cfg' Config-File: " + std::string(std::strerror(ENOENT)) + "\n");
   }
 }
 
@@ -165,17 +168,8 @@ TEST(Config, DizWidthIsTarnelersAndANumber) {
 
 namespace {
 
-// One file serves both programs, and a keyword is matched by its beginning: a
-// keyword that began another would take that one's lines.
-TEST(Config, NoKeywordIsTheBeginningOfAnother) {
-  std::vector<std::string_view> all;
-  for (const Keyword* table : {tarnel_config_lines, tarneler_config_lines})
-    for (int i = 0; table[i].length != 0; ++i) all.emplace_back(table[i].text, table[i].length);
-  for (std::string_view a : all)
-    for (std::string_view b : all) {
-      if (equal_ignoring_case(a, b)) continue;
-      EXPECT_FALSE(starts_ignoring_case(b, a)) << a << " begins " << b;
-    }
+// One file serves both programs: each knows the keywords of the own system.
+TEST(Config, BothProgramsKnowTheOwnSystemsKeywords) {
   for (const char* keyword : {"Netmail", "Address", "Sysop", "Area"}) {
     EXPECT_GT(parse(keyword, tarnel_config_lines), 0) << keyword;
     EXPECT_GT(parse(keyword, tarneler_config_lines), 0) << keyword;
@@ -251,6 +245,29 @@ TEST(Address, ZoneNetNodeAndPoint) {
     EXPECT_EQ(parse_address(bad), std::nullopt) << bad;
   EXPECT_EQ(address_text({2, 2454, 100, 0}), "2:2454/100");
   EXPECT_EQ(address_text({2, 2454, 100, 5}), "2:2454/100.5");
+}
+
+TEST(Config, ContinuationMarksAreTarnelersAndTheirOwnKeyword) {
+  EXPECT_EQ(read_config("ContinuationMarks |+   ; ProBoard's marks\n", Program::Tarneler).continuation_marks, "|+");
+  EXPECT_EQ(read_config("continuationmarks |\n", Program::Tarneler).continuation_marks, "|");
+  EXPECT_EQ(read_config("OutFile C:\\A\n", Program::Tarneler).continuation_marks, "");
+  // Another keyword of the same beginning sets no marks.
+  CapturedConsole console;
+  EXPECT_EQ(read_config("ContinuationForm column 32\n", Program::Tarneler).continuation_marks, "");
+  EXPECT_EQ(parse("ContinuationForm column 32", tarneler_config_lines), -1);
+  EXPECT_EQ(parse("Continuation |+", tarneler_config_lines), -1);
+}
+
+// Keywords are matched by their beginning: none may be the beginning of another.
+TEST(Config, NoKeywordIsTheBeginningOfAnother) {
+  std::vector<std::string> all;
+  for (const Keyword* table : {tarnel_config_lines, tarneler_config_lines})
+    for (int i = 0; table[i].length != 0; ++i) all.emplace_back(table[i].text, table[i].length);
+  for (const std::string& a : all)
+    for (const std::string& b : all)
+      if (a.size() < b.size()) {
+        EXPECT_FALSE(starts_ignoring_case(b, a)) << a << " begins " << b;
+      }
 }
 
 }  // namespace

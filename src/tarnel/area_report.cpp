@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "common/counters.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
@@ -30,7 +31,8 @@ class AreaReport {
       : cfg_(cfg), areas_(areas), every_file_(every_file), adopt_(active(cfg.ADOPT)),
         report_(host::resolve(cfg.OUTfile)) {
     if (!out_.replace(report_))
-      fail(format("\n\nCannot open '%s' Output-File\n", shown_path(cfg.OUTfile).c_str()));
+      fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg.OUTfile).c_str(),
+                  failure_reason(cfg.OUTfile, out_.error()).c_str()));
   }
 
   void area(int number) {
@@ -39,6 +41,7 @@ class AreaReport {
     const std::string base = with_separator(dir);
     bool readable = true;
     std::vector<host::FoundEntry> files = host::find_files(base + "*", host::Search::OrdinaryFiles, &readable);
+    area_counted_ = false;
     if (!readable) {
       sayf("\nCannot read the directory %s of area %d - passed over\n", shown_path(dir).c_str(), number);
       return;
@@ -81,9 +84,12 @@ class AreaReport {
                                                                 : description;
         if (every_file_ || list::has_adopt_comment(proper, adopt_)) write_file(number, name, file, description);
       }
-      if (in.failed()) fail(format("\n\nCannot read '%s' Input-File\n", shown_path(list_path).c_str()));
+      if (in.failed())
+        fail(format("\n\nCannot read '%s' Input-File: %s\n", shown_path(list_path).c_str(),
+                    failure_reason(list_path, in.error()).c_str()));
     } else if (host::name_exists(list_host)) {
-      fail(format("\n\nCannot open '%s'Input-File\n", shown_path(list_path).c_str()));
+      fail(format("\n\nCannot open '%s'Input-File: %s\n", shown_path(list_path).c_str(),
+                  failure_reason(list_path, in.error()).c_str()));
     }
     // A file without a line is as undescribed as one with a placeholder.
     const std::string_view placeholder = adopt_.empty() ? std::string_view() : adopt_.front();
@@ -91,9 +97,11 @@ class AreaReport {
       if (!listed[i]) write_file(number, files[i].name, &files[i], placeholder);
   }
 
-  std::uint64_t finish() {
-    if (!out_.commit()) fail(format("\n\nCannot write '%s' Output-File\n", shown_path(cfg_.OUTfile).c_str()));
-    return found_;
+  Extracted finish() {
+    if (!out_.commit())
+      fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg_.OUTfile).c_str(),
+                  failure_reason(cfg_.OUTfile, out_.error()).c_str()));
+    return result_;
   }
 
  private:
@@ -106,7 +114,9 @@ class AreaReport {
 
   void write_file(int number, std::string_view name, const host::FoundEntry* file, std::string_view description) {
     if (!box_written_) write_box(number);
-    say_found(++found_);
+    say_found(++result_.found);
+    if (!area_counted_) ++result_.areas;
+    area_counted_ = true;
     std::string line = file ? report_file_line(name, &file->size, std::time_t(file->mtime), description)
                             : report_file_line(name, nullptr, 0, description);
     // A zero byte would end the text of the report message for the sysop's reader.
@@ -122,8 +132,9 @@ class AreaReport {
   host::FileWriter out_;
   std::string spill_;
   bool box_written_ = false;
+  bool area_counted_ = false;
   std::uint64_t lines_ = 0;
-  std::uint64_t found_ = 0;
+  Extracted result_;
 };
 
 }  // namespace
@@ -141,13 +152,13 @@ std::string report_file_line(std::string_view name, const std::uint64_t* size, s
          std::string(description) + "\n";
 }
 
-std::uint64_t search_areas(const Config& cfg, const AreaTable& areas) {
+Extracted search_areas(const Config& cfg, const AreaTable& areas) {
   AreaReport report(cfg, areas, false);
   for (int n = 1; n <= areas.last(); ++n) report.area(n);
   return report.finish();
 }
 
-std::uint64_t search_one_area(const Config& cfg, const AreaTable& areas, std::int16_t area) {
+Extracted search_one_area(const Config& cfg, const AreaTable& areas, std::int16_t area) {
   AreaReport report(cfg, areas, true);
   if (areas.directory(area).empty()) sayf("\nArea %d has no directory", area);
   report.area(area);

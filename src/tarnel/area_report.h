@@ -9,6 +9,7 @@
 
 #include "common/config.h"
 #include "common/system_files.h"
+#include "tarnel/extraction.h"  // Extracted
 
 // A line of the report for a file, in the layout of the board's list: the
 // name in 12 columns, its size and its date (MM-DD-YY, local time) and the
@@ -23,9 +24,9 @@ std::string report_file_line(std::string_view name, const std::uint64_t* size, s
 // carries an adopt comment, and every plain file of the directory that has no
 // line at all (with the first adopt comment as its description), under its
 // area's box. Continuation lines (beginning with a blank or a tab) are passed
-// over. Gives the number of file lines written (found).
-std::uint64_t search_areas(const Config& cfg, const AreaTable& areas);
+// over. Gives what was written.
+Extracted search_areas(const Config& cfg, const AreaTable& areas);
 
 // Single-area mode: every file of area `area`, from its lines and its
 // directory, under the area's box (written even when no file follows).
-std::uint64_t search_one_area(const Config& cfg, const AreaTable& areas, std::int16_t area);
+Extracted search_one_area(const Config& cfg, const AreaTable& areas, std::int16_t area);
