@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "area_box.h"
+#ifdef TARNEL_HAVE_LIBARCHIVE
+#include "archive_writer.h"
+#endif
 #include "common/msg_header.h"
 #include "program_output.h"
 #include "sysfile_builder.h"
@@ -196,6 +199,42 @@ TEST(LinuxBoard, ForeignListModeReachesAreasAbove200) {
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_EQ(read_file(b.t / "files/echo/files.bbs"), dos("ECHO.ZIP     The echo's own description\n"));
 }
+
+// A file that the report names without any line (reported with the first
+// adopt comment) gets its line from a foreign list; one whose line went since
+// a report that showed a real description does not.
+TEST(LinuxBoard, AReportedFileWithoutLineGetsItsLineFromAForeignList) {
+  LinuxBoard b;
+  ASSERT_EQ(b.run(TARNEL_BIN, {"-L"}).code, 1);
+  write_file(b.t / "other.lst", dos("LOOSE.ARJ           7 12-20-26 A loose archive of tools\n"
+                                    "GONE.ZIP            1 12-20-26 A file that is not there\n"
+                                    "TETRIS.ZIP      55810 12-20-26 Tetris clone with sound\n"));
+  write_file(b.t / "tarnel.cfg", read_file(b.t / "tarnel.cfg") + dos("FromList " + b.t / "other.lst\n"));
+  RunResult r = b.run(TARNELER_BIN, {"--quiet", "-F"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nArea 1 LOOSE.ARJ: no line -> A loose archive of tools")) << r.out;
+  EXPECT_EQ(read_file(b.t / "files/utils/files.bbs"),
+            dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
+                " NEWUTIL.ZIP No description (a continuation line)\n"
+                "NEWUTIL.ZIP  No description\n"
+                "\tNo description: a continuation behind a tab\n"
+                "TOOLBOX.ZIP  [3] Description missing\n"
+                "GONE.ZIP     A file that is not there\n"
+                "LOOSE.ARJ    A loose archive of tools\n"));
+  EXPECT_EQ(read_file(b.t / "files/games/FILES.BBS"), dos("TETRIS.ZIP   Tetris clone with sound\n"));
+}
+
+#ifdef TARNEL_HAVE_LIBARCHIVE
+TEST(LinuxBoard, AReportedFileWithoutLineGetsItsLineFromItsDiz) {
+  LinuxBoard b;
+  write_file(b.t / "files/games/NEWARC.ZIP", archive_of({{"FILE_ID.DIZ", "A new game\r\nin two lines\r\n"},
+                                                         {"GAME.EXE", "MZ"}}));
+  ASSERT_EQ(b.run(TARNEL_BIN, {"-L", "-A12"}).code, 1);
+  RunResult r = b.run(TARNELER_BIN, {"--quiet", "--archives"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(read_file(b.t / "files/games/FILES.BBS"), dos("NEWARC.ZIP   A new game in two lines\n"));
+}
+#endif
 
 // A bad Area line is refused with its line number by both programs, before
 // anything else is read.

@@ -19,6 +19,9 @@ struct file_entry {
   // -F and --archives: the description the report shows for the file. Its
   // line is replaced only while it still holds that one.
   std::optional<std::string> reported;
+  // The report shows an adopt comment for it: a file of the area without any
+  // line is reported so, and gets its line with the description found.
+  bool reported_undescribed = false;
 };
 
 // The work list, in creation order; the list owns its entries.
