@@ -9,7 +9,7 @@
 
 // One file to act on: a new description, a move to another area, or deletion.
 struct file_entry {
-  std::int16_t area = 0;      // area (1..200) whose directory holds the file
+  std::int16_t area = 0;      // area (1..32767) whose directory holds the file
   std::int16_t move_to = 0;   // target area of a move; 0 = no move
   std::uint16_t kill = 0;     // non-zero = delete
   bool found = false;         // foreign list mode and --archives: a description was found for it
