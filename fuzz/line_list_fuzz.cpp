@@ -1,7 +1,8 @@
 // The files.bbs line list against a plain walk of its lines: after every
-// operation it holds the same lines as a vector changed by line_matches (a
-// change or a removal taking the whole entry: the line and the blank-led
-// lines below it), and find() gives the first line that line_matches accepts.
+// operation it holds the same lines as a vector changed by line_matches, and
+// find() gives the first line that line_matches accepts. A file's entry is its
+// line and the blank-led lines below it: a change or a removal takes the whole
+// entry, and a continuation line is never a file's line.
 //
 // Input: a sequence of operations, each an operation byte and its arguments.
 // Names are mostly taken from the lines held (in another case, cut short or
@@ -50,17 +51,22 @@ bool matches(std::string_view line, std::string_view name, bool same_spelling) {
   return line_matches(line, name) && (!same_spelling || line.starts_with(name));
 }
 
-// A file's entry is its line and the blank-led lines directly below it.
-bool continues(std::string_view line) { return !line.empty() && (line.front() == ' ' || line.front() == '\t'); }
-std::size_t entry_end(const Walk& walk, std::size_t at) {
-  for (++at; at < walk.size() && continues(walk[at]); ++at) {
+bool continues(const std::string& line) { return !line.empty() && (line.front() == ' ' || line.front() == '\t'); }
+
+bool heads_entry(const Walk& walk, std::size_t i, std::string_view name, bool same_spelling) {
+  return (i == 0 || !continues(walk[i])) && matches(walk[i], name, same_spelling);
+}
+
+// The line after the entry that begins at `i`.
+std::size_t entry_end(const Walk& walk, std::size_t i) {
+  for (++i; i < walk.size() && continues(walk[i]); ++i) {
   }
-  return at;
+  return i;
 }
 
 std::size_t first_match(const Walk& walk, std::string_view name, bool same_spelling) {
   for (std::size_t i = 0; i < walk.size(); ++i)
-    if (matches(walk[i], name, same_spelling)) return i;
+    if (heads_entry(walk, i, name, same_spelling)) return i;
   return walk.size();
 }
 
@@ -71,10 +77,6 @@ void expect_same(const LineList& list, const Walk& walk) {
 }
 
 }  // namespace
-
-// A file's name never begins with a blank: such a name would match a
-// continuation line, which belongs to the entry above it.
-bool usable(std::string_view name) { return !continues(name); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Steering in(data, size);
@@ -101,13 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2: {
         std::string name = name_for(in, walk);
         std::string description(in.take(in.byte() % 16));
-        if (!usable(name)) break;
         list.change_line(name, description, same_spelling);
-        // A new line keeps the download counter of the old one; the entry's further lines go.
-        for (std::size_t i = 0; i < walk.size(); ++i) {
-          if (!matches(walk[i], name, same_spelling)) continue;
-          walk[i] = files_bbs_line(name, described(walk[i], name, description));
-          walk.erase(walk.begin() + long(i) + 1, walk.begin() + long(entry_end(walk, i)));
+        // A new line keeps the download counter of the old one, and the entry's further lines go.
+        std::vector<std::size_t> heads;
+        for (std::size_t i = 0; i < walk.size(); ++i)
+          if (heads_entry(walk, i, name, same_spelling)) heads.push_back(i);
+        std::size_t dropped = 0;
+        for (std::size_t head : heads) {
+          const std::size_t at = head - dropped;
+          walk[at] = files_bbs_line(name, described(walk[at], name, description));
+          const std::size_t end = entry_end(walk, at);
+          dropped += end - at - 1;
+          walk.erase(walk.begin() + long(at + 1), walk.begin() + long(end));
         }
         break;
       }
@@ -130,7 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 4: {
         std::string name = name_for(in, walk);
-        if (!usable(name)) break;
         list.delete_orphan(name, same_spelling);
         if (std::size_t at = first_match(walk, name, same_spelling); at < walk.size())
           walk.erase(walk.begin() + long(at), walk.begin() + long(entry_end(walk, at)));

@@ -6,6 +6,7 @@
 #include "common/banner.h"
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/list_format.h"
 #include "common/text.h"
 #include "host/archive_access.h"
 #include "host/dos_path.h"
@@ -34,7 +35,13 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (lists) say("\nWorking from foreign list(s)");
   sayf("\nI hope I'll find some entrys for %s", report.c_str());
   sayf("\nReading %s", report.c_str());
-  const std::uint64_t found = search_tarnel_list(report, work);
+  const std::uint64_t found = search_tarnel_list(report, work, run.sys.files_ra.last());
+  const std::vector<std::string_view> adopt = active(run.cfg.ADOPT);
+  for (file_entry& entry : work) {
+    std::string_view shows = entry.reported ? std::string_view(*entry.reported) : std::string_view();
+    if (shows.starts_with('[')) shows = list::description_behind_counter(shows);
+    entry.reported_undescribed = list::has_adopt_comment(shows, adopt);
+  }
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
   std::uint64_t adopted = 0;

@@ -87,7 +87,7 @@ void delete_nonsens(EntryList& work) {
   work.remove_if([](const file_entry& e) { return !e.found; });
 }
 
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, int last_area) {
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
   if (!in.open(host::resolve(path)))
@@ -121,7 +121,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
       sayf("\nSkipping %s - not a file name\n", shown(entry.name).c_str());
       continue;
     }
-    if (area < 1 || area > AreaTable::kAreas) {
+    if (area < 1 || area > last_area) {
       sayf("\nSkipping %s - area %d does not exist\n", shown(entry.name).c_str(), area);
       continue;
     }

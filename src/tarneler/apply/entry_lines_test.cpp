@@ -130,18 +130,18 @@ TEST(EntryLines, ContinuationRule) {
 
 namespace {
 
-// A name that matches blank-led lines (the empty one does) finds further
-// lines of an entry among its matches: each goes once, with its entry.
-TEST(EntryLinesEdge, AMatchAmongAnEarlierMatchsFurtherLinesGoesWithThem) {
+// A name that would match blank-led lines (the empty one does) never takes
+// an entry's further lines for a file's line: they stay with their entry.
+TEST(EntryLinesEdge, FurtherLinesAreNeverAFilesLine) {
   LineList list;
-  for (const char* line : {"A.ZIP      x\n", " first further line\n", " second further line\n", "B.ZIP      y\n"})
-    list.store(line);
-  ASSERT_TRUE(list.change_line("", "new"));
+  const std::vector<std::string> lines = {"A.ZIP      x\n", " first further line\n", " second further line\n",
+                                          "B.ZIP      y\n"};
+  for (const std::string& line : lines) list.store(line);
+  EXPECT_FALSE(list.change_line("", "new"));
+  EXPECT_FALSE(list.delete_orphan(""));
   std::vector<std::string> texts;
   for (const bbs_line& line : list.lines()) texts.push_back(line.text);
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0], "A.ZIP      x\n");
-  EXPECT_EQ(texts[2], "B.ZIP      y\n");
+  EXPECT_EQ(texts, lines);
 }
 
 }  // namespace

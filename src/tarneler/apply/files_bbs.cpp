@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <unordered_set>
 
 #include "common/console.h"
 #include "common/failure_reason.h"
@@ -164,8 +163,10 @@ std::vector<LineList::Lines::iterator> LineList::matching(std::string_view name,
     auto at = index_.find(folded_word(name));
     if (at != index_.end()) found = at->second;
   } else {
+    // A continuation line belongs to the entry above it and names no file.
     for (auto line = lines_.begin(); line != lines_.end(); ++line)
-      if (line_matches(line->text, name)) found.push_back(line);
+      if (line_matches(line->text, name) && (line == lines_.begin() || !rule_.continues(line->text)))
+        found.push_back(line);
   }
   if (same_spelling)
     std::erase_if(found, [&](Lines::iterator line) { return !line->text.starts_with(name); });
@@ -202,13 +203,8 @@ std::optional<LineList::Entry> LineList::change_line(std::string_view name, std:
   Entry first;
   for (auto line = found.front(), end = entry_end(line); line != end; ++line) first.push_back(line->text);
   // The sysop typed the new description whole: the old one's further lines go.
-  // A match among the further lines of an earlier one (a name that matches a
-  // blank-led line) goes with them and is not touched again.
-  std::unordered_set<const bbs_line*> gone;
   for (auto line : found) {
-    if (gone.count(&*line)) continue;
     line->text = files_bbs_line(name, described(line->text, name, description));
-    for (auto l = std::next(line), end = entry_end(line); l != end; ++l) gone.insert(&*l);
     drop_continuation(line);
   }
   // A name the index cannot answer for: the written lines may begin with another name.
