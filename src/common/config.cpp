@@ -31,6 +31,7 @@ void set_ext(Config& cfg, std::string_view line) {
 }
 void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
+void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
 
 // An entry of a keyword table: its whole text is compared.
 constexpr Keyword keyword(const char* text, void (*set)(Config&, std::string_view)) {
@@ -41,11 +42,12 @@ constexpr Keyword kEnd{0, "", nullptr};
 }  // namespace
 
 const Keyword tarnel_config_lines[] = {keyword("XlistFile", set_xlist), keyword("OutFile", set_out),
-                                       keyword("AdoptComment", set_adopt), keyword("ProcessDay", set_days), kEnd};
+                                       keyword("AdoptComment", set_adopt), keyword("ProcessDay", set_days),
+                                       keyword("Charset", set_charset),   kEnd};
 const Keyword tarneler_config_lines[] = {
     keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
     keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
-    kEnd};
+    keyword("Charset", set_charset),   kEnd};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;
@@ -76,6 +78,11 @@ std::size_t parse_diz_width(std::string_view value) {
   if (!valid || width < 1 || width > 65535)
     fail(format("\nDizWidth '%s' is not a number of characters from 1 to 65535", shown(value).c_str()) + kEditHint);
   return width;
+}
+
+Charset parse_charset(std::string_view value) {
+  if (std::optional<Charset> set = charset_named(value)) return *set;
+  fail(format("\nCharset '%s' is not one of CP437, CP850, CP866, LATIN-1, UTF-8", shown(value).c_str()) + kEditHint);
 }
 
 std::uint32_t parse_days(std::string_view value) {

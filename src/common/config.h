@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
+
 enum class Program { Tarnel, Tarneler };
 
 // At most this many adopt comments, extensions and foreign lists.
@@ -24,6 +26,7 @@ struct Config {
   std::vector<std::string> INLIST;    // tarneler: foreign lists, command line first
   std::uint32_t days = 0x7F;          // tarnel: process days, Monday = 0x01 .. Sunday = 0x40
   std::size_t DIZwidth = 254;         // tarneler --archives: the longest description taken from a DIZ
+  Charset charset = Charset::CP437;   // both: the set of the board's files.bbs, lists and report
 };
 
 // The entries of a table up to its first empty one.
@@ -54,6 +57,9 @@ void add_foreign_list(Config& cfg, std::string path);
 // The width of a DizWidth value: a number of characters from 1 to 65535.
 // Ends the run for anything else.
 std::size_t parse_diz_width(std::string_view value);
+
+// The set a Charset value names. Ends the run for a name not known.
+Charset parse_charset(std::string_view value);
 
 // The process days of a ProcessDay value ("Mon,Thu").
 std::uint32_t parse_days(std::string_view value);

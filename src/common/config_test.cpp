@@ -4,6 +4,7 @@
 #include "common/config.h"
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/text.h"
 #include "test_support.h"
 
 namespace {
@@ -156,6 +157,44 @@ TEST(Config, DizWidthIsTarnelersAndANumber) {
                   "' is not a number of characters from 1 to 65535\nEdit your CFG File a little bit to run this "
                   "programm\n\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Config, CharsetNamesTheBoardsSetInBothPrograms) {
+  struct Case {
+    const char* value;
+    Charset set;
+  } cases[] = {{"CP437", Charset::CP437},  {"ibmpc", Charset::CP437}, {"CP850", Charset::CP850},
+               {"cp866", Charset::CP866},  {"LATIN-1", Charset::Latin1}, {"utf-8", Charset::Utf8}};
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    EXPECT_EQ(read_config("OutFile C:\\A\n", program).charset, Charset::CP437);
+    for (const auto& c : cases)
+      EXPECT_EQ(read_config(std::string("Charset ") + c.value + "   ; the board's\n", program).charset, c.set)
+          << c.value;
+    for (const char* bad : {"KOI8-R", "UTF8", "", "CP437 2"}) {
+      SCOPED_TRACE(bad);
+      EXPECT_EQ(failure_of(std::string("Charset ") + bad + "\n", program),
+                std::string("\nCharset '") + bad +
+                    "' is not one of CP437, CP850, CP866, LATIN-1, UTF-8\nEdit your CFG File a little bit to run "
+                    "this programm\n\n");
+    }
+  }
+}
+
+// The reader matches a line by the beginning of its keyword, and every line
+// goes to both programs' tables: no keyword may begin another.
+TEST(Config, NoKeywordBeginsAnother) {
+  std::vector<std::string> words;
+  for (const Keyword* table : {tarnel_config_lines, tarneler_config_lines})
+    for (int i = 0; table[i].length != 0; ++i) words.emplace_back(table[i].text, table[i].length);
+  for (const std::string& a : words)
+    for (const std::string& b : words)
+      if (!equal_ignoring_case(a, b)) {
+        EXPECT_FALSE(starts_ignoring_case(b, a)) << a << " begins " << b;
+      }
 }
 
 }  // namespace

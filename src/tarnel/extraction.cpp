@@ -36,11 +36,13 @@ class Extraction {
     return true;
   }
 
+  // The box in the board's character set, whichever form the list drew it in.
   void write_box(const std::string& top, const std::string& middle, const std::string& bottom) {
+    const bool utf8 = cfg_.charset == Charset::Utf8;
     out_.text("\n");
-    write(top);
-    write(middle);
-    write(bottom);
+    write(list::box_line_for(top, utf8));
+    write(list::box_line_for(middle, utf8));
+    write(list::box_line_for(bottom, utf8));
     out_.text("\n");
   }
 
@@ -84,7 +86,7 @@ std::uint64_t search_xlist(const Config& cfg) {
   bool middle_seen = false, box_written = false;
   while (run.next(line)) {
     if (line[0] == ' ' || line.size() < list::kDescriptionColumn) continue;
-    switch (line[0]) {
+    switch (list::leading(line)) {
       case list::kBoxTop: top = line; box_written = false; continue;
       case list::kBoxMiddle: middle = line; middle_seen = true; box_written = false; continue;
       case list::kBoxBottom: bottom = line; box_written = false; continue;
@@ -106,7 +108,7 @@ std::uint64_t search_area(const Config& cfg, std::int16_t area) {
   std::string top, middle, bottom;
   std::string_view line;
   while (run.next(line)) {
-    switch (line[0]) {
+    switch (list::leading(line)) {
       case list::kBoxTop: top = line; continue;
       case list::kBoxMiddle: middle = line; continue;
       case list::kBoxBottom: bottom = line; break;
@@ -117,7 +119,7 @@ std::uint64_t search_area(const Config& cfg, std::int16_t area) {
     run.write_box(top, middle, bottom);
     while (run.next(line)) {
       if (line[0] == ' ' || line[0] == '-') continue;
-      if (line[0] == list::kBoxTop) break;  // the next area begins
+      if (list::leading(line) == list::kBoxTop) break;  // the next area begins
       run.write_file_line(line);
     }
     break;

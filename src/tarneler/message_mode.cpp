@@ -66,7 +66,7 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
     fail(format("\nError opening '%s'", path.c_str()));
   say("\n");
-  EntryList work = parse_reply_text(body);
+  EntryList work = parse_reply_text(body, run.cfg.charset);
   body.close();
   if (work.empty()) {
     // Perhaps the sysop's editor wrote it in a form not understood: it stays for him to see.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/charset.h"
 #include "common/system_files.h"
 #include "host/dos_file.h"
 #include "tarneler/file_entry.h"
@@ -41,8 +42,11 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 // expected, an area header line, a line that has the form of a file line and,
 // once the reply's file lines have come quoted, a quoted line leave the file
 // line without entry (the console names it) and are taken as what they are.
+// The answers are taken in the set the reply's CHRS control line names (code
+// page 437 without one) and put into the board's set.
 class ReplyParser {
  public:
+  explicit ReplyParser(Charset board = Charset::CP437);
   // One whole line of the text, with or without its line feed.
   void line(std::string_view text);
   // The work list. A file line still waiting for its answer gets no entry.
@@ -51,10 +55,13 @@ class ReplyParser {
  private:
   enum class State { BeforeFirstArea, ExpectingFileLine, ExpectingAnswer };
 
+  void control_line(std::string_view text);
   void area_header(std::string_view text);
   void answer(std::string_view text);
   void no_answer();
 
+  Charset board_;
+  Converter answers_;  // from the reply's set into the board's
   State state_ = State::BeforeFirstArea;
   bool quoted_file_lines_ = false;
   std::int16_t area_ = 0;
@@ -63,5 +70,6 @@ class ReplyParser {
   EntryList work_;
 };
 
-// Reads a reply's text to its end and gives its work list.
-EntryList parse_reply_text(host::TextReader& body);
+// Reads a reply's text to its end and gives its work list, its answers in
+// the board's set.
+EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437);

@@ -94,6 +94,7 @@ class Planner {
     step.area = area;
     step.name = entry.name;
     step.description = entry.description;
+    step.unmapped = entry.unmapped;
     if (!is_plain_name(entry.name)) {
       sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
       return;
@@ -257,7 +258,7 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       step.failed = any_failed = true;
       continue;
     }
-    sayf("\nArea %d %s: moved to area %d", step.area, name, step.move_to);
+    sayf("\nArea %d %s: moved to area %d%s", step.area, name, step.move_to, step.unmapped.c_str());
   }
   return any_failed;
 }
@@ -284,8 +285,8 @@ RenderedPlan render(const Plan& plan) {
           std::string was(description_part(*old, step.name));
           std::string now = described(*old, step.name, step.description);
           if (was != now)
-            r.changes[step.list] += format("\nArea %d %s: %s -> %s", step.area, step.name.c_str(),
-                                           shown(was).c_str(), shown(now).c_str());
+            r.changes[step.list] += format("\nArea %d %s: %s -> %s%s", step.area, step.name.c_str(),
+                                           shown(was).c_str(), shown(now).c_str(), step.unmapped.c_str());
           break;
         }
         case Kind::Kill:
