@@ -217,7 +217,13 @@ TEST_F(CharsetBoard, ReportFromAUtf8ListKeepsItsBoxInUtf8) {
 
 TEST_F(CharsetBoard, ForeignListsInUtf8AndCp437IntoAUtf8Board) {
   config("Charset UTF-8\nFromList C:\\LISTS\\NEW.LST\nFromList C:\\LISTS\\OLD.LST\n");
+  // Boxes this wide are longer in UTF-8 than a piece of the report is read in.
+  constexpr BoxShape kWide{17, 80};
+  put("BBS/ALLFILES.LST", dos(box(1, "Utilities", kWide) + "\n" + list_line("NEWUTIL.ZIP", "No description") +
+                              list_line("TOOLBOX.ZIP", "No description") + "\n" + box(2, "Games", kWide) + "\n" +
+                              list_line("NEWGAME.ZIP", "No description")));
   ASSERT_EQ(run(TARNEL_BIN, {"-L"}).code, 1);
+  ASSERT_GT(get("BBS/UNDESC.TXT").find('\n', 2) - 2, 254u);  // behind the report's empty first line
   // A list written in UTF-8 throughout, box and all.
   put("LISTS/NEW.LST", dos("Files of a UTF-8 system\n\n" + utf8_box(box(7, "Werkzeuge", kShape)) + "\n" +
                            list_line("NEWUTIL.ZIP", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln") + "\n"));
@@ -226,6 +232,7 @@ TEST_F(CharsetBoard, ForeignListsInUtf8AndCp437IntoAUtf8Board) {
                            list_line("TOOLBOX.ZIP", "Werkzeugkiste")));
   RunResult r = run(TARNELER_BIN, {"-F"});
   EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_FALSE(holds(r.out, "Skipping")) << r.out;
   EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"),
             dos("NEWUTIL.ZIP  Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\nTOOLBOX.ZIP  Werkzeugkiste\n"));
   EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), dos("NEWGAME.ZIP  F\xC3\xBCr Spieler \xC2\xBD\n"));
