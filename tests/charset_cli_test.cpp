@@ -124,6 +124,8 @@ TEST_F(CharsetBoard, ReplyInCp437IntoAUtf8Board) {
   EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"),
             dos("NEWUTIL.ZIP  F\xC3\xBCr Spiele \xC2\xBD Preis\nTOOLBOX.ZIP  No description\n"));
   EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), dos("NEWGAME.ZIP  Sch\xC3\xB6nes Spiel\n"));
+  // The console shows code page 437, as it always did.
+  EXPECT_TRUE(holds(r.out, "\nArea 1 NEWUTIL.ZIP: No description -> F\x81r Spiele \xAB Preis\n")) << r.out;
 }
 
 TEST_F(CharsetBoard, ReplyInUtf8IntoACp437Board) {

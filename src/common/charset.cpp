@@ -105,3 +105,20 @@ std::string unmapped_note(std::size_t unmapped, Charset set) {
   return format(" (%zu %s not in %s written as '?')", unmapped, unmapped == 1 ? "character" : "characters",
                 charset_name(set));
 }
+
+namespace {
+std::unique_ptr<Converter>& console_converter() {
+  static std::unique_ptr<Converter> converter;  // none for a board in code page 437
+  return converter;
+}
+}  // namespace
+
+void set_console_board_charset(Charset board) {
+  console_converter() = board == Charset::CP437 ? nullptr : std::make_unique<Converter>(board, Charset::CP437);
+}
+
+std::string shown_board_text(std::string_view text) {
+  if (!console_converter()) return shown(text);
+  std::size_t unmapped;
+  return shown(console_converter()->convert(text, unmapped));
+}

@@ -71,3 +71,13 @@ class Converter {
 // characters of it are not in `set`: " (2 characters not in CP437 written as '?')";
 // empty for none.
 std::string unmapped_note(std::size_t unmapped, Charset set);
+
+// The console shows code page 437 (the terminal puts it into its own set).
+// Texts of a board in another set are converted for it: set once the
+// configuration is read.
+void set_console_board_charset(Charset board);
+
+// A text of the board (a description from its files.bbs) as the console
+// shows it: in code page 437, a character that set lacks and every control
+// character as '?'.
+std::string shown_board_text(std::string_view text);

@@ -96,4 +96,13 @@ TEST(Charset, NoteOfTheChangeLine) {
   EXPECT_EQ(unmapped_note(3, Charset::Latin1), " (3 characters not in LATIN-1 written as '?')");
 }
 
+TEST(Charset, BoardTextsOnTheConsoleAreCodePage437) {
+  set_console_board_charset(Charset::Utf8);
+  EXPECT_EQ(shown_board_text("F\u00FCr \u041F\x1B[2J"), "F\x81r ??[2J");
+  set_console_board_charset(Charset::CP866);
+  EXPECT_EQ(shown_board_text("\x8F \xB0\xBA"), "? \xB0\xBA");
+  set_console_board_charset(Charset::CP437);
+  EXPECT_EQ(shown_board_text("F\x81r\x01"), "F\x81r?");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/banner.h"
+#include "common/charset.h"
 #include "common/command_line.h"
 #include "common/console.h"
 #include "common/fatal.h"
@@ -31,6 +32,7 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   for (const std::string& list : run.opts.lists) add_foreign_list(run.cfg, list);
   run.sys = read_system_files(Program::Tarneler);
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
+  set_console_board_charset(run.cfg.charset);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())
     sayf("\nNo Password in %s - no reply can match", run.opts.config_name.c_str());

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/charset.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
@@ -286,7 +287,8 @@ RenderedPlan render(const Plan& plan) {
           std::string now = described(*old, step.name, step.description);
           if (was != now)
             r.changes[step.list] += format("\nArea %d %s: %s -> %s%s", step.area, step.name.c_str(),
-                                           shown(was).c_str(), shown(now).c_str(), step.unmapped.c_str());
+                                           shown_board_text(was).c_str(), shown_board_text(now).c_str(),
+                                           step.unmapped.c_str());
           break;
         }
         case Kind::Kill:
