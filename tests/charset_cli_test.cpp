@@ -128,6 +128,24 @@ TEST_F(CharsetBoard, ReplyInCp437IntoAUtf8Board) {
   EXPECT_TRUE(holds(r.out, "\nArea 1 NEWUTIL.ZIP: No description -> F\x81r Spiele \xAB Preis\n")) << r.out;
 }
 
+// The whole cycle on a board in UTF-8, the reply written by the sample script,
+// which keeps the report's CHRS line as an editor does.
+TEST_F(CharsetBoard, MessageCycleOnAUtf8Board) {
+  config("Charset UTF-8\n");
+  put("BBS/FILES/UTILS/FILES.BBS", "NEWUTIL.ZIP  No description\nTOOLBOX.ZIP  No description\n");
+  ASSERT_EQ(run(TARNEL_BIN, {"-O"}).code, 1);
+  put("answers.txt", "NEWUTIL.ZIP  Gr\u00FC\u00DFe aus K\u00F6ln\nNEWGAME.ZIP  $MOVE 1,\u041F\u0440\u0438\u0432\u0435\u0442\n");
+  RunResult script = run_program("/bin/sh", {"-c", std::string("exec bash '") + SAMPLE_DIR +
+                                                       "/reply/write_reply.sh' --initials FD/NETMAIL Secret answers.txt"},
+                                 root.path());
+  ASSERT_EQ(script.code, 0) << script.err;
+  RunResult r = run(TARNELER_BIN, {});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), "NEWUTIL.ZIP  Gr\u00FC\u00DFe aus K\u00F6ln\nTOOLBOX.ZIP  No description\n"
+                                              "NEWGAME.ZIP  \u041F\u0440\u0438\u0432\u0435\u0442\n");
+  EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), "");
+}
+
 TEST_F(CharsetBoard, ReplyInUtf8IntoACp437Board) {
   // The box as the editor drew it, in UTF-8.
   reply("\x01MSGID: 2:241/123 1\r\n\x01" "CHRS: UTF-8 4\r\n" +
