@@ -151,8 +151,8 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       std::string_view description = list::description_of(line);
       if (!is_really_describe(description, search.adopt)) continue;
       entry->description = description;
-      if (!entry->found) taken.push_back(entry);
       entry->found = true;
+      taken.push_back(entry);
       say_found(++adopted);
     }
     if (in.failed()) sayf("\nCannot read all of %s", path.c_str());
