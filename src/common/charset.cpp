@@ -76,6 +76,44 @@ void Utf8Check::feed(std::string_view piece) {
   }
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of `text`; 0
+// when none begins there.
+std::size_t well_formed_length(std::string_view text) {
+  Utf8Check check;
+  for (std::size_t n = 1; n <= 4 && n <= text.size(); ++n) {
+    check.feed(text.substr(n - 1, 1));
+    if (check.valid()) return n;
+  }
+  return 0;
+}
+
+// UTF-8 into UTF-8: every ill-formed sequence becomes '?' (iconv lets code
+// points above U+10FFFF through). A broken character is stepped over as iconv's
+// are: its lead byte and the continuation bytes it announces.
+std::string well_formed(std::string_view text, std::size_t& unmapped) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (std::size_t n = well_formed_length(text.substr(i)); n > 0) {
+      out += text.substr(i, n);
+      i += n;
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t want = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC0 && lead <= 0xDF ? 2 : 1;
+    std::size_t n = 1;
+    while (n < want && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    i += n;
+    out += '?';
+    ++unmapped;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool is_utf8(std::string_view text) {
   Utf8Check check;
   check.feed(text);
@@ -83,8 +121,7 @@ bool is_utf8(std::string_view text) {
 }
 
 Converter::Converter(Charset from, Charset to) : from_(from), to_(to) {
-  // UTF-8 into UTF-8 still goes through: a broken sequence must not reach the board.
-  if (from == to && from != Charset::Utf8) return;
+  if (from == to) return;
   recoder_ = std::make_unique<host::Recoder>(named(from).iconv_name, named(to).iconv_name);
   if (!recoder_->ok())
     fail(format("\nThis system cannot convert texts from %s to %s\n", charset_name(from), charset_name(to)));
@@ -96,6 +133,8 @@ Converter& Converter::operator=(Converter&&) noexcept = default;
 
 std::string Converter::convert(std::string_view text, std::size_t& unmapped) {
   unmapped = 0;
+  // UTF-8 into UTF-8 still is checked: a broken sequence must not reach the board.
+  if (from_ == Charset::Utf8 && to_ == Charset::Utf8) return well_formed(text, unmapped);
   if (!recoder_) return std::string(text);
   return recoder_->convert(text, '?', unmapped);
 }

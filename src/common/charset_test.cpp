@@ -72,6 +72,9 @@ TEST(Charset, ConversionsAndTheCharactersASetLacks) {
       // A broken sequence is one character stepped over; one cut short at the end as well.
       {Charset::Utf8, Charset::CP437, "a\xE2\x82 b \xBA c\xC3", "a? b ? c?", 3},
       {Charset::Utf8, Charset::Utf8, "ok \u00FC, bad \xFF.", "ok \u00FC, bad ?.", 1},
+      // Above U+10FFFF: no character at all, in either target.
+      {Charset::Utf8, Charset::Utf8, "a\xF5\x95\x95\x89" "b\xED\xA0\x80", "a?b?", 2},
+      {Charset::Utf8, Charset::CP437, "a\xF5\x95\x95\x89" "b", "a?b", 1},
       {Charset::CP866, Charset::Utf8, "\x8F\xE0\xA8\xA2\xA5\xE2", "\u041F\u0440\u0438\u0432\u0435\u0442", 0},
       {Charset::Utf8, Charset::CP866, "\u041F\u0440\u0438 \u00FC", "\x8F\xE0\xA8 ?", 1},
       {Charset::CP850, Charset::Latin1, "\x81\xD0\xC4", "\xFC\xF0?", 1},
