@@ -94,7 +94,9 @@ class CharsetBoard : public testing::Test {
     r.set_word(msg_header::origNet, 241);
     r.set_word(msg_header::origNode, 123);
     r.set_word(msg_header::Attribute, msg_header::kPrivate);
-    put("FD/NETMAIL/5.MSG", std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()) + body);
+    // The zero byte that ends a stored message's text: the reply is whole.
+    put("FD/NETMAIL/5.MSG",
+        std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()) + body + std::string(1, '\0'));
   }
 
   // The quoted report, box and file line, with `answer` under the file line;
