@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -134,11 +135,11 @@ bool ContinuationRule::continues(std::string_view line) const {
   return !rest.empty() && marks.find(rest.front()) != std::string::npos;
 }
 
-bool LineList::read_host_file(const std::string& host_path, std::string* why) {
+bool LineList::read_host_file(const std::string& host_path, ReadFailure* why) {
   free_memory();
   host::TextReader in;
   if (!in.open(host_path, host::TextReader::Rules::Lines)) {
-    if (why) *why = in.error_text();
+    if (why) *why = ReadFailure{in.error()};
     return false;
   }
   // Whole lines, so that the middle of a long line never passes for a name.
@@ -146,8 +147,8 @@ bool LineList::read_host_file(const std::string& host_path, std::string* why) {
   while (in.read_piece(line, std::string::npos)) store(line);
   // A read error taken for the end would write back a file cut short.
   if (in.failed()) {
-    if (why) *why = in.error_text();
     free_memory();
+    if (why) *why = ReadFailure{in.error()};
     return false;
   }
   return true;
@@ -157,9 +158,12 @@ void LineList::write_host_file(const std::string& host_path, const std::string& 
   // Sysops on Linux keep their files.bbs with LF line ends: it stays so.
   const bool lf = first_line_ends_in_lf(host_path);
   host::FileWriter out;
-  if (!out.replace(host_path)) fail(format("\ncannot open %s", shown.c_str()));
+  auto cannot_write = [&] {
+    fail(format("\ncannot write %s: %s\n", shown.c_str(), failure_reason(shown, out.error()).c_str()));
+  };
+  if (!out.replace(host_path)) cannot_write();
   for (const bbs_line& line : lines_) lf ? out.raw(line.text) : out.text(line.text);
-  if (!out.commit()) fail(format("\ncannot write %s", shown.c_str()));
+  if (!out.commit()) cannot_write();
 }
 
 void LineList::store(std::string text) {
@@ -262,12 +266,15 @@ void LineList::put_arrival(std::string_view name, const Entry& arriving) {
     auto line = found.front();
     line->text = entry.front();
     drop_continuation(line);
-    lines_.insert(std::next(line), std::next(entry.begin()), entry.end());
+    const auto after = std::next(line);
+    for (auto text = std::next(entry.begin()); text != entry.end(); ++text) lines_.insert(after, bbs_line{*text});
     if (!indexable(name)) reindex();
     return;
   }
   end_last_line();
-  const auto first = lines_.insert(arrivals_ ? *arrivals_ : lines_.end(), entry.begin(), entry.end());
+  const auto at = arrivals_ ? *arrivals_ : lines_.end();
+  auto first = at;
+  for (auto text = entry.rbegin(); text != entry.rend(); ++text) first = lines_.insert(first, bbs_line{*text});
   arrivals_ = first;
   index_line(first);
 }
