@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/charset.h"
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
@@ -96,6 +97,7 @@ class Planner {
     step.area = area;
     step.name = entry.name;
     step.description = entry.description;
+    step.unmapped = entry.unmapped;
     if (!is_plain_name(entry.name)) {
       sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
       return;
@@ -283,7 +285,7 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       step.failed = any_failed = true;
       continue;
     }
-    sayf("\nArea %d %s: moved to area %d", step.area, name, step.move_to);
+    sayf("\nArea %d %s: moved to area %d%s", step.area, name, step.move_to, step.unmapped.c_str());
   }
   return any_failed;
 }
@@ -311,8 +313,9 @@ RenderedPlan render(const Plan& plan) {
           std::string now = described(old->front(), step.name, step.description);
           // Further lines that go are a change too, though the first line stays.
           if (was != now || old->size() > 1)
-            r.changes[step.list] += format("\nArea %d %s: %s -> %s", step.area, step.name.c_str(),
-                                           shown(was).c_str(), shown(now).c_str());
+            r.changes[step.list] += format("\nArea %d %s: %s -> %s%s", step.area, step.name.c_str(),
+                                           shown_board_text(was).c_str(), shown_board_text(now).c_str(),
+                                           step.unmapped.c_str());
           break;
         }
         case Kind::Add:
@@ -320,8 +323,8 @@ RenderedPlan render(const Plan& plan) {
           if (here.change_line(step.name, step.description, step.same_spelling)) break;
           here.end_last_line();
           here.add_files_bbs_line(step.name, step.description);
-          r.changes[step.list] += format("\nArea %d %s: no line -> %s", step.area, step.name.c_str(),
-                                         shown(step.description).c_str());
+          r.changes[step.list] += format("\nArea %d %s: no line -> %s%s", step.area, step.name.c_str(),
+                                         shown_board_text(step.description).c_str(), step.unmapped.c_str());
           break;
         case Kind::Kill:
           here.delete_orphan(step.name, step.same_spelling);
