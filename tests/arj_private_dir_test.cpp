@@ -80,7 +80,7 @@ class ArjBoard {
 
 bool described_in_private_dir(const ArjBoard& board) {
   for (const auto& e : fs::directory_iterator(board.tmp))
-    if (e.is_directory() && !fs::is_empty(e.path()) && file_exists(board.t / "arj.pid")) return true;
+    if (e.is_directory() && !fs::is_empty(e.path()) && read_file(board.t / "arj.pid").ends_with('\n')) return true;
   return false;
 }
 

@@ -47,8 +47,8 @@ int run_foreign_list_mode(TarnelerRun& run) {
   std::uint64_t adopted = 0;
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
-                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj")});
-  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext};
+                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"), run.cfg.charset});
+  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.charset};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
   const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}};
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);

@@ -30,6 +30,11 @@ bool line_matches(std::string_view line, std::string_view name);
 // The line written for a file: "%-12.12s %s\n".
 std::string files_bbs_line(std::string_view name, std::string_view description);
 
+// True when the first line of the file ends in a bare LF: the file is written
+// in that form (sysops on Linux keep their files.bbs so). CR LF (or a bare
+// CR) first, or no file, gives DOS text.
+bool first_line_ends_in_lf(const std::string& host_path);
+
 // The DOS path of an area's files.bbs (C:\Files\Games\Files.Bbs); nothing when
 // the area has no directory.
 std::optional<std::string> files_bbs_path(const AreaTable& areas, int area);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/charset.h"
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
@@ -106,6 +107,7 @@ class Planner {
     step.area = area;
     step.name = entry.name;
     step.description = entry.description;
+    step.unmapped = entry.unmapped;
     if (!is_plain_name(entry.name)) {
       sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
       return;
@@ -299,7 +301,7 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       step.failed = any_failed = true;
       continue;
     }
-    sayf("\nArea %d %s: moved to area %d", step.area, name, step.move_to);
+    sayf("\nArea %d %s: moved to area %d%s", step.area, name, step.move_to, step.unmapped.c_str());
   }
   if (!dry_run) sync_directories(changed, "the moves' and kills' directories before the files.bbs");
   return any_failed;
@@ -338,8 +340,10 @@ void prepare_text(host::FileWriter& out, const PlannedList& list, const LineList
   auto cannot_write = [&] {
     fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, out.error()).c_str()));
   };
+  // A files.bbs kept with LF line ends stays so.
+  const bool lf = first_line_ends_in_lf(list.host_path);
   if (!out.replace(list.host_path)) cannot_write();
-  for (const bbs_line& line : text.lines()) out.text(line.text);
+  for (const bbs_line& line : text.lines()) lf ? out.raw(line.text) : out.text(line.text);
   if (!out.prepare()) cannot_write();
 }
 
@@ -449,8 +453,8 @@ std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::ve
           std::string now = described(old->front(), step.name, step.description);
           // Further lines that go are a change too, though the first line stays.
           if (was != now || old->size() > 1)
-            changes += format("\nArea %d %s: %s -> %s", step.area, step.name.c_str(), shown(was).c_str(),
-                              shown(now).c_str());
+            changes += format("\nArea %d %s: %s -> %s%s", step.area, step.name.c_str(),
+                              shown_board_text(was).c_str(), shown_board_text(now).c_str(), step.unmapped.c_str());
           break;
         }
         case Kind::Add:
@@ -458,8 +462,8 @@ std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::ve
           if (here.change_line(step.name, step.description, step.same_spelling)) break;
           here.end_last_line();
           here.add_files_bbs_line(step.name, step.description);
-          changes += format("\nArea %d %s: no line -> %s", step.area, step.name.c_str(),
-                            shown(step.description).c_str());
+          changes += format("\nArea %d %s: no line -> %s%s", step.area, step.name.c_str(),
+                            shown_board_text(step.description).c_str(), step.unmapped.c_str());
           break;
         case Kind::Kill:
         case Kind::Move:

@@ -58,6 +58,10 @@ struct PlanStep {
   // need them.
   std::string carried;
   bool had_line = false;  // its files.bbs had a line of the name when planned
+  // The change line's note on characters of the description that the board's
+  // set lacks. Not kept in the journal: a run that finishes the unit shows
+  // the change without it.
+  std::string unmapped;
 };
 
 // A files.bbs that the plan reads and may write. Its new text follows from
