@@ -1,5 +1,7 @@
 #include "common/config.h"
 
+#include <optional>
+
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
@@ -9,6 +11,14 @@
 namespace {
 
 constexpr const char* kEditHint = "\nEdit your CFG File a little bit to run this programm\n\n";
+
+// The configuration line being read, for the keywords whose refusal names it.
+struct Reading {
+  std::string name;
+  unsigned line = 0;
+  unsigned form_line = 0;  // the ContinuationForm line
+};
+Reading reading;
 
 void add_to_table(std::vector<std::string>& table, std::string value, const char* full_message) {
   if (table.size() >= kTableSlots) fail(std::string(full_message) + kEditHint);
@@ -33,6 +43,55 @@ void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, p
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
+// The number from 1 to `most` at the start of `value`, taken off it; nothing when there is none.
+std::optional<std::size_t> small_number(std::string_view& value, std::size_t most) {
+  std::size_t n = 0, digits = 0;
+  while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') {
+    n = n * 10 + std::size_t(value[digits] - '0');
+    if (++digits > 4) return std::nullopt;
+  }
+  if (digits == 0 || n < 1 || n > most) return std::nullopt;
+  value.remove_prefix(digits);
+  return n;
+}
+
+// "ContinuationForm 31 |": the blanks and one visible mark behind them.
+void set_continuation_form(Config& cfg, std::string_view line) {
+  const std::string value = cfg_string(line);
+  std::string_view rest(value);
+  auto blanks = small_number(rest, kMaxFormBlanks);
+  std::string_view mark = skip(rest);
+  const bool apart = mark.size() < rest.size();
+  if (!blanks || !apart || mark.size() != 1 || static_cast<unsigned char>(mark[0]) <= ' ' || mark[0] == '\x7F')
+    fail(format("\nContinuationForm in line %u of %s is not a number of blanks from 1 to %zu and one mark",
+                reading.line, reading.name.c_str(), kMaxFormBlanks) +
+         kEditHint);
+  cfg.continuation_form = ContinuationForm{*blanks, mark[0]};
+  reading.form_line = reading.line;
+}
+
+void set_diz_lines(Config& cfg, std::string_view line) {
+  const std::string value = cfg_string(line);
+  std::string_view rest(value);
+  auto lines = small_number(rest, kMaxDizLines);
+  if (!lines || !rest.empty())
+    fail(format("\nDizLines in line %u of %s is not a number of lines from 1 to %zu", reading.line,
+                reading.name.c_str(), kMaxDizLines) +
+         kEditHint);
+  cfg.DIZlines = *lines;
+}
+
+// A form whose lines the board would not read back as continuation lines
+// would leave them as comment lines of no file.
+void check_continuation_form(const Config& cfg) {
+  const ContinuationForm& form = cfg.continuation_form;
+  if (!form.set() || cfg.continuation_marks.empty() || cfg.continuation_marks.find(form.mark) != std::string::npos)
+    return;
+  fail(format("\nContinuationForm in line %u of %s: its mark '%c' is not one of the ContinuationMarks '%s'",
+              reading.form_line, reading.name.c_str(), form.mark, shown(cfg.continuation_marks).c_str()) +
+       kEditHint);
+}
+
 // An entry of a keyword table: its whole text is compared.
 constexpr Keyword keyword(const char* text, void (*set)(Config&, std::string_view)) {
   return Keyword{std::uint16_t(std::string_view(text).size()), text, set};
@@ -46,7 +105,8 @@ const Keyword tarnel_config_lines[] = {keyword("XlistFile", set_xlist), keyword(
 const Keyword tarneler_config_lines[] = {
     keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
     keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
-    keyword("ContinuationMarks", set_continuation_marks), kEnd};
+    keyword("ContinuationMarks", set_continuation_marks), keyword("ContinuationForm", set_continuation_form),
+    keyword("DizLines", set_diz_lines), kEnd};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;
@@ -105,6 +165,7 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
 
   const Keyword* table = program == Program::Tarnel ? tarnel_config_lines : tarneler_config_lines;
   const Keyword* other = program == Program::Tarnel ? tarneler_config_lines : tarnel_config_lines;
+  reading = Reading{name, 0, 0};
   std::string piece;
   unsigned line_number = 0;
   bool line_began = true;  // a long line comes in several pieces
@@ -120,6 +181,7 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
     if (line.empty()) continue;
 
     if (int key = parse(line, table); key > 0) {
+      reading.line = line_number;
       table[key - 1].set(cfg, line);
     } else if (parse(line, other) < 0) {
       // A misspelt keyword would otherwise leave its setting out without a word.
@@ -129,4 +191,5 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
     }
   }
   if (in.failed()) fail(format("\n\nCannot read '%s' Config-File\n", name.c_str()));
+  if (program == Program::Tarneler) check_continuation_form(cfg);
 }

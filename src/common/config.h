@@ -12,6 +12,17 @@ enum class Program { Tarnel, Tarneler };
 // At most this many adopt comments, extensions and foreign lists.
 constexpr std::size_t kTableSlots = 10;
 
+// How the board writes a description's further lines (ContinuationForm):
+// `blanks` blanks, the mark, one blank and the text. Without blanks there is
+// no form, and a description is written on one line.
+struct ContinuationForm {
+  std::size_t blanks = 0;
+  char mark = 0;
+  bool set() const { return blanks > 0; }
+};
+constexpr std::size_t kMaxFormBlanks = 200;
+constexpr std::size_t kMaxDizLines = 50;
+
 // The settings of a run. Tables hold their entries in file order; as in the
 // fixed tables of old, an empty entry ends a table for every reader of it
 // (see active()). The length of an entry is the number of characters compared.
@@ -25,6 +36,8 @@ struct Config {
   std::uint32_t days = 0x7F;          // tarnel: process days, Monday = 0x01 .. Sunday = 0x40
   std::size_t DIZwidth = 254;         // tarneler --archives: the longest description taken from a DIZ
   std::string continuation_marks;     // tarneler: the marks a description's further lines begin with; empty: any
+  ContinuationForm continuation_form; // tarneler: how further lines are written; unset: one line
+  std::size_t DIZlines = 10;          // tarneler --archives under a form: the most lines taken from a DIZ
 };
 
 // The entries of a table up to its first empty one.

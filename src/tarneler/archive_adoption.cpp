@@ -7,6 +7,7 @@
 #include "tarneler/archive_diz.h"
 #include "tarneler/diz_text.h"
 #include "tarneler/file_ops.h"
+#include "tarneler/files_bbs.h"
 #include "tarneler/foreign_list.h"
 
 namespace {
@@ -59,9 +60,13 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       say_unread(read.outcome, *path, entry.area);
       continue;
     }
-    std::string description = clean_diz(read.text, search.width);
-    if (description.empty() || !is_really_describe(description, search.adopt)) continue;
-    entry.description = std::move(description);
+    std::vector<std::string> lines;
+    if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines);
+    else lines.push_back(clean_diz(read.text, search.width));
+    if (lines.empty() || lines.front().empty() || !is_really_describe(lines.front(), search.adopt)) continue;
+    entry.description = std::move(lines.front());
+    entry.further.clear();
+    for (std::size_t i = 1; i < lines.size(); ++i) entry.further.push_back(continuation_line(search.form, lines[i]));
     entry.found = true;
     say_found(++adopted);
   }

@@ -104,7 +104,7 @@ TEST(EntryLines, EveryStepActsOnTheWholeEntry) {
 }
 
 // A new description equal to the old first line still takes the further
-// lines away, and the console says so.
+// lines away, and the console says so, with their number.
 TEST(EntryLines, DroppedFurtherLinesAreAChange) {
   AreaTree tree;
   tree.area(1, "D:\\AREA1", "AREA1");
@@ -112,7 +112,7 @@ TEST(EntryLines, DroppedFurtherLinesAreAChange) {
   CapturedConsole console;
   process_files_bbs({describe(1, "MULTI.ZIP", "First line")}, tree.areas,
                     ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}});
-  EXPECT_NE(console.out().find("\nArea 1 MULTI.ZIP: [5] First line -> [5] First line"), std::string::npos)
+  EXPECT_NE(console.out().find("\nArea 1 MULTI.ZIP: [5] First line (+2 lines) -> [5] First line\n"), std::string::npos)
       << console.out();
   EXPECT_EQ(tree.get("AREA1/FILES.BBS").find("second line"), std::string::npos);
 }

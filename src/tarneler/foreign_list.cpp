@@ -21,6 +21,8 @@ namespace {
 
 // The longest name an entry can hold: an MS-DOS 8.3 name.
 constexpr std::size_t kMaxName = 12;
+// The marks of the common boards' continuation lines: PCBoard's bar and the short form's plus.
+constexpr const char* kCommonMarks = "|+";
 // Whole lines: the tail of a long line must never pass for a file line.
 constexpr std::size_t kWholeLines = std::string::npos;
 
@@ -121,6 +123,10 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
 std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
                                EntryList& work, std::uint64_t found) {
   WorkIndex index(work, search.noext);
+  // The marks taken off another board's continuation lines: the board's own,
+  // or with none (any blank-led line continues) the form's and the common ones.
+  const std::string marks =
+      search.rule.marks.empty() ? std::string(1, search.form.mark) + kCommonMarks : search.rule.marks;
   std::uint64_t adopted = 0, lines = 0;
   host::TextReader in;
   std::string spill;  // a line that cannot be given where it stands in the reader
@@ -133,8 +139,23 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       continue;
     }
     sayf("\nSearching in list %s\n", path.c_str());
+    file_entry* taking = nullptr;  // the entry whose continuation lines may follow
+    bool empty_due = false;
     while (in.read_line(line, spill, kWholeLines)) {
       say_line_count(++lines);
+      if (taking && search.rule.continues(line)) {
+        std::string text = continued_text(line, marks);
+        // As with a DIZ: a run of empty lines inside is one, none at the end.
+        if (text.empty()) {
+          empty_due = true;
+          continue;
+        }
+        if (empty_due) taking->further.push_back(continuation_line(search.form, ""));
+        empty_due = false;
+        taking->further.push_back(continuation_line(search.form, text));
+        continue;
+      }
+      taking = nullptr;
       if (passed_over(line[0])) continue;
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
       file_entry* entry = index.match(line);
@@ -142,8 +163,13 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       std::string_view description = list::description_of(line);
       if (!is_really_describe(description, search.adopt)) continue;
       entry->description = description;
+      entry->further.clear();
       entry->found = true;
       say_found(++adopted);
+      if (search.form.set()) {
+        taking = entry;
+        empty_due = false;
+      }
     }
     if (in.failed()) sayf("\nCannot read all of %s", path.c_str());
     in.close();
@@ -176,12 +202,15 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
   std::uint64_t adopted = 0;
+  const ContinuationForm& form = run.cfg.continuation_form;
+  const ContinuationRule rule{run.cfg.continuation_marks};
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
-                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj")});
-  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext};
+                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"),
+                                                form, run.cfg.DIZlines});
+  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, form, rule};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
-  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}};
+  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, rule};
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
   if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
   // Areas without a directory and entries described since the report change nothing.
