@@ -78,13 +78,56 @@ void diz_width(Outcome& o, std::string_view value) {
   o.fatal = "\nDizWidth '" + shown + "' is not a number of characters from 1 to 65535" + kEditHint;
 }
 
+// The number of 1 to 4 digits at the start of `value`, when it is from 1 to
+// `most`; taken off the value.
+std::optional<std::size_t> leading_number(std::string_view& value, std::size_t most) {
+  std::size_t digits = 0, n = 0;
+  while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') n = n * 10 + std::size_t(value[digits++] - '0');
+  if (digits == 0 || digits > 4 || n < 1 || n > most) return std::nullopt;
+  value.remove_prefix(digits);
+  return n;
+}
+
+// "ContinuationForm n mark": 1 to 200 blanks, then blanks and one visible character.
+void continuation_form(Outcome& o, std::string_view value, unsigned line, const std::string& path,
+                       unsigned& form_line) {
+  if (o.fatal) return;
+  auto blanks = leading_number(value, 200);
+  std::size_t gap = 0;
+  while (gap < value.size() && blank(value[gap])) ++gap;
+  if (blanks && gap > 0 && value.size() == gap + 1 && static_cast<unsigned char>(value[gap]) > ' ' &&
+      value[gap] != 0x7F) {
+    o.cfg.continuation_form = ContinuationForm{*blanks, value[gap]};
+    form_line = line;
+    return;
+  }
+  o.fatal = "\nContinuationForm in line " + std::to_string(line) + " of " + path +
+            " is not a number of blanks from 1 to 200 and one mark" + kEditHint;
+}
+
+void diz_lines(Outcome& o, std::string_view value, unsigned line, const std::string& path) {
+  if (o.fatal) return;
+  auto lines = leading_number(value, 50);
+  if (lines && value.empty()) {
+    o.cfg.DIZlines = *lines;
+    return;
+  }
+  o.fatal = "\nDizLines in line " + std::to_string(line) + " of " + path + " is not a number of lines from 1 to 50" +
+            kEditHint;
+}
+
 // The settings a plain reading of the file gives, line by line.
-Outcome plain_reading(std::string_view file, Program program, const std::vector<std::string>& lists) {
+Outcome plain_reading(const std::string& path, std::string_view file, Program program,
+                      const std::vector<std::string>& lists) {
   Outcome o;
   o.cfg.INLIST = lists;
   const auto pieces = fuzz::cut_into_pieces(fuzz::logical_text(file, host::TextReader::Rules::Dos), {kCfgPiece});
+  unsigned line_number = 0, form_line = 0;
+  bool line_began = true;  // a long line comes in several pieces
   for (std::string_view line : pieces) {
     if (o.fatal) break;
+    if (line_began) ++line_number;
+    line_began = line.ends_with('\n');
     line = line.substr(0, line.find('\n'));
     while (!line.empty() && blank(line.front())) line.remove_prefix(1);
     if (line.empty() || line[0] == '%' || line[0] == ';') continue;
@@ -109,13 +152,26 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
       else if (is("Ext")) add(o, o.cfg.PACK, value, "\nToo many Extensions! Only 10 supported");
       else if (is("FromList")) add(o, o.cfg.INLIST, value, "\nToo many Fromlists! Only 10 supported");
       else if (is("DizWidth")) diz_width(o, value);
+      else if (is("ContinuationMarks")) o.cfg.continuation_marks = value;
+      else if (is("ContinuationForm")) continuation_form(o, value, line_number, path, form_line);
+      else if (is("DizLines")) diz_lines(o, value, line_number, path);
     }
+  }
+  // A form the board would not read back.
+  const ContinuationForm& form = o.cfg.continuation_form;
+  if (program == Program::Tarneler && !o.fatal && form.set() && !o.cfg.continuation_marks.empty() &&
+      o.cfg.continuation_marks.find(form.mark) == std::string::npos) {
+    std::string marks = o.cfg.continuation_marks;
+    for (char& c : marks)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    o.fatal = "\nContinuationForm in line " + std::to_string(form_line) + " of " + path + ": its mark '" +
+              std::string(1, form.mark) + "' is not one of the ContinuationMarks '" + marks + "'" + kEditHint;
   }
   return o;
 }
 
 void check(const std::string& path, std::string_view file, Program program, const std::vector<std::string>& lists) {
-  const Outcome want = plain_reading(file, program, lists);
+  const Outcome want = plain_reading(path, file, program, lists);
   Config cfg;
   cfg.INLIST = lists;
   std::optional<std::string> fatal;
@@ -134,6 +190,11 @@ void check(const std::string& path, std::string_view file, Program program, cons
   fuzz::expect(cfg.INLIST == want.cfg.INLIST, "the foreign lists differ");
   fuzz::expect(cfg.days == want.cfg.days, "the process days differ");
   fuzz::expect(cfg.DIZwidth == want.cfg.DIZwidth, "DizWidth differs");
+  fuzz::expect(cfg.continuation_marks == want.cfg.continuation_marks, "ContinuationMarks differ");
+  fuzz::expect(cfg.continuation_form.blanks == want.cfg.continuation_form.blanks &&
+                   cfg.continuation_form.mark == want.cfg.continuation_form.mark,
+               "ContinuationForm differs");
+  fuzz::expect(cfg.DIZlines == want.cfg.DIZlines, "DizLines differs");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The files.bbs line list against a plain walk of its lines: after every
 // operation it holds the same lines as a vector changed by line_matches, and
-// find() gives the first line that line_matches accepts.
+// find() gives the first line that line_matches accepts. A file's entry is its
+// line and the blank-led lines below it; a blank-led line is no file's line.
 //
 // Input: a sequence of operations, each an operation byte and its arguments.
 // Names are mostly taken from the lines held (in another case, cut short or
@@ -44,9 +45,29 @@ std::string name_for(fuzz::Steering& in, const Walk& walk) {
   return name;
 }
 
+bool blank_led(std::string_view line) { return line.starts_with(' ') || line.starts_with('\t'); }
+
 // With `same_spelling`, only lines that begin with the name spelled as it is.
 bool matches(std::string_view line, std::string_view name, bool same_spelling) {
-  return line_matches(line, name) && (!same_spelling || line.starts_with(name));
+  return !blank_led(line) && line_matches(line, name) && (!same_spelling || line.starts_with(name));
+}
+
+// The line behind the entry that begins at `at`.
+std::size_t entry_end(const Walk& walk, std::size_t at) {
+  for (++at; at < walk.size() && blank_led(walk[at]);) ++at;
+  return at;
+}
+
+// Continuation lines as a form writes them; some of them empty.
+std::vector<std::string> further_lines(fuzz::Steering& in) {
+  std::vector<std::string> lines;
+  for (int n = in.byte() % 4; n > 0; --n) {
+    const std::uint8_t how = in.byte();
+    std::string text(in.take(how % 8));
+    std::erase(text, '\n');
+    lines.push_back(continuation_line(ContinuationForm{1 + std::size_t(how >> 6), '|'}, text));
+  }
+  return lines;
 }
 
 std::size_t first_match(const Walk& walk, std::string_view name, bool same_spelling) {
@@ -88,10 +109,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2: {
         std::string name = name_for(in, walk);
         std::string description(in.take(in.byte() % 16));
-        list.change_line(name, description, same_spelling);
-        // A new line keeps the download counter of the old one.
-        for (std::string& line : walk)
-          if (matches(line, name, same_spelling)) line = files_bbs_line(name, described(line, name, description));
+        const std::vector<std::string> further = further_lines(in);
+        list.change_line(name, description, same_spelling, further);
+        // A new line keeps the download counter of the old one; the new
+        // continuation lines take the place of the old ones. The lines that
+        // match are those that matched before anything changed.
+        std::vector<std::size_t> found;
+        for (std::size_t at = 0; at < walk.size(); ++at)
+          if (matches(walk[at], name, same_spelling)) found.push_back(at);
+        long shift = 0;
+        for (std::size_t was : found) {
+          const std::size_t at = std::size_t(long(was) + shift);
+          walk[at] = files_bbs_line(name, described(walk[at], name, description));
+          const std::size_t end = entry_end(walk, at);
+          walk.erase(walk.begin() + long(at + 1), walk.begin() + long(end));
+          walk.insert(walk.begin() + long(at + 1), further.begin(), further.end());
+          shift += long(further.size()) - long(end - at - 1);
+        }
         break;
       }
       case 3: {
@@ -115,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string name = name_for(in, walk);
         list.delete_orphan(name, same_spelling);
         if (std::size_t at = first_match(walk, name, same_spelling); at < walk.size())
-          walk.erase(walk.begin() + long(at));
+          walk.erase(walk.begin() + long(at), walk.begin() + long(entry_end(walk, at)));
         break;
       }
       case 5:

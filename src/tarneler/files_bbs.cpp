@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t kNameColumns = 12;
 
 bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool starts_with_blank(std::string_view line) { return line.starts_with(' ') || line.starts_with('\t'); }
 
 // The index key of a line: its leading name, folded.
 std::string folded_word(std::string_view line) {
@@ -130,7 +131,7 @@ bool still_as_reported(std::string_view line, std::string_view name, std::string
 // ---------------------------------------------------------------- LineList
 
 bool ContinuationRule::continues(std::string_view line) const {
-  if (line.empty() || (line.front() != ' ' && line.front() != '\t')) return false;
+  if (!starts_with_blank(line)) return false;
   if (marks.empty()) return true;
   std::string_view rest = skip(line);
   return !rest.empty() && marks.find(rest.front()) != std::string::npos;
@@ -174,8 +175,9 @@ std::vector<LineList::Lines::iterator> LineList::matching(std::string_view name,
     auto at = index_.find(folded_word(name));
     if (at != index_.end()) found = at->second;
   } else {
+    // A blank-led line is never a file's line, whatever name is asked for.
     for (auto line = lines_.begin(); line != lines_.end(); ++line)
-      if (line_matches(line->text, name)) found.push_back(line);
+      if (!starts_with_blank(line->text) && line_matches(line->text, name)) found.push_back(line);
   }
   if (same_spelling)
     std::erase_if(found, [&](Lines::iterator line) { return !line->text.starts_with(name); });
@@ -194,6 +196,16 @@ void LineList::drop_continuation(Lines::iterator line) {
     for (auto l = std::next(line); l != end; ++l)
       if (l == *arrivals_) arrivals_ = end;
   lines_.erase(std::next(line), end);
+}
+
+LineList::Lines::iterator LineList::insert_lines(Lines::iterator before, Entry::const_iterator from,
+                                                Entry::const_iterator to) {
+  Lines::iterator first = before;
+  for (bool at_first = true; from != to; ++from, at_first = false) {
+    auto line = lines_.insert(before, bbs_line{*from});
+    if (at_first) first = line;
+  }
+  return first;
 }
 
 void LineList::index_line(Lines::iterator line) {
@@ -215,7 +227,7 @@ std::optional<LineList::Entry> LineList::change_line(std::string_view name, std:
   for (auto line : found) {
     line->text = files_bbs_line(name, described(line->text, name, description));
     drop_continuation(line);
-    lines_.insert(std::next(line), further.begin(), further.end());
+    insert_lines(std::next(line), further.begin(), further.end());
   }
   // A name the index cannot answer for: the written lines may begin with another name.
   if (!indexable(name)) reindex();
@@ -259,12 +271,12 @@ void LineList::put_arrival(std::string_view name, const Entry& arriving) {
     auto line = found.front();
     line->text = entry.front();
     drop_continuation(line);
-    lines_.insert(std::next(line), std::next(entry.begin()), entry.end());
+    insert_lines(std::next(line), std::next(entry.begin()), entry.end());
     if (!indexable(name)) reindex();
     return;
   }
   end_last_line();
-  const auto first = lines_.insert(arrivals_ ? *arrivals_ : lines_.end(), entry.begin(), entry.end());
+  const auto first = insert_lines(arrivals_ ? *arrivals_ : lines_.end(), entry.begin(), entry.end());
   arrivals_ = first;
   index_line(first);
 }

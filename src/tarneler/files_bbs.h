@@ -133,6 +133,9 @@ class LineList {
   // Removes the continuation lines below `line` (they carry no name: the index keeps).
   void drop_continuation(Lines::iterator line);
   void index_line(Lines::iterator line);
+  // Puts the lines in front of `before`, not indexed,
+  // and gives the first of them, or `before` when there are none.
+  Lines::iterator insert_lines(Lines::iterator before, Entry::const_iterator from, Entry::const_iterator to);
 
   ContinuationRule rule_;
   Lines lines_;
