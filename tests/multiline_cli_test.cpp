@@ -32,11 +32,25 @@ class MultilineBoard {
     write_file(t / "FD/FD.SYS", build_fd_sys({256, "C:\\FD\\NETMAIL\\", 2, 240, 1, 0, "Sysop"}));
     write_file(t / "FD/FILES.RA", build_files_ra({"C:\\BBS\\AREA1"}));
     make_dirs(t / "FD/NETMAIL");
-    write_file(t / "Tarnel.Cfg", dos("OutFile C:\\BBS\\UNDESC.TXT\nAdoptComment No description\n" + cfg));
+    write_file(t / "Tarnel.Cfg",
+               dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\UNDESC.TXT\nAdoptComment No description\n" + cfg));
   }
   void put(const std::string& name, const std::string& bytes) { write_file(t / ("BBS/AREA1/" + name), bytes); }
   void files_bbs(const std::string& text) { write_file(t / "BBS/AREA1/FILES.BBS", dos(text)); }
   std::string files_bbs() const { return read_file(t / "BBS/AREA1/FILES.BBS"); }
+  // What tarnel -L reports from the board's list of all files, which the
+  // board software makes from files.bbs, its continuation lines as they are.
+  std::string tarnel_report() {
+    std::string list = box(1, "Utilities"), bbs = read_file(t / "BBS/AREA1/FILES.BBS");
+    for (std::size_t at = 0, end; (end = bbs.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      const std::string line = bbs.substr(at, end - at);
+      list += line.starts_with(' ') ? line + "\n" : file_line(line.substr(0, 12), line.substr(13));
+    }
+    write_file(t / "BBS/ALLFILES.LST", dos(list));
+    RunResult r = run_program(TARNEL_BIN, {"-L"}, t.path(), {{"TARNEL_DRIVE_C", t.path()}, {"FD", "C:\\FD"}});
+    EXPECT_EQ(r.code, 1) << r.out;
+    return read_file(t / "BBS/UNDESC.TXT");
+  }
   void report(const std::vector<std::string>& names) {
     std::string report = box(1, "Utilities");
     for (const std::string& name : names) report += file_line(name, "No description");
@@ -225,7 +239,11 @@ TEST(MultilineCli, ForeignContinuationLinesAreAdoptedInTheBoardsForm) {
     MultilineBoard board(c.cfg);
     board.files_bbs(board_before);
     write_file(board.t / "OTHER.LST", dos("Files of another board\n\n" + *c.list));
-    board.report({"NEWUTIL.ZIP", "GAME.ZIP", "SOLO.ZIP"});
+    // The report shows each file's first line alone.
+    const std::string report = board.tarnel_report();
+    EXPECT_TRUE(holds(report, "NEWUTIL.ZIP     12345 11-20-95 No description\r\nGAME.ZIP")) << report;
+    EXPECT_FALSE(holds(report, "old further line")) << report;
+    EXPECT_FALSE(holds(report, "checked by the sysop")) << report;
     RunResult r = board.run({"-FC:\\OTHER.LST"});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_EQ(board.files_bbs(), dos(c.after)) << r.out;
@@ -260,18 +278,18 @@ TEST(MultilineCli, AFormTheBoardCannotReadIsRefused) {
   };
   const Case cases[] = {
       {"ContinuationMarks |\nContinuationForm 13 +\n",
-       "\nContinuationForm in line 4 of Tarnel.Cfg: its mark '+' is not one of the ContinuationMarks '|'"},
+       "\nContinuationForm in line 5 of Tarnel.Cfg: its mark '+' is not one of the ContinuationMarks '|'"},
       // The marks may come after the form.
       {"ContinuationForm 13 +\nContinuationMarks |\n",
-       "\nContinuationForm in line 3 of Tarnel.Cfg: its mark '+' is not one of the ContinuationMarks '|'"},
+       "\nContinuationForm in line 4 of Tarnel.Cfg: its mark '+' is not one of the ContinuationMarks '|'"},
       {"ContinuationForm 0 |\n",
-       "\nContinuationForm in line 3 of Tarnel.Cfg is not a number of blanks from 1 to 200 and one mark"},
+       "\nContinuationForm in line 4 of Tarnel.Cfg is not a number of blanks from 1 to 200 and one mark"},
       {"ContinuationForm 31\n",
-       "\nContinuationForm in line 3 of Tarnel.Cfg is not a number of blanks from 1 to 200 and one mark"},
+       "\nContinuationForm in line 4 of Tarnel.Cfg is not a number of blanks from 1 to 200 and one mark"},
       {"ContinuationForm 31 ||\n",
-       "\nContinuationForm in line 3 of Tarnel.Cfg is not a number of blanks from 1 to 200 and one mark"},
-      {"DizLines 51\n", "\nDizLines in line 3 of Tarnel.Cfg is not a number of lines from 1 to 50"},
-      {"DizLines 0\n", "\nDizLines in line 3 of Tarnel.Cfg is not a number of lines from 1 to 50"},
+       "\nContinuationForm in line 4 of Tarnel.Cfg is not a number of blanks from 1 to 200 and one mark"},
+      {"DizLines 51\n", "\nDizLines in line 4 of Tarnel.Cfg is not a number of lines from 1 to 50"},
+      {"DizLines 0\n", "\nDizLines in line 4 of Tarnel.Cfg is not a number of lines from 1 to 50"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cfg);
