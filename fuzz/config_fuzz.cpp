@@ -124,11 +124,15 @@ Outcome plain_reading(const std::string& path, std::string_view file, Program pr
   const auto pieces = fuzz::cut_into_pieces(fuzz::logical_text(file, host::TextReader::Rules::Dos), {kCfgPiece});
   unsigned line_number = 0, form_line = 0;
   bool line_began = true;  // a long line comes in several pieces
+  bool first = true;
   for (std::string_view line : pieces) {
     if (o.fatal) break;
     if (line_began) ++line_number;
     line_began = line.ends_with('\n');
     line = line.substr(0, line.find('\n'));
+    // A UTF-8 byte order mark in front of the file's first line is no part of it.
+    if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    first = false;
     while (!line.empty() && blank(line.front())) line.remove_prefix(1);
     if (line.empty() || line[0] == '%' || line[0] == ';') continue;
     line = line.substr(0, line.find(';'));

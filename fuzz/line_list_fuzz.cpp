@@ -1,7 +1,8 @@
 // The files.bbs line list against a plain walk of its lines: after every
 // operation it holds the same lines as a vector changed by line_matches, and
 // find() gives the first line that line_matches accepts. A file's entry is its
-// line and the blank-led lines below it; a blank-led line is no file's line.
+// line and the blank-led lines below it: a change or a removal takes the whole
+// entry, and a continuation line is never a file's line.
 //
 // Input: a sequence of operations, each an operation byte and its arguments.
 // Names are mostly taken from the lines held (in another case, cut short or
@@ -45,17 +46,28 @@ std::string name_for(fuzz::Steering& in, const Walk& walk) {
   return name;
 }
 
-bool blank_led(std::string_view line) { return line.starts_with(' ') || line.starts_with('\t'); }
-
 // With `same_spelling`, only lines that begin with the name spelled as it is.
 bool matches(std::string_view line, std::string_view name, bool same_spelling) {
-  return !blank_led(line) && line_matches(line, name) && (!same_spelling || line.starts_with(name));
+  return line_matches(line, name) && (!same_spelling || line.starts_with(name));
 }
 
-// The line behind the entry that begins at `at`.
-std::size_t entry_end(const Walk& walk, std::size_t at) {
-  for (++at; at < walk.size() && blank_led(walk[at]);) ++at;
-  return at;
+bool continues(const std::string& line) { return !line.empty() && (line.front() == ' ' || line.front() == '\t'); }
+
+bool heads_entry(const Walk& walk, std::size_t i, std::string_view name, bool same_spelling) {
+  return (i == 0 || !continues(walk[i])) && matches(walk[i], name, same_spelling);
+}
+
+// The line after the entry that begins at `i`.
+std::size_t entry_end(const Walk& walk, std::size_t i) {
+  for (++i; i < walk.size() && continues(walk[i]); ++i) {
+  }
+  return i;
+}
+
+std::size_t first_match(const Walk& walk, std::string_view name, bool same_spelling) {
+  for (std::size_t i = 0; i < walk.size(); ++i)
+    if (heads_entry(walk, i, name, same_spelling)) return i;
+  return walk.size();
 }
 
 // Continuation lines as a form writes them; some of them empty.
@@ -68,12 +80,6 @@ std::vector<std::string> further_lines(fuzz::Steering& in) {
     lines.push_back(continuation_line(ContinuationForm{1 + std::size_t(how >> 6), '|'}, text));
   }
   return lines;
-}
-
-std::size_t first_match(const Walk& walk, std::string_view name, bool same_spelling) {
-  for (std::size_t i = 0; i < walk.size(); ++i)
-    if (matches(walk[i], name, same_spelling)) return i;
-  return walk.size();
 }
 
 void expect_same(const LineList& list, const Walk& walk) {
@@ -111,15 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string description(in.take(in.byte() % 16));
         const std::vector<std::string> further = further_lines(in);
         list.change_line(name, description, same_spelling, further);
-        // A new line keeps the download counter of the old one; the new
-        // continuation lines take the place of the old ones. The lines that
-        // match are those that matched before anything changed.
-        std::vector<std::size_t> found;
-        for (std::size_t at = 0; at < walk.size(); ++at)
-          if (matches(walk[at], name, same_spelling)) found.push_back(at);
+        // A new line keeps the download counter of the old one, and the
+        // entry's further lines give way to the new ones.
+        std::vector<std::size_t> heads;
+        for (std::size_t i = 0; i < walk.size(); ++i)
+          if (heads_entry(walk, i, name, same_spelling)) heads.push_back(i);
         long shift = 0;
-        for (std::size_t was : found) {
-          const std::size_t at = std::size_t(long(was) + shift);
+        for (std::size_t head : heads) {
+          const std::size_t at = std::size_t(long(head) + shift);
           walk[at] = files_bbs_line(name, described(walk[at], name, description));
           const std::size_t end = entry_end(walk, at);
           walk.erase(walk.begin() + long(at + 1), walk.begin() + long(end));

@@ -197,7 +197,7 @@ TEST(MultilineCli, ForeignContinuationLinesAreAdoptedInTheBoardsForm) {
   // PCBoard's form, with a line of blanks and an entry whose comment has no mark.
   const std::string pcboard_list =
       file_line("NEWUTIL.ZIP", "NewUtil 1.0 - sorts directories") + bar + "| by date, size or name\n" + bar + "|\n" +
-      bar + "|   Freeware \n" + bar + "|\n" + file_line("GAME.ZIP", "Space game") + "   (a comment of that list)\n" +
+      bar + "|   Free\x1B[1mware\x07 \n" + bar + "|\n" + file_line("GAME.ZIP", "Space game") + "   (a comment of that list)\n" +
       file_line("SOLO.ZIP", "Alone");
   // The short form, continued by '+'.
   const std::string short_list = file_line("NEWUTIL.ZIP", "NewUtil 1.0 - sorts directories") +

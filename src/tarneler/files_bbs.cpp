@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr std::size_t kNameColumns = 12;
 
 bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool starts_with_blank(std::string_view line) { return line.starts_with(' ') || line.starts_with('\t'); }
 
 // The index key of a line: its leading name, folded.
 std::string folded_word(std::string_view line) {
@@ -131,22 +131,26 @@ bool still_as_reported(std::string_view line, std::string_view name, std::string
 // ---------------------------------------------------------------- LineList
 
 bool ContinuationRule::continues(std::string_view line) const {
-  if (!starts_with_blank(line)) return false;
+  if (line.empty() || (line.front() != ' ' && line.front() != '\t')) return false;
   if (marks.empty()) return true;
   std::string_view rest = skip(line);
   return !rest.empty() && marks.find(rest.front()) != std::string::npos;
 }
 
-bool LineList::read_host_file(const std::string& host_path) {
+bool LineList::read_host_file(const std::string& host_path, ReadFailure* why) {
   free_memory();
   host::TextReader in;
-  if (!in.open(host_path, host::TextReader::Rules::Lines)) return false;
+  if (!in.open(host_path, host::TextReader::Rules::Lines)) {
+    if (why) *why = ReadFailure{in.error()};
+    return false;
+  }
   // Whole lines, so that the middle of a long line never passes for a name.
   std::string line;
   while (in.read_piece(line, std::string::npos)) store(line);
   // A read error taken for the end would write back a file cut short.
   if (in.failed()) {
     free_memory();
+    if (why) *why = ReadFailure{in.error()};
     return false;
   }
   return true;
@@ -154,9 +158,12 @@ bool LineList::read_host_file(const std::string& host_path) {
 
 void LineList::write_host_file(const std::string& host_path, const std::string& shown) const {
   host::FileWriter out;
-  if (!out.replace(host_path)) fail(format("\ncannot open %s", shown.c_str()));
+  auto cannot_write = [&] {
+    fail(format("\ncannot write %s: %s\n", shown.c_str(), failure_reason(shown, out.error()).c_str()));
+  };
+  if (!out.replace(host_path)) cannot_write();
   for (const bbs_line& line : lines_) out.text(line.text);
-  if (!out.commit()) fail(format("\ncannot write %s", shown.c_str()));
+  if (!out.commit()) cannot_write();
 }
 
 void LineList::store(std::string text) {
@@ -175,9 +182,10 @@ std::vector<LineList::Lines::iterator> LineList::matching(std::string_view name,
     auto at = index_.find(folded_word(name));
     if (at != index_.end()) found = at->second;
   } else {
-    // A blank-led line is never a file's line, whatever name is asked for.
+    // A continuation line belongs to the entry above it and names no file.
     for (auto line = lines_.begin(); line != lines_.end(); ++line)
-      if (!starts_with_blank(line->text) && line_matches(line->text, name)) found.push_back(line);
+      if (line_matches(line->text, name) && (line == lines_.begin() || !rule_.continues(line->text)))
+        found.push_back(line);
   }
   if (same_spelling)
     std::erase_if(found, [&](Lines::iterator line) { return !line->text.starts_with(name); });
@@ -196,16 +204,6 @@ void LineList::drop_continuation(Lines::iterator line) {
     for (auto l = std::next(line); l != end; ++l)
       if (l == *arrivals_) arrivals_ = end;
   lines_.erase(std::next(line), end);
-}
-
-LineList::Lines::iterator LineList::insert_lines(Lines::iterator before, Entry::const_iterator from,
-                                                Entry::const_iterator to) {
-  Lines::iterator first = before;
-  for (bool at_first = true; from != to; ++from, at_first = false) {
-    auto line = lines_.insert(before, bbs_line{*from});
-    if (at_first) first = line;
-  }
-  return first;
 }
 
 void LineList::index_line(Lines::iterator line) {
@@ -227,7 +225,8 @@ std::optional<LineList::Entry> LineList::change_line(std::string_view name, std:
   for (auto line : found) {
     line->text = files_bbs_line(name, described(line->text, name, description));
     drop_continuation(line);
-    insert_lines(std::next(line), further.begin(), further.end());
+    const auto after = std::next(line);
+    for (const std::string& text : further) lines_.insert(after, bbs_line{text});
   }
   // A name the index cannot answer for: the written lines may begin with another name.
   if (!indexable(name)) reindex();
@@ -271,12 +270,15 @@ void LineList::put_arrival(std::string_view name, const Entry& arriving) {
     auto line = found.front();
     line->text = entry.front();
     drop_continuation(line);
-    insert_lines(std::next(line), std::next(entry.begin()), entry.end());
+    const auto after = std::next(line);
+    for (auto text = std::next(entry.begin()); text != entry.end(); ++text) lines_.insert(after, bbs_line{*text});
     if (!indexable(name)) reindex();
     return;
   }
   end_last_line();
-  const auto first = insert_lines(arrivals_ ? *arrivals_ : lines_.end(), entry.begin(), entry.end());
+  const auto at = arrivals_ ? *arrivals_ : lines_.end();
+  auto first = at;
+  for (auto text = entry.rbegin(); text != entry.rend(); ++text) first = lines_.insert(first, bbs_line{*text});
   arrivals_ = first;
   index_line(first);
 }
@@ -313,6 +315,15 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
   plan.what = how.what;
   plan.reply = how.reply;
   plan.kill_reply = how.kill_reply;
+  // Its answers for that area would be lost: a later run, with the
+  // configuration mended, applies it again and finds the rest done.
+  const bool keep_reply = plan.area_without_directory && !plan.reply.empty();
+  if (keep_reply) {
+    plan.reply.clear();
+    plan.kill_reply = false;
+  }
   plan.continuation = how.continuation;
-  return carry_out(plan, how.journal, how.dry_run, false);
+  std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
+  if (keep_reply) sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
+  return written;
 }

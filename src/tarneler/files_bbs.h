@@ -93,8 +93,12 @@ class LineList {
   LineList& operator=(LineList&&) = default;
 
   // Reads the file (a bare CR ends a line as LF and CR LF do); false when it
-  // cannot be opened or read.
-  bool read_host_file(const std::string& host_path);
+  // cannot be opened or read, and then `why` (when given) holds the system's
+  // error number.
+  struct ReadFailure {
+    int error = 0;
+  };
+  bool read_host_file(const std::string& host_path, ReadFailure* why = nullptr);
   // Replaces the file whole with the lines, in DOS text; the old file stays
   // as it was when anything fails, and the run ends with the message, which
   // names the file as `shown`.
@@ -133,9 +137,6 @@ class LineList {
   // Removes the continuation lines below `line` (they carry no name: the index keeps).
   void drop_continuation(Lines::iterator line);
   void index_line(Lines::iterator line);
-  // Puts the lines in front of `before`, not indexed,
-  // and gives the first of them, or `before` when there are none.
-  Lines::iterator insert_lines(Lines::iterator before, Entry::const_iterator from, Entry::const_iterator to);
 
   ContinuationRule rule_;
   Lines lines_;

@@ -46,6 +46,7 @@ struct Plan {
   std::string reply;  // host path of the reply to mark received at the end; empty: none
   bool kill_reply = false;
   ContinuationRule continuation;  // from the configuration of the run that carries it out
+  bool area_without_directory = false;  // some entries were refused for it: the reply must stay
   std::vector<PlannedList> lists;
   std::vector<PlanStep> steps;
 };
