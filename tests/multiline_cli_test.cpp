@@ -278,18 +278,18 @@ TEST(MultilineCli, AFormTheBoardCannotReadIsRefused) {
   };
   const Case cases[] = {
       {"ContinuationMarks |\nContinuationForm 13 +\n",
-       "\nContinuationForm in line 5 of Tarnel.Cfg: its mark '+' is not one of the ContinuationMarks '|'"},
+       "\nBad ContinuationForm line 5 of Tarnel.Cfg - its mark '+' is not one of the ContinuationMarks '|'"},
       // The marks may come after the form.
       {"ContinuationForm 13 +\nContinuationMarks |\n",
-       "\nContinuationForm in line 4 of Tarnel.Cfg: its mark '+' is not one of the ContinuationMarks '|'"},
+       "\nBad ContinuationForm line 4 of Tarnel.Cfg - its mark '+' is not one of the ContinuationMarks '|'"},
       {"ContinuationForm 0 |\n",
-       "\nContinuationForm in line 4 of Tarnel.Cfg is not a number of blanks from 1 to 200 and one mark"},
+       "\nBad ContinuationForm line 4 of Tarnel.Cfg - '0 |' is not a number of blanks from 1 to 200 and one mark"},
       {"ContinuationForm 31\n",
-       "\nContinuationForm in line 4 of Tarnel.Cfg is not a number of blanks from 1 to 200 and one mark"},
+       "\nBad ContinuationForm line 4 of Tarnel.Cfg - '31' is not a number of blanks from 1 to 200 and one mark"},
       {"ContinuationForm 31 ||\n",
-       "\nContinuationForm in line 4 of Tarnel.Cfg is not a number of blanks from 1 to 200 and one mark"},
-      {"DizLines 51\n", "\nDizLines in line 4 of Tarnel.Cfg is not a number of lines from 1 to 50"},
-      {"DizLines 0\n", "\nDizLines in line 4 of Tarnel.Cfg is not a number of lines from 1 to 50"},
+       "\nBad ContinuationForm line 4 of Tarnel.Cfg - '31 ||' is not a number of blanks from 1 to 200 and one mark"},
+      {"DizLines 51\n", "\nBad DizLines line 4 of Tarnel.Cfg - '51' is not a number of lines from 1 to 50"},
+      {"DizLines 0\n", "\nBad DizLines line 4 of Tarnel.Cfg - '0' is not a number of lines from 1 to 50"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cfg);

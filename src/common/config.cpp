@@ -13,14 +13,6 @@ namespace {
 
 constexpr const char* kEditHint = "\nEdit your CFG File a little bit to run this programm\n\n";
 
-// The configuration line being read, for the keywords whose refusal names it.
-struct Reading {
-  std::string name;
-  unsigned line = 0;
-  unsigned form_line = 0;  // the ContinuationForm line
-};
-Reading reading;
-
 void add_to_table(std::vector<std::string>& table, std::string value, const char* full_message) {
   if (table.size() >= kTableSlots) fail(std::string(full_message) + kEditHint);
   table.push_back(std::move(value));
@@ -44,6 +36,31 @@ void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, p
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
+// The line readCfg is at, for the setters' messages.
+unsigned reading_line = 0;
+
+void set_netmail(Config& cfg, std::string_view line) { cfg.NETMAILpath = parse_netmail(cfg_string(line)); }
+void set_address(Config& cfg, std::string_view line) {
+  const std::string value = cfg_string(line);
+  cfg.ADR = parse_address(value);
+  if (!cfg.ADR) throw BadConfigValue{format("'%s' is no address zone:net/node[.point]", shown(value).c_str())};
+}
+void set_sysop(Config& cfg, std::string_view line) {
+  cfg.USERname = cfg_string(line);
+  if (cfg.USERname.empty()) throw BadConfigValue{"no name"};
+}
+void set_area(Config& cfg, std::string_view line) {
+  AreaLine area = parse_area(cfg_string(line));
+  area.line = reading_line;
+  for (const AreaLine& earlier : cfg.areas)
+    if (earlier.number == area.number)
+      throw BadConfigValue{format("area %d is given in line %u already", area.number, earlier.line)};
+  cfg.areas.push_back(std::move(area));
+}
+
+// The ContinuationForm line, for the check of its mark once all lines are read.
+unsigned form_line = 0;
+
 // The number from 1 to `most` at the start of `value`, taken off it; nothing when there is none.
 std::optional<std::size_t> small_number(std::string_view& value, std::size_t most) {
   std::size_t n = 0, digits = 0;
@@ -64,11 +81,10 @@ void set_continuation_form(Config& cfg, std::string_view line) {
   std::string_view mark = skip(rest);
   const bool apart = mark.size() < rest.size();
   if (!blanks || !apart || mark.size() != 1 || static_cast<unsigned char>(mark[0]) <= ' ' || mark[0] == '\x7F')
-    fail(format("\nContinuationForm in line %u of %s is not a number of blanks from 1 to %zu and one mark",
-                reading.line, reading.name.c_str(), kMaxFormBlanks) +
-         kEditHint);
+    throw BadConfigValue{format("'%s' is not a number of blanks from 1 to %zu and one mark", shown(value).c_str(),
+                                kMaxFormBlanks)};
   cfg.continuation_form = ContinuationForm{*blanks, mark[0]};
-  reading.form_line = reading.line;
+  form_line = reading_line;
 }
 
 void set_diz_lines(Config& cfg, std::string_view line) {
@@ -76,20 +92,18 @@ void set_diz_lines(Config& cfg, std::string_view line) {
   std::string_view rest(value);
   auto lines = small_number(rest, kMaxDizLines);
   if (!lines || !rest.empty())
-    fail(format("\nDizLines in line %u of %s is not a number of lines from 1 to %zu", reading.line,
-                reading.name.c_str(), kMaxDizLines) +
-         kEditHint);
+    throw BadConfigValue{format("'%s' is not a number of lines from 1 to %zu", shown(value).c_str(), kMaxDizLines)};
   cfg.DIZlines = *lines;
 }
 
 // A form whose lines the board would not read back as continuation lines
 // would leave them as comment lines of no file.
-void check_continuation_form(const Config& cfg) {
+void check_continuation_form(const Config& cfg, const std::string& name) {
   const ContinuationForm& form = cfg.continuation_form;
   if (!form.set() || cfg.continuation_marks.empty() || cfg.continuation_marks.find(form.mark) != std::string::npos)
     return;
-  fail(format("\nContinuationForm in line %u of %s: its mark '%c' is not one of the ContinuationMarks '%s'",
-              reading.form_line, reading.name.c_str(), form.mark, shown(cfg.continuation_marks).c_str()) +
+  fail(format("\nBad ContinuationForm line %u of %s - its mark '%c' is not one of the ContinuationMarks '%s'",
+              form_line, name.c_str(), form.mark, shown(cfg.continuation_marks).c_str()) +
        kEditHint);
 }
 
@@ -101,13 +115,19 @@ constexpr Keyword kEnd{0, "", nullptr};
 
 }  // namespace
 
-const Keyword tarnel_config_lines[] = {keyword("XlistFile", set_xlist), keyword("OutFile", set_out),
-                                       keyword("AdoptComment", set_adopt), keyword("ProcessDay", set_days), kEnd};
+// Both programs know the keywords of the own system and its areas. A keyword
+// is matched by its beginning: none may be the beginning of another.
+const Keyword tarnel_config_lines[] = {
+    keyword("XlistFile", set_xlist), keyword("OutFile", set_out),   keyword("AdoptComment", set_adopt),
+    keyword("ProcessDay", set_days), keyword("Netmail", set_netmail), keyword("Address", set_address),
+    keyword("Sysop", set_sysop),     keyword("Area", set_area),       kEnd};
 const Keyword tarneler_config_lines[] = {
     keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
     keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
     keyword("ContinuationMarks", set_continuation_marks), keyword("ContinuationForm", set_continuation_form),
-    keyword("DizLines", set_diz_lines), kEnd};
+    keyword("DizLines", set_diz_lines),
+    keyword("Netmail", set_netmail),   keyword("Address", set_address),    keyword("Sysop", set_sysop),
+    keyword("Area", set_area),         kEnd};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;
@@ -138,6 +158,34 @@ std::size_t parse_diz_width(std::string_view value) {
   if (!valid || width < 1 || width > 65535)
     fail(format("\nDizWidth '%s' is not a number of characters from 1 to 65535", shown(value).c_str()) + kEditHint);
   return width;
+}
+
+AreaLine parse_area(std::string_view value) {
+  AreaLine area;
+  std::string_view number = value.substr(0, value.size() - nskip(value).size());
+  std::string_view rest = skip(nskip(value));
+  int n = 0;
+  bool valid = !number.empty() && number.size() <= 5;
+  for (char c : number) {
+    if (c < '0' || c > '9') valid = false;
+    if (valid) n = n * 10 + (c - '0');
+  }
+  if (!valid || n < 1 || n > kMaxAreaNumber)
+    throw BadConfigValue{format("'%s' is no area number from 1 to %d", shown(number).c_str(), kMaxAreaNumber)};
+  area.number = std::int16_t(n);
+  area.directory = std::string(rest.substr(0, rest.size() - nskip(rest).size()));
+  if (area.directory.empty()) throw BadConfigValue{format("area %d has no directory", n)};
+  area.name = std::string(skip(nskip(rest)));
+  if (area.name.empty()) area.name = format("Area %d", n);
+  return area;
+}
+
+std::string parse_netmail(std::string_view value) {
+  std::string dir(value);
+  if (dir.empty()) throw BadConfigValue{"no directory"};
+  const char separator = dir.front() == '/' ? '/' : '\\';
+  if (dir.back() != '/' && dir.back() != '\\') dir += separator;
+  return dir;
 }
 
 std::uint32_t parse_days(std::string_view value) {
@@ -171,7 +219,7 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
 
   const Keyword* table = program == Program::Tarnel ? tarnel_config_lines : tarneler_config_lines;
   const Keyword* other = program == Program::Tarnel ? tarneler_config_lines : tarnel_config_lines;
-  reading = Reading{name, 0, 0};
+  form_line = 0;
   std::string piece;
   unsigned line_number = 0;
   bool line_began = true;  // a long line comes in several pieces
@@ -191,8 +239,13 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
     if (line.empty()) continue;
 
     if (int key = parse(line, table); key > 0) {
-      reading.line = line_number;
-      table[key - 1].set(cfg, line);
+      reading_line = line_number;
+      try {
+        table[key - 1].set(cfg, line);
+      } catch (const BadConfigValue& bad) {
+        fail(format("\nBad %s line %u of %s - %s", table[key - 1].text, line_number, name.c_str(), bad.why.c_str()) +
+             kEditHint);
+      }
     } else if (parse(line, other) < 0) {
       // A misspelt keyword would otherwise leave its setting out without a word.
       std::string_view keyword = line.substr(0, line.size() - nskip(line).size());
@@ -202,5 +255,5 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
   }
   if (in.failed())
     fail(format("\n\nCannot read '%s' Config-File: %s\n", name.c_str(), failure_reason(name, in.error()).c_str()));
-  if (program == Program::Tarneler) check_continuation_form(cfg);
+  if (program == Program::Tarneler) check_continuation_form(cfg, name);
 }
