@@ -269,6 +269,29 @@ TEST(MultilineCli, OnlyTheAdoptedLineTakesItsContinuationLines) {
   EXPECT_EQ(board.files_bbs(), dos("TOOL.ZIP     Tool 2\n             + its own line\n"));
 }
 
+// A board in another character set: each line, the first and the further
+// ones, is converted from the DIZ's code page 437 or the list's UTF-8; the
+// blanks and the mark are the form's.
+TEST(MultilineCli, EachLineIsWrittenInTheBoardsCharacterSet) {
+  MultilineBoard utf8("Charset UTF-8\nContinuationForm 13 +\n");
+  utf8.put("ONE.ZIP", archive_of({{"FILE_ID.DIZ", "Caf\x82 one\r\n\xB3 Stra\xE1" "e\r\n"}}));
+  utf8.files_bbs("ONE.ZIP      No description\n");
+  utf8.report({"ONE.ZIP"});
+  RunResult r = utf8.run({"--archives"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(utf8.files_bbs(), dos("ONE.ZIP      Caf\xC3\xA9 one\n             + \xE2\x94\x82 Stra\xC3\x9F" "e\n"));
+
+  MultilineBoard latin1("Charset LATIN-1\nContinuationForm 13 +\n");
+  latin1.files_bbs("TOOL.ZIP     No description\n");
+  write_file(latin1.t / "UTF8.LST",
+             dos(file_line("TOOL.ZIP", "Gr\xC3\xBC\xC3\x9F" "e") + "             | Caf\xC3\xA9 \xE2\x94\x82\n"));
+  latin1.report({"TOOL.ZIP"});
+  r = latin1.run({"-FC:\\UTF8.LST"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(latin1.files_bbs(), dos("TOOL.ZIP     Gr\xFC\xDF" "e\n             + Caf\xE9 ?\n"));
+  EXPECT_TRUE(holds(r.out, "(+1 line) (1 character not in LATIN-1 written as '?')")) << r.out;
+}
+
 // A form the board would not read back as continuation lines is refused with its line.
 TEST(MultilineCli, AFormTheBoardCannotReadIsRefused) {
   const std::string edit = "\nEdit your CFG File a little bit to run this programm\n\n";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "common/config.h"
 #include "common/netmail_dir.h"  // high_msgnbr
@@ -18,6 +19,11 @@ std::uint32_t time_data();
 // The time `now` in local time as FTS-0001 dates a message, for example
 // "22 Dec 26  04:00:34" (two blanks between year and time).
 std::string date_time(std::time_t now);
+
+// A line of the report file as the message carries it: a box line with its
+// box in the board's set (the report file may come from a list drawn in the
+// other form), any other line as it is.
+std::string report_line_for(std::string_view line, Charset board);
 
 // Writes the report file as a new netmail message to the sysop, Private and
 // Local, numbered and named as next_netmail_message() says; gives its number.

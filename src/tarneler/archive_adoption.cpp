@@ -44,6 +44,7 @@ void say_unread(DizOutcome outcome, const std::string& path, int area) {
 std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const ArchiveSearch& search) {
   say("\nLooking for FILE_ID.DIZ and DESC.SDI in the files\n");
   host::NameCache names;  // each area directory read once
+  Converter from_diz(Charset::CP437, search.board);  // a DIZ is code page 437 by convention
   std::uint64_t files = 0, adopted = 0;
   for (file_entry& entry : work) {
     if (entry.found) continue;
@@ -65,10 +66,17 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
     std::vector<std::string> lines;
     if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines);
     else lines.push_back(clean_diz(read.text, search.width));
-    if (lines.empty() || lines.front().empty() || !is_really_describe(lines.front(), search.adopt)) continue;
-    entry.description = std::move(lines.front());
+    if (lines.empty() || lines.front().empty()) continue;
+    std::size_t unmapped = 0, more;
+    std::string description = from_diz.convert(lines.front(), unmapped);
+    if (description.empty() || !is_really_describe(description, search.adopt)) continue;
+    entry.description = std::move(description);
     entry.further.clear();
-    for (std::size_t i = 1; i < lines.size(); ++i) entry.further.push_back(continuation_line(search.form, lines[i]));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      entry.further.push_back(continuation_line(search.form, from_diz.convert(lines[i], more)));
+      unmapped += more;
+    }
+    entry.unmapped = unmapped_note(unmapped, search.board);
     entry.found = true;
     say_found(++adopted);
   }

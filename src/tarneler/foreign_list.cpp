@@ -109,7 +109,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
   std::string line;
   while (in.read_piece(line, kWholeLines)) {
     say_line_count(++lines);
-    switch (line[0]) {
+    switch (list::leading(line)) {
       case ' ':
       case '\n':
       case list::kBoxTop:
@@ -178,8 +178,12 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
   host::TextReader in;
   std::string spill;  // a line that cannot be given where it stands in the reader
   std::string_view line;
+  // Lists are code page 437 by convention; one in UTF-8 throughout is read so.
+  Converter from_cp437(Charset::CP437, search.board), from_utf8(Charset::Utf8, search.board);
   for (std::string_view name : lists) {
     const std::string path = shown_path(name);
+    Utf8Check utf8;
+    std::vector<file_entry*> taken;  // the entries this list gives their descriptions
     if (!in.open(host::resolve(path))) {
       sayf("\nCannot open %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
       say("\nTrying next if available");
@@ -191,21 +195,23 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
     bool empty_due = false;
     while (in.read_line(line, spill, kWholeLines)) {
       say_line_count(++lines);
+      utf8.feed(line);
       if (taking && search.rule.continues(line)) {
-        // Cleaned as a first line is, before its mark is looked for.
+        // Cleaned as a first line is, before its mark is looked for; put
+        // into the board's form once the list's set is known.
         std::string text = continued_text(foreign_description(line), marks);
         // As with a DIZ: a run of empty lines inside is one, none at the end.
         if (text.empty()) {
           empty_due = true;
           continue;
         }
-        if (empty_due) taking->further.push_back(continuation_line(search.form, ""));
+        if (empty_due) taking->further.emplace_back();
         empty_due = false;
-        taking->further.push_back(continuation_line(search.form, text));
+        taking->further.push_back(std::move(text));
         continue;
       }
       taking = nullptr;
-      if (passed_over(line[0])) continue;
+      if (passed_over(list::leading(line))) continue;
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
       file_entry* entry = index.match(line);
       if (!entry) continue;
@@ -219,6 +225,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       entry->description = description;
       entry->further.clear();
       entry->found = true;
+      taken.push_back(entry);
       say_found(++adopted);
       if (search.form.set()) {
         taking = entry;
@@ -227,6 +234,18 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
     }
     if (in.failed()) sayf("\nCannot read all of %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
     in.close();
+    // Known only at the list's end: whether it is UTF-8 throughout.
+    Converter& from_list = utf8.valid() ? from_utf8 : from_cp437;
+    for (file_entry* entry : taken) {
+      std::size_t unmapped, more;
+      entry->description = from_list.convert(entry->description, unmapped);
+      // The continuation lines' texts, converted, in the board's form.
+      for (std::string& text : entry->further) {
+        text = continuation_line(search.form, from_list.convert(text, more));
+        unmapped += more;
+      }
+      entry->unmapped = unmapped_note(unmapped, search.board);
+    }
     if (adopted >= found) break;
   }
   return adopted;
@@ -272,8 +291,9 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
                                   ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"),
-                                                form, run.cfg.DIZlines});
-  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, form, rule};
+                                                run.cfg.charset, form, run.cfg.DIZlines});
+  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.charset, form,
+                             rule};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
   const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, rule};
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);

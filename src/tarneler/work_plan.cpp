@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/charset.h"
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
@@ -97,6 +98,7 @@ class Planner {
     step.name = entry.name;
     step.description = entry.description;
     step.further = entry.further;
+    step.unmapped = entry.unmapped;
     if (!is_plain_name(entry.name)) {
       sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
       return;
@@ -284,7 +286,7 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       step.failed = any_failed = true;
       continue;
     }
-    sayf("\nArea %d %s: moved to area %d", step.area, name, step.move_to);
+    sayf("\nArea %d %s: moved to area %d%s", step.area, name, step.move_to, step.unmapped.c_str());
   }
   return any_failed;
 }
@@ -330,9 +332,10 @@ RenderedPlan render(const Plan& plan) {
           std::string now = described(old->front(), step.name, step.description);
           // Further lines that go or come are a change too, though the first line stays.
           if (was != now || !same_further_lines(*old, step.further))
-            r.changes[step.list] += format("\nArea %d %s: %s%s -> %s%s", step.area, step.name.c_str(),
-                                           shown(was).c_str(), more_lines(old->size() - 1).c_str(),
-                                           shown(now).c_str(), more_lines(step.further.size()).c_str());
+            r.changes[step.list] += format("\nArea %d %s: %s%s -> %s%s%s", step.area, step.name.c_str(),
+                                           shown_board_text(was).c_str(), more_lines(old->size() - 1).c_str(),
+                                           shown_board_text(now).c_str(), more_lines(step.further.size()).c_str(),
+                                           step.unmapped.c_str());
           break;
         }
         case Kind::Add:
@@ -341,8 +344,9 @@ RenderedPlan render(const Plan& plan) {
           here.end_last_line();
           here.add_files_bbs_line(step.name, step.description);
           for (const std::string& line : step.further) here.store(line);
-          r.changes[step.list] += format("\nArea %d %s: no line -> %s%s", step.area, step.name.c_str(),
-                                         shown(step.description).c_str(), more_lines(step.further.size()).c_str());
+          r.changes[step.list] += format("\nArea %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
+                                         shown_board_text(step.description).c_str(),
+                                         more_lines(step.further.size()).c_str(), step.unmapped.c_str());
           break;
         case Kind::Kill:
           here.delete_orphan(step.name, step.same_spelling);
