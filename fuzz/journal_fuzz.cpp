@@ -4,7 +4,8 @@
 //
 // Input: the first byte chooses whether the rest is taken as it is or gets
 // the checksum that a journal ends with, so that the reader past the
-// checksum is reached as well.
+// checksum is reached as well. Journals of older tarnelers (no checksum) are
+// read too: written anew, they must read back.
 #include <charconv>
 #include <string>
 
@@ -26,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<Plan> plan = parse_journal(text, home);
   (void)journal_unit(text);
   if (!plan) return 0;
+  if (plan->from_old_journal) {
+    // An older tarneler's journal, written anew in today's kind, reads back as it was written.
+    const std::string now = journal_text(*plan);
+    std::optional<Plan> again = parse_journal(now, home);
+    fuzz::expect(again && journal_text(*again) == now, "an older journal written anew reads back");
+    return 0;
+  }
   fuzz::expect(journal_text(*plan) == text, "a journal read back is written with the same bytes");
   for (const PlannedList& list : plan->lists)
     fuzz::expect(list.host_path.size() >= 9 && list.lines.empty(), "a journal's files.bbs is a path, without its lines");

@@ -45,12 +45,16 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
   std::uint64_t adopted = 0;
+  const ContinuationForm& form = run.cfg.continuation_form;
+  const ContinuationRule rule{run.cfg.continuation_marks};
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
-                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"), run.cfg.charset});
-  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.charset};
+                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"),
+                                                run.cfg.charset, form, run.cfg.DIZlines});
+  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.charset, form,
+                             rule};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
-  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}};
+  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, rule};
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
   if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
   // Areas without a directory and entries described since the report change nothing.

@@ -107,6 +107,7 @@ class Planner {
     step.area = area;
     step.name = entry.name;
     step.description = entry.description;
+    step.further = entry.further;
     step.unmapped = entry.unmapped;
     if (!is_plain_name(entry.name)) {
       sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
@@ -307,6 +308,24 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   return any_failed;
 }
 
+// The console's word for the continuation lines of an entry.
+std::string more_lines(std::size_t n) {
+  if (n == 0) return {};
+  return format(" (+%zu %s)", n, n == 1 ? "line" : "lines");
+}
+
+// The entry's continuation lines are these, the last line's line feed aside.
+bool same_further_lines(const LineList::Entry& entry, const std::vector<std::string>& further) {
+  if (entry.size() != further.size() + 1) return false;
+  for (std::size_t i = 0; i < further.size(); ++i) {
+    std::string_view was = entry[i + 1], now = further[i];
+    if (was.ends_with('\n')) was.remove_suffix(1);
+    if (now.ends_with('\n')) now.remove_suffix(1);
+    if (was != now) return false;
+  }
+  return true;
+}
+
 bool takes_arrivals(const Plan& plan, std::size_t list) {
   for (const PlanStep& step : plan.steps)
     if (step.kind == Kind::Move && !step.failed && step.target_list == list) return true;
@@ -444,26 +463,30 @@ std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::ve
       if (step.failed || step.list != i) continue;
       switch (step.kind) {
         case Kind::Describe: {
-          auto old = here.change_line(step.name, step.description, step.same_spelling);
+          auto old = here.change_line(step.name, step.description, step.same_spelling, step.further);
           if (!old) {
             if (gone) gone->push_back(&step);
             break;
           }
           std::string was(description_part(old->front(), step.name));
           std::string now = described(old->front(), step.name, step.description);
-          // Further lines that go are a change too, though the first line stays.
-          if (was != now || old->size() > 1)
-            changes += format("\nArea %d %s: %s -> %s%s", step.area, step.name.c_str(),
-                              shown_board_text(was).c_str(), shown_board_text(now).c_str(), step.unmapped.c_str());
+          // Further lines that go or come are a change too, though the first line stays.
+          if (was != now || !same_further_lines(*old, step.further))
+            changes += format("\nArea %d %s: %s%s -> %s%s%s", step.area, step.name.c_str(),
+                              shown_board_text(was).c_str(), more_lines(old->size() - 1).c_str(),
+                              shown_board_text(now).c_str(), more_lines(step.further.size()).c_str(),
+                              step.unmapped.c_str());
           break;
         }
         case Kind::Add:
           // Another step of the unit (or another writer) may have given it a line already.
-          if (here.change_line(step.name, step.description, step.same_spelling)) break;
+          if (here.change_line(step.name, step.description, step.same_spelling, step.further)) break;
           here.end_last_line();
           here.add_files_bbs_line(step.name, step.description);
-          changes += format("\nArea %d %s: no line -> %s%s", step.area, step.name.c_str(),
-                            shown_board_text(step.description).c_str(), step.unmapped.c_str());
+          for (const std::string& line : step.further) here.store(line);
+          changes += format("\nArea %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
+                            shown_board_text(step.description).c_str(), more_lines(step.further.size()).c_str(),
+                            step.unmapped.c_str());
           break;
         case Kind::Kill:
         case Kind::Move:
@@ -485,6 +508,11 @@ std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::ve
 Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
   Plan plan = Planner(areas).take(work);
   plan.continuation = continuation;
+  settle(plan);
+  return plan;
+}
+
+void settle(Plan& plan) {
   try {
     // What each moved entry carries: its entry as the steps before it in its
     // own files.bbs leave it; a move without a text keeps the entry whole,
@@ -495,12 +523,14 @@ Plan plan_work(const EntryList& work, const AreaTable& areas, const Continuation
         if (step.list != i) continue;
         switch (step.kind) {
           case Kind::Describe:
-            step.had_line = here.change_line(step.name, step.description, step.same_spelling).has_value();
+            step.had_line =
+                here.change_line(step.name, step.description, step.same_spelling, step.further).has_value();
             break;
           case Kind::Add:
-            if (here.change_line(step.name, step.description, step.same_spelling)) break;
+            if (here.change_line(step.name, step.description, step.same_spelling, step.further)) break;
             here.end_last_line();
             here.add_files_bbs_line(step.name, step.description);
+            for (const std::string& line : step.further) here.store(line);
             break;
           case Kind::Kill:
             step.had_line = here.delete_orphan(step.name, step.same_spelling).has_value();
@@ -533,7 +563,6 @@ Plan plan_work(const EntryList& work, const AreaTable& areas, const Continuation
   } catch (const std::bad_alloc&) {
     fail("\ncannot allocate memory");
   }
-  return plan;
 }
 
 std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing) {
@@ -623,7 +652,10 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
 
 namespace {
 
-constexpr std::string_view kJournalHead = "TARNELER JOURNAL 2\n";
+// Kind 3: steps with what they write, checksums of each files.bbs, the
+// journal's own checksum. Those of earlier kinds (whole files.bbs, no
+// checksum) are not read: --drop-journal moves one aside.
+constexpr std::string_view kJournalHead = "TARNELER JOURNAL 3\n";
 constexpr std::string_view kJournalEnd = "end ";
 
 void put_field(std::string& out, std::string_view text) {
@@ -767,6 +799,8 @@ std::string journal_text(const Plan& plan) {
     for (const std::string* f :
          {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
       put_field(out, *f);
+    put_number(out, (long long)s.further.size());
+    for (const std::string& line : s.further) put_field(out, line);
     out += '\n';
   }
   Checksum sum;
@@ -839,7 +873,82 @@ bool paths_are_sound(const Plan& plan, const std::string& journal_host) {
 
 }  // namespace
 
+namespace {
+
+// A journal of an older tarneler, interrupted while it worked: its files.bbs
+// whole as they were when planned, its steps without what they carry (kind 1),
+// or with a new description's continuation lines (kind 2); no checksum. Its
+// checksums and what its moves carry follow from those lines (settle()).
+constexpr std::string_view kOldJournalHead = "TARNELER JOURNAL 1\n";
+constexpr std::string_view kOldJournalHeadWithFurther = "TARNELER JOURNAL 2\n";
+
+std::optional<Plan> parse_old_journal(std::string_view text) {
+  const bool with_further = text.starts_with(kOldJournalHeadWithFurther);
+  constexpr std::string_view kOldEnd = "end\n";
+  JournalReader in(text);
+  Plan plan;
+  plan.from_old_journal = true;
+  if (!in.literal(with_further ? kOldJournalHeadWithFurther : kOldJournalHead) || !in.literal("unit "))
+    return std::nullopt;
+  plan.what = in.field();
+  plan.reply = in.field();
+  plan.kill_reply = in.flag();
+  long long lists = in.number(), steps = in.number();
+  if (!in.ok() || lists < 0 || steps < 0 || lists > (long long)text.size() || steps > (long long)text.size() ||
+      !in.literal("\n"))
+    return std::nullopt;
+  for (long long i = 0; i < lists && in.ok(); ++i) {
+    PlannedList list;
+    in.literal("list ");
+    list.path = in.field();
+    list.host_path = in.field();
+    list.existed = in.flag();
+    long long lines = in.number();
+    if (!in.ok() || lines < 0 || lines > (long long)text.size() || !in.literal("\n")) return std::nullopt;
+    for (long long l = 0; l < lines && in.ok(); ++l) list.lines.push_back(in.field());
+    in.literal("\n");
+    plan.lists.push_back(std::move(list));
+  }
+  for (long long i = 0; i < steps && in.ok(); ++i) {
+    PlanStep s;
+    in.literal("step ");
+    char kind = in.letter();
+    if (kind != char(Kind::Describe) && kind != char(Kind::Add) && kind != char(Kind::Move) && kind != char(Kind::Kill))
+      return std::nullopt;
+    s.kind = Kind(kind);
+    s.failed = in.flag();
+    s.same_spelling = in.flag();
+    s.area = in.area();
+    s.move_to = in.area();
+    long long list = in.number(), target_list = in.number();
+    if (list < 0 || list >= lists || target_list < 0 || target_list >= lists) return std::nullopt;
+    s.list = std::size_t(list);
+    s.target_list = std::size_t(target_list);
+    for (std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target})
+      *f = in.field();
+    if (with_further) {
+      long long further = in.number();
+      if (!in.ok() || further < 0 || further > (long long)text.size()) return std::nullopt;
+      for (long long l = 0; l < further && in.ok(); ++l) s.further.push_back(in.field());
+    }
+    in.literal("\n");
+    plan.steps.push_back(std::move(s));
+  }
+  if (!in.literal(kOldEnd) || !in.ok() || !in.at_end()) return std::nullopt;
+  return plan;
+}
+
+}  // namespace
+
 std::optional<Plan> parse_journal(std::string_view text, const std::string& journal_host) {
+  if (text.starts_with(kOldJournalHead) || text.starts_with(kOldJournalHeadWithFurther)) {
+    std::optional<Plan> old = parse_old_journal(text);
+    if (!old) return std::nullopt;
+    // What a move carries is worked out, so that the path checks see it too.
+    settle(*old);
+    if (!paths_are_sound(*old, journal_host)) return std::nullopt;
+    return old;
+  }
   // The checksum first: nothing of a journal that changed is trusted.
   std::size_t end = text.rfind(kJournalEnd);
   if (end == std::string_view::npos) return std::nullopt;
@@ -891,6 +1000,9 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     s.target_list = std::size_t(target_list);
     for (std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
       *f = in.field();
+    long long further = in.number();
+    if (!in.ok() || further < 0 || further > (long long)text.size()) return std::nullopt;
+    for (long long l = 0; l < further && in.ok(); ++l) s.further.push_back(in.field());
     in.literal("\n");
     plan.steps.push_back(std::move(s));
   }
@@ -949,6 +1061,8 @@ std::size_t finish_interrupted_work(const JournalFile& journal, bool dry_run, co
   if (!plan) fail(format("\nThe journal %s is damaged - nothing of it is done", journal.shown.c_str()));
   sayf("\nFinishing the work of %s left by an interrupted run", plan->what.c_str());
   plan->continuation = continuation;
+  // An older journal's entries are found by the rule of this run.
+  if (plan->from_old_journal) settle(*plan);
   return carry_out(*plan, journal, dry_run, true);
 }
 

@@ -49,6 +49,7 @@ struct PlanStep {
   std::int16_t move_to = 0;
   std::string name;
   std::string description;
+  std::vector<std::string> further;  // continuation lines below the description's line, whole
   std::size_t list = 0;         // the files.bbs of `area` in Plan::lists
   std::size_t target_list = 0;  // for a move: the files.bbs of `move_to`
   std::string source, target;   // host paths of the file (a kill has no target)
@@ -85,6 +86,7 @@ struct Plan {
   bool kill_reply = false;
   ContinuationRule continuation;  // from the configuration of the run that carries it out
   bool area_without_directory = false;  // some entries were refused for it: the reply must stay
+  bool from_old_journal = false;  // read from a journal of an older tarneler
   std::vector<PlannedList> lists;
   std::vector<PlanStep> steps;
 };
@@ -94,6 +96,11 @@ struct Plan {
 // hold. Ends the run when the files.bbs of an area with entries cannot be
 // read. Changes nothing on disk.
 Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation = {});
+
+// Works out what the plan's files.bbs will hold from the lines it holds of
+// them: what each move carries, which steps find their line, the checksums
+// of each files.bbs before and after, and which are written.
+void settle(Plan& plan);
 
 // The checksum of a files.bbs's lines.
 std::uint64_t lines_checksum(const LineList& lines);

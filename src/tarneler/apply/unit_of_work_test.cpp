@@ -284,6 +284,122 @@ TEST_F(WorkPlan, JournalOfAStoppedRunIsFinished) {
   }
 }
 
+// A description of several lines: its continuation lines are in the journal
+// and come out of a stopped run as out of a whole one.
+TEST_F(WorkPlan, ContinuationLinesGoThroughTheJournal) {
+  tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\n    | old second\nGAME.ZIP   [12]  A game\n"));
+  const std::string board_now = tree.get("AREA1/FILES.BBS");
+  EntryList work{describe(1, "OK.ZIP", "First"), describe(1, "GAME.ZIP", "Game")};
+  work.front().further = {"    | second\n", "    |\n", "    | fourth\n"};
+  const std::string out = apply(work);
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
+            dos("OK.ZIP       First\n    | second\n    |\n    | fourth\nGAME.ZIP     [12]  Game\n"));
+  EXPECT_NE(out.find("\nArea 1 OK.ZIP: old (+1 line) -> First (+3 lines)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nArea 1 GAME.ZIP: [12]  A game -> [12]  Game\n"), std::string::npos) << out;
+  const std::string whole = tree.get("AREA1/FILES.BBS");
+
+  tree.put("AREA1/FILES.BBS", board_now);
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work(work, tree.areas);
+  }
+  const std::string text = journal_text(plan);
+  std::optional<Plan> back = parse_journal(text, journal().host);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->steps[0].further, work.front().further);
+  EXPECT_TRUE(back->steps[1].further.empty());
+  EXPECT_EQ(journal_text(*back), text);
+  write_file(journal().host, text);
+  {
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+  }
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), whole);
+  EXPECT_FALSE(tree.has("TARNELER.JNL"));
+}
+
+// A journal as older tarnelers wrote it: each files.bbs whole, the steps
+// without what they carry (kind 1) or with continuation lines (kind 2), no
+// checksum.
+std::string old_journal_text(const Plan& plan, bool with_further) {
+  auto field = [](std::string& out, const std::string& t) { out += std::to_string(t.size()) + ":" + t + " "; };
+  auto number = [](std::string& out, long long n) { out += std::to_string(n) + " "; };
+  std::string out = with_further ? "TARNELER JOURNAL 2\n" : "TARNELER JOURNAL 1\n";
+  out += "unit ";
+  field(out, plan.what);
+  field(out, plan.reply);
+  number(out, plan.kill_reply);
+  number(out, (long long)plan.lists.size());
+  number(out, (long long)plan.steps.size());
+  out += "\n";
+  for (const PlannedList& list : plan.lists) {
+    out += "list ";
+    field(out, list.path);
+    field(out, list.host_path);
+    number(out, list.existed);
+    number(out, (long long)list.lines.size());
+    out += "\n";
+    for (const std::string& line : list.lines) field(out, line);
+    out += "\n";
+  }
+  for (const PlanStep& st : plan.steps) {
+    out += "step ";
+    out += char(st.kind);
+    out += " ";
+    for (long long n : {(long long)st.failed, (long long)st.same_spelling, (long long)st.area, (long long)st.move_to,
+                        (long long)st.list, (long long)st.target_list})
+      number(out, n);
+    for (const std::string* f : {&st.name, &st.description, &st.source, &st.target, &st.shown_source, &st.shown_target})
+      field(out, *f);
+    if (with_further) {
+      number(out, (long long)st.further.size());
+      for (const std::string& line : st.further) field(out, line);
+    }
+    out += "\n";
+  }
+  return out + "end\n";
+}
+
+// The journal of an interrupted run of an older tarneler is still finished:
+// what its files.bbs will hold follows from the lines it keeps.
+TEST_F(WorkPlan, AJournalOfAnOlderTarnelerIsFinished) {
+  EntryList work{describe(1, "OK.ZIP", "Described"), kill(1, "OLD.ZIP"), move(1, 2, "GAME.ZIP", "Moved")};
+  work.front().further = {"    | second\n"};
+  apply(work);
+  const auto whole = snapshot();
+  for (bool with_further : {false, true}) {
+    SCOPED_TRACE(with_further);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work(work, tree.areas);
+    }
+    plan.what = "D:\\Netmail\\7.Msg";
+    if (!with_further) plan.steps[0].further.clear();
+    write_file(journal().host, old_journal_text(plan, with_further));
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+    auto now = snapshot();
+    if (with_further) {
+      EXPECT_EQ(now, whole) << console.out();
+    } else {
+      EXPECT_EQ(now.at("AREA1/FILES.BBS"), dos("OK.ZIP       Described\nTOOL.ZIP   A tool\n")) << console.out();
+      EXPECT_EQ(now.at("AREA2/FILES.BBS"), whole.at("AREA2/FILES.BBS"));
+    }
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+  }
+  // One that names a path a unit never writes is refused all the same.
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work(work, tree.areas);
+  }
+  plan.lists[0].host_path = tree.host("AREA1/OK.ZIP");
+  EXPECT_FALSE(parse_journal(old_journal_text(plan, true), journal().host));
+}
+
 TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\nGAME.ZIP   12:3 odd \x01\x7f bytes\nno line end"));
   Plan plan;
