@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/config.h"
+#include "common/new_message.h"  // date_time
 #include "common/system_files.h"
 
 // Non-zero when the local weekday of `now` is among `days`.
@@ -16,10 +17,6 @@ std::int16_t high_msgnbr(const std::string& dir);
 
 // The current calendar time, seconds since 1970.
 std::uint32_t time_data();
-
-// The time `now` in local time as FTS-0001 dates a message, for example
-// "22 Dec 26  04:00:34" (two blanks between year and time).
-std::string date_time(std::time_t now);
 
 // Writes the report file as a new netmail message to the sysop; gives its number.
 int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now);
