@@ -31,6 +31,7 @@ void set_ext(Config& cfg, std::string_view line) {
 }
 void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
+void set_receipt(Config& cfg, std::string_view line) { cfg.receipt = parse_yes_no("Receipt", cfg_string(line)); }
 
 // An entry of a keyword table: its whole text is compared.
 constexpr Keyword keyword(const char* text, void (*set)(Config&, std::string_view)) {
@@ -45,7 +46,7 @@ const Keyword tarnel_config_lines[] = {keyword("XlistFile", set_xlist), keyword(
 const Keyword tarneler_config_lines[] = {
     keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
     keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
-    kEnd};
+    keyword("Receipt", set_receipt),   kEnd};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;
@@ -76,6 +77,12 @@ std::size_t parse_diz_width(std::string_view value) {
   if (!valid || width < 1 || width > 65535)
     fail(format("\nDizWidth '%s' is not a number of characters from 1 to 65535", shown(value).c_str()) + kEditHint);
   return width;
+}
+
+bool parse_yes_no(std::string_view keyword, std::string_view value) {
+  if (equal_ignoring_case(value, "Yes")) return true;
+  if (equal_ignoring_case(value, "No")) return false;
+  fail(format("\n%.*s '%s' is not Yes or No", int(keyword.size()), keyword.data(), shown(value).c_str()) + kEditHint);
 }
 
 std::uint32_t parse_days(std::string_view value) {

@@ -4,6 +4,7 @@
 #include "common/config.h"
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/text.h"
 #include "test_support.h"
 
 namespace {
@@ -156,6 +157,34 @@ TEST(Config, DizWidthIsTarnelersAndANumber) {
                   "' is not a number of characters from 1 to 65535\nEdit your CFG File a little bit to run this "
                   "programm\n\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Config, ReceiptIsYesOrNoAndOffWithoutTheLine) {
+  EXPECT_FALSE(read_config("Password Secret\n", Program::Tarneler).receipt);
+  EXPECT_TRUE(read_config("Receipt Yes\n", Program::Tarneler).receipt);
+  EXPECT_TRUE(read_config("receipt   YES   ; word back by netmail\n", Program::Tarneler).receipt);
+  EXPECT_FALSE(read_config("Receipt Yes\nReceipt no\n", Program::Tarneler).receipt);  // the last line holds
+  EXPECT_FALSE(read_config("Receipt Yes\n", Program::Tarnel).receipt);  // tarneler's keyword, passed over
+  for (const char* value : {"Maybe", "Yesterday", ""})
+    EXPECT_EQ(failure_of(std::string("Receipt ") + value + "\n", Program::Tarneler),
+              std::string("\nReceipt '") + value + "' is not Yes or No" +
+                  "\nEdit your CFG File a little bit to run this programm\n\n")
+        << value;
+}
+
+// A line need only begin with a keyword: one keyword that begins another
+// would take the other's lines.
+TEST(Config, NoKeywordIsTheBeginningOfAnother) {
+  std::vector<std::string> words;
+  for (const Keyword* table : {tarnel_config_lines, tarneler_config_lines})
+    for (int i = 0; table[i].length != 0; ++i) words.emplace_back(table[i].text, table[i].length);
+  for (const auto& a : words)
+    for (const auto& b : words)
+      EXPECT_TRUE(equal_ignoring_case(a, b) || !starts_ignoring_case(b, a)) << a << " begins " << b;
 }
 
 }  // namespace

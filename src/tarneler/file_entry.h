@@ -5,6 +5,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One file to act on: a new description, a move to another area, or deletion.
 struct file_entry {
@@ -15,6 +16,13 @@ struct file_entry {
   std::string name;           // the file's name, no directory
   std::string area_name;      // the area's name from a reply's area box
   std::string description;    // the description to write, kept in full
+};
+
+// What a reply asked for and did not get, in the console's words (without the
+// leading line break): the refusals, and the file lines that had no answer.
+struct ReplyNotes {
+  std::vector<std::string> refused;
+  std::vector<std::string> unanswered;
 };
 
 // The work list, in creation order; the list owns its entries.

@@ -47,6 +47,8 @@ class ReplyParser {
   void line(std::string_view text);
   // The work list. A file line still waiting for its answer gets no entry.
   EntryList finish();
+  // The console lines of the file lines left without an entry, so far.
+  const ReplyNotes& notes() const { return notes_; }
 
  private:
   enum class State { BeforeFirstArea, ExpectingFileLine, ExpectingAnswer };
@@ -61,7 +63,9 @@ class ReplyParser {
   std::string area_text_;
   file_entry current_;
   EntryList work_;
+  ReplyNotes notes_;
 };
 
-// Reads a reply's text to its end and gives its work list.
-EntryList parse_reply_text(host::TextReader& body);
+// Reads a reply's text to its end and gives its work list; `notes`, when
+// given, receives the lines of the file lines left without an entry.
+EntryList parse_reply_text(host::TextReader& body, ReplyNotes* notes = nullptr);

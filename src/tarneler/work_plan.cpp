@@ -74,11 +74,17 @@ class Planner {
     return list;
   }
 
+  // A refusal is shown, and kept for the reply's receipt.
+  void refuse(std::string line) {
+    say("\n" + line);
+    plan_.notes.refused.push_back(std::move(line));
+  }
+
   // Two file operations of one unit on one place could not be told apart when
   // the unit is done a second time.
   bool touched_before(const std::string& host_path, const file_entry& entry, std::int16_t area) {
     if (!touched_.count(host_path)) return false;
-    sayf("\nFile '%s' in area %d has an earlier move or kill in this reply - skipping", entry.name.c_str(), area);
+    refuse(format("File '%s' in area %d has an earlier move or kill in this reply - skipping", entry.name.c_str(), area));
     return true;
   }
 
@@ -86,7 +92,7 @@ class Planner {
     const std::int16_t area = entry.area;
     auto path = files_bbs_path(areas_, area);
     if (!path) {
-      if (no_directory_.insert(area).second) sayf("\nArea %d has no directory! Skipping its entries", area);
+      if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
       return;
     }
     PlanStep step;
@@ -95,18 +101,18 @@ class Planner {
     step.name = entry.name;
     step.description = entry.description;
     if (!is_plain_name(entry.name)) {
-      sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
+      refuse(format("File '%s' is not a plain file name! Skipping!", shown(entry.name).c_str()));
       return;
     }
     if ((entry.kill || entry.move_to) && is_files_bbs_name(entry.name)) {
-      sayf("\nFile '%s' is the area's file list! Skipping!", entry.name.c_str());
+      refuse(format("File '%s' is the area's file list! Skipping!", entry.name.c_str()));
       return;
     }
     const std::string source = *area_file_path(areas_, area, entry.name);
     // The name as the entry spells it: the shown path is capitalised.
     Answer here = names_.find(dos_directory_of(source) + entry.name);
     if (here.kind == Answer::Kind::Ambiguous) {
-      sayf("\nFile '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area);
+      refuse(format("File '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area));
       return;
     }
     step.same_spelling = here.several;
@@ -116,7 +122,7 @@ class Planner {
       if (touched_before(here.host_path, entry, area)) return;
       host::Attributes a = host::attributes(here.host_path);
       if (a.exists && (a.directory || a.read_only)) {
-        sayf("\nFile '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area);
+        refuse(format("File '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area));
         return;
       }
       step.kind = Kind::Kill;
@@ -134,23 +140,23 @@ class Planner {
     const std::int16_t area = entry.area, to = entry.move_to;
     auto target = area_file_path(areas_, to, entry.name);
     if (!target || !is_directory(dos_directory_of(*target))) {
-      sayf("\nArea %d has no directory - File '%s' not moved!", to, entry.name.c_str());
+      refuse(format("Area %d has no directory - File '%s' not moved!", to, entry.name.c_str()));
       return false;
     }
     if (here.kind == Answer::Kind::Missing || host::attributes(here.host_path).directory) {
-      sayf("\nFile '%s' is not in area %d - not moved", entry.name.c_str(), area);
+      refuse(format("File '%s' is not in area %d - not moved", entry.name.c_str(), area));
       return false;
     }
     if (touched_before(here.host_path, entry, area)) return false;
     Answer there = names_.find(dos_directory_of(*target) + entry.name);
     std::string to_host = host::spelled_like(there.host_path, here.host_path);
     if (is_own_path(source, *target, here.host_path, to_host)) {
-      sayf("\nFile '%s' cannot moved to its own path!", entry.name.c_str());
-      say("\nSkipping!");
+      refuse(format("File '%s' cannot moved to its own path!", entry.name.c_str()));
+      refuse("Skipping!");
       return false;
     }
     if (there.kind != Answer::Kind::Missing) {
-      sayf("\nFile '%s' already exists in area %d - not moved", entry.name.c_str(), to);
+      refuse(format("File '%s' already exists in area %d - not moved", entry.name.c_str(), to));
       return false;
     }
     if (touched_before(to_host, entry, to)) return false;
@@ -217,30 +223,21 @@ bool can_replace(const std::string& host_path, bool probe) {
   return ok;
 }
 
-void write_journal(const Plan& plan, const JournalFile& journal) {
-  host::FileWriter out;
-  if (!out.replace(journal.host)) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
-  out.raw(journal_text(plan));
-  if (!out.commit()) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
-}
 
 // Moves and kills; gives true when one of them failed.
 bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   bool any_failed = false;
   for (PlanStep& step : plan.steps) {
     if (step.failed || step.kind == Kind::Describe) continue;
-    const char* name = step.name.c_str();
     if (step.kind == Kind::Kill) {
       bool there = host::name_exists(step.source);
       if (finishing && !there) continue;
       sayf("\nKilling file %s", step.shown_source.c_str());
       // A file that is gone already is as good as killed.
       if (!dry_run && there && !host::remove_file(step.source)) {
-        sayf("\nFile '%s' could not be killed in area %d - its line stays", name, step.area);
         step.failed = any_failed = true;
-        continue;
       }
-      sayf("\nArea %d %s: killed", step.area, name);
+      say("\n" + step_outcome(step));
       continue;
     }
     bool from = host::name_exists(step.source), to = host::name_exists(step.target);
@@ -252,12 +249,8 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       continue;
     }
     sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
-    if (!dry_run && !host::move_file(step.source, step.target)) {
-      sayf("\nFile '%s' could not be moved to area %d - its line stays in area %d", name, step.move_to, step.area);
-      step.failed = any_failed = true;
-      continue;
-    }
-    sayf("\nArea %d %s: moved to area %d", step.area, name, step.move_to);
+    if (!dry_run && !host::move_file(step.source, step.target)) step.failed = any_failed = true;
+    say("\n" + step_outcome(step));
   }
   return any_failed;
 }
@@ -266,15 +259,34 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
 
 Plan plan_work(const EntryList& work, const AreaTable& areas) { return Planner(areas).take(work); }
 
+void write_journal(const Plan& plan, const JournalFile& journal) {
+  host::FileWriter out;
+  if (!out.replace(journal.host)) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
+  out.raw(journal_text(plan));
+  if (!out.commit()) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
+}
+
+std::string step_outcome(const PlanStep& step) {
+  const char* name = step.name.c_str();
+  if (step.kind == Kind::Kill)
+    return step.failed ? format("File '%s' could not be killed in area %d - its line stays", name, step.area)
+                       : format("Area %d %s: killed", step.area, name);
+  return step.failed
+             ? format("File '%s' could not be moved to area %d - its line stays in area %d", name, step.move_to, step.area)
+             : format("Area %d %s: moved to area %d", step.area, name, step.move_to);
+}
+
 RenderedPlan render(const Plan& plan) {
   RenderedPlan r;
   try {
     r.texts.resize(plan.lists.size());
     r.changes.resize(plan.lists.size());
     r.arrivals.assign(plan.lists.size(), false);
+    r.changed.assign(plan.steps.size(), std::string());
     for (std::size_t i = 0; i < plan.lists.size(); ++i)
       for (const std::string& line : plan.lists[i].lines) r.texts[i].store(line);
-    for (const PlanStep& step : plan.steps) {
+    for (std::size_t s = 0; s < plan.steps.size(); ++s) {
+      const PlanStep& step = plan.steps[s];
       if (step.failed) continue;
       LineList& here = r.texts[step.list];
       switch (step.kind) {
@@ -283,9 +295,11 @@ RenderedPlan render(const Plan& plan) {
           if (!old) break;
           std::string was(description_part(*old, step.name));
           std::string now = described(*old, step.name, step.description);
-          if (was != now)
-            r.changes[step.list] += format("\nArea %d %s: %s -> %s", step.area, step.name.c_str(),
-                                           shown(was).c_str(), shown(now).c_str());
+          if (was != now) {
+            r.changed[s] = format("Area %d %s: %s -> %s", step.area, step.name.c_str(), shown(was).c_str(),
+                                  shown(now).c_str());
+            r.changes[step.list] += "\n" + r.changed[s];
+          }
           break;
         }
         case Kind::Kill:
