@@ -203,5 +203,9 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
   plan.what = how.what;
   plan.reply = how.reply;
   plan.kill_reply = how.kill_reply;
+  // The reply's text was read before its plan: its notes come first.
+  plan.notes.refused.insert(plan.notes.refused.begin(), how.notes.refused.begin(), how.notes.refused.end());
+  plan.notes.unanswered.insert(plan.notes.unanswered.begin(), how.notes.unanswered.begin(), how.notes.unanswered.end());
+  plan.receipt = how.receipt;
   return carry_out(plan, how.journal, how.dry_run, false);
 }

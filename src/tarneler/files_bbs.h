@@ -98,6 +98,8 @@ struct ApplyContext {
   std::string reply;        // host path of the reply marked received when all is done; empty: none
   bool kill_reply = false;  // -K: the reply is deleted after it is marked
   bool dry_run = false;     // show the plan and change nothing
+  ReplyNotes notes{};       // what the reply's text left undone, for its receipt
+  std::string receipt{};    // the order of the reply's receipt (receipt.h); empty: none
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose

@@ -9,6 +9,7 @@
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
 #include "tarneler/files_bbs.h"
+#include "tarneler/receipt.h"
 #include "tarneler/reply_parser.h"
 
 namespace {
@@ -56,24 +57,26 @@ bool is_reply(const msg_header& header, const std::string& host_path, const Addr
 
 void process_message(const std::string& path, const std::string& host_path, TarnelerRun& run) {
   sayf("\nProcessing Message '%s'", path.c_str());
+  msg_header header;
   {
     // A reply that could not be marked received must not be applied.
     host::RawFile file;
-    msg_header header;
     if (!open_for_marking(file, path, host_path, header)) fail(format("\nError opening '%s'", path.c_str()));
   }
   host::TextReader body;
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
     fail(format("\nError opening '%s'", path.c_str()));
   say("\n");
-  EntryList work = parse_reply_text(body);
+  ReplyNotes notes;
+  EntryList work = parse_reply_text(body, &notes);
   body.close();
   if (work.empty()) {
     // Perhaps the sysop's editor wrote it in a form not understood: it stays for him to see.
     sayf("\nNothing to do in %s - left unread", path.c_str());
     return;
   }
-  ApplyContext how{run.journal, path, host_path, run.opts.killmessage, run.opts.dry_run};
+  ApplyContext how{run.journal, path, host_path, run.opts.killmessage, run.opts.dry_run, std::move(notes), {}};
+  if (run.cfg.receipt) how.receipt = receipt_order_text(order_receipt(header, host_path, run.sys));
   process_files_bbs(work, run.sys.files_ra, how);
 }
 

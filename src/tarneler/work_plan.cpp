@@ -15,6 +15,7 @@
 #include "host/durable_remove.h"
 #include "tarneler/file_ops.h"
 #include "tarneler/message_mode.h"
+#include "tarneler/receipt.h"
 
 namespace {
 
@@ -354,6 +355,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
     }
   }
   if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
+  if (!plan.receipt.empty()) send_receipt(plan, r, journal, dry_run, finishing);
   if (!dry_run && !host::remove_durably(journal.host))
     fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
   return written;
@@ -381,6 +383,7 @@ void put_number(std::string& out, long long n) {
 class JournalReader {
  public:
   explicit JournalReader(std::string_view text) : text_(text) {}
+  bool next_is(std::string_view word) const { return ok_ && text_.substr(at_).starts_with(word); }
   bool literal(std::string_view word) {
     if (!text_.substr(at_).starts_with(word)) return ok_ = false;
     at_ += word.size();
@@ -462,6 +465,22 @@ std::string journal_text(const Plan& plan) {
       put_field(out, *f);
     out += '\n';
   }
+  // What the reply's receipt tells besides the steps, and to whom it goes.
+  for (const std::string& line : plan.notes.refused) {
+    out += "refused ";
+    put_field(out, line);
+    out += '\n';
+  }
+  for (const std::string& line : plan.notes.unanswered) {
+    out += "unanswered ";
+    put_field(out, line);
+    out += '\n';
+  }
+  if (!plan.receipt.empty()) {
+    out += "receipt ";
+    put_field(out, plan.receipt);
+    out += '\n';
+  }
   out += kJournalEnd;
   return out;
 }
@@ -507,6 +526,18 @@ std::optional<Plan> parse_journal(std::string_view text) {
       *f = in.field();
     in.literal("\n");
     plan.steps.push_back(std::move(s));
+  }
+  while (in.next_is("refused ") && in.literal("refused ")) {
+    plan.notes.refused.push_back(in.field());
+    in.literal("\n");
+  }
+  while (in.next_is("unanswered ") && in.literal("unanswered ")) {
+    plan.notes.unanswered.push_back(in.field());
+    in.literal("\n");
+  }
+  if (in.next_is("receipt ") && in.literal("receipt ")) {
+    plan.receipt = in.field();
+    in.literal("\n");
   }
   if (!in.literal(kJournalEnd) || !in.ok() || !in.at_end()) return std::nullopt;
   return plan;
