@@ -201,9 +201,7 @@ std::vector<std::string> receipt_lines(const Plan& plan, const RenderedPlan& ren
   }
   for (const std::string& line : plan.notes.refused) lines.push_back(line);
   for (const std::string& line : plan.notes.unanswered) lines.push_back(line);
-  // "Skipping!" goes with the line before it: one refusal.
-  std::size_t refused = failed;
-  for (const std::string& line : plan.notes.refused) refused += line != "Skipping!";
+  const std::size_t refused = failed + plan.notes.refused.size();
   lines.push_back(format("%zu changed, %zu moved, %zu killed, %zu refused, %zu without an answer", changed, moved,
                          killed, refused, plan.notes.unanswered.size()));
   return lines;
@@ -254,12 +252,12 @@ void send_receipt(Plan& plan, const RenderedPlan& rendered, const JournalFile& j
   std::optional<ReceiptOrder> order = parse_receipt_order(plan.receipt);
   if (!order) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
   const std::string to = shown(order->to_name) + " at " + address_text(order->to);
+  // Stopped after the receipt was out: it is not sent twice.
+  if (finishing && order->serial != 0 && receipt_written(*order)) return;
   if (dry_run) {
     sayf("\nA receipt to %s would be written", to.c_str());
     return;
   }
-  // Stopped after the receipt was out: it is not sent twice.
-  if (finishing && order->serial != 0 && receipt_written(*order)) return;
 
   const std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr));
   order->serial = msgid_serial(order->netmail, order->own, now);

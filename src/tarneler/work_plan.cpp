@@ -152,8 +152,7 @@ class Planner {
     Answer there = names_.find(dos_directory_of(*target) + entry.name);
     std::string to_host = host::spelled_like(there.host_path, here.host_path);
     if (is_own_path(source, *target, here.host_path, to_host)) {
-      refuse(format("File '%s' cannot moved to its own path!", entry.name.c_str()));
-      refuse("Skipping!");
+      refuse(format("File '%s' cannot moved to its own path!\nSkipping!", entry.name.c_str()));
       return false;
     }
     if (there.kind != Answer::Kind::Missing) {
