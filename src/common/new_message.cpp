@@ -1,5 +1,6 @@
 #include "common/new_message.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/console.h"
@@ -21,17 +22,15 @@ std::string MessageSlot::name() const { return format("%d.%s", number, lower_cas
 
 MessageSlot free_message_slot(const std::string& NETMAILpath) {
   int highest = 0;
-  bool lower_case = false;
+  bool any = false, all_upper = true;
   for (const auto& entry : host::find_files(NETMAILpath + "*.MSG", host::Search::OrdinaryFiles)) {
     std::string_view name = entry.name;
     if (name.size() < 4 || !equal_ignoring_case(name.substr(name.size() - 4), ".MSG")) continue;
-    int n = read_number16(name.substr(0, name.size() - 4));
-    if (n > highest) {
-      highest = n;
-      lower_case = name.ends_with(".msg");
-    }
+    highest = std::max(highest, int(read_number16(name.substr(0, name.size() - 4))));
+    any = true;
+    if (!name.ends_with(".MSG")) all_upper = false;
   }
-  MessageSlot slot{highest < kFirstNumber ? kFirstNumber - 1 : highest, lower_case};
+  MessageSlot slot{highest < kFirstNumber ? kFirstNumber - 1 : highest, !any || !all_upper};
   return next_message_slot(NETMAILpath, slot);
 }
 

@@ -10,8 +10,9 @@
 #include "common/system_files.h"
 
 // The name of a new message: one above the highest number in the netmail
-// directory, and never 1 (mail tools keep 1.MSG for their own use). Spelled as
-// the newest message there is: "12.msg" beside lower-case messages, else "12.MSG".
+// directory, and never 1 (tossers keep 1.MSG as their high-water mark). In
+// lower case, "12.msg", which Linux tossers see and DOS programs see alike,
+// unless every message there is named in capitals ("12.MSG").
 struct MessageSlot {
   int number = 0;
   bool lower_case = false;

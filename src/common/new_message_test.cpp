@@ -8,19 +8,19 @@
 
 namespace {
 
-TEST(FreeMessageSlot, OneAboveTheHighestNeverOneSpelledAsTheNewest) {
+TEST(FreeMessageSlot, OneAboveTheHighestNeverOneInCapitalsOnlyBesideCapitals) {
   struct Case {
     std::vector<std::string> files;
     int number;
     const char* name;
   } cases[] = {
-      {{}, 2, "2.MSG"},                       // 1.MSG is kept for the mail tools
+      {{}, 2, "2.msg"},                       // 1 is the tossers' high-water mark
       {{"1.MSG"}, 2, "2.MSG"},
       {{"1.msg"}, 2, "2.msg"},
       {{"3.msg", "12.msg"}, 13, "13.msg"},    // beside lower-case messages
-      {{"3.msg", "12.MSG"}, 13, "13.MSG"},    // the newest decides
-      {{"12.msg", "3.MSG"}, 13, "13.msg"},
-      {{"7.Msg"}, 8, "8.MSG"},                // neither: as DOS names it
+      {{"3.msg", "12.MSG"}, 13, "13.msg"},    // capitals only beside capitals alone
+      {{"3.MSG", "12.MSG"}, 13, "13.MSG"},
+      {{"7.Msg"}, 8, "8.msg"},
       {{"NOTES.MSG", "9.TXT"}, 2, "2.MSG"},
   };
   for (const auto& c : cases) {

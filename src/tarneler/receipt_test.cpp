@@ -162,7 +162,7 @@ TEST(SendReceipt, OnceWhereverTheRunWasStopped) {
 
   // Stopped before the receipt's step.
   send_receipt(plan, r, journal, false, true);
-  EXPECT_EQ(receipts(), std::vector<std::string>{"2.MSG"});
+  EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
   std::optional<ReceiptOrder> sent = parse_receipt_order(plan.receipt);
   ASSERT_TRUE(sent);
   EXPECT_NE(sent->serial, 0u);
@@ -173,18 +173,18 @@ TEST(SendReceipt, OnceWhereverTheRunWasStopped) {
 
   // Stopped after the receipt was written, before the journal went.
   send_receipt(plan, r, journal, false, true);
-  EXPECT_EQ(receipts(), std::vector<std::string>{"2.MSG"});
+  EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
 
   // Stopped after the serial was journaled, before the receipt appeared.
-  fs::remove(t / "NETMAIL/2.MSG");
+  fs::remove(t / "NETMAIL/2.msg");
   send_receipt(plan, r, journal, false, true);
-  EXPECT_EQ(receipts(), std::vector<std::string>{"2.MSG"});
+  EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
 
   // A dry run writes none, and says it would only while none is there.
   const std::string before = read_file(journal.host);
   send_receipt(plan, r, journal, true, true);
   EXPECT_EQ(console.out().find("would be written"), std::string::npos);
-  fs::remove(t / "NETMAIL/2.MSG");
+  fs::remove(t / "NETMAIL/2.msg");
   send_receipt(plan, r, journal, true, true);
   EXPECT_TRUE(receipts().empty());
   EXPECT_EQ(read_file(journal.host), before);
