@@ -28,6 +28,7 @@ struct msg_header {
 
   static constexpr std::uint16_t kPrivate = 0x0001;
   static constexpr std::uint16_t kReceived = 0x0004;
+  static constexpr std::uint16_t kLocal = 0x0100;
 
   std::array<unsigned char, kSize> bytes{};
 

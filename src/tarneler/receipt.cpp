@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kControl = 0x01;
-constexpr std::uint16_t kLocal = 0x0100;
 
 // The text of a control line behind its keyword, without its line end; nothing
 // when `line` is not that control line.
@@ -116,7 +115,7 @@ msg_header receipt_header(const ReceiptOrder& order, std::uint32_t now) {
   h.set_word(msg_header::origNet, order.own.net);
   h.set_word(msg_header::destNet, order.to.net);
   h.set_dword(msg_header::fill, order.serial);
-  h.set_word(msg_header::Attribute, msg_header::kPrivate | kLocal);
+  h.set_word(msg_header::Attribute, msg_header::kPrivate | msg_header::kLocal);
   return h;
 }
 
