@@ -69,7 +69,7 @@ class ReadFaultBoard {
     h.set_word(msg_header::Attribute, msg_header::kPrivate);
     std::string body = "Hello Tarnel,\n\n" + box(1, "Utilities") + "\n" + file_line("NEWUTIL.ZIP", "No description") +
                        "A handy utility\n" + file_line("OLD.ZIP", "No description") + "$KILL\n";
-    return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body);
+    return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body) + '\0';
   }
 
   // Every file of the board with its bytes.
@@ -144,9 +144,9 @@ const Case kCases[] = {
     {"reply", Program::Tarneler, {}, "FD/NETMAIL/1.MSG", msg_header::kSize + 100,
      "\nError reading the text of the reply\n", 2, none},  // unmarked, nothing killed
     {"files.bbs, message mode", Program::Tarneler, {}, "BBS/AREA1/FILES.BBS", 1000,
-     "\ncannot open C:\\Bbs\\Area1\\Files.Bbs", 2, none},
+     "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: Input/output error", 2, none},
     {"files.bbs, foreign list mode", Program::Tarneler, {"-F"}, "BBS/AREA1/FILES.BBS", 1000,
-     "\ncannot open C:\\Bbs\\Area1\\Files.Bbs", 2, none},
+     "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: Input/output error", 2, none},
     {"foreign list: its part before the fault counts, and the next list is read", Program::Tarneler, {"-F"},
      "BBS/OTHER.LST", 1000, "\nprocess complete\n", 1,
      [](const ReadFaultBoard& board) {
@@ -165,8 +165,13 @@ TEST(ReadFaults, EachTextFileEndsTheRunAsPromised) {
     std::map<std::string, std::string> expected = board.files();
     for (auto& [name, bytes] : c.changed(board)) expected[name] = bytes;
     // Once its configuration is read, tarneler holds the board's lock file, which stays.
-    if (c.program == Program::Tarneler && std::string_view(c.fault_file) != "BBS/Tarnel.Cfg")
-      expected["FD/TARNELER.LCK"] = "";
+    // Once it has read its configuration, each program holds the report's lock
+    // file, which stays too; tarneler takes it for its clean-up, before the report
+    // and the lists are read.
+    if (std::string_view(c.fault_file) != "BBS/Tarnel.Cfg") {
+      if (c.program == Program::Tarneler) expected["FD/TARNELER.LCK"] = "";
+      expected["BBS/TARNEL.LCK"] = "";
+    }
     // The fault falls inside the file, not behind its end.
     ASSERT_LT(c.offset, read_file(board.root / c.fault_file).size());
 

@@ -48,7 +48,8 @@ class ReceiptBoard {
                              file_line("B.ZIP", "No description") + "$KILL\n" + file_line("C.ZIP", "No description") +
                              "$MOVE 2,Moved over\n" + file_line("D.ZIP", "No description") + "\n" +
                              file_line("E.ZIP", "No description") + "$MOVE 2\n";
-    write_file(netmail(reply_name_), raw(h) + dos(body));
+    // A whole message ends with its zero byte; one without it may still be being written.
+    write_file(netmail(reply_name_), raw(h) + dos(body) + std::string(1, '\0'));
   }
 
   std::string netmail(const std::string& name) const { return root_ / ("FD/NETMAIL/" + name); }

@@ -162,6 +162,11 @@ TEST(TarnelRun, FailuresEndWithCodeTwo) {
   r = n.run({"-L"});
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Nodir\\Undesc.Txt' Output-File\n"), std::string::npos);
+  // A report in place of its own lock file would let a second run lock another file.
+  write_file(n.t / "Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\tarnel.lck\nAdoptComment No\n"));
+  r = n.run({"-L"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("\n\nOutput-File 'C:\\Bbs\\Tarnel.Lck' is the lock file\n"), std::string::npos) << r.out;
 }
 
 TEST(TarnelRun, FullDiskKeepsTheReportAndLeavesNoMessage) {

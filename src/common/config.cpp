@@ -32,6 +32,7 @@ void set_ext(Config& cfg, std::string_view line) {
 void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
 void set_receipt(Config& cfg, std::string_view line) { cfg.receipt = parse_yes_no("Receipt", cfg_string(line)); }
+void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
 // An entry of a keyword table: its whole text is compared.
 constexpr Keyword keyword(const char* text, void (*set)(Config&, std::string_view)) {
@@ -46,7 +47,7 @@ const Keyword tarnel_config_lines[] = {keyword("XlistFile", set_xlist), keyword(
 const Keyword tarneler_config_lines[] = {
     keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
     keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
-    keyword("Receipt", set_receipt),   kEnd};
+    keyword("Receipt", set_receipt),   keyword("ContinuationMarks", set_continuation_marks), kEnd};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;

@@ -25,6 +25,7 @@ struct Config {
   std::uint32_t days = 0x7F;          // tarnel: process days, Monday = 0x01 .. Sunday = 0x40
   std::size_t DIZwidth = 254;         // tarneler --archives: the longest description taken from a DIZ
   bool receipt = false;               // tarneler: each reply's sender gets a netmail of what was done
+  std::string continuation_marks;     // tarneler: the marks a description's further lines begin with; empty: any
 };
 
 // The entries of a table up to its first empty one.

@@ -176,15 +176,27 @@ TEST(Config, ReceiptIsYesOrNoAndOffWithoutTheLine) {
         << value;
 }
 
-// A line need only begin with a keyword: one keyword that begins another
-// would take the other's lines.
+TEST(Config, ContinuationMarksAreTarnelersAndTheirOwnKeyword) {
+  EXPECT_EQ(read_config("ContinuationMarks |+   ; ProBoard's marks\n", Program::Tarneler).continuation_marks, "|+");
+  EXPECT_EQ(read_config("continuationmarks |\n", Program::Tarneler).continuation_marks, "|");
+  EXPECT_EQ(read_config("OutFile C:\\A\n", Program::Tarneler).continuation_marks, "");
+  // Another keyword of the same beginning sets no marks.
+  CapturedConsole console;
+  EXPECT_EQ(read_config("ContinuationForm column 32\n", Program::Tarneler).continuation_marks, "");
+  EXPECT_EQ(parse("ContinuationForm column 32", tarneler_config_lines), -1);
+  EXPECT_EQ(parse("Continuation |+", tarneler_config_lines), -1);
+}
+
+// Keywords are matched by their beginning: none may be the beginning of another.
 TEST(Config, NoKeywordIsTheBeginningOfAnother) {
-  std::vector<std::string> words;
+  std::vector<std::string> all;
   for (const Keyword* table : {tarnel_config_lines, tarneler_config_lines})
-    for (int i = 0; table[i].length != 0; ++i) words.emplace_back(table[i].text, table[i].length);
-  for (const auto& a : words)
-    for (const auto& b : words)
-      EXPECT_TRUE(equal_ignoring_case(a, b) || !starts_ignoring_case(b, a)) << a << " begins " << b;
+    for (int i = 0; table[i].length != 0; ++i) all.emplace_back(table[i].text, table[i].length);
+  for (const std::string& a : all)
+    for (const std::string& b : all)
+      if (a.size() < b.size()) {
+        EXPECT_FALSE(starts_ignoring_case(b, a)) << a << " begins " << b;
+      }
 }
 
 }  // namespace

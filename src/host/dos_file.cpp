@@ -185,7 +185,10 @@ int open_regular(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   if (!is_regular_fd(fd)) {
+    struct stat st;
+    int why = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
+    errno = why;
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -252,9 +255,14 @@ TextReader::~TextReader() { close(); }
 
 bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset) {
   close();
+  error_ = 0;
   int fd = open_regular(path, O_RDONLY);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   if (offset && lseek(fd, off_t(offset), SEEK_SET) < 0) {
+    error_ = errno;
     ::close(fd);
     return false;
   }
@@ -270,6 +278,8 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   return true;
 }
 
+std::string TextReader::error_text() const { return error_ ? std::string(std::strerror(error_)) : std::string(); }
+
 void TextReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -283,12 +293,16 @@ int TextReader::next_byte() {
     if (faulty_ && at_ >= fail_at_) {
       if (read_fault) ++read_fault->hits_;
       n = -1;
+      errno = EIO;
     } else {
       if (faulty_) want = std::size_t(std::min<std::uint64_t>(want, fail_at_ - at_));
       do n = ::read(fd_, buffer_, want);
       while (n < 0 && errno == EINTR);
     }
-    if (n < 0) failed_ = true;
+    if (n < 0) {
+      failed_ = true;
+      error_ = errno;
+    }
     if (n <= 0) return -1;
     at_ += std::uint64_t(n);
     pos_ = 0;

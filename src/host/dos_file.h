@@ -42,6 +42,8 @@ class TextReader {
   bool read_line(std::string_view& line, std::string& spill, std::size_t max);
   // True when the text ended because the disk failed, not at the end of the file.
   bool failed() const { return failed_; }
+  // Why the last open() or read failed, in words ("Is a directory"); empty when nothing failed.
+  std::string error_text() const;
 
  private:
   int next_byte();  // -1 at the end of the file
@@ -51,6 +53,7 @@ class TextReader {
   bool ended_ = false;
   bool after_cr_ = false;
   bool failed_ = false;
+  int error_ = 0;              // errno of the last failure
   std::uint64_t at_ = 0;       // the file offset of the byte behind the buffer
   std::uint64_t fail_at_ = 0;  // under a ReadFault: where reading fails
   bool faulty_ = false;
@@ -140,7 +143,8 @@ bool name_exists(const std::string& path);
 std::optional<std::string> read_raw(const std::string& path, std::size_t max);
 
 // A regular file opened with open()'s `flags` (a FIFO or a device of that name
-// neither blocks nor opens); -1 when it cannot be opened. The caller closes it.
+// neither blocks nor opens); -1 when it cannot be opened, with errno set
+// (EISDIR for a directory). The caller closes it.
 int open_regular(const std::string& path, int flags);
 // Up to `max` bytes from the file position of `fd`, which is closed then;
 // nothing when `fd` is -1.

@@ -6,6 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
 namespace host {
 
 RunLock::~RunLock() { release(); }
@@ -31,6 +37,29 @@ bool RunLock::acquire(const std::string& host_path) {
   }
   fd_ = fd;
   return true;
+}
+
+bool RunLock::acquire_waiting(const std::string& host_path, int seconds,
+                               const std::function<void()>& on_wait) {
+  if (acquire(host_path) || !busy_) return held();
+  on_wait();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (acquire(host_path) || !busy_) return held();
+  }
+  return false;
+}
+
+int lock_wait_seconds() {
+  constexpr int kLongest = 60;
+  const char* v = std::getenv("TARNEL_LOCK_WAIT");
+  if (!v) return kLongest;
+  int n = 0;
+  auto [end, ec] = std::from_chars(v, v + std::strlen(v), n);
+  if (ec != std::errc() || *end != '\0' || n < 0 || n > kLongest) return kLongest;
+  return n;
 }
 
 void RunLock::release() {

@@ -5,6 +5,7 @@
 #include "common/config.h"
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/run_locks.h"
 #include "common/system_files.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -23,6 +24,9 @@ void refuse_system_files_as_report(const Config& cfg, const std::string& config_
     fail(format("\n\nOutput-File '%s' is the Config-File\n", shown_path(cfg.OUTfile).c_str()));
   if (auto fd_sys = f_fdsys(); fd_sys && host::same_file(report, host::resolve(*fd_sys)))
     fail(format("\n\nOutput-File '%s' is FD.SYS\n", shown_path(cfg.OUTfile).c_str()));
+  // Replacing the lock file would let a second run take a lock of its own.
+  if (is_report_lock(cfg.OUTfile))
+    fail(format("\n\nOutput-File '%s' is the lock file\n", shown_path(cfg.OUTfile).c_str()));
 }
 
 int finish(int code) { return end_run(Program::Tarnel, "\nprocess complete", code); }
@@ -63,6 +67,13 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   } else {
     sayf("\nRunning in Log-mode - writing all to %s", shown_path(cfg.OUTfile).c_str());
   }
+
+  // Held while the report and the message are written, so that tarneler's
+  // clean-up after an interrupted run never takes this run's temporary files.
+  host::RunLock lock;
+  // No lock file beside it: the report cannot be written there either.
+  if (!take_run_lock(lock, report_lock_path(cfg.OUTfile), "tarnel", shown_path(cfg.OUTfile)))
+    fail(format("\n\nCannot open '%s' Output-File\n", shown_path(cfg.OUTfile).c_str()));
 
   std::uint64_t found;
   if (opts.AREA != 0) {

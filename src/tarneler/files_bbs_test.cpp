@@ -89,7 +89,7 @@ class FilesBbs : public ::testing::Test {
     tree.area(7, "D:\\AREA7", "AREA7");
   }
 
-  ApplyContext how() const { return ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the test", "", false, false}; }
+  ApplyContext how() const { return ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the test", "", false, false, {}}; }
 
   // Applies the work list and gives the console output.
   std::string apply(const EntryList& work) {
@@ -114,9 +114,12 @@ TEST_F(FilesBbs, NewDescriptionsReplaceTheirLines) {
   std::string out = apply({describe(1, "FOO.ZIP", "New text"), describe(1, "BAR.ZIP", "Both lines"),
                            describe(1, "PROG.C", "Not the line of PROG.COM"), describe(1, "README", long_text),
                            describe(1, "NONE.ZIP", "No line, nothing added")});
-  // One line for each change, with the old and the new description.
+  // One line for each change, with the old and the new description; a file
+  // that neither is there nor has a line is named.
   EXPECT_EQ(out,
             "\nReading D:\\Area1\\Files.Bbs"
+            "\nFile 'PROG.C' is not in area 1 - no line written\nFile 'README' is not in area 1 - no line written"
+            "\nFile 'NONE.ZIP' is not in area 1 - no line written"
             "\nArea 1 FOO.ZIP: 06-01-95 Old text -> New text\nArea 1 BAR.ZIP: Placeholder -> Both lines"
             "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("FOO.ZIP      New text\n"
@@ -293,7 +296,8 @@ TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged
   fails_with({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")}, "\ncannot open D:\\Area2\\Files.Bbs");
   // A target whose files.bbs is something else than a file.
   make_dirs(tree.host("AREA7/FILES.BBS"));
-  fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")}, "\ncannot open D:\\Area7\\Files.Bbs");
+  fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")},
+             "\ncannot read D:\\Area7\\Files.Bbs: Is a directory");
   std::filesystem::remove(tree.host("AREA7/FILES.BBS"));
   // A read-only files.bbs: refused although a rename could replace it.
   tree.read_only("AREA1/FILES.BBS");
@@ -349,9 +353,9 @@ TEST_F(FilesBbs, MovedLinesGoToTheEndOfTheirTargetAreas) {
             "\nSaving D:\\Area1\\Files.Bbs back to disk\n"
             "\nSaving D:\\Area2\\Files.Bbs back to disk\n");
   EXPECT_EQ(tree.get("AREA7/FILES.BBS"), "");
-  // In file order behind a last line that had no line end.
+  // Behind a last line that had no line end, the file moved last first.
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
-            dos("OLD.ZIP    here\nLAST.ZIP   without line end\nONE.ZIP      " + long_text + "\nTWO.ZIP      \n"));
+            dos("OLD.ZIP    here\nLAST.ZIP   without line end\nTWO.ZIP      \nONE.ZIP      " + long_text + "\n"));
   // The counter goes with the file; the line of a file that was not there takes the arrival.
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("ORPHAN.ZIP   [3] found\nFIRST.ZIP    [7]  moved\n"));
 }

@@ -21,8 +21,8 @@ namespace {
 
 // The longest name an entry can hold: an MS-DOS 8.3 name.
 constexpr std::size_t kMaxName = 12;
-constexpr std::size_t kReportPiece = 254;
-constexpr std::size_t kForeignPiece = 99;
+// Whole lines: the tail of a long line must never pass for a file line.
+constexpr std::size_t kWholeLines = std::string::npos;
 
 // Lines that are never file lines of a foreign list, by their first byte.
 bool passed_over(char first) {
@@ -41,7 +41,10 @@ bool passed_over(char first) {
   }
 }
 
-int finish(std::string_view last_message, int code) { return end_run(Program::Tarneler, last_message, code); }
+// Exit code 1 says exactly that a files.bbs was written (in a dry run: would be).
+int finish(std::string_view last_message, std::size_t written) {
+  return end_run(Program::Tarneler, last_message, written > 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -74,7 +77,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
   std::int16_t area = 0;
   std::uint64_t lines = 0, found = 0;
   std::string line;
-  while (in.read_piece(line, kReportPiece)) {
+  while (in.read_piece(line, kWholeLines)) {
     say_line_count(++lines);
     switch (line[0]) {
       case ' ':
@@ -91,6 +94,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
     file_entry entry;
     entry.area = area;
     entry.name = copy_filename(line);
+    entry.reported = std::string(list::description_of(line));
     // Neither can name a file of the board: a separator or text line, a file
     // line outside any area. Without an entry they cannot take a description.
     if (entry.name.size() > kMaxName) {
@@ -129,7 +133,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       continue;
     }
     sayf("\nSearching in list %s\n", path.c_str());
-    while (in.read_line(line, spill, kForeignPiece)) {
+    while (in.read_line(line, spill, kWholeLines)) {
       say_line_count(++lines);
       if (passed_over(line[0])) continue;
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
@@ -170,16 +174,16 @@ int run_foreign_list_mode(TarnelerRun& run) {
   sayf("\nReading %s", report.c_str());
   const std::uint64_t found = search_tarnel_list(report, work);
   if (found == 0)
-    return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), 0);
+    return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
   std::uint64_t adopted = 0;
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
                                   ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj")});
   const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
-  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run};
+  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}};
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
-  if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", 0);
-  // Code 1 tells the batch file that files.bbs changed; areas without a directory change nothing.
-  return finish("\nprocess complete\n", *written > 0 ? 1 : 0);
+  if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
+  // Areas without a directory and entries described since the report change nothing.
+  return finish("\nprocess complete\n", *written + run.finished);
 }

@@ -246,23 +246,43 @@ TEST_P(Search, AdoptsAsTheListsSay) {
 INSTANTIATE_TEST_SUITE_P(ForeignList, Search, testing::ValuesIn(kSearchCases),
                          [](const testing::TestParamInfo<SearchCase>& info) { return format("case%zu", info.index); });
 
-TEST(ForeignList, LongLinesAreReadInPiecesOf99) {
-  // The rest of a long line is a line of its own: here it begins with a name.
+// A long line is one line, however long: its tail never passes for a file line.
+TEST(ForeignList, LongLinesAreReadWhole) {
   std::string line = fline("LONG.ZIP", std::string(68, 'd'));
   line.pop_back();
   line += fline("REST.ZIP", "from the rest");
   line.pop_back();
   line += std::string(10000, 'x') + "\n";
+  // 120 characters, the tail from column 99 begins with a reported name.
+  std::string bar = fline("FOO.ZIP", std::string(99 - 31, 'f'));
+  bar.pop_back();
+  bar += "BAR.ZIP and more text\n";
   TempDir dir;
-  write_file(dir / "L.LST", dos(line));
-  EntryList work = work_of({{1, "LONG.ZIP"}, {1, "REST.ZIP"}});
+  write_file(dir / "L.LST", dos(line + bar));
+  EntryList work = work_of({{1, "LONG.ZIP"}, {1, "REST.ZIP"}, {1, "BAR.ZIP"}});
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 2), 2u);
-  EXPECT_EQ(work.front().description, std::string(68, 'd'));
-  EXPECT_EQ(work.back().description, "from the rest" + std::string(99 - 31 - 13, 'x'));
-  const std::size_t pieces = (line.size() + 98) / 99;
-  EXPECT_NE(console.out().find(format("\rLine %zu", pieces)), std::string::npos);
-  EXPECT_EQ(console.out().find(format("\rLine %zu", pieces + 1)), std::string::npos);
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 3), 1u);
+  EXPECT_TRUE(work.front().description == line.substr(31, line.size() - 32));
+  for (auto e = std::next(work.begin()); e != work.end(); ++e) {
+    EXPECT_FALSE(e->found) << e->name;
+    EXPECT_EQ(e->description, "") << e->name;
+  }
+  EXPECT_NE(console.out().find("\rLine 2"), std::string::npos);
+  EXPECT_EQ(console.out().find("\rLine 3"), std::string::npos);
+}
+
+// A long line of the report is one line too: its tail is no entry.
+TEST(ForeignList, LongReportLinesAreReadWhole) {
+  std::string line = fline("LONG.ZIP", "No description");
+  line.pop_back();
+  line += std::string(254 - line.size(), ' ') + "TAIL.ZIP and more\n";
+  TempDir dir;
+  write_file(dir / "UNDESC.TXT", dos(box(1) + line));
+  EntryList work;
+  CapturedConsole console;
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work), 1u);
+  ASSERT_EQ(work.size(), 1u);
+  EXPECT_EQ(work.front().name, "LONG.ZIP");
 }
 
 TEST(ForeignList, ADirectoryIsAListThatCannotBeOpened) {

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
+#include "host/file_stamp.h"
 #include "tarneler/files_bbs.h"
 #include "tarneler/receipt.h"
 #include "tarneler/reply_parser.h"
@@ -25,6 +26,19 @@ bool open_for_marking(host::RawFile& file, const std::string& path, const std::s
   if (file.read_at(0, header.bytes.data(), msg_header::kSize) < msg_header::kSize)
     fail(format("\nError reading '%s'", path.c_str()));
   return true;
+}
+
+// A reply without the zero byte that ends a stored message's text, changed a
+// moment ago: the tosser may be writing it still.
+bool may_be_unfinished(const host::FileStamp& stamp, const std::string& host_path, std::time_t now) {
+  if (host::holds_zero_byte(host_path, msg_header::kSize)) return false;
+  // A time ahead of the clock counts as a moment ago too.
+  const std::time_t age = now - stamp.modified();
+  return age < kStillWritingSeconds && age > -kStillWritingSeconds;
+}
+
+void passed_over_as_unfinished(const std::string& path) {
+  sayf("\nMessage %s is still being written - passed over", path.c_str());
 }
 
 }  // namespace
@@ -56,6 +70,8 @@ bool is_reply(const msg_header& header, const std::string& host_path, const Addr
 }
 
 void process_message(const std::string& path, const std::string& host_path, TarnelerRun& run) {
+  const host::FileStamp before = host::stamp_of(host_path);
+  if (may_be_unfinished(before, host_path, run.now())) return passed_over_as_unfinished(path);
   sayf("\nProcessing Message '%s'", path.c_str());
   msg_header header;
   {
@@ -70,12 +86,15 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   ReplyNotes notes;
   EntryList work = parse_reply_text(body, &notes);
   body.close();
+  // What was read may be half of what is there now.
+  if (host::stamp_of(host_path) != before) return passed_over_as_unfinished(path);
   if (work.empty()) {
     // Perhaps the sysop's editor wrote it in a form not understood: it stays for him to see.
     sayf("\nNothing to do in %s - left unread", path.c_str());
     return;
   }
-  ApplyContext how{run.journal, path, host_path, run.opts.killmessage, run.opts.dry_run, std::move(notes), {}};
+  ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
+                   ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
   if (run.cfg.receipt) how.receipt = receipt_order_text(order_receipt(header, host_path, run.sys));
   process_files_bbs(work, run.sys.files_ra, how);
 }
@@ -101,20 +120,25 @@ void mark_reply_received(const std::string& path, const std::string& host_path, 
   }
 }
 
-void search_messages(TarnelerRun& run) {
+bool search_messages(TarnelerRun& run) {
   const std::string& netmail = run.sys.NETMAILpath;
   // By message number, so that replies touching one file apply in the order written.
   bool readable = true;
   const auto messages = host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles, &readable);
   // A mistyped or unmounted netmail directory is no empty one.
   if (!readable) fail(format("\nCannot read the netmail directory %s", shown(netmail).c_str()));
+  bool all_read = true;
   for (const host::FoundEntry& found : messages) {
     // The name as shown on the console; other systems' mail tools chose it.
     const std::string path = shown(netmail + found.name);
     progress(format("\rMessage %s         ", path.c_str()));
     std::optional<std::string> head = host::read_raw(found.host_path, msg_header::kSize);
-    if (!head) fail(format("\nError opening '%s'", path.c_str()));
-    if (head->size() < msg_header::kSize) fail(format("\nError reading '%s'", path.c_str()));
+    // A tosser's broken file must not keep every reply behind it from being applied.
+    if (!head || head->size() < msg_header::kSize) {
+      sayf("\nMessage %s cannot be read - passed over", path.c_str());
+      all_read = false;
+      continue;
+    }
     msg_header header;
     std::memcpy(header.bytes.data(), head->data(), msg_header::kSize);
     if (!is_reply(header, found.host_path, run.sys.ADR, run.cfg.password)) continue;
@@ -125,12 +149,14 @@ void search_messages(TarnelerRun& run) {
     }
     process_message(path, found.host_path, run);
   }
+  return all_read;
 }
 
 int run_message_mode(TarnelerRun& run) {
   const Address& a = run.sys.ADR;
   sayf("\nSearching for Mail to TARNEL on %u:%u/%u.%u", a.zone, a.net, a.node, a.point);
   say("\n");
-  search_messages(run);
-  return end_run(Program::Tarneler, "\nprocess complete", 0);
+  const bool all_read = search_messages(run);
+  // A message passed over as unreadable is a failure the calling batch file must see.
+  return end_run(Program::Tarneler, "\nprocess complete", all_read ? 0 : 2);
 }

@@ -183,7 +183,7 @@ std::vector<std::string> receipt_lines(const Plan& plan, const RenderedPlan& ren
   std::size_t changed = 0, moved = 0, killed = 0, failed = 0;
   for (std::size_t s = 0; s < plan.steps.size(); ++s) {
     const PlanStep& step = plan.steps[s];
-    if (step.kind == PlanStep::Kind::Describe) {
+    if (step.kind == PlanStep::Kind::Describe || step.kind == PlanStep::Kind::Add) {
       if (s < rendered.changed.size() && !rendered.changed[s].empty()) {
         lines.push_back(rendered.changed[s]);
         ++changed;
