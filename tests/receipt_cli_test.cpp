@@ -43,12 +43,15 @@ class ReceiptBoard {
     h.set_word(msg_header::origNode, 5);
     h.set_word(msg_header::destNet, 241);
     h.set_word(msg_header::destNode, 123);
-    const std::string body = "\x01INTL 2:241/123 1:234/5\n\x01" "FMPT 7\n\x01MSGID: 1:234/5.7 abcd1234\n" +
+    write_reply(h, "\x01INTL 2:241/123 1:234/5\n\x01" "FMPT 7\n\x01MSGID: 1:234/5.7 abcd1234\n" +
                              box(1, "Area one") + file_line("A.ZIP", "No description") + "A fine archive\n" +
                              file_line("B.ZIP", "No description") + "$KILL\n" + file_line("C.ZIP", "No description") +
                              "$MOVE 2,Moved over\n" + file_line("D.ZIP", "No description") + "\n" +
-                             file_line("E.ZIP", "No description") + "$MOVE 2\n";
-    // A whole message ends with its zero byte; one without it may still be being written.
+                             file_line("E.ZIP", "No description") + "$MOVE 2\n");
+  }
+
+  // A whole message ends with its zero byte; one without it may still be being written.
+  void write_reply(const msg_header& h, const std::string& body) const {
     write_file(netmail(reply_name_), raw(h) + dos(body) + std::string(1, '\0'));
   }
 
@@ -163,6 +166,20 @@ TEST(Receipt, ADryRunSaysItWouldAndWritesNone) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("\nA receipt to Sam Sysop at 1:234/5.7 would be written"), std::string::npos) << r.out;
   EXPECT_EQ(board.messages(), before);
+}
+
+// Answers for an area without a directory keep the reply unread, to be applied
+// again once the configuration is mended: its receipt comes from that run.
+TEST(Receipt, NoneForAReplyLeftUnread) {
+  ReceiptBoard board;
+  msg_header h = header_of(read_file(board.netmail("5.MSG")));
+  board.write_reply(h, box(1, "Area one") + file_line("A.ZIP", "No description") + "A fine archive\n" +
+                           box(3, "Area three") + file_line("X.ZIP", "No description") + "Lost in space\n");
+  RunResult r = board.run();
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("answers for an area without a directory - left unread"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("eceipt"), std::string::npos) << r.out;
+  EXPECT_EQ(board.messages().size(), 1u);
 }
 
 TEST(Receipt, NoneWithoutTheKeyword) {

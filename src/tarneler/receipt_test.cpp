@@ -126,18 +126,20 @@ TEST(ReceiptLines, EveryChangeRefusalAndMissingAnswerThenTheCounts) {
   };
   plan.steps = {step(PlanStep::Kind::Describe, "FOO.ZIP", 0, false, "new"),
                 step(PlanStep::Kind::Describe, "BAR.ZIP", 0, false, "same"),  // nothing changes: no line
+                step(PlanStep::Kind::Add, "NEW.ZIP", 0, false, "fresh"),
                 step(PlanStep::Kind::Move, "M.ZIP", 5, false, ""), step(PlanStep::Kind::Kill, "K.ZIP", 0, false, ""),
                 step(PlanStep::Kind::Kill, "RO.ZIP", 0, true, ""), step(PlanStep::Kind::Move, "X.ZIP", 6, true, "")};
   plan.notes.refused = {"File 'S.ZIP' cannot moved to its own path!\nSkipping!"};
   plan.notes.unanswered = {"No answer for N.ZIP - left as it is"};
   EXPECT_EQ(receipt_lines(plan, render(plan)),
-            (std::vector<std::string>{"Area 3 FOO.ZIP: old -> new", "Area 3 M.ZIP: moved to area 5",
+            (std::vector<std::string>{"Area 3 FOO.ZIP: old -> new", "Area 3 NEW.ZIP: no line -> fresh",
+                                      "Area 3 M.ZIP: moved to area 5",
                                       "Area 3 K.ZIP: killed",
                                       "File 'RO.ZIP' could not be killed in area 3 - its line stays",
                                       "File 'X.ZIP' could not be moved to area 6 - its line stays in area 3",
                                       "File 'S.ZIP' cannot moved to its own path!\nSkipping!",
                                       "No answer for N.ZIP - left as it is",
-                                      "1 changed, 1 moved, 1 killed, 3 refused, 1 without an answer"}));
+                                      "2 changed, 1 moved, 1 killed, 3 refused, 1 without an answer"}));
   // A refusal of two console lines is one, in two lines of the message.
   ReceiptOrder order = an_order("C:\\FD\\NETMAIL\\");
   EXPECT_NE(receipt_message(order, {plan.notes.refused[0]}, 0).find("own path!\r\nSkipping!\r\n"), std::string::npos);
