@@ -234,6 +234,18 @@ std::optional<LineList::Entry> LineList::delete_orphan(std::string_view name, bo
   return entry;
 }
 
+namespace {
+
+// List nodes of the texts of an entry, from its `from`th line on: each node is
+// made from its text by name, which every compiler takes.
+std::list<bbs_line> nodes_of(const LineList::Entry& entry, std::size_t from) {
+  std::list<bbs_line> nodes;
+  for (std::size_t i = from; i < entry.size(); ++i) nodes.push_back(bbs_line{entry[i]});
+  return nodes;
+}
+
+}  // namespace
+
 void LineList::put_arrival(std::string_view name, const Entry& arriving) {
   if (arriving.empty()) return;
   Entry entry = arriving;
@@ -244,12 +256,14 @@ void LineList::put_arrival(std::string_view name, const Entry& arriving) {
     auto line = found.front();
     line->text = entry.front();
     drop_continuation(line);
-    lines_.insert(std::next(line), std::next(entry.begin()), entry.end());
+    lines_.splice(std::next(line), nodes_of(entry, 1));
     if (!indexable(name)) reindex();
     return;
   }
   end_last_line();
-  const auto first = lines_.insert(arrivals_ ? *arrivals_ : lines_.end(), entry.begin(), entry.end());
+  std::list<bbs_line> nodes = nodes_of(entry, 0);
+  const auto first = nodes.begin();  // stays valid: splice moves the nodes themselves
+  lines_.splice(arrivals_ ? *arrivals_ : lines_.end(), nodes);
   arrivals_ = first;
   index_line(first);
 }
