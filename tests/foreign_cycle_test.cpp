@@ -1,6 +1,9 @@
 // The foreign list cycle from the command line: tarnel -L leaves the report,
 // tarneler -F adopts descriptions from other systems' lists into files.bbs.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "area_box.h"
@@ -72,6 +75,10 @@ class ForeignCycle : public testing::Test {
     stat((root / relative).c_str(), &st);
     return st.st_ino;
   }
+  // The reason of a file of drive C: that is not there, and where it was looked for.
+  std::string not_found(const std::string& host_relative) const {
+    return std::string(std::strerror(ENOENT)) + " - looked for at " + root.path() + "/" + host_relative;
+  }
   RunResult run(const char* program, const std::vector<std::string>& args) {
     return run_program(program, args, root.path(), {{"TARNEL_DRIVE_C", root.path()}, {"FD", ""}, {"RA", ""}});
   }
@@ -118,8 +125,8 @@ TEST_F(ForeignCycle, DescriptionsComeInOverRunsOfBothPrograms) {
   config("FromList C:\\LISTS\\OLDNODE.LST\n");
   r = run(TARNELER_BIN, {"-F", "-FC:\\LISTS\\MISSING.LST"});
   EXPECT_EQ(r.code, 1) << r.out;
-  EXPECT_TRUE(holds(r.out, "\nCannot open C:\\Lists\\Missing.Lst\nTrying next if available"
-                           "\nSearching in list C:\\Lists\\Oldnode.Lst\n"))
+  EXPECT_TRUE(holds(r.out, "\nCannot open C:\\Lists\\Missing.Lst: " + not_found("LISTS/Missing.Lst") +
+                               "\nTrying next if available\nSearching in list C:\\Lists\\Oldnode.Lst\n"))
       << r.out;
   EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
                                                   "NEWUTIL.ZIP  NewUtil 1.0 - sorts directories by date\n"
@@ -155,7 +162,8 @@ TEST_F(ForeignCycle, DescriptionsComeInOverRunsOfBothPrograms) {
   EXPECT_FALSE(file_exists(root / "BBS/UNDESC.TXT"));
   r = run(TARNELER_BIN, {"-F"});
   EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_TRUE(holds(r.out, "\nCannot open 'C:\\Bbs\\Undesc.Txt' Input-File\n")) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nCannot open 'C:\\Bbs\\Undesc.Txt' Input-File: " + not_found("BBS/Undesc.Txt") + "\n"))
+      << r.out;
 }
 
 TEST_F(ForeignCycle, AReportWithoutFileLinesIsNothingToDo) {
@@ -201,6 +209,23 @@ TEST_F(ForeignCycle, AdoptionsNoAreaCanTakeEndWithCodeZero) {
 }  // namespace
 
 namespace {
+
+// Lists that are all missing (a mistyped directory, a drive not mapped) are a
+// failure that a batch file can see, not an empty search; files.bbs stays.
+TEST_F(ForeignCycle, EveryListMissingEndsWithCodeTwo) {
+  report(5);
+  config("FromList C:\\LISTS\\GONE.LST\n");
+  const std::string utils = get("BBS/FILES/UTILS/FILES.BBS");
+  RunResult r = run(TARNELER_BIN, {"-FC:\\NOWHERE\\BIGBOX.LST"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nCannot open C:\\Nowhere\\Bigbox.Lst: " + not_found("Nowhere/Bigbox.Lst") +
+                               "\nTrying next if available"
+                               "\nCannot open C:\\Lists\\Gone.Lst: " + not_found("LISTS/Gone.Lst") +
+                               "\nTrying next if available"
+                               "\nNothing found in List(s) - no list could be opened\n"))
+      << r.out;
+  EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), utils);
+}
 
 // The report is older than files.bbs whenever a reply was applied since it
 // was made: what was typed since is never overwritten, and exit code 1 says

@@ -4,6 +4,9 @@
 // goes on without it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -124,15 +127,18 @@ struct Case {
 
 std::map<std::string, std::string> none(const ReadFaultBoard&) { return {}; }
 
+// The system's reason that every such failure gives.
+const std::string kIo = std::strerror(EIO);
+
 const Case kCases[] = {
     {"configuration, tarnel", Program::Tarnel, {"-L"}, "BBS/Tarnel.Cfg", 80,
-     "\n\nCannot read 'Tarnel.Cfg' Config-File\n", 2, none},
+     "\n\nCannot read 'Tarnel.Cfg' Config-File: " + kIo + "\n", 2, none},
     {"configuration, tarneler", Program::Tarneler, {}, "BBS/Tarnel.Cfg", 80,
-     "\n\nCannot read 'Tarnel.Cfg' Config-File\n", 2, none},
+     "\n\nCannot read 'Tarnel.Cfg' Config-File: " + kIo + "\n", 2, none},
     {"file list", Program::Tarnel, {"-L"}, "BBS/ALLFILES.LST", 2000,
-     "\n\nCannot read 'C:\\Bbs\\Allfiles.Lst' Input-File\n", 2, none},  // the old report whole
+     "\n\nCannot read 'C:\\Bbs\\Allfiles.Lst' Input-File: " + kIo + "\n", 2, none},  // the old report whole
     {"report, read back into the message", Program::Tarnel, {}, "BBS/UNDESC.TXT", 100,
-     "\n\nCannot read 'C:\\Bbs\\Undesc.Txt' Report-File\n", 2,
+     "\n\nCannot read 'C:\\Bbs\\Undesc.Txt' Report-File: " + kIo + "\n", 2,
      [](const ReadFaultBoard&) {
        // The new report stands whole; no message, no half of one.
        return std::map<std::string, std::string>{
@@ -140,13 +146,13 @@ const Case kCases[] = {
                                   file_line("OTHER.ZIP", "No description"))}};
      }},
     {"report, foreign list mode", Program::Tarneler, {"-F"}, "BBS/UNDESC.TXT", 230,
-     "\nCannot read 'C:\\Bbs\\Undesc.Txt' Input-File\n", 2, none},
+     "\nCannot read 'C:\\Bbs\\Undesc.Txt' Input-File: " + kIo + "\n", 2, none},
     {"reply", Program::Tarneler, {}, "FD/NETMAIL/1.MSG", msg_header::kSize + 100,
      "\nError reading the text of the reply\n", 2, none},  // unmarked, nothing killed
     {"files.bbs, message mode", Program::Tarneler, {}, "BBS/AREA1/FILES.BBS", 1000,
-     "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: Input/output error", 2, none},
+     "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: " + kIo + "\n", 2, none},
     {"files.bbs, foreign list mode", Program::Tarneler, {"-F"}, "BBS/AREA1/FILES.BBS", 1000,
-     "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: Input/output error", 2, none},
+     "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: " + kIo + "\n", 2, none},
     {"foreign list: its part before the fault counts, and the next list is read", Program::Tarneler, {"-F"},
      "BBS/OTHER.LST", 1000, "\nprocess complete\n", 1,
      [](const ReadFaultBoard& board) {
@@ -190,7 +196,7 @@ TEST(ReadFaults, EachTextFileEndsTheRunAsPromised) {
 TEST(ReadFaults, AForeignListThatFailsIsNamedAndTheNextIsSearched) {
   ReadFaultBoard board;
   ChildResult r = board.run(Program::Tarneler, {"-F"}, "BBS/OTHER.LST", 1000);
-  EXPECT_NE(r.text.find("\nCannot read all of C:\\Bbs\\Other.Lst"
+  EXPECT_NE(r.text.find("\nCannot read all of C:\\Bbs\\Other.Lst: " + kIo +
                         "\nSearching in list C:\\Bbs\\Third.Lst\n"),
             std::string::npos)
       << r.text;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "captured_console.h"
 #include "common/config.h"
 #include "common/console.h"
@@ -137,7 +140,7 @@ TEST(Config, FailuresEndTheRun) {
     readCfg("/nonexistent/My.Cfg", Program::Tarnel, cfg);
     FAIL() << "no failure";
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\n\nCannot open '/nonexistent/My.Cfg' Config-File\n");
+    EXPECT_EQ(f.text, "\n\nCannot open '/nonexistent/My.Cfg' Config-File: " + std::string(std::strerror(ENOENT)) + "\n");
   }
 }
 

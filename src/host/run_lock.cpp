@@ -19,11 +19,16 @@ RunLock::~RunLock() { release(); }
 bool RunLock::acquire(const std::string& host_path) {
   release();
   busy_ = false;
+  error_ = 0;
   // O_NONBLOCK: a FIFO of that name must not hang the run at its start.
   int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error_ = EINVAL;  // a FIFO or a device of that name: no file to lock
     ::close(fd);
     return false;
   }
@@ -32,6 +37,7 @@ bool RunLock::acquire(const std::string& host_path) {
   while (r != 0 && errno == EINTR);
   if (r != 0) {
     busy_ = errno == EWOULDBLOCK;
+    error_ = errno;
     ::close(fd);
     return false;
   }

@@ -27,11 +27,14 @@ class RunLock {
   bool acquire_waiting(const std::string& host_path, int seconds, const std::function<void()>& on_wait);
   bool held() const { return fd_ >= 0; }
   bool busy() const { return busy_; }
+  // Why the file could not be created or opened, for error_text().
+  int error() const { return error_; }
   void release();
 
  private:
   int fd_ = -1;
   bool busy_ = false;
+  int error_ = 0;
 };
 
 // How long a run waits for a lock another run holds: 60 seconds, so that two

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -92,10 +93,15 @@ TEST(RunLock, AFileThatCannotBeALockIsNotBusy) {
   TempDir t;
   make_dirs(t / "dir");
   ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
-  for (const std::string& path : {t / "missing/tarneler.lck", t / "dir", t / "fifo"}) {
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {{t / "missing/tarneler.lck", ENOENT}, {t / "dir", EISDIR}, {t / "fifo", EINVAL}};
+  for (const auto& c : cases) {
     host::RunLock lock;
-    EXPECT_FALSE(lock.acquire(path)) << path;
-    EXPECT_FALSE(lock.busy()) << path;
+    EXPECT_FALSE(lock.acquire(c.path)) << c.path;
+    EXPECT_FALSE(lock.busy()) << c.path;
+    EXPECT_EQ(lock.error(), c.error) << c.path;  // the reason the run's message gives
   }
 }
 

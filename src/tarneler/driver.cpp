@@ -7,6 +7,7 @@
 #include "common/banner.h"
 #include "common/command_line.h"
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/run_locks.h"
 #include "common/text.h"
@@ -24,6 +25,7 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   }
   set_quiet(run.opts.quiet);
   header(Program::Tarneler);
+  for (const std::string& arg : run.opts.ignored) say(ignored_option_line(arg));
   if (run.opts.help) {
     show_help_screen(Program::Tarneler, tarneler_help);
     return false;
@@ -65,7 +67,8 @@ std::vector<std::string> board_directories(const TarnelerRun& run) {
 void lock_the_board(const TarnelerRun& run, host::RunLock& lock) {
   const std::string path = lock_path(run.sys.NETMAILpath);
   if (!take_run_lock(lock, path, "tarneler", run.sys.NETMAILpath))
-    fail(format("\nCannot open the lock file %s", shown_path(path).c_str()));
+    fail(format("\nCannot open the lock file %s: %s\n", shown_path(path).c_str(),
+                failure_reason(path, lock.error()).c_str()));
 }
 
 void remove_stale_temporaries(const TarnelerRun& run) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -118,11 +119,11 @@ bool ContinuationRule::continues(std::string_view line) const {
   return !rest.empty() && marks.find(rest.front()) != std::string::npos;
 }
 
-bool LineList::read_host_file(const std::string& host_path, std::string* why) {
+bool LineList::read_host_file(const std::string& host_path, ReadFailure* why) {
   free_memory();
   host::TextReader in;
   if (!in.open(host_path, host::TextReader::Rules::Lines)) {
-    if (why) *why = in.error_text();
+    if (why) *why = ReadFailure{in.error()};
     return false;
   }
   // Whole lines, so that the middle of a long line never passes for a name.
@@ -130,8 +131,8 @@ bool LineList::read_host_file(const std::string& host_path, std::string* why) {
   while (in.read_piece(line, std::string::npos)) store(line);
   // A read error taken for the end would write back a file cut short.
   if (in.failed()) {
-    if (why) *why = in.error_text();
     free_memory();
+    if (why) *why = ReadFailure{in.error()};
     return false;
   }
   return true;
@@ -139,9 +140,12 @@ bool LineList::read_host_file(const std::string& host_path, std::string* why) {
 
 void LineList::write_host_file(const std::string& host_path, const std::string& shown) const {
   host::FileWriter out;
-  if (!out.replace(host_path)) fail(format("\ncannot open %s", shown.c_str()));
+  auto cannot_write = [&] {
+    fail(format("\ncannot write %s: %s\n", shown.c_str(), failure_reason(shown, out.error()).c_str()));
+  };
+  if (!out.replace(host_path)) cannot_write();
   for (const bbs_line& line : lines_) out.text(line.text);
-  if (!out.commit()) fail(format("\ncannot write %s", shown.c_str()));
+  if (!out.commit()) cannot_write();
 }
 
 void LineList::store(std::string text) {
@@ -234,18 +238,6 @@ std::optional<LineList::Entry> LineList::delete_orphan(std::string_view name, bo
   return entry;
 }
 
-namespace {
-
-// List nodes of the texts of an entry, from its `from`th line on: each node is
-// made from its text by name, which every compiler takes.
-std::list<bbs_line> nodes_of(const LineList::Entry& entry, std::size_t from) {
-  std::list<bbs_line> nodes;
-  for (std::size_t i = from; i < entry.size(); ++i) nodes.push_back(bbs_line{entry[i]});
-  return nodes;
-}
-
-}  // namespace
-
 void LineList::put_arrival(std::string_view name, const Entry& arriving) {
   if (arriving.empty()) return;
   Entry entry = arriving;
@@ -256,14 +248,15 @@ void LineList::put_arrival(std::string_view name, const Entry& arriving) {
     auto line = found.front();
     line->text = entry.front();
     drop_continuation(line);
-    lines_.splice(std::next(line), nodes_of(entry, 1));
+    const auto after = std::next(line);
+    for (auto text = std::next(entry.begin()); text != entry.end(); ++text) lines_.insert(after, bbs_line{*text});
     if (!indexable(name)) reindex();
     return;
   }
   end_last_line();
-  std::list<bbs_line> nodes = nodes_of(entry, 0);
-  const auto first = nodes.begin();  // stays valid: splice moves the nodes themselves
-  lines_.splice(arrivals_ ? *arrivals_ : lines_.end(), nodes);
+  const auto at = arrivals_ ? *arrivals_ : lines_.end();
+  auto first = at;
+  for (auto text = entry.rbegin(); text != entry.rend(); ++text) first = lines_.insert(first, bbs_line{*text});
   arrivals_ = first;
   index_line(first);
 }

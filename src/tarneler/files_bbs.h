@@ -83,8 +83,12 @@ class LineList {
   LineList& operator=(LineList&&) = default;
 
   // Reads the file (a bare CR ends a line as LF and CR LF do); false when it
-  // cannot be opened or read, with the reason in words in `why` when given.
-  bool read_host_file(const std::string& host_path, std::string* why = nullptr);
+  // cannot be opened or read, and then `why` (when given) holds the system's
+  // error number.
+  struct ReadFailure {
+    int error = 0;
+  };
+  bool read_host_file(const std::string& host_path, ReadFailure* why = nullptr);
   // Replaces the file whole with the lines, in DOS text; the old file stays
   // as it was when anything fails, and the run ends with the message, which
   // names the file as `shown`.

@@ -1,6 +1,9 @@
 #include "tarneler/files_bbs.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -293,15 +296,19 @@ TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged
     EXPECT_FALSE(tree.has("TARNELER.JNL"));
   };
   // A source area without its files.bbs.
-  fails_with({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")}, "\ncannot open D:\\Area2\\Files.Bbs");
+  // It names where it was looked for: a drive's variable may be missing.
+  fails_with({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")},
+             "\ncannot open D:\\Area2\\Files.Bbs: " + std::string(std::strerror(ENOENT)) + " - looked for at " +
+                 tree.host("AREA2") + "/Files.Bbs\n");
   // A target whose files.bbs is something else than a file.
   make_dirs(tree.host("AREA7/FILES.BBS"));
   fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")},
-             "\ncannot read D:\\Area7\\Files.Bbs: Is a directory");
+             "\ncannot read D:\\Area7\\Files.Bbs: " + std::string(std::strerror(EISDIR)) + "\n");
   std::filesystem::remove(tree.host("AREA7/FILES.BBS"));
-  // A read-only files.bbs: refused although a rename could replace it.
+  // A read-only files.bbs: refused although a rename could replace it. It
+  // can be read: it is its writing that fails.
   tree.read_only("AREA1/FILES.BBS");
-  fails_with({move(1, 7, "GAME.ZIP")}, "\ncannot open D:\\Area1\\Files.Bbs");
+  fails_with({move(1, 7, "GAME.ZIP")}, "\ncannot write D:\\Area1\\Files.Bbs: " + std::string(std::strerror(EACCES)) + "\n");
   EXPECT_FALSE(tree.has("AREA7/GAME.ZIP"));
 }
 
@@ -326,7 +333,7 @@ TEST_F(FilesBbs, FullDiskBeforeTheJournalChangesNothing) {
       },
       4096);
   ASSERT_EQ(child.code, 0);
-  EXPECT_EQ(child.text, "\nCannot write the journal D:\\Tarneler.Jnl");
+  EXPECT_EQ(child.text, "\nCannot write the journal D:\\Tarneler.Jnl: " + std::string(std::strerror(EFBIG)) + "\n");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
   EXPECT_EQ(names_in(tree.host("AREA1")), std::set<std::string>{"FILES.BBS"});
   EXPECT_EQ(names_in(tree.root()), (std::set<std::string>{"AREA1", "AREA2", "AREA7"}));

@@ -56,17 +56,23 @@ bool topt_matches(const std::string& host_path, unsigned point) {
   return false;
 }
 
+ReplySelection select_reply(const msg_header& header, const std::string& host_path, const Address& own,
+                            std::string_view password) {
+  // Without a password anybody's message to Tarnel would be applied.
+  if (password.empty()) return ReplySelection::NoReply;
+  if (!equal_ignoring_case(header.text(msg_header::toUserName, 36), kReplyAddressee)) return ReplySelection::NoReply;
+  const std::uint32_t M = header.word(msg_header::Attribute);
+  if (M & msg_header::kReceived) return ReplySelection::NoReply;
+  if (own.point != 0 && !topt_matches(host_path, own.point)) return ReplySelection::NoReply;
+  if (header.word(msg_header::destNet) != own.net || header.word(msg_header::destNode) != own.node)
+    return ReplySelection::NoReply;
+  return equal_ignoring_case(header.text(msg_header::subject, 72), password) ? ReplySelection::Reply
+                                                                              : ReplySelection::OtherSubject;
+}
+
 bool is_reply(const msg_header& header, const std::string& host_path, const Address& own,
               std::string_view password) {
-  // Without a password anybody's message to Tarnel would be applied.
-  if (password.empty()) return false;
-  if (!equal_ignoring_case(header.text(msg_header::toUserName, 36), kReplyAddressee)) return false;
-  const std::uint32_t M = header.word(msg_header::Attribute);
-  if (M & msg_header::kReceived) return false;
-  if (own.point != 0 && !topt_matches(host_path, own.point)) return false;
-  if (header.word(msg_header::destNet) != own.net || header.word(msg_header::destNode) != own.node)
-    return false;
-  return equal_ignoring_case(header.text(msg_header::subject, 72), password);
+  return select_reply(header, host_path, own, password) == ReplySelection::Reply;
 }
 
 void process_message(const std::string& path, const std::string& host_path, TarnelerRun& run) {
@@ -141,7 +147,14 @@ bool search_messages(TarnelerRun& run) {
     }
     msg_header header;
     std::memcpy(header.bytes.data(), head->data(), msg_header::kSize);
-    if (!is_reply(header, found.host_path, run.sys.ADR, run.cfg.password)) continue;
+    const ReplySelection selection = select_reply(header, found.host_path, run.sys.ADR, run.cfg.password);
+    if (selection == ReplySelection::OtherSubject) {
+      // The editor's "Re: ..." or a mistyped password; the password itself is not shown.
+      // The line break keeps the line from being overwritten by the next message's.
+      sayf("\nMessage %s to Tarnel: its subject is not the password - passed over\n", path.c_str());
+      continue;
+    }
+    if (selection != ReplySelection::Reply) continue;
     // Marking it would write outside the netmail directory, and -K would delete only the link.
     if (found.link) {
       sayf("\nMessage %s is a symbolic link - passed over", path.c_str());

@@ -19,6 +19,12 @@ inline constexpr std::string_view kReplyAddressee = "Tarnel";
 bool is_reply(const msg_header& header, const std::string& host_path, const Address& own,
               std::string_view password);
 
+// The same tests, telling a message to Tarnel at this system, not yet
+// received, whose subject is not the password from other messages.
+enum class ReplySelection { NoReply, OtherSubject, Reply };
+ReplySelection select_reply(const msg_header& header, const std::string& host_path, const Address& own,
+                            std::string_view password);
+
 // True when one of the first three lines of the body holds the TOPT line of `point`.
 bool topt_matches(const std::string& host_path, unsigned point);
 

@@ -731,7 +731,9 @@ TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
   int code = -1;
   std::string out = run(&code);
   EXPECT_EQ(code, 2);
-  EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs")) << out;
+  EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs: " + std::string(std::strerror(ENOENT)) +
+                            " - looked for at " + root_.path() + "/FILES/UTILS/Files.Bbs\n"))
+      << out;
   EXPECT_EQ(read_file(netmail("3.MSG")), file);
 }
 
@@ -768,3 +770,37 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
 }
 
 }  // namespace
+
+// The likeliest first mistake, the editor's "Re: ..." subject or a mistyped
+// password, is named; the password is not. Messages that are no replies to
+// Tarnel at all (other addressee, other node, already received) stay silent.
+TEST_F(BoardTest, MessageToTarnelWithAnotherSubjectIsNamed) {
+  Msg re;
+  re.subject = "Re: Your Report about undescripted files";
+  Msg mistyped;
+  mistyped.subject = "SECRT";
+  Msg received = re;
+  received.attribute = msg_header::kReceived;
+  Msg other_node = re;
+  other_node.node = 7;
+  Msg sysop = re;
+  sysop.to = "Sysop";
+  const std::string files[] = {stored(re), stored(mistyped), stored(received), stored(other_node), stored(sysop)};
+  for (int i = 0; i < 5; ++i) write_file(netmail(std::to_string(i + 1) + ".MSG"), files[i]);
+
+  int code = -1;
+  const std::string out = run(&code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out,
+            "\nSearching for Mail to TARNEL on 2:241/123.0\n"
+            "\rMessage C:\\FD\\NETMAIL\\1.MSG         "
+            "\nMessage C:\\FD\\NETMAIL\\1.MSG to Tarnel: its subject is not the password - passed over\n"
+            "\rMessage C:\\FD\\NETMAIL\\2.MSG         "
+            "\nMessage C:\\FD\\NETMAIL\\2.MSG to Tarnel: its subject is not the password - passed over\n"
+            "\rMessage C:\\FD\\NETMAIL\\3.MSG         "
+            "\rMessage C:\\FD\\NETMAIL\\4.MSG         "
+            "\rMessage C:\\FD\\NETMAIL\\5.MSG         "
+            "\nprocess complete");
+  EXPECT_EQ(out.find("SECRET"), std::string::npos);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(read_file(netmail(std::to_string(i + 1) + ".MSG")), files[i]) << i;
+}

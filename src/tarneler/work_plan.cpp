@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -49,15 +50,15 @@ class Planner {
     sayf("\nReading %s", path.c_str());
     PlannedList list{path, host_path, true, {}};
     LineList lines;
-    std::string why;
+    LineList::ReadFailure why;
     if (lines.read_host_file(host_path, &why)) {
       for (const bbs_line& line : lines.lines()) list.lines.push_back(line.text);
       texts_.push_back(std::move(lines));
     } else if (host::name_exists(host_path)) {
       // One that is there but cannot be read is no new one: its descriptions would be lost.
-      fail(format("\ncannot read %s: %s", path.c_str(), why.c_str()));
+      fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
     } else if (!as_target) {
-      fail(format("\ncannot open %s", path.c_str()));
+      fail(format("\ncannot open %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
     } else {
       sayf("\nCannot open %s", path.c_str());
       say("\nMaking a new one");
@@ -234,22 +235,6 @@ std::vector<bool> lists_to_write(const Plan& plan, const RenderedPlan& r) {
   return write;
 }
 
-// Can the file be replaced? `probe` makes sure by writing a temporary file
-// beside it; without it only what can be seen is looked at.
-bool can_replace(const std::string& host_path, bool probe) {
-  host::Attributes a = host::attributes(host_path);
-  if (a.exists && (a.directory || a.read_only)) return false;
-  if (!probe) {
-    std::size_t slash = host_path.rfind('/');
-    return slash == std::string::npos || host::attributes(host_path.substr(0, slash + 1)).directory;
-  }
-  host::FileWriter out;
-  bool ok = out.replace(host_path);
-  out.abandon();
-  return ok;
-}
-
-
 // Moves and kills; gives true when one of them failed.
 bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   bool any_failed = false;
@@ -287,9 +272,13 @@ Plan plan_work(const EntryList& work, const AreaTable& areas) { return Planner(a
 
 void write_journal(const Plan& plan, const JournalFile& journal) {
   host::FileWriter out;
-  if (!out.replace(journal.host)) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
+  auto cannot_write = [&] {
+    fail(format("\nCannot write the journal %s: %s\n", journal.shown.c_str(),
+                failure_reason(journal.shown, out.error()).c_str()));
+  };
+  if (!out.replace(journal.host)) cannot_write();
   out.raw(journal_text(plan));
-  if (!out.commit()) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
+  if (!out.commit()) cannot_write();
 }
 
 std::string step_outcome(const PlanStep& step) {
@@ -366,8 +355,9 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   std::vector<bool> write = lists_to_write(plan, r);
   // Nothing moves before every files.bbs it needs can take its new text.
   for (std::size_t i = 0; i < plan.lists.size(); ++i)
-    if (write[i] && !can_replace(plan.lists[i].host_path, !dry_run))
-      fail(format("\ncannot open %s", plan.lists[i].path.c_str()));
+    if (int error = write[i] ? host::replace_error(plan.lists[i].host_path, !dry_run) : 0)
+      fail(format("\ncannot write %s: %s\n", plan.lists[i].path.c_str(),
+                  failure_reason(plan.lists[i].path, error).c_str()));
 
   if (!dry_run) write_journal(plan, journal);
   if (do_file_steps(plan, dry_run, finishing)) {
