@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/new_message.h"
 #include "common/text.h"
@@ -268,16 +269,20 @@ void send_receipt(Plan& plan, const RenderedPlan& rendered, const JournalFile& j
   MessageSlot slot = free_message_slot(order->netmail);
   std::string path = order->netmail + slot.name();
   host::FileWriter out;
-  if (!out.create_new(host::resolve(path))) fail(format("\nError writing '%s'", shown(path).c_str()));
+  // The unit stays in the journal: the next run sends the receipt.
+  auto cannot_write = [&] {
+    return format("\ncannot write %s: %s\n", shown(path).c_str(), failure_reason(path, out.error()).c_str());
+  };
+  if (!out.create_new(host::resolve(path))) fail(cannot_write());
   out.raw(message);
-  if (!out.commit()) fail(format("\nError writing '%s'", shown(path).c_str()));
+  if (!out.commit()) fail(cannot_write());
   for (;;) {
     switch (out.publish(host::resolve(path))) {
       case host::FileWriter::Publish::Done:
         sayf("\nReceipt to %s written as %s", to.c_str(), shown(path).c_str());
         return;
       case host::FileWriter::Publish::Failed:
-        fail(format("\nError writing '%s'", shown(path).c_str()));
+        fail(cannot_write());
       case host::FileWriter::Publish::Taken:
         // Another program took the number meanwhile: never over its message.
         slot = next_message_slot(order->netmail, slot);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "captured_console.h"
+#include "common/fatal.h"
 #include "tarneler/work_plan.h"
 #include "test_support.h"
 
@@ -191,6 +192,30 @@ TEST(SendReceipt, OnceWhereverTheRunWasStopped) {
   EXPECT_TRUE(receipts().empty());
   EXPECT_EQ(read_file(journal.host), before);
   EXPECT_NE(console.out().find("\nA receipt to Sam Sysop at 1:234/5.7 would be written"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A receipt that cannot be written ends the run with the reason; the unit
+// stays in the journal, named with its serial, for the next run to send.
+TEST(SendReceipt, ANetmailDirectoryThatIsGoneEndsTheRunWithTheReason) {
+  TempDir t;
+  const JournalFile journal{t / "TARNELER.JNL", "D:\\Tarneler.Jnl"};
+  Plan plan;
+  plan.receipt = receipt_order_text(an_order(t.path() + "/GONE/"));
+  CapturedConsole console;
+  try {
+    send_receipt(plan, render(plan), journal, false, false);
+    FAIL() << "no netmail directory";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\ncannot write " + t.path() + "/GONE/2.msg: No such file or directory\n");
+  }
+  std::optional<Plan> journaled = parse_journal(read_file(journal.host));
+  ASSERT_TRUE(journaled);
+  EXPECT_EQ(journaled->receipt, plan.receipt);
+  EXPECT_NE(parse_receipt_order(plan.receipt)->serial, 0u);
 }
 
 }  // namespace
