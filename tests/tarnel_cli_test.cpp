@@ -91,7 +91,7 @@ TEST(TarnelRun, LogModeKeepsTheReport) {
             "\nReported 2 files of 2 areas in C:\\Bbs\\Allfiles.Lst"
             "\nprocess complete");
   EXPECT_EQ(b.report(), dos(kReport));
-  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/1.MSG"));
+  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/2.msg"));
 }
 
 TEST(TarnelRun, NothingFoundDeletesTheReport) {
@@ -201,7 +201,7 @@ TEST(TarnelRun, FullDiskKeepsTheReportAndLeavesNoMessage) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("\nError writing"), std::string::npos);
   EXPECT_EQ(b.report(), dos(kReport));
-  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/1.MSG"));
+  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/2.msg"));
   // The report itself cannot be written: the old report stays whole.
   r = b.run({"-L"}, 100);
   EXPECT_EQ(r.code, 2);
@@ -245,8 +245,8 @@ TEST(TarnelRun, EndsWithTheLineOfWhatItFound) {
   } cases[] = {
       {{"-L"}, 1, "\nReported 2 files of 2 areas" + in_list},
       {{"-L", "--quiet"}, 1, "\nReported 2 files of 2 areas" + in_list},
-      {{"-O"}, 1, "\nWriting message 1\nReported 2 files of 2 areas" + in_list},
-      {{"-O", "--quiet"}, 1, "\nWriting message 1\nReported 2 files of 2 areas" + in_list},
+      {{"-O"}, 1, "\nWriting message 2\nReported 2 files of 2 areas" + in_list},
+      {{"-O", "--quiet"}, 1, "\nWriting message 2\nReported 2 files of 2 areas" + in_list},
       {{"-L", "-A2"}, 1, "\nReported 1 files of 1 areas" + in_list},
       {{"-L", "-A9"}, 0, "\nReported 0 files of 0 areas" + in_list},
   };

@@ -71,7 +71,8 @@ while IFS= read -r line || [[ -n $line ]]; do
   answer[${name^^}]=$text
 done <"$answers"
 
-reply="$netmail/$((highest + 1)).MSG"
+# Named in the case of the report's name: Linux tossers see only *.msg.
+reply="$netmail/$((highest + 1)).${report##*.}"
 sysop=$(text_at "$report" 36)
 {
   field "$sysop" 36

@@ -1,5 +1,8 @@
 #include "common/list_format.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "common/text.h"
 
 namespace list {
@@ -24,6 +27,24 @@ bool has_adopt_comment(std::string_view description, const std::vector<std::stri
     if (starts_ignoring_case(description, comment)) return true;
   }
   return false;
+}
+
+std::string area_box(int number, std::string_view name) {
+  constexpr char kRule = char(0xC4);
+  char cell[32];
+  // A blank always stands between the label and the number.
+  std::snprintf(cell, sizeof cell, number < 1000 ? " Area-Number%4d " : " Area-Number %d ", number);
+  const std::string number_cell = cell;
+  const std::size_t room = 79 - 3 - number_cell.size() - 2;  // the name's blanks in front and behind
+  if (name.size() > room) name = name.substr(0, room);
+  const std::size_t name_cell = std::max<std::size_t>(40, name.size() + 2);
+  std::string top = kBoxTop + std::string(number_cell.size(), kRule) + char(0xD2) + std::string(name_cell, kRule) +
+                    char(0xB7) + "\n";
+  std::string middle = kBoxMiddle + number_cell + kBoxMiddle + " " + std::string(name) +
+                       std::string(name_cell - 1 - name.size(), ' ') + kBoxMiddle + "\n";
+  std::string bottom = kBoxBottom + std::string(number_cell.size(), kRule) + char(0xD0) +
+                       std::string(name_cell, kRule) + char(0xBD) + "\n";
+  return top + middle + bottom;
 }
 
 std::int16_t area_number(std::string_view middle_line) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,13 @@ std::string_view description_of(std::string_view line);
 // True when the description begins with one of the adopt comments (case
 // ignored): it is still a placeholder. An empty comment ends the table.
 bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt);
+
+// The three lines of area `number`'s box as this system draws it, each ending
+// with "\n": a cell of 17 columns with "Area-Number" and the number in four
+// (wider from 1000 on, where a blank stands before the number), and a cell
+// of 40 for the name, wider for a longer one; a line is at most 79 columns,
+// a longer name is cut.
+std::string area_box(int number, std::string_view name);
 
 // The area number of a middle line, read from its column 13.
 std::int16_t area_number(std::string_view middle_line);

@@ -1,43 +1,13 @@
 #include "common/new_message.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "common/console.h"
-#include "common/fatal.h"
 #include "common/text.h"
 #include "common/msg_header.h"
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
-
-namespace {
-
-constexpr int kHighestNumber = 32767;  // 16-bit: later runs would read a larger one as negative
-constexpr int kFirstNumber = 2;
-
-}  // namespace
-
-std::string MessageSlot::name() const { return format("%d.%s", number, lower_case ? "msg" : "MSG"); }
-
-MessageSlot free_message_slot(const std::string& NETMAILpath) {
-  int highest = 0;
-  bool any = false, all_upper = true;
-  for (const auto& entry : host::find_files(NETMAILpath + "*.MSG", host::Search::OrdinaryFiles)) {
-    std::string_view name = entry.name;
-    if (name.size() < 4 || !equal_ignoring_case(name.substr(name.size() - 4), ".MSG")) continue;
-    highest = std::max(highest, int(read_number16(name.substr(0, name.size() - 4))));
-    any = true;
-    if (!name.ends_with(".MSG")) all_upper = false;
-  }
-  MessageSlot slot{highest < kFirstNumber ? kFirstNumber - 1 : highest, !any || !all_upper};
-  return next_message_slot(NETMAILpath, slot);
-}
-
-MessageSlot next_message_slot(const std::string& NETMAILpath, const MessageSlot& slot) {
-  if (slot.number >= kHighestNumber) fail(format("\nNo free message number left in %s\n\n", NETMAILpath.c_str()));
-  return MessageSlot{slot.number + 1, slot.lower_case};
-}
 
 std::string date_time(std::time_t now) {
   static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

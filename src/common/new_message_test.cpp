@@ -8,42 +8,6 @@
 
 namespace {
 
-TEST(FreeMessageSlot, OneAboveTheHighestNeverOneInCapitalsOnlyBesideCapitals) {
-  struct Case {
-    std::vector<std::string> files;
-    int number;
-    const char* name;
-  } cases[] = {
-      {{}, 2, "2.msg"},                       // 1 is the tossers' high-water mark
-      {{"1.MSG"}, 2, "2.MSG"},
-      {{"1.msg"}, 2, "2.msg"},
-      {{"3.msg", "12.msg"}, 13, "13.msg"},    // beside lower-case messages
-      {{"3.msg", "12.MSG"}, 13, "13.msg"},    // capitals only beside capitals alone
-      {{"3.MSG", "12.MSG"}, 13, "13.MSG"},
-      {{"7.Msg"}, 8, "8.msg"},
-      {{"NOTES.MSG", "9.TXT"}, 2, "2.MSG"},
-  };
-  for (const auto& c : cases) {
-    TempDir t;
-    for (const auto& f : c.files) write_file(t / f, "x");
-    MessageSlot slot = free_message_slot(t.path() + "/");
-    EXPECT_EQ(slot.number, c.number) << (c.files.empty() ? "" : c.files.back());
-    EXPECT_EQ(slot.name(), c.name) << (c.files.empty() ? "" : c.files.back());
-  }
-}
-
-TEST(FreeMessageSlot, NoNumberLeftEndsTheRun) {
-  TempDir t;
-  write_file(t / "32767.MSG", "x");
-  try {
-    free_message_slot(t.path() + "/");
-    FAIL() << "a 16-bit number above 32767";
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\nNo free message number left in " + t.path() + "/\n\n");
-  }
-  EXPECT_EQ(next_message_slot(t.path() + "/", MessageSlot{41, true}).name(), "42.msg");
-}
-
 std::string message_from(const char* from, std::uint16_t net, std::uint16_t node, std::uint32_t serial) {
   msg_header h;
   h.set_text(msg_header::fromUserName, 36, from);

@@ -19,21 +19,6 @@ std::uint32_t process_day(std::uint32_t days, std::time_t now) {
   return days & bit_of_weekday[local.tm_wday];
 }
 
-std::int16_t high_msgnbr(const std::string& dir) {
-  std::int16_t highest = 0;
-  for (const auto& entry : host::find_files(dir + "*.MSG", host::Search::OrdinaryFiles)) {
-    std::string_view name = entry.name;
-    for (size_t i = 0; i + 4 <= name.size(); ++i)
-      if (equal_ignoring_case(name.substr(i, 4), ".MSG")) {
-        name = name.substr(0, i);
-        break;
-      }
-    std::int16_t n = read_number16(name);
-    if (n > highest) highest = n;
-  }
-  return highest;
-}
-
 std::uint32_t time_data() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
 void delete_report(const Config& cfg) { host::remove_file(host::resolve(cfg.OUTfile)); }
@@ -49,7 +34,8 @@ msg_header report_header(const SystemFiles& sys, std::uint32_t now, std::uint32_
   h.set_text(msg_header::fromUserName, 36, "Tarnel");
   h.set_text(msg_header::toUserName, 36, sys.USERname);  // a longer name is cut to 35
   h.set_text(msg_header::subject, 72, "Your Report about undescripted files");
-  h.set_word(msg_header::Attribute, msg_header::kPrivate);
+  // Local: written on this system, which is what the tossers send.
+  h.set_word(msg_header::Attribute, msg_header::kPrivate | msg_header::kLocal);
   // Editors sort and show messages by this text. Offset 176 and the MSGID carry the
   // serial: the same time, unless another message of ours took it already.
   h.set_text(msg_header::DateTime, 20, date_time(static_cast<std::time_t>(now)));
@@ -60,11 +46,12 @@ msg_header report_header(const SystemFiles& sys, std::uint32_t now, std::uint32_
 }  // namespace
 
 int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
+  const NextMessage next = next_netmail_message(sys.NETMAILpath);
+  int n = next.number;
   // Message numbers are 16-bit: above 32767 later runs would read a negative number.
-  int n = high_msgnbr(sys.NETMAILpath) + 1;
   auto message_path = [&](int number) {
     if (number > 32767) fail(format("\nNo free message number left in %s\n\n", sys.NETMAILpath.c_str()));
-    return format("%s%d.MSG", sys.NETMAILpath.c_str(), number);
+    return next.path(sys.NETMAILpath, number);
   };
   std::string path = message_path(n);
 

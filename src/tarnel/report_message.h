@@ -6,19 +6,18 @@
 #include <string>
 
 #include "common/config.h"
-#include "common/new_message.h"  // date_time
+#include "common/netmail_dir.h"  // high_msgnbr
+#include "common/new_message.h"  // date_time, msgid_serial
 #include "common/system_files.h"
 
 // Non-zero when the local weekday of `now` is among `days`.
 std::uint32_t process_day(std::uint32_t days, std::time_t now);
 
-// The highest message number among dir*.MSG (ordinary files only), 0 when none.
-std::int16_t high_msgnbr(const std::string& dir);
-
 // The current calendar time, seconds since 1970.
 std::uint32_t time_data();
 
-// Writes the report file as a new netmail message to the sysop; gives its number.
+// Writes the report file as a new netmail message to the sysop, Private and
+// Local, numbered and named as next_netmail_message() says; gives its number.
 int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now);
 
 // Deletes the report file: once it went out as the message, or when it holds

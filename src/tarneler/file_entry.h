@@ -10,7 +10,7 @@
 
 // One file to act on: a new description, a move to another area, or deletion.
 struct file_entry {
-  std::int16_t area = 0;      // area (1..200) whose directory holds the file
+  std::int16_t area = 0;      // area (1..32767) whose directory holds the file
   std::int16_t move_to = 0;   // target area of a move; 0 = no move
   std::uint16_t kill = 0;     // non-zero = delete
   bool found = false;         // foreign list mode and --archives: a description was found for it
@@ -20,6 +20,9 @@ struct file_entry {
   // -F and --archives: the description the report shows for the file. Its
   // line is replaced only while it still holds that one.
   std::optional<std::string> reported;
+  // The report shows an adopt comment for it: a file of the area without any
+  // line is reported so, and gets its line with the description found.
+  bool reported_undescribed = false;
 };
 
 // What a reply asked for and did not get, in the console's words (without the

@@ -95,7 +95,7 @@ void delete_nonsens(EntryList& work) {
   work.remove_if([](const file_entry& e) { return !e.found; });
 }
 
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, int last_area) {
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
   if (!in.open(host::resolve(path)))
@@ -129,7 +129,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
       sayf("\nSkipping %s - not a file name\n", shown(entry.name).c_str());
       continue;
     }
-    if (area < 1 || area > AreaTable::kAreas) {
+    if (area < 1 || area > last_area) {
       sayf("\nSkipping %s - area %d does not exist\n", shown(entry.name).c_str(), area);
       continue;
     }
@@ -230,7 +230,13 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (lists) say("\nWorking from foreign list(s)");
   sayf("\nI hope I'll find some entrys for %s", report.c_str());
   sayf("\nReading %s", report.c_str());
-  const std::uint64_t found = search_tarnel_list(report, work);
+  const std::uint64_t found = search_tarnel_list(report, work, run.sys.files_ra.last());
+  const std::vector<std::string_view> adopt = active(run.cfg.ADOPT);
+  for (file_entry& entry : work) {
+    std::string_view shows = entry.reported ? std::string_view(*entry.reported) : std::string_view();
+    if (shows.starts_with('[')) shows = list::description_behind_counter(shows);
+    entry.reported_undescribed = list::has_adopt_comment(shows, adopt);
+  }
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
   std::uint64_t adopted = 0;

@@ -22,8 +22,10 @@ struct ForeignSearch {
 };
 
 // Reads the report file into the work list and gives the number of entries
-// made (found). Ends the run when the file cannot be opened.
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work);
+// made (found). Lines of areas above `last_area`, the board's highest, are
+// passed over. Ends the run when the file cannot be opened.
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work,
+                                 int last_area = AreaTable::kAreas);
 
 // Searches the lists in order and adopts every real description found for an
 // entry, setting its found mark; stops after the list that brings the

@@ -8,6 +8,7 @@
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
+#include "common/netmail_dir.h"
 #include "common/new_message.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr char kControl = 0x01;
+constexpr int kHighestMessageNumber = 32767;  // 16-bit: later runs would read a larger one as negative
 
 // The text of a control line behind its keyword, without its line end; nothing
 // when `line` is not that control line.
@@ -30,18 +32,6 @@ std::optional<std::string_view> control_value(std::string_view line, std::string
   line.remove_prefix(keyword.size());
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   return skip(line);
-}
-
-// The origin of an INTL line ("INTL 2:2454/100 1:234/5": from 1:234/5).
-bool read_intl_origin(std::string_view value, Address& from) {
-  unsigned dz, dn, dd, oz, on, od;
-  std::string text(value);
-  if (std::sscanf(text.c_str(), "%u:%u/%u %u:%u/%u", &dz, &dn, &dd, &oz, &on, &od) != 6) return false;
-  if (oz > 0xFFFF || on > 0xFFFF || od > 0xFFFF) return false;
-  from.zone = std::uint16_t(oz);
-  from.net = std::uint16_t(on);
-  from.node = std::uint16_t(od);
-  return true;
 }
 
 // Fields of the order's text: "<length>:<text> " and "<number> ".
@@ -122,34 +112,22 @@ msg_header receipt_header(const ReceiptOrder& order, std::uint32_t now) {
 
 }  // namespace
 
-std::string address_text(const Address& a) {
-  std::string text = format("%u:%u/%u", a.zone, a.net, a.node);
-  if (a.point != 0) text += format(".%u", a.point);
-  return text;
-}
-
 ReceiptOrder order_receipt(const msg_header& header, const std::string& host_path, const SystemFiles& sys) {
   ReceiptOrder order;
   order.to_name = std::string(header.text(msg_header::fromUserName, 36));
   order.own = sys.ADR;
   order.netmail = sys.NETMAILpath;
-  order.to = Address{sys.ADR.zone, header.word(msg_header::origNet), header.word(msg_header::origNode), 0};
+  const MessageAddresses a = message_addresses(header, host_path);
+  order.to = a.from;
+  if (!a.intl) order.to.zone = sys.ADR.zone;
   host::TextReader body;
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) return order;
-  bool intl = false, fmpt = false, msgid = false;
   std::string line;
-  // Control lines may stand anywhere in the text; the first of each kind holds.
+  // The first MSGID line, wherever it stands.
   while (body.read_piece(line, std::string::npos)) {
-    if (line.empty() || line.front() != kControl) continue;
-    if (auto v = control_value(line, "INTL "); v && !intl) {
-      intl = read_intl_origin(*v, order.to);
-    } else if (auto v = control_value(line, "FMPT"); v && !fmpt) {
-      std::int16_t point = read_number16(*v);
-      if (point > 0) order.to.point = std::uint16_t(point);
-      fmpt = true;
-    } else if (auto v = control_value(line, "MSGID:"); v && !msgid) {
+    if (auto v = control_value(line, "MSGID:")) {
       order.reply_msgid = std::string(*v);
-      msgid = true;
+      break;
     }
   }
   return order;
@@ -266,8 +244,9 @@ void send_receipt(Plan& plan, const RenderedPlan& rendered, const JournalFile& j
   write_journal(plan, journal);
   const std::string message = receipt_message(*order, receipt_lines(plan, rendered), now);
 
-  MessageSlot slot = free_message_slot(order->netmail);
-  std::string path = order->netmail + slot.name();
+  const NextMessage next = next_netmail_message(order->netmail);
+  int number = next.number;
+  std::string path = next.path(order->netmail, number);
   host::FileWriter out;
   // The unit stays in the journal: the next run sends the receipt.
   auto cannot_write = [&] {
@@ -285,8 +264,9 @@ void send_receipt(Plan& plan, const RenderedPlan& rendered, const JournalFile& j
         fail(cannot_write());
       case host::FileWriter::Publish::Taken:
         // Another program took the number meanwhile: never over its message.
-        slot = next_message_slot(order->netmail, slot);
-        path = order->netmail + slot.name();
+        if (number >= kHighestMessageNumber)
+          fail(format("\nNo free message number left in %s\n\n", order->netmail.c_str()));
+        path = next.path(order->netmail, ++number);
         break;
     }
   }

@@ -32,16 +32,13 @@ struct ReceiptOrder {
 };
 
 // The order for the reply with `header`, whose body is at `host_path`: its
-// sender, and its address from the header, its INTL line (the zone) and its
-// FMPT line (the point). Without INTL the reply came from the own zone.
+// sender, and its address from the header, its INTL line (zone, net and node)
+// and its FMPT line (the point). Without INTL the reply came from the own zone.
 ReceiptOrder order_receipt(const msg_header& header, const std::string& host_path, const SystemFiles& sys);
 
 // The order as one text for the journal, and back (nothing when it is not one).
 std::string receipt_order_text(const ReceiptOrder& order);
 std::optional<ReceiptOrder> parse_receipt_order(std::string_view text);
-
-// "2:2454/100" or, for a point, "2:2454/100.1".
-std::string address_text(const Address& a);
 
 // The receipt's text lines, from the plan once its steps were carried out:
 // every change line, move and kill in step order, then every refusal, every

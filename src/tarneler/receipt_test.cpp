@@ -34,7 +34,7 @@ TEST(OrderReceipt, TheSenderAtTheAddressTheReplyCameFrom) {
       {"no control line", "text\r\n", {2, 234, 5, 0}, ""},
       {"an INTL that is none", "\x01INTL 1:234\r\n", {2, 234, 5, 0}, ""},
       {"INTL gives the net and node", "\x01INTL 2:241/123 3:99/8\r\n", {3, 99, 8, 0}, ""},
-      {"the first of each holds", "\x01" "FMPT 4\r\n\x01" "FMPT 9\r\n", {2, 234, 5, 4}, ""},
+      {"the last of each holds, as for the selection", "\x01" "FMPT 4\r\n\x01" "FMPT 9\r\n", {2, 234, 5, 9}, ""},
       {"quoted, not a control line", " > \x01" "FMPT 4\r\n", {2, 234, 5, 0}, ""},
   };
   SystemFiles sys;

@@ -98,7 +98,8 @@ class Planner {
       return;
     }
     PlanStep step;
-    step.list = list_of(*path, false);
+    // A file reported without any line may be the first of an area without files.bbs.
+    step.list = list_of(*path, entry.reported_undescribed);
     step.area = area;
     step.name = entry.name;
     step.description = entry.description;
@@ -141,6 +142,12 @@ class Planner {
     } else if (entry.reported) {
       // A report is older than the files.bbs whenever anything was applied
       // since it was made: what was typed since stays.
+      if (!line && entry.reported_undescribed && here.kind != Answer::Kind::Missing &&
+          !touched_.count(here.host_path)) {
+        step.kind = Kind::Add;  // reported as a file of the area that has no line
+        plan_.steps.push_back(std::move(step));
+        return;
+      }
       if (!line || !still_as_reported(line->text, entry.name, *entry.reported)) {
         refuse(format("Area %d %s: described since the report - left as it is", area, entry.name.c_str()));
         return;
