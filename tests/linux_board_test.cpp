@@ -16,6 +16,7 @@
 #include "common/msg_header.h"
 #include "program_output.h"
 #include "sysfile_builder.h"
+#include "common/list_format.h"
 #include "test_support.h"
 
 namespace {
@@ -90,6 +91,16 @@ TEST(LinuxBoard, TheReportComesFromTheAreasThemselves) {
   ASSERT_EQ(r.code, 1) << r.out;
   EXPECT_EQ(read_file(b.t / "undesc.txt"), dos(kReport));
   EXPECT_TRUE(holds(r.out, "\nSearching for undescribe Files in the areas' files.bbs and directories\n")) << r.out;
+}
+
+// A board kept in UTF-8 gets the boxes of its report in UTF-8, as a list drawn so has them.
+TEST(LinuxBoard, TheReportOfAUtf8BoardHasItsBoxesInUtf8) {
+  LinuxBoard b("2:2454/100", "Charset UTF-8\n");
+  RunResult r = b.run(TARNEL_BIN, {"-L"});
+  ASSERT_EQ(r.code, 1) << r.out;
+  const std::string report = read_file(b.t / "undesc.txt");
+  EXPECT_EQ(report, dos(list::box_line_for(kReport, true)));
+  EXPECT_TRUE(holds(report, "\xE2\x95\x93")) << report;  // the top left corner, U+2553
 }
 
 TEST(LinuxBoard, OneAreaGivesEveryFileOfIt) {

@@ -33,6 +33,7 @@ void set_ext(Config& cfg, std::string_view line) {
 void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
 void set_receipt(Config& cfg, std::string_view line) { cfg.receipt = parse_yes_no("Receipt", cfg_string(line)); }
+void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
 // The line readCfg is at, for the setters' messages.
@@ -70,13 +71,13 @@ constexpr Keyword kEnd{0, "", nullptr};
 const Keyword tarnel_config_lines[] = {
     keyword("XlistFile", set_xlist), keyword("OutFile", set_out),   keyword("AdoptComment", set_adopt),
     keyword("ProcessDay", set_days), keyword("Netmail", set_netmail), keyword("Address", set_address),
-    keyword("Sysop", set_sysop),     keyword("Area", set_area),       kEnd};
+    keyword("Sysop", set_sysop),     keyword("Area", set_area),       keyword("Charset", set_charset), kEnd};
 const Keyword tarneler_config_lines[] = {
     keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
     keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
     keyword("Receipt", set_receipt),   keyword("ContinuationMarks", set_continuation_marks),
     keyword("Netmail", set_netmail),   keyword("Address", set_address),    keyword("Sysop", set_sysop),
-    keyword("Area", set_area),         kEnd};
+    keyword("Area", set_area),         keyword("Charset", set_charset), kEnd};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;
@@ -141,6 +142,11 @@ std::string parse_netmail(std::string_view value) {
   const char separator = dir.front() == '/' ? '/' : '\\';
   if (dir.back() != '/' && dir.back() != '\\') dir += separator;
   return dir;
+}
+
+Charset parse_charset(std::string_view value) {
+  if (std::optional<Charset> set = charset_named(value)) return *set;
+  fail(format("\nCharset '%s' is not one of CP437, CP850, CP866, LATIN-1, UTF-8", shown(value).c_str()) + kEditHint);
 }
 
 std::uint32_t parse_days(std::string_view value) {

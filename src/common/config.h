@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/address.h"
+#include "common/charset.h"
 
 enum class Program { Tarnel, Tarneler };
 
@@ -37,6 +38,7 @@ struct Config {
   std::uint32_t days = 0x7F;          // tarnel: process days, Monday = 0x01 .. Sunday = 0x40
   std::size_t DIZwidth = 254;         // tarneler --archives: the longest description taken from a DIZ
   bool receipt = false;               // tarneler: each reply's sender gets a netmail of what was done
+  Charset charset = Charset::CP437;   // both: the set of the board's files.bbs, lists and report
   std::string continuation_marks;     // tarneler: the marks a description's further lines begin with; empty: any
   // What a Linux-native system gives here instead of FD.SYS and FILES.RA.
   std::string NETMAILpath;            // Netmail: ends with '\\' (DOS form) or '/' (host form); empty: none
@@ -96,6 +98,8 @@ AreaLine parse_area(std::string_view value);
 // The netmail directory of a Netmail value, ending with its separator: '/'
 // for a host path, '\\' for a DOS path. Throws BadConfigValue for an empty one.
 std::string parse_netmail(std::string_view value);
+// The set a Charset value names. Ends the run for a name not known.
+Charset parse_charset(std::string_view value);
 
 // The process days of a ProcessDay value ("Mon,Thu").
 std::uint32_t parse_days(std::string_view value);

@@ -250,6 +250,27 @@ TEST(Config, BadSystemAndAreaLinesEndTheRunWithTheirLineNumber) {
   }
 }
 
+TEST(Config, CharsetNamesTheBoardsSetInBothPrograms) {
+  struct Case {
+    const char* value;
+    Charset set;
+  } cases[] = {{"CP437", Charset::CP437},  {"ibmpc", Charset::CP437}, {"CP850", Charset::CP850},
+               {"cp866", Charset::CP866},  {"LATIN-1", Charset::Latin1}, {"utf-8", Charset::Utf8}};
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    EXPECT_EQ(read_config("OutFile C:\\A\n", program).charset, Charset::CP437);
+    for (const auto& c : cases)
+      EXPECT_EQ(read_config(std::string("Charset ") + c.value + "   ; the board's\n", program).charset, c.set)
+          << c.value;
+    for (const char* bad : {"KOI8-R", "UTF8", "", "CP437 2"}) {
+      SCOPED_TRACE(bad);
+      EXPECT_EQ(failure_of(std::string("Charset ") + bad + "\n", program),
+                std::string("\nCharset '") + bad +
+                    "' is not one of CP437, CP850, CP866, LATIN-1, UTF-8\nEdit your CFG File a little bit to run "
+                    "this programm\n\n");
+    }
+  }
+}
+
 TEST(Address, ZoneNetNodeAndPoint) {
   EXPECT_EQ(parse_address("2:2454/100"), (Address{2, 2454, 100, 0}));
   EXPECT_EQ(parse_address("1:1/0.65535"), (Address{1, 1, 0, 65535}));

@@ -107,7 +107,8 @@ class AreaReport {
  private:
   void write_box(int number) {
     out_.text("\n");
-    out_.text(list::area_box(number, areas_.name(number)));
+    // The box in the board's own set, as the report from a list has it.
+    out_.text(list::box_line_for(list::area_box(number, areas_.name(number)), cfg_.charset == Charset::Utf8));
     out_.text("\n");
     box_written_ = true;
   }

@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
+#include "common/list_format.h"
 #include "common/msg_header.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -45,6 +46,16 @@ msg_header report_header(const SystemFiles& sys, std::uint32_t now, std::uint32_
 
 }  // namespace
 
+std::string report_line_for(std::string_view line, Charset board) {
+  if (line.empty()) return std::string(line);
+  switch (list::leading(line)) {
+    case list::kBoxTop:
+    case list::kBoxMiddle:
+    case list::kBoxBottom: return list::box_line_for(line, board == Charset::Utf8);
+    default: return std::string(line);
+  }
+}
+
 int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
   const NextMessage next = next_netmail_message(sys.NETMAILpath);
   int n = next.number;
@@ -82,11 +93,13 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   msgid += format("%lx\n", static_cast<unsigned long>(h.dword(msg_header::fill)));
   msg.text(msgid);
   msg.text(format("\x01PID: tarnel %s\n", version_number()));
-  std::string piece;
-  while (report.read_piece(piece, 254)) {
+  if (std::string chrs = chrs_kludge(cfg.charset); !chrs.empty()) msg.text("\x01" + chrs + "\n");
+  // Whole lines: a box line is put into the board's set as a whole.
+  std::string line;
+  while (report.read_piece(line, std::string::npos)) {
     // A zero byte would end the message text for the sysop's reader.
-    std::replace(piece.begin(), piece.end(), '\0', ' ');
-    msg.text(piece);
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    msg.text(report_line_for(line, cfg.charset));
   }
   if (report.failed())
     fail(format("\n\nCannot read '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "common/config.h"
 #include "common/netmail_dir.h"  // high_msgnbr
@@ -15,6 +16,11 @@ std::uint32_t process_day(std::uint32_t days, std::time_t now);
 
 // The current calendar time, seconds since 1970.
 std::uint32_t time_data();
+
+// A line of the report file as the message carries it: a box line with its
+// box in the board's set (the report file may come from a list drawn in the
+// other form), any other line as it is.
+std::string report_line_for(std::string_view line, Charset board);
 
 // Writes the report file as a new netmail message to the sysop, Private and
 // Local, numbered and named as next_netmail_message() says; gives its number.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/banner.h"
+#include "common/charset.h"
 #include "common/command_line.h"
 #include "common/console.h"
 #include "common/failure_reason.h"
@@ -35,6 +36,7 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   // The configuration first: it can name the system and its areas itself.
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
   run.sys = read_system_files(run.cfg, SystemNeeds{});
+  set_console_board_charset(run.cfg.charset);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())
     sayf("\nNo Password in %s - no reply can match", run.opts.config_name.c_str());

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/config.h"
 #include "common/system_files.h"
 #include "tarneler/file_entry.h"
@@ -19,6 +20,7 @@ struct ForeignSearch {
   std::vector<std::string_view> adopt;  // adopt comments: never adopted
   std::vector<std::string_view> pack;   // extensions that -NOEXT lets through
   bool noext = false;                   // compare names without their extensions
+  Charset board = Charset::CP437;       // the set the descriptions are written in
 };
 
 // Reads the report file into the work list and gives the number of entries

@@ -103,7 +103,7 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
     fail(format("\nError opening '%s'", path.c_str()));
   say("\n");
   ReplyNotes notes;
-  EntryList work = parse_reply_text(body, &notes);
+  EntryList work = parse_reply_text(body, run.cfg.charset, &notes);
   body.close();
   // What was read may be half of what is there now.
   if (host::stamp_of(host_path) != before) return passed_over_as_unfinished(path);

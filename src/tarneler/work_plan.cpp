@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/charset.h"
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
@@ -103,6 +104,7 @@ class Planner {
     step.area = area;
     step.name = entry.name;
     step.description = entry.description;
+    step.unmapped = entry.unmapped;
     if (!is_plain_name(entry.name)) {
       refuse(format("File '%s' is not a plain file name! Skipping!", shown(entry.name).c_str()));
       return;
@@ -295,7 +297,7 @@ std::string step_outcome(const PlanStep& step) {
                        : format("Area %d %s: killed", step.area, name);
   return step.failed
              ? format("File '%s' could not be moved to area %d - its line stays in area %d", name, step.move_to, step.area)
-             : format("Area %d %s: moved to area %d", step.area, name, step.move_to);
+             : format("Area %d %s: moved to area %d%s", step.area, name, step.move_to, step.unmapped.c_str());
 }
 
 RenderedPlan render(const Plan& plan) {
@@ -319,8 +321,8 @@ RenderedPlan render(const Plan& plan) {
           std::string now = described(old->front(), step.name, step.description);
           // Further lines that go are a change too, though the first line stays.
           if (was != now || old->size() > 1) {
-            r.changed[s] = format("Area %d %s: %s -> %s", step.area, step.name.c_str(), shown(was).c_str(),
-                                  shown(now).c_str());
+            r.changed[s] = format("Area %d %s: %s -> %s%s", step.area, step.name.c_str(), shown_board_text(was).c_str(),
+                                  shown_board_text(now).c_str(), step.unmapped.c_str());
             r.changes[step.list] += "\n" + r.changed[s];
           }
           break;
@@ -330,8 +332,8 @@ RenderedPlan render(const Plan& plan) {
           if (here.change_line(step.name, step.description, step.same_spelling)) break;
           here.end_last_line();
           here.add_files_bbs_line(step.name, step.description);
-          r.changed[s] = format("Area %d %s: no line -> %s", step.area, step.name.c_str(),
-                                shown(step.description).c_str());
+          r.changed[s] = format("Area %d %s: no line -> %s%s", step.area, step.name.c_str(),
+                                shown_board_text(step.description).c_str(), step.unmapped.c_str());
           r.changes[step.list] += "\n" + r.changed[s];
           break;
         case Kind::Kill:
