@@ -7,10 +7,9 @@
 
 #include "common/msg_header.h"
 #include "common/system_files.h"
+#include "tarneler/apply/reply_mark.h"
 #include "tarneler/run.h"
 
-// The name a reply is addressed to.
-inline constexpr std::string_view kReplyAddressee = "Tarnel";
 
 // The selection of a reply: addressed to Tarnel, not yet received, for the
 // own net and node, carrying the password as its subject, and by its control

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/msg_header.h"
 #include "host/dos_file.h"
+
+// The name a reply is addressed to, and the name its receipt comes from.
+inline constexpr std::string_view kReplyAddressee = "Tarnel";
 
 // Opens the reply for writing and reads its header into `header`; false when
 // it does not open. A header cut short ends the run. Message mode opens a

@@ -22,6 +22,7 @@
 #include "host/disk.h"
 #include "host/durable_remove.h"
 #include "tarneler/apply/file_ops.h"
+#include "tarneler/apply/receipt.h"
 #include "tarneler/apply/reply_mark.h"
 
 namespace {
@@ -85,11 +86,17 @@ class Planner {
     return list;
   }
 
+  // A refusal is shown, and kept for the reply's receipt.
+  void refuse(std::string line) {
+    say("\n" + line);
+    plan_.notes.refused.push_back(std::move(line));
+  }
+
   // Two file operations of one unit on one place could not be told apart when
   // the unit is done a second time.
   bool touched_before(const std::string& host_path, const file_entry& entry, std::int16_t area) {
     if (!touched_.count(host_path)) return false;
-    sayf("\nFile '%s' in area %d has an earlier move or kill in this reply - skipping", entry.name.c_str(), area);
+    refuse(format("File '%s' in area %d has an earlier move or kill in this reply - skipping", entry.name.c_str(), area));
     return true;
   }
 
@@ -98,7 +105,7 @@ class Planner {
     auto path = files_bbs_path(areas_, area);
     if (!path) {
       plan_.area_without_directory = true;
-      if (no_directory_.insert(area).second) sayf("\nArea %d has no directory! Skipping its entries", area);
+      if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
       return;
     }
     PlanStep step;
@@ -110,18 +117,18 @@ class Planner {
     step.further = entry.further;
     step.unmapped = entry.unmapped;
     if (!is_plain_name(entry.name)) {
-      sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
+      refuse(format("File '%s' is not a plain file name! Skipping!", shown(entry.name).c_str()));
       return;
     }
     if ((entry.kill || entry.move_to) && is_files_bbs_name(entry.name)) {
-      sayf("\nFile '%s' is the area's file list! Skipping!", entry.name.c_str());
+      refuse(format("File '%s' is the area's file list! Skipping!", entry.name.c_str()));
       return;
     }
     const std::string source = *area_file_path(areas_, area, entry.name);
     // The name as the entry spells it: the shown path is capitalised.
     Answer here = names_.find(directory_of(source) + entry.name);
     if (here.kind == Answer::Kind::Ambiguous) {
-      sayf("\nFile '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area);
+      refuse(format("File '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area));
       return;
     }
     step.same_spelling = here.several;
@@ -131,13 +138,13 @@ class Planner {
     const bbs_line* line = texts_[step.list].find(entry.name, step.same_spelling);
     if (entry.kill) {
       if (here.kind == Answer::Kind::Missing && !line) {
-        sayf("\nFile '%s' is not in area %d - nothing to kill", entry.name.c_str(), area);
+        refuse(format("File '%s' is not in area %d - nothing to kill", entry.name.c_str(), area));
         return;
       }
       if (touched_before(here.host_path, entry, area)) return;
       host::Attributes a = host::attributes(here.host_path);
       if (a.exists && (a.directory || a.read_only)) {
-        sayf("\nFile '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area);
+        refuse(format("File '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area));
         return;
       }
       step.kind = Kind::Kill;
@@ -155,7 +162,7 @@ class Planner {
         return;
       }
       if (!line || !still_as_reported(line->text, entry.name, *entry.reported)) {
-        sayf("\nArea %d %s: described since the report - left as it is", area, entry.name.c_str());
+        refuse(format("Area %d %s: described since the report - left as it is", area, entry.name.c_str()));
         return;
       }
       step.kind = Kind::Describe;
@@ -164,7 +171,7 @@ class Planner {
     } else if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path)) {
       step.kind = Kind::Add;  // a file of the area without its line gets one
     } else {
-      sayf("\nFile '%s' is not in area %d - no line written", entry.name.c_str(), area);
+      refuse(format("File '%s' is not in area %d - no line written", entry.name.c_str(), area));
       return;
     }
     plan_.steps.push_back(std::move(step));
@@ -174,29 +181,28 @@ class Planner {
     const std::int16_t area = entry.area, to = entry.move_to;
     auto target = area_file_path(areas_, to, entry.name);
     if (!target || !is_directory(directory_of(*target))) {
-      sayf("\nArea %d has no directory - File '%s' not moved!", to, entry.name.c_str());
+      refuse(format("Area %d has no directory - File '%s' not moved!", to, entry.name.c_str()));
       return false;
     }
     if (here.kind == Answer::Kind::Missing &&
         names_.find(directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
       // A reply applied again, once a part it could not do is mended.
-      sayf("\nFile '%s' is in area %d already - nothing to move", entry.name.c_str(), to);
+      refuse(format("File '%s' is in area %d already - nothing to move", entry.name.c_str(), to));
       return false;
     }
     if (here.kind == Answer::Kind::Missing || host::attributes(here.host_path).directory) {
-      sayf("\nFile '%s' is not in area %d - not moved", entry.name.c_str(), area);
+      refuse(format("File '%s' is not in area %d - not moved", entry.name.c_str(), area));
       return false;
     }
     if (touched_before(here.host_path, entry, area)) return false;
     Answer there = names_.find(directory_of(*target) + entry.name);
     std::string to_host = host::spelled_like(there.host_path, here.host_path);
     if (is_own_path(source, *target, here.host_path, to_host)) {
-      sayf("\nFile '%s' cannot moved to its own path!", entry.name.c_str());
-      say("\nSkipping!");
+      refuse(format("File '%s' cannot moved to its own path!\nSkipping!", entry.name.c_str()));
       return false;
     }
     if (there.kind != Answer::Kind::Missing) {
-      sayf("\nFile '%s' already exists in area %d - not moved", entry.name.c_str(), to);
+      refuse(format("File '%s' already exists in area %d - not moved", entry.name.c_str(), to));
       return false;
     }
     if (touched_before(to_host, entry, to)) return false;
@@ -250,7 +256,7 @@ void sync_directories(const std::set<std::string>& dirs, std::string_view why) {
       fail(format("\nCannot write the directory %s: %s\n", shown(dir).c_str(), host::error_text(errno).c_str()));
 }
 
-void write_journal(const Plan& plan, const JournalFile& journal) {
+void write_journal_file(const Plan& plan, const JournalFile& journal) {
   host::FileWriter out;
   auto cannot_write = [&] {
     fail(format("\nCannot write the journal %s: %s\n", journal.shown.c_str(),
@@ -267,19 +273,14 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   std::set<std::string> changed;
   for (PlanStep& step : plan.steps) {
     if (step.failed || step.kind == Kind::Describe || step.kind == Kind::Add) continue;
-    const char* name = step.name.c_str();
     changed.insert(host::directory_part(step.source));
     if (step.kind == Kind::Kill) {
       bool there = host::name_exists(step.source);
       if (finishing && !there) continue;
       sayf("\nKilling file %s", step.shown_source.c_str());
       // A file that is gone already is as good as killed.
-      if (!dry_run && there && !host::remove_file(step.source)) {
-        sayf("\nFile '%s' could not be killed in area %d - its line stays", name, step.area);
-        step.failed = any_failed = true;
-        continue;
-      }
-      sayf("\nArea %d %s: killed", step.area, name);
+      if (!dry_run && there && !host::remove_file(step.source)) step.failed = any_failed = true;
+      say("\n" + step_outcome(step));
       continue;
     }
     changed.insert(host::directory_part(step.target));
@@ -290,19 +291,14 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       // before the source went: the copy is whole, only the source is left to go.
       if (!dry_run && !host::remove_file(step.source)) {
         host::remove_file(step.target);
-        sayf("\nFile '%s' could not be moved to area %d - its line stays in area %d", name, step.move_to,
-             step.area);
         step.failed = any_failed = true;
+        say("\n" + step_outcome(step));
       }
       continue;
     }
     sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
-    if (!dry_run && !host::move_file(step.source, step.target)) {
-      sayf("\nFile '%s' could not be moved to area %d - its line stays in area %d", name, step.move_to, step.area);
-      step.failed = any_failed = true;
-      continue;
-    }
-    sayf("\nArea %d %s: moved to area %d%s", step.area, name, step.move_to, step.unmapped.c_str());
+    if (!dry_run && !host::move_file(step.source, step.target)) step.failed = any_failed = true;
+    say("\n" + step_outcome(step));
   }
   if (!dry_run) sync_directories(changed, "the moves' and kills' directories before the files.bbs");
   return any_failed;
@@ -439,6 +435,9 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
 
 }  // namespace
 
+void write_journal(const Plan& plan, const JournalFile& journal) { write_journal_file(plan, journal); }
+
+
 std::uint64_t lines_checksum(const LineList& lines) {
   Checksum c;
   for (const bbs_line& line : lines.lines()) c.add(line.text);
@@ -456,8 +455,13 @@ LineList::Entry carried_entry(const PlanStep& step) {
   return entry;
 }
 
-std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::vector<const PlanStep*>* gone) {
+std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::vector<const PlanStep*>* gone,
+                        std::vector<std::string>* change_lines) {
   std::string changes;
+  auto note = [&](const PlanStep& step, std::string line) {
+    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = line;
+    changes += "\n" + line;
+  };
   try {
     for (const PlanStep& step : plan.steps) {
       if (step.failed || step.list != i) continue;
@@ -472,10 +476,10 @@ std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::ve
           std::string now = described(old->front(), step.name, step.description);
           // Further lines that go or come are a change too, though the first line stays.
           if (was != now || !same_further_lines(*old, step.further))
-            changes += format("\nArea %d %s: %s%s -> %s%s%s", step.area, step.name.c_str(),
+            note(step, format("Area %d %s: %s%s -> %s%s%s", step.area, step.name.c_str(),
                               shown_board_text(was).c_str(), more_lines(old->size() - 1).c_str(),
                               shown_board_text(now).c_str(), more_lines(step.further.size()).c_str(),
-                              step.unmapped.c_str());
+                              step.unmapped.c_str()));
           break;
         }
         case Kind::Add:
@@ -484,9 +488,9 @@ std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::ve
           here.end_last_line();
           here.add_files_bbs_line(step.name, step.description);
           for (const std::string& line : step.further) here.store(line);
-          changes += format("\nArea %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
+          note(step, format("Area %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
                             shown_board_text(step.description).c_str(), more_lines(step.further.size()).c_str(),
-                            step.unmapped.c_str());
+                            step.unmapped.c_str()));
           break;
         case Kind::Kill:
         case Kind::Move:
@@ -555,7 +559,10 @@ void settle(Plan& plan) {
       PlannedList& list = plan.lists[i];
       LineList now = lines_of(plan, i), text = lines_of(plan, i);
       list.before = lines_checksum(now);
-      apply_steps(plan, i, text);
+      std::vector<std::string> change_lines(plan.steps.size());
+      apply_steps(plan, i, text, nullptr, &change_lines);
+      for (std::size_t s = 0; s < plan.steps.size(); ++s)
+        if (plan.steps[s].list == i) plan.steps[s].change_line = change_lines[s];
       list.after = lines_checksum(text);
       // A files.bbs that holds its new text already is left alone.
       list.write = list.existed ? !now.same_lines(text) : !text.lines().empty();
@@ -573,6 +580,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
       for (std::size_t i = 0; i < plan.lists.size(); ++i)
         if (plan.lists[i].write && takes_arrivals(plan, i) == arrivals) finish_list(plan, i, dry_run), ++written;
     if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
+    if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, true);
     if (!dry_run && !host::remove_durably(journal.host))
       fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
     return written;
@@ -599,11 +607,11 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
     }
   };
   prepare_all();
-  if (!dry_run) write_journal(plan, journal);
+  if (!dry_run) write_journal_file(plan, journal);
   if (do_file_steps(plan, dry_run, false)) {
     // The lines of the files that stayed stay with them.
     prepare_all();
-    if (!dry_run) write_journal(plan, journal);
+    if (!dry_run) write_journal_file(plan, journal);
   }
 
   std::size_t written = 0;
@@ -623,6 +631,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
     }
   }
   if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
+  if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, false);
   if (!dry_run && !host::remove_durably(journal.host))
     fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
   return written;
@@ -635,12 +644,18 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
   plan.what = how.what;
   plan.reply = how.reply;
   plan.kill_reply = how.kill_reply;
+  // The reply's text was read before its plan: its notes come first.
+  plan.notes.refused.insert(plan.notes.refused.begin(), how.notes.refused.begin(), how.notes.refused.end());
+  plan.notes.unanswered.insert(plan.notes.unanswered.begin(), how.notes.unanswered.begin(), how.notes.unanswered.end());
   // Its answers for that area would be lost: a later run, with the
   // configuration mended, applies it again and finds the rest done.
   const bool keep_reply = plan.area_without_directory && !plan.reply.empty();
   if (keep_reply) {
     plan.reply.clear();
     plan.kill_reply = false;
+  } else {
+    // A reply left unread gets its receipt from the run that finishes it.
+    plan.receipt = how.receipt;
   }
   plan.continuation = how.continuation;
   std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
@@ -679,6 +694,7 @@ void put_number(std::string& out, long long n) {
 class JournalReader {
  public:
   explicit JournalReader(std::string_view text) : text_(text) {}
+  bool next_is(std::string_view word) const { return ok_ && text_.substr(at_).starts_with(word); }
   bool literal(std::string_view word) {
     if (!text_.substr(at_).starts_with(word)) return ok_ = false;
     at_ += word.size();
@@ -801,6 +817,23 @@ std::string journal_text(const Plan& plan) {
       put_field(out, *f);
     put_number(out, (long long)s.further.size());
     for (const std::string& line : s.further) put_field(out, line);
+    put_field(out, s.change_line);
+    out += '\n';
+  }
+  // What the reply's receipt tells besides the steps, and to whom it goes.
+  for (const std::string& line : plan.notes.refused) {
+    out += "refused ";
+    put_field(out, line);
+    out += '\n';
+  }
+  for (const std::string& line : plan.notes.unanswered) {
+    out += "unanswered ";
+    put_field(out, line);
+    out += '\n';
+  }
+  if (!plan.receipt.empty()) {
+    out += "receipt ";
+    put_field(out, plan.receipt);
     out += '\n';
   }
   Checksum sum;
@@ -1003,8 +1036,21 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     long long further = in.number();
     if (!in.ok() || further < 0 || further > (long long)text.size()) return std::nullopt;
     for (long long l = 0; l < further && in.ok(); ++l) s.further.push_back(in.field());
+    s.change_line = in.field();
     in.literal("\n");
     plan.steps.push_back(std::move(s));
+  }
+  while (in.ok() && in.next_is("refused ") && in.literal("refused ")) {
+    plan.notes.refused.push_back(in.field());
+    in.literal("\n");
+  }
+  while (in.ok() && in.next_is("unanswered ") && in.literal("unanswered ")) {
+    plan.notes.unanswered.push_back(in.field());
+    in.literal("\n");
+  }
+  if (in.ok() && in.next_is("receipt ") && in.literal("receipt ")) {
+    plan.receipt = in.field();
+    in.literal("\n");
   }
   if (!in.ok() || !in.at_end() || !paths_are_sound(plan, journal_host)) return std::nullopt;
   return plan;

@@ -14,14 +14,11 @@
 #include "host/file_stamp.h"
 #include "tarneler/apply/file_entry.h"
 #include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/plan.h"
 
 // How a work list is applied to the board. Each work list is one unit: it is
 // planned whole, the plan is put into the journal, then carried out; a run
 // that is stopped halfway leaves the journal for the next run to finish.
-struct JournalFile {
-  std::string host;   // host path
-  std::string shown;  // DOS path, as the console shows it
-};
 struct ApplyContext {
   JournalFile journal;
   std::string what;         // the reply or the report as the console shows it
@@ -29,6 +26,8 @@ struct ApplyContext {
   bool kill_reply = false;  // -K: the reply is deleted after it is marked
   bool dry_run = false;     // show the plan and change nothing
   ContinuationRule continuation;  // how the areas' files.bbs write a description's further lines
+  ReplyNotes notes{};       // what the reply's text left undone, for its receipt
+  std::string receipt{};    // the order of the reply's receipt (receipt.h); empty: none
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose
@@ -38,58 +37,6 @@ struct ApplyContext {
 // written (in a dry run: that would be written).
 std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how);
 
-// One change to the board.
-struct PlanStep {
-  // Add: a new description for a file of the area that has no line there.
-  enum class Kind : char { Describe = 'D', Add = 'A', Move = 'M', Kill = 'K' };
-  Kind kind = Kind::Describe;
-  bool failed = false;         // a move or kill that could not be done: the line stays
-  bool same_spelling = false;  // the area holds names that differ only in case
-  std::int16_t area = 0;
-  std::int16_t move_to = 0;
-  std::string name;
-  std::string description;
-  std::vector<std::string> further;  // continuation lines below the description's line, whole
-  std::size_t list = 0;         // the files.bbs of `area` in Plan::lists
-  std::size_t target_list = 0;  // for a move: the files.bbs of `move_to`
-  std::string source, target;   // host paths of the file (a kill has no target)
-  std::string shown_source, shown_target;
-  // A move: the entry's lines as they will stand in the target's files.bbs.
-  // They travel in the step, as the source is rewritten before a replay may
-  // need them.
-  std::string carried;
-  bool had_line = false;  // its files.bbs had a line of the name when planned
-  // The change line's note on characters of the description that the board's
-  // set lacks. Not kept in the journal: a run that finishes the unit shows
-  // the change without it.
-  std::string unmapped;
-};
-
-// A files.bbs that the plan reads and may write. Its new text follows from
-// the lines it holds and the steps, applied by name; the journal keeps
-// checksums of the lines it held when planned and of those it will hold.
-struct PlannedList {
-  std::string path;  // DOS path, as shown
-  std::string host_path;
-  bool existed = false;
-  bool write = false;          // its text changes
-  std::uint64_t before = 0;    // checksum of its lines when planned
-  std::uint64_t after = 0;     // checksum of its new lines
-  // Only while the planning run holds it, not in the journal:
-  std::vector<std::string> lines;  // as read when planned
-  host::FileStamp stamp;                // the file's state when read
-};
-
-struct Plan {
-  std::string what;   // the reply or the report file, as shown
-  std::string reply;  // host path of the reply to mark received at the end; empty: none
-  bool kill_reply = false;
-  ContinuationRule continuation;  // from the configuration of the run that carries it out
-  bool area_without_directory = false;  // some entries were refused for it: the reply must stay
-  bool from_old_journal = false;  // read from a journal of an older tarneler
-  std::vector<PlannedList> lists;
-  std::vector<PlanStep> steps;
-};
 
 // Reads the files.bbs the work list needs and decides every entry: a step, or
 // a refusal with its console line; then works out what each files.bbs will
@@ -109,8 +56,9 @@ std::uint64_t lines_checksum(const LineList& lines);
 // new descriptions, lines of killed and moved-away files removed, lines of
 // files moved in added. Gives the console lines of the description changes.
 // `gone`, when given, gets the steps that found no line of their name.
+// `change_lines`, when given (one per step), gets each step's change line.
 std::string apply_steps(const Plan& plan, std::size_t list, LineList& lines,
-                        std::vector<const PlanStep*>* gone = nullptr);
+                        std::vector<const PlanStep*>* gone = nullptr, std::vector<std::string>* change_lines = nullptr);
 
 // Carries the plan out: checks that every files.bbs it writes can be written
 // (else the run ends before anything changed), writes the journal, moves and
@@ -119,6 +67,9 @@ std::string apply_steps(const Plan& plan, std::size_t list, LineList& lines,
 // steps already done are passed over without a word. In a dry run only the
 // console lines appear. Gives the number of files.bbs written.
 std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing);
+
+// Writes the plan to the journal, over an older one. Ends the run when it cannot.
+void write_journal(const Plan& plan, const JournalFile& journal);
 
 // The journal's bytes for a plan, ended by a checksum of them, and the plan
 // back from them: nothing when they are not a whole journal, their checksum

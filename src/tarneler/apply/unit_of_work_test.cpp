@@ -411,6 +411,9 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   plan.reply = tree.host("1.MSG");
   plan.kill_reply = true;
   plan.steps[1].failed = true;
+  plan.notes.refused = {"File 'A.ZIP' is ambiguous in area 1 - skipping", "Skipping!"};
+  plan.notes.unanswered = {"No answer for B.ZIP - left as it is"};
+  plan.receipt = "to 2:10/3.4 \n refused ";  // its own text, whatever it holds
   const std::string text = journal_text(plan);
   std::optional<Plan> back = parse_journal(text, journal().host);
   ASSERT_TRUE(back);
@@ -424,6 +427,9 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   // A move without a text carries its entry whole, in its step.
   EXPECT_EQ(back->steps[1].carried, "GAME.ZIP   12:3 odd \x01\x7f bytes\n");
   EXPECT_TRUE(back->steps[1].failed);
+  EXPECT_EQ(back->notes.refused, plan.notes.refused);
+  EXPECT_EQ(back->notes.unanswered, plan.notes.unanswered);
+  EXPECT_EQ(back->receipt, plan.receipt);
   // A journal cut anywhere, or with bytes behind its end, is no journal.
   for (std::size_t cut : {std::size_t(0), std::size_t(5), text.size() / 2, text.size() - 1})
     EXPECT_FALSE(parse_journal(text.substr(0, cut), journal().host)) << cut;
