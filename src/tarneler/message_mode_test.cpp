@@ -271,7 +271,8 @@ TEST_F(BoardTest, ReadOnlyReplyIsNotApplied) {
   int code = -1;
   std::string out = run(&code);
   EXPECT_EQ(code, 2);
-  EXPECT_TRUE(out.ends_with("\nProcessing Message 'C:\\FD\\NETMAIL\\5.MSG'\nError opening 'C:\\FD\\NETMAIL\\5.MSG'"))
+  EXPECT_TRUE(out.ends_with("\nProcessing Message 'C:\\FD\\NETMAIL\\5.MSG'\nError opening 'C:\\FD\\NETMAIL\\5.MSG': " +
+                            std::string(std::strerror(EACCES))))
       << out;
   EXPECT_EQ(read_file(netmail("5.MSG")), file);
 }
@@ -774,7 +775,7 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
       process_files_bbs(work, run_.sys.files_ra, how);
       ADD_FAILURE() << "no failure";
     } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, "\nError opening 'C:\\FD\\NETMAIL\\3.MSG'");
+      EXPECT_EQ(f.text, "\nError opening 'C:\\FD\\NETMAIL\\3.MSG': " + std::string(std::strerror(EACCES)));
     }
   }
   EXPECT_EQ(areas(), areas_after_example());
