@@ -68,7 +68,11 @@ std::string files_bbs_line(std::string_view name, std::string_view description) 
 }
 
 std::optional<std::string> files_bbs_path(const AreaTable& areas, int area) {
-  return area_file_path(areas, area, "files.bbs");
+  auto path = area_file_path(areas, area, "files.bbs");
+  // A host path is shown as the file is spelled on disk (FILES.BBS when it is
+  // made anew), so that the path a log names is one the sysop can open.
+  if (path && path->starts_with('/')) return files_bbs_host_path(*path);
+  return path;
 }
 
 std::string files_bbs_host_path(const std::string& dos_path) {

@@ -25,7 +25,8 @@ bool line_matches(std::string_view line, std::string_view name);
 // The line written for a file: "%-12.12s %s\n".
 std::string files_bbs_line(std::string_view name, std::string_view description);
 
-// The DOS path of an area's files.bbs (C:\Files\Games\Files.Bbs); nothing when
+// The DOS path of an area's files.bbs (C:\Files\Games\Files.Bbs), or for a
+// host directory the host file as files_bbs_host_path() names it; nothing when
 // the area has no directory.
 std::optional<std::string> files_bbs_path(const AreaTable& areas, int area);
 
