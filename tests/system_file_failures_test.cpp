@@ -92,4 +92,24 @@ TEST(SystemFileFailures, AReplyThatCannotBeMarkedSaysWhy) {
   EXPECT_EQ(read_file(b.t / "BBS/UTILS/FILES.BBS"), dos("A.ZIP        A real description\n"));
 }
 
+// FD.SYS or FILES.RA not found: the DOS text, then where the files were
+// looked for on the host, so that a drive without its TARNEL_DRIVE_C is seen.
+TEST(SystemFileFailures, ASystemFileNotFoundSaysWhereItWasLookedFor) {
+  SystemBoard b;
+  b.env.erase("TARNEL_DRIVE_C");  // C: is the host root now
+  RunResult r = b.run(TARNELER_BIN);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.ends_with("\nFD.SYS was not found!\n\nCheck your enviornment for FD\nor change to directory where "
+                              "your\nFD.SYS is located!\nLooked for at /FD/FD.SYS and " +
+                              b.t.path() + "/FD.SYS\n"))
+      << r.out;
+  // Found through FD, but FILES.RA through RA is not there; without RA only the current directory is searched.
+  b.env["TARNEL_DRIVE_C"] = b.t.path();
+  b.env.erase("RA");
+  std::filesystem::remove(b.t / "FD/FILES.RA");
+  r = b.run(TARNELER_BIN);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.ends_with("\nFILES.RA is located!\nLooked for at " + b.t.path() + "/FILES.RA\n")) << r.out;
+}
+
 }  // namespace

@@ -28,22 +28,37 @@ std::optional<Located> found_at(const std::string& candidate) {
   return Located{host::ascii::upper(candidate), found.front().host_path};
 }
 
-std::optional<Located> locate(const char* variable, const char* file_name) {
+// Where a system file is looked for: the directory that `variable` names,
+// then the current directory.
+std::vector<std::string> candidates(const char* variable, const char* file_name) {
+  std::vector<std::string> places;
   if (auto value = host::environment(variable)) {
     std::string candidate = *value;
     if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
     candidate += file_name;
-    if (auto hit = found_at(candidate)) return hit;
+    places.push_back(std::move(candidate));
   }
   std::string candidate = host::current_directory();
   if (candidate.size() > 3) candidate += '\\';
   candidate += file_name;
-  return found_at(candidate);
+  places.push_back(std::move(candidate));
+  return places;
+}
+
+std::optional<Located> locate(const char* variable, const char* file_name) {
+  for (const std::string& candidate : candidates(variable, file_name))
+    if (auto hit = found_at(candidate)) return hit;
+  return std::nullopt;
 }
 
 [[noreturn]] void not_found(const char* file_name, const char* variable) {
-  fail(format("\n%s was not found!\n\nCheck your enviornment for %s\nor change to directory where your\n%s is located!\n",
-              file_name, variable, file_name));
+  // The host paths too: a drive without its TARNEL_DRIVE_ variable is seen at once.
+  std::string places;
+  for (const std::string& candidate : candidates(variable, file_name))
+    places += (places.empty() ? "" : " and ") + shown(host::resolve(candidate));
+  fail(format("\n%s was not found!\n\nCheck your enviornment for %s\nor change to directory where your\n%s is located!\n"
+              "Looked for at %s\n",
+              file_name, variable, file_name, places.c_str()));
 }
 
 // A system file that was found but does not open or read: which one, and why.
