@@ -86,11 +86,7 @@ std::string continued_text(std::string_view line, std::string_view marks) {
 }
 
 std::optional<std::string> files_bbs_path(const AreaTable& areas, int area) {
-  auto path = area_file_path(areas, area, "files.bbs");
-  // A host path is shown as the file is spelled on disk (FILES.BBS when it is
-  // made anew), so that the path a log names is one the sysop can open.
-  if (path && path->starts_with('/')) return files_bbs_host_path(*path);
-  return path;
+  return area_file_path(areas, area, "files.bbs");
 }
 
 std::string files_bbs_host_path(const std::string& dos_path) {

@@ -35,8 +35,7 @@ std::string continuation_line(const ContinuationForm& form, std::string_view tex
 // the line feed.
 std::string continued_text(std::string_view line, std::string_view marks);
 
-// The DOS path of an area's files.bbs (C:\Files\Games\Files.Bbs), or for a
-// host directory the host file as files_bbs_host_path() names it; nothing when
+// The DOS path of an area's files.bbs (C:\Files\Games\Files.Bbs); nothing when
 // the area has no directory.
 std::optional<std::string> files_bbs_path(const AreaTable& areas, int area);
 
