@@ -105,9 +105,9 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   }
   host::TextReader body;
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
-    fail(format("\nError opening '%s'", path.c_str()));
+    fail(format("\nError opening '%s': %s", path.c_str(), failure_reason(path, body.error()).c_str()));
   say("\n");
-  EntryList work = parse_reply_text(body, run.cfg.charset);
+  EntryList work = parse_reply_text(body, run.cfg.charset, path);
   body.close();
   // What was read may be half of what is there now.
   if (host::stamp_of(host_path) != before) return passed_over_as_unfinished(path);

@@ -75,5 +75,5 @@ class ReplyParser {
 };
 
 // Reads a reply's text to its end and gives its work list, its answers in
-// the board's set.
-EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437);
+// the board's set; `shown` names the reply when its reading fails.
+EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437, std::string_view shown = {});
