@@ -112,4 +112,16 @@ TEST(SystemFileFailures, ASystemFileNotFoundSaysWhereItWasLookedFor) {
   EXPECT_TRUE(r.out.ends_with("\nFILES.RA is located!\nLooked for at " + b.t.path() + "/FILES.RA\n")) << r.out;
 }
 
+// A netmail directory that FD.SYS names but that is not there (a tosser's
+// directory mistyped or not mounted) is named with the reason and the host path.
+TEST(SystemFileFailures, ANetmailDirectoryThatCannotBeReadSaysWhy) {
+  SystemBoard b;
+  std::filesystem::remove(b.t / "FD/NETMAIL");
+  RunResult r = b.run(TARNELER_BIN);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.ends_with("\nCannot read the netmail directory C:\\FD\\NETMAIL\\: " +
+                              std::string(std::strerror(ENOENT)) + " - looked for at " + b.t.path() + "/FD/NETMAIL/\n"))
+      << r.out;
+}
+
 }  // namespace

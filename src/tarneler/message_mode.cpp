@@ -146,9 +146,12 @@ bool search_messages(TarnelerRun& run) {
   const std::string& netmail = run.sys.NETMAILpath;
   // By message number, so that replies touching one file apply in the order written.
   bool readable = true;
-  const auto messages = host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles, &readable);
+  int error = 0;
+  const auto messages = host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles, &readable, &error);
   // A mistyped or unmounted netmail directory is no empty one.
-  if (!readable) fail(format("\nCannot read the netmail directory %s", shown(netmail).c_str()));
+  if (!readable)
+    fail(format("\nCannot read the netmail directory %s: %s", shown(netmail).c_str(),
+                failure_reason(netmail, error).c_str()));
   bool all_read = true;
   for (const host::FoundEntry& found : messages) {
     // The name as shown on the console; other systems' mail tools chose it.

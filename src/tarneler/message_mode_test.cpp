@@ -518,17 +518,19 @@ TEST_F(BoardTest, ANetmailDirectoryThatCannotBeReadEndsTheRun) {
   struct Case {
     const char* netmail;
     const char* shown;
+    std::string reason;  // the system's, and where a DOS path was looked for
   } cases[] = {
-      {"C:\\FD\\MISSING\\", "C:\\FD\\MISSING\\"},
-      {"C:\\AFILE\\", "C:\\AFILE\\"},
-      {"C:\\LOCKED\\", "C:\\LOCKED\\"},
+      {"C:\\FD\\MISSING\\", "C:\\FD\\MISSING\\",
+       std::string(std::strerror(ENOENT)) + " - looked for at " + root_.path() + "/FD/MISSING/"},
+      {"C:\\AFILE\\", "C:\\AFILE\\", std::string(std::strerror(ENOTDIR)) + " - looked for at " + root_.path() + "/AFILE/"},
+      {"C:\\LOCKED\\", "C:\\LOCKED\\", std::strerror(EACCES)},
   };
   for (const Case& c : cases) {
     if (can_bypass && std::string_view(c.netmail).find("LOCKED") != std::string_view::npos) continue;
     run_.sys.NETMAILpath = c.netmail;
     int code = -1;
     EXPECT_EQ(run(&code), "\nSearching for Mail to TARNEL on 2:241/123.0\n"
-                          "\nCannot read the netmail directory " + std::string(c.shown))
+                          "\nCannot read the netmail directory " + std::string(c.shown) + ": " + c.reason)
         << c.netmail;
     EXPECT_EQ(code, 2) << c.netmail;
   }
