@@ -194,6 +194,9 @@ make_reply_board() {
         for (n = 4; n <= 20000; n += 4)
           printf " > B%07d.ZIP     1234 01-02-95 Uploaded without a description\rThe new description of file %d\r", n, n
       }' | c sed 's/^\([\xd6\xba\xd3]\)/ > \1/' | c tr '\n' '\r' | c sed 's/\r\r/\r/g'
+    # The zero byte that ends a stored message's text: without it tarneler
+    # takes the fresh copy for a reply the tosser is still writing.
+    printf '\0'
   } > REPLY.MSG
   cat > REPLY.CFG <<CFG
 Password     BENCH

@@ -261,6 +261,15 @@ TEST_F(Journals, PathsOutsideTheUnitsPlacesAreRefused) {
   EXPECT_EQ(tree.get("AREA1/OK.ZIP"), "AREA1/OK.ZIP");
 }
 
+// A host area's files.bbs is shown by its host path: its journal is good too.
+TEST_F(Journals, AHostAreasFilesBbsIsShownByItsHostPath) {
+  Plan host_area = plan;
+  host_area.lists[0].path = host_area.lists[0].host_path;
+  EXPECT_TRUE(parse_journal(journal_text(host_area), journal().host));
+  host_area.lists[0].path = tree.host("AREA1/OK.ZIP");
+  EXPECT_FALSE(parse_journal(journal_text(host_area), journal().host));
+}
+
 // A journal stays good when the configuration changes: it is checked by its
 // own paths, not by today's areas.
 TEST_F(Journals, ACheckedJournalNeedsNoConfiguration) {

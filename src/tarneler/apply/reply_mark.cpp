@@ -1,6 +1,7 @@
 #include "tarneler/apply/reply_mark.h"
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/disk.h"
@@ -20,13 +21,13 @@ void mark_reply_received(const std::string& path, const std::string& host_path, 
     if (!open_for_marking(file, path, host_path, header)) {
       // Finishing an interrupted run that had deleted it under -K already.
       if (!host::name_exists(host_path)) return;
-      fail(format("\nError opening '%s'", path.c_str()));
+      fail(format("\nError opening '%s': %s", path.c_str(), failure_reason(path, file.error()).c_str()));
     }
     // Set rather than flipped: finishing an interrupted run may find it set already.
     header.set_word(msg_header::Attribute, header.word(msg_header::Attribute) | msg_header::kReceived);
     std::string_view bytes = header.raw();
     if (!file.write_at(0, bytes.data(), bytes.size()) || !file.close())
-      fail(format("\nError writing '%s'", path.c_str()));
+      fail(format("\nError writing '%s': %s", path.c_str(), failure_reason(path, file.error()).c_str()));
   }
   if (kill) {
     sayf("\nKill %s", path.c_str());

@@ -54,9 +54,12 @@ class Planner {
     // Two areas whose directories are written differently can share one files.bbs.
     if (auto known = lists_.find(host_path); known != lists_.end())
       return known_list(by_dos_path_[path] = known->second, path, as_target);
-    sayf("\nReading %s", path.c_str());
+    // A host area's files.bbs is named as the disk spells it (FILES.BBS when it
+    // is made anew): the path a log shows is one the sysop can open.
+    const std::string& named = path.starts_with('/') ? host_path : path;
+    sayf("\nReading %s", named.c_str());
     PlannedList list;
-    list.path = path;
+    list.path = named;
     list.host_path = host_path;
     list.existed = true;
     list.stamp = host::stamp_of(host_path);
@@ -71,7 +74,7 @@ class Planner {
     } else if (!as_target) {
       fail(format("\ncannot open %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
     } else {
-      sayf("\nCannot open %s", path.c_str());
+      sayf("\nCannot open %s", named.c_str());
       say("\nMaking a new one");
       list.existed = false;
       texts_.emplace_back();
@@ -882,7 +885,7 @@ bool is_message_name(const std::string& name) {
 bool paths_are_sound(const Plan& plan, const std::string& journal_host) {
   for (const PlannedList& list : plan.lists) {
     if (has_step_up(list.host_path) || !is_files_bbs_name(name_part(list.host_path))) return false;
-    std::size_t sep = list.path.find_last_of('\\');
+    std::size_t sep = list.path.find_last_of("\\/");  // a DOS path, or a host area's path
     if (sep == std::string::npos || !is_files_bbs_name(list.path.substr(sep + 1))) return false;
   }
   for (const PlanStep& s : plan.steps) {
