@@ -41,6 +41,7 @@ void say_unread(DizOutcome outcome, const std::string& path, int area) {
 std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const ArchiveSearch& search) {
   say("\nLooking for FILE_ID.DIZ and DESC.SDI in the files\n");
   host::NameCache names;  // each area directory read once
+  DizReader reader(search.arj);
   std::uint64_t files = 0, adopted = 0;
   for (file_entry& entry : work) {
     if (entry.found) continue;
@@ -54,7 +55,7 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       sayf("\nArea %d has no directory - %s not looked into\n", entry.area, entry.name.c_str());
       continue;
     }
-    const DizRead read = read_archive_diz(names.resolve(*path), search.arj);
+    const DizRead read = reader.read(names.resolve(*path));
     if (read.outcome != DizOutcome::Found) {
       say_unread(read.outcome, *path, entry.area);
       continue;
