@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/counters.h"
 #include "common/text.h"
+#include "host/archive_access.h"
 #include "host/dos_name_cache.h"
 #include "tarneler/archive_diz.h"
 #include "tarneler/diz_text.h"
@@ -42,6 +43,7 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
   say("\nLooking for FILE_ID.DIZ and DESC.SDI in the files\n");
   host::NameCache names;  // each area directory read once
   DizReader reader(search.arj);
+  host::keep_time_zone();
   std::uint64_t files = 0, adopted = 0;
   for (file_entry& entry : work) {
     if (entry.found) continue;

@@ -248,9 +248,9 @@ DizRead DizReader::read(const std::string& file) {
   DizRead result;
   if (is_arj_start(head)) {
     const auto size = host::file_size(fd);
+    result = size ? read_arj_diz(fd, file, *size, arj_, scratch_->arj) : DizRead{DizOutcome::Damaged, {}};
     host::close_file(fd);
-    if (!size) return {DizOutcome::Damaged, {}};
-    return read_arj_diz(file, *size, arj_, scratch_->arj);
+    return result;
   }
 #ifdef TARNEL_HAVE_LIBARCHIVE
   result = read_with_libarchive(fd, is_compressed_stream(head), scratch_->archive);

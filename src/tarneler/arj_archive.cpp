@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "host/archive_access.h"
-#include "host/dos_file.h"
 #include "tarneler/arj_unpack.h"
 
 namespace {
@@ -30,6 +29,32 @@ constexpr unsigned kArjExtFile = 0x08;   // continued from the volume before
 constexpr unsigned kArjHostUnix = 2;
 constexpr unsigned kArjBinary = 0, kArjText = 1;
 
+// The archive's bytes, read a window at a time: the headers of a small
+// archive come from one read.
+class ArjFile {
+ public:
+  ArjFile(int fd, ArjScratch& scratch) : fd_(fd), window_(scratch.window()) {}
+
+  std::size_t read_at(std::uint64_t offset, void* data, std::size_t n) {
+    auto* out = static_cast<unsigned char*>(data);
+    if (n > ArjScratch::kWindow) return host::read_at(fd_, offset, out, n);
+    if (offset < start_ || offset + n > start_ + size_) {
+      const long got = host::read_at(fd_, offset, window_, ArjScratch::kWindow);
+      start_ = offset;
+      size_ = got > 0 ? std::size_t(got) : 0;
+    }
+    const std::size_t have = offset + n <= start_ + size_ ? n : std::size_t(start_ + size_ - offset);
+    std::memcpy(out, window_ + (offset - start_), have);
+    return have;
+  }
+
+ private:
+  int fd_;
+  unsigned char* window_;
+  std::uint64_t start_ = 0;
+  std::size_t size_ = 0;
+};
+
 struct ArjHeader {
   bool end = false;  // the archive's end mark
   std::vector<unsigned char> basic;
@@ -38,7 +63,7 @@ struct ArjHeader {
 };
 
 // The header at `offset`; nothing when it is not a sound ARJ header.
-std::optional<ArjHeader> arj_header(host::RawFile& f, std::uint64_t offset, std::uint64_t file_size,
+std::optional<ArjHeader> arj_header(ArjFile& f, std::uint64_t offset, std::uint64_t file_size,
                                     bool with_data) {
   unsigned char lead[4];
   if (f.read_at(offset, lead, 4) != 4 || lead[0] != 0x60 || lead[1] != 0xEA) return std::nullopt;
@@ -110,10 +135,9 @@ unsigned char* ArjScratch::grow(std::unique_ptr<unsigned char[]>& p, std::size_t
   return p.get();
 }
 
-DizRead read_arj_diz(const std::string& file, std::uint64_t file_size, const std::optional<std::string>& arj,
+DizRead read_arj_diz(int fd, const std::string& file, std::uint64_t file_size, const std::optional<std::string>& arj,
                      ArjScratch& scratch) {
-  host::RawFile f;
-  if (!f.open(file, false)) return {DizOutcome::Missing, {}};
+  ArjFile f(fd, scratch);
   auto main = arj_header(f, 0, file_size, false);
   if (!main || main->end) return {DizOutcome::Damaged, {}};
   std::optional<ArjMember> diz, sdi;

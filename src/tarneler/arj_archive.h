@@ -13,20 +13,23 @@
 // The first bytes of every ARJ archive.
 bool is_arj_start(std::string_view head);
 
-// Memory for the packed and the unpacked member, kept from one archive to the
-// next; never cleared, since every byte used is written first.
+// Memory for the archive's headers, the packed and the unpacked member, kept
+// from one archive to the next; never cleared, since every byte used is
+// written first.
 class ArjScratch {
  public:
+  static constexpr std::size_t kWindow = 16 * 1024;  // of the file, where the headers are read
+  unsigned char* window() { return grow(window_, window_size_, kWindow); }
   unsigned char* packed(std::size_t n) { return grow(packed_, packed_size_, n); }
   unsigned char* unpacked(std::size_t n) { return grow(unpacked_, unpacked_size_, n); }
 
  private:
   static unsigned char* grow(std::unique_ptr<unsigned char[]>& p, std::size_t& size, std::size_t n);
-  std::unique_ptr<unsigned char[]> packed_, unpacked_;
-  std::size_t packed_size_ = 0, unpacked_size_ = 0;
+  std::unique_ptr<unsigned char[]> window_, packed_, unpacked_;
+  std::size_t window_size_ = 0, packed_size_ = 0, unpacked_size_ = 0;
 };
 
-// The description of the ARJ archive at the host path `file`, `file_size`
-// bytes long; `arj` is the arj program, when installed.
-DizRead read_arj_diz(const std::string& file, std::uint64_t file_size, const std::optional<std::string>& arj,
+// The description of the ARJ archive open as `fd` (host path `file`),
+// `file_size` bytes long; `arj` is the arj program, when installed.
+DizRead read_arj_diz(int fd, const std::string& file, std::uint64_t file_size, const std::optional<std::string>& arj,
                      ArjScratch& scratch);
