@@ -265,7 +265,7 @@ make_short_list() {
         e = n % 20000
         base = sprintf("R%03d%04d", int(e / 200) + 1, e % 200)
         if (n % 75 == 74) printf "%s.ZIP %8d 03-04-95 Described, %06d\r\n", base, 5000 + n % 9000, n % 1000000
-        else printf "%s.%s %8d 03-04-95 Other one %06d\r\n", base, ext[n % 5 + 1], 2000 + n % 7000, n % 1000000
+        else printf "%s.%s %8d 03-04-95 Other one, %06d\r\n", base, ext[n % 5 + 1], 2000 + n % 7000, n % 1000000
       }
     }' > SHORT.LST
   cat > SHORT.CFG <<CFG
