@@ -118,7 +118,8 @@ TEST(ProgressCounter, OnATerminalAFewTimesASecondAndTheLastFigureShown) {
     EXPECT_FALSE(host::console_is_on_terminal());  // with the sink that was in use before
     const std::size_t writes = occurrences(out, "\rLine ");
     if (terminal) {
-      EXPECT_LE(writes, 2 + std::size_t(seconds * 20) + 1) << seconds << " s";
+      // Each write is the line whole, then, with " Found" behind the cursor, the line up to it.
+      EXPECT_LE(writes, 2 * (3 + std::size_t(seconds * 20))) << seconds << " s";
       EXPECT_NE(out.find("\rLine 200000 Found 200\nDone\n"), std::string::npos) << out.substr(out.size() - 80);
     } else {
       EXPECT_EQ(writes, 200000u);
