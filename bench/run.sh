@@ -182,6 +182,19 @@ AWK
 #   1-100 AREAn (foreign, shortlines), 101 BIG (reply), 102 HUGE (bigreply),
 #   103 MOVED (bigreply's moves), 104 GIANT (bigarea), 105-144 MANYn (areas),
 #   145 ZIPS, 146 ARJS (archives).
+# Each part has a board of its own, its drive C: a directory of $work where
+# only its areas' directories are, so that what a program does at its start
+# with every area (a directory of 200,000 files is read quickly, but not in
+# no time) is not added to another part's runs.
+on() {
+  cd "$work/$1"
+  export TARNEL_DRIVE_C=$work/$1
+}
+board() {
+  mkdir -p "$work/$1"
+  on "$1"
+  make_areas
+}
 make_areas() {
   local areas=() a
   for ((a = 1; a <= 100; a++)); do areas+=("C:\\AREA$a"); done
@@ -195,6 +208,7 @@ make_areas() {
 
 # The board's file list: 200 areas, one file in 50 still undescribed.
 make_file_list() {
+  board list
   c awk -v lines="$list_lines" "$(box_lines)"'
     BEGIN {
       per_area = lines / 200
@@ -219,6 +233,7 @@ CFG
 # The report of 20,000 undescribed files in 100 areas and the areas' files.bbs.
 make_report() {
   local a
+  board lists
   for ((a = 1; a <= 100; a++)); do mkdir -p "AREA$a"; done
   c awk "$(box_lines)"'
     BEGIN {
@@ -236,6 +251,7 @@ make_report() {
 # A foreign list of 1,500,000 lines of which one in 75 describes one of the
 # report's files.
 make_foreign_list() {
+  on lists
   c awk -v lines=1500000 '
     BEGIN {
       for (n = 0; n < lines; n++) {
@@ -258,6 +274,7 @@ CFG
 # the report's base names with another extension, and one line in 75 names
 # the report's own file.
 make_short_list() {
+  on lists
   c awk -v lines=1500000 '
     BEGIN {
       split("ARJ LZH RAR ZOO ARC", ext, " ")
@@ -291,10 +308,12 @@ make_reply() {
     { printf " > %-12s     1234 01-02-95 Uploaded without a description\r%s\r", $1, $2 }' "$2" |
     c sed 's/^\([\xd6\xba\xd3]\)/ > \1/' | c tr '\n' '\r' | c sed 's/\r\r/\r/g'
 }
-cat > REPLY.CFG <<CFG
+reply_cfg() {
+  cat > REPLY.CFG <<CFG
 Password     BENCH
 OutFile      C:\\REPORT.TXT
 CFG
+}
 
 # What a reply does to an area, done by awk: awk_join ANSWERS FILES_BBS OUT
 # joins the answers (a file of "NAME DESCRIPTION" lines, DESCRIPTION "-" for
@@ -309,6 +328,8 @@ awk_join() {
 # Area 101 with 20,000 files and their files.bbs, and a reply that answers
 # 5,000 of them with a new description.
 make_reply_board() {
+  board reply
+  reply_cfg
   mkdir -p BIG
   c awk 'BEGIN { for (n = 1; n <= 20000; n++) printf "B%07d.ZIP Uploaded without a description\r\n", n }' > BIG.BBS
   (cd BIG && seq -f 'B%07g.ZIP' 1 20000 | xargs touch)
@@ -317,16 +338,19 @@ make_reply_board() {
   tr '\t' ' ' < REPLY.ANS > ANSWERS
 }
 fresh_reply() {
+  on reply
   cp BIG.BBS BIG/FILES.BBS
   rm -f NETMAIL/*.MSG
   cp REPLY.MSG NETMAIL/1.MSG
 }
-job_reply_awk() { awk_join ANSWERS BIG/FILES.BBS BIG/FILES.NEW; }
-job_reply() { metered "$build/tarneler" REPLY.CFG; }
+job_reply_awk() { on reply; awk_join ANSWERS BIG/FILES.BBS BIG/FILES.NEW; }
+job_reply() { on reply; metered "$build/tarneler" REPLY.CFG; }
 
 # Area 102 with 200,000 files and a reply of 1,000 answers: 960 descriptions,
 # 20 moves to area 103 and 20 kills.
 make_bigreply_board() {
+  board bigreply
+  reply_cfg
   mkdir -p HUGE MOVED
   c awk 'BEGIN { for (n = 1; n <= 200000; n++) printf "H%07d.ZIP Uploaded without a description\r\n", n }' > HUGE.BBS
   (cd HUGE && seq -f 'H%07g.ZIP' 1 200000 | xargs touch)
@@ -343,6 +367,7 @@ make_bigreply_board() {
   c awk -F '\t' '$2 ~ /^\$(MOVE|KILL)/ { print $1 }' BIGREPLY.ANS > BIGREPLY.GONE
 }
 fresh_bigreply() {
+  on bigreply
   cp HUGE.BBS HUGE/FILES.BBS
   cp MOVED.BBS MOVED/FILES.BBS
   (cd MOVED && find . -maxdepth 1 -name 'H*.ZIP' -delete)
@@ -351,14 +376,17 @@ fresh_bigreply() {
   cp BIGREPLY.MSG NETMAIL/1.MSG
 }
 job_bigreply_awk() {
+  on bigreply
   awk_join BIGREPLY.JOIN HUGE/FILES.BBS HUGE/FILES.NEW
   sync HUGE/FILES.NEW
 }
-job_bigreply() { metered "$build/tarneler" REPLY.CFG; }
+job_bigreply() { on bigreply; metered "$build/tarneler" REPLY.CFG; }
 
 # Area 104: one files.bbs of 2,000,000 lines of 43 bytes (86 MB), and a reply
 # of ten answers; only the answered files are in the directory.
 make_bigarea_board() {
+  board bigarea
+  reply_cfg
   mkdir -p GIANT
   c awk 'BEGIN { for (n = 1; n <= 2000000; n++) printf "G%07d.ZIP Uploaded, no description yet\r\n", n }' > GIANT.BBS
   c awk 'BEGIN { for (k = 0; k < 10; k++) printf "G%07d.ZIP\tThe new description of file %d\n", 1 + k * 199999, 1 + k * 199999 }' > GIANT.ANS
@@ -367,20 +395,23 @@ make_bigarea_board() {
   tr '\t' ' ' < GIANT.ANS > GIANT.JOIN
 }
 fresh_bigarea() {
+  on bigarea
   cp GIANT.BBS GIANT/FILES.BBS
   rm -f NETMAIL/*.MSG
   cp GIANT.MSG NETMAIL/1.MSG
 }
 job_bigarea_awk() {
+  on bigarea
   awk_join GIANT.JOIN GIANT/FILES.BBS GIANT/FILES.NEW
   sync GIANT/FILES.NEW
 }
-job_bigarea() { metered "$build/tarneler" REPLY.CFG; }
+job_bigarea() { on bigarea; metered "$build/tarneler" REPLY.CFG; }
 
 # Areas 105-144: 40 files.bbs of 20,000 lines (1.1 MB each), a report of one
 # file in each, and a foreign list that describes each of them.
 make_areas_board() {
   local a
+  board areas
   for ((a = 1; a <= 40; a++)); do mkdir -p "MANY$a"; done
   c awk "$(box_lines)"'
     BEGIN {
@@ -403,22 +434,25 @@ CFG
 }
 fresh_areas() {
   local a
+  on areas
   for ((a = 1; a <= 40; a++)); do cp "MANY$a.BBS" "MANY$a/FILES.BBS"; done
 }
 job_areas_awk() {
   local a
+  on areas
   for ((a = 1; a <= 40; a++)); do
     awk_join "MANY$a.JOIN" "MANY$a/FILES.BBS" "MANY$a/FILES.NEW"
     sync "MANY$a/FILES.NEW"
   done
 }
-job_areas() { metered "$build/tarneler" -F ${quiet_tarneler} MANY.CFG; }
+job_areas() { on areas; metered "$build/tarneler" -F ${quiet_tarneler} MANY.CFG; }
 
 # Areas 145 and 146: 2,000 ZIPs made by python3's zipfile and 2,000 ARJs,
 # each with a FILE_ID.DIZ and a program; reports of the ZIPs, of the ARJs and
 # of 1,000 of each. The ARJs are copies of one made by the arj program at its
 # default method where it is installed, else of a stored one made here.
 make_archives_board() {
+  board archives
   mkdir -p ZIPS ARJS
   python3 - <<'PY'
 import os, struct, zlib, zipfile
@@ -467,10 +501,12 @@ PY
   (cd ZIPS && ls) > ZIPS.NAMES
 }
 fresh_archives() {
+  on archives
   cp ZIPS.BBS ZIPS/FILES.BBS
   cp ARJS.BBS ARJS/FILES.BBS
 }
 job_zipfile() {
+  on archives
   metered env LC_ALL=C python3 -c '
 import sys, zipfile
 for name in open("ZIPS.NAMES"):
@@ -480,15 +516,14 @@ for name in open("ZIPS.NAMES"):
                 z.read(info)
                 break'
 }
-job_zips() { metered "$build/tarneler" --archives ${quiet_tarneler} ZIPS.CFG; }
-job_arjs() { metered "$build/tarneler" --archives ${quiet_tarneler} ARJS.CFG; }
-job_mixed() { metered "$build/tarneler" --archives ${quiet_tarneler} MIXED.CFG; }
+job_zips() { on archives; metered "$build/tarneler" --archives ${quiet_tarneler} ZIPS.CFG; }
+job_arjs() { on archives; metered "$build/tarneler" --archives ${quiet_tarneler} ARJS.CFG; }
+job_mixed() { on archives; metered "$build/tarneler" --archives ${quiet_tarneler} MIXED.CFG; }
 
 # ---------------------------------------------------------------- the runs
 
 echo "Generating the data in $work"
 sizes=()
-make_areas
 if part list; then make_file_list; sizes+=("file list $(wc -l < ALLFILES.LST) lines"); fi
 if part foreign || part shortlines; then make_report; fi
 if part foreign; then
@@ -512,22 +547,22 @@ fi
 echo
 echo "Runs: $runs each, in turns (seconds); the programs in locale ${LC_ALL:-${LC_CTYPE:-${LANG:-POSIX}}}, the yardsticks in C"
 quiet_tarnel=--quiet quiet_tarneler=--quiet
-if part list && ! takes_quiet "$build/tarnel" -L TARNEL.CFG; then
+if part list && ! (on list && takes_quiet "$build/tarnel" -L TARNEL.CFG); then
   echo "  tarnel does not take --quiet (it refuses or ignores it): tarnel -L --quiet is measured without it"
   quiet_tarnel=
 fi
-if part foreign && ! takes_quiet "$build/tarneler" -F FOREIGN.CFG; then
+if part foreign && ! (on lists && takes_quiet "$build/tarneler" -F FOREIGN.CFG); then
   echo "  tarneler does not take --quiet (it refuses or ignores it): tarneler -F --quiet is measured without it"
   quiet_tarneler=
 fi
 
-job_grep() { piped env LC_ALL=C grep -c -i 'No description' ALLFILES.LST; }
-job_list() { metered "$build/tarnel" -L TARNEL.CFG; }
-job_list_quiet() { metered "$build/tarnel" -L ${quiet_tarnel} TARNEL.CFG; }
-job_wc_foreign() { piped env LC_ALL=C wc -l FOREIGN.LST; }
-job_foreign() { metered "$build/tarneler" -F ${quiet_tarneler} FOREIGN.CFG; }
-job_wc_short() { piped env LC_ALL=C wc -l SHORT.LST; }
-job_short() { metered "$build/tarneler" -F ${quiet_tarneler} SHORT.CFG; }
+job_grep() { on list; piped env LC_ALL=C grep -c -i 'No description' ALLFILES.LST; }
+job_list() { on list; metered "$build/tarnel" -L TARNEL.CFG; }
+job_list_quiet() { on list; metered "$build/tarnel" -L ${quiet_tarnel} TARNEL.CFG; }
+job_wc_foreign() { on lists; piped env LC_ALL=C wc -l FOREIGN.LST; }
+job_foreign() { on lists; metered "$build/tarneler" -F ${quiet_tarneler} FOREIGN.CFG; }
+job_wc_short() { on lists; piped env LC_ALL=C wc -l SHORT.LST; }
+job_short() { on lists; metered "$build/tarneler" -F ${quiet_tarneler} SHORT.CFG; }
 
 if part list; then
   alternate "grep -c -i ($list_lines lines)" no_setup job_grep \
@@ -585,6 +620,7 @@ part shortlines && ratio "tarneler -F --quiet, short lines" "wc -l (1,500,000 sh
 part reply && ratio "tarneler, reply of 5,000 answers" "awk join (5,000 of 20,000 lines)"
 part bigreply && ratio "tarneler, reply of 1,000 answers to 200,000" "awk join, synced (1,000 of 200,000 lines)" 1.5
 if part bigarea; then
+  on bigarea
   ratio "tarneler, 10 answers to 2,000,000 lines" "awk join, synced (10 of 2,000,000 lines)" 2
   memory "tarneler, 10 answers to 2,000,000 lines" $(( 3 * $(wc -c < GIANT.BBS) / 1048576 )) "$(wc -c < GIANT.BBS)"
 fi
