@@ -83,9 +83,13 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
   Outcome o;
   o.cfg.INLIST = lists;
   const auto pieces = fuzz::cut_into_pieces(fuzz::logical_text(file, host::TextReader::Rules::Dos), {kCfgPiece});
+  bool first = true;
   for (std::string_view line : pieces) {
     if (o.fatal) break;
     line = line.substr(0, line.find('\n'));
+    // A UTF-8 byte order mark in front of the file's first line is no part of it.
+    if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    first = false;
     while (!line.empty() && blank(line.front())) line.remove_prefix(1);
     if (line.empty() || line[0] == '%' || line[0] == ';') continue;
     line = line.substr(0, line.find(';'));

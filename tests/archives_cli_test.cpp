@@ -106,6 +106,7 @@ TEST(ArchivesCli, EachFormatDescribesItsFileAndEachOtherFileIsNamed) {
                              "\nFile C:\\Bbs\\Area1\\Text.Zip of area 1 is not an archive\n",
                              "\nFile C:\\Bbs\\Area1\\Locked.Zip of area 1 is encrypted - its description cannot be read\n",
                              "\nFile C:\\Bbs\\Area1\\Gone.Zip of area 1 not found\n",
+                             "\nFile C:\\Bbs\\Area1\\Deep.Zip of area 1 holds no FILE_ID.DIZ or DESC.SDI\n",
                              "\nArea 1 LOWER.ZIP: No description -> Red text\n",
                              "\nArea 2 GOOD.ZIP: No description -> The other good one\n"})
       EXPECT_TRUE(holds(r.out, line)) << line << r.out;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "captured_console.h"
+#include "common/command_line.h"
 #include "common/version.h"
 #include "host/terminal.h"
 #include "sysfile_builder.h"
@@ -123,7 +124,7 @@ TEST(BannerCommandLine, RedirectedOutputHoldsNoControlSequence) {
                                    {{"TERM", "xterm"}, {"NO_COLOR", ""}, {"LC_ALL", l.name}});
       EXPECT_EQ(help.code, 0);
       EXPECT_EQ(help.out.find('\x1b'), std::string::npos);
-      EXPECT_EQ(help.err, help_text(p.help));
+      EXPECT_EQ(help.err, help_text(p.help) + long_options_line(p.program));
       EXPECT_EQ(help.out.substr(0, l.frame_top.size()), l.frame_top);
       if (std::string(l.name) == "C") {
         EXPECT_EQ(help.out, plain_banner(p.program) + credit);
@@ -325,7 +326,7 @@ TEST(BannerScreen, HelpScreenBelowTheFrameAndTheCursorAfterTheEnd) {
     int rows;
     int last_help_row;  // the help's last line break leaves the cursor here
     int credit_breaks;
-  } cases[] = {{kPrograms[0], 25, 14, 4}, {kPrograms[1], 40, 24, 2}};
+  } cases[] = {{kPrograms[0], 25, 15, 4}, {kPrograms[1], 40, 26, 2}};
   for (const auto& c : cases) {
     for (const char* term : {"", "dumb"}) {
       SCOPED_TRACE(std::string(c.program.bin) + " TERM=" + term);
@@ -370,7 +371,7 @@ TEST(BannerScreen, CursorComesBackAfterAFailureAndAfterAnInterrupt) {
     SCOPED_TRACE("FD.SYS missing after the cursor was hidden");
     TmuxScreen screen(tmux);
     TempDir board;
-    write_file(board / "Tarnel.Cfg", "");
+    write_file(board / "Tarnel.Cfg", dos("AdoptComment No description\n"));
     screen.start(board.path(), program_command(TARNEL_BIN, "-O"));
     ASSERT_EQ(screen.wait_for_end(), "2");
     auto rows = screen.rows();

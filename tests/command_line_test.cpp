@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "common/fatal.h"
@@ -18,6 +19,12 @@ std::vector<char*> argv_of(const char* program, std::vector<std::string>& args) 
   return argv;
 }
 
+std::string ignored_of(const std::vector<std::string>& ignored) {
+  std::string text;
+  for (const auto& arg : ignored) text += "ignored=" + arg + " ";
+  return text;
+}
+
 // What a reading gave, in one line, so that one table covers both programs.
 std::string tarnel_reading(std::vector<std::string> args) {
   auto argv = argv_of("tarnel", args);
@@ -25,7 +32,7 @@ std::string tarnel_reading(std::vector<std::string> args) {
     TarnelOptions o = read_tarnel_command_line(int(argv.size()), argv.data());
     return std::string(o.write_msg ? "" : "L ") + (o.AREA ? "A" + std::to_string(o.AREA) + " " : "") +
            (o.help ? "help " : "") + (o.long_help ? "--help " : "") + (o.version ? "--version " : "") +
-           (o.quiet ? "--quiet " : "") + "cfg=" + o.config_name;
+           (o.quiet ? "--quiet " : "") + ignored_of(o.ignored) + "cfg=" + o.config_name;
   } catch (const Fatal& f) {
     return "fail:" + f.text;
   }
@@ -39,7 +46,8 @@ std::string tarneler_reading(std::vector<std::string> args) {
     for (const auto& l : o.lists) lists += "list=" + l + " ";
     return std::string(o.fromlist ? "F " : "") + lists + (o.killmessage ? "K " : "") + (o.help ? "help " : "") +
            (o.long_help ? "--help " : "") + (o.version ? "--version " : "") + (o.quiet ? "--quiet " : "") +
-           (o.dry_run ? "--dry-run " : "") + (o.archives ? "--archives " : "") + "cfg=" + o.config_name;
+           (o.dry_run ? "--dry-run " : "") + (o.archives ? "--archives " : "") + ignored_of(o.ignored) +
+           "cfg=" + o.config_name;
   } catch (const Fatal& f) {
     return "fail:" + f.text;
   }
@@ -62,7 +70,7 @@ TEST(CommandLine, LongOptionsHostPathsAndDosOptions) {
       {false, {"/etc/tarnel/tarnel.cfg", "-l"}, "L cfg=/etc/tarnel/tarnel.cfg"},
       {false, {"/home/sysop/t.cfg"}, "cfg=/home/sysop/t.cfg"},
       {false, {"/L", "/A12"}, "L A12 cfg=Tarnel.Cfg"},
-      {false, {"/"}, "cfg=Tarnel.Cfg"},
+      {false, {"/"}, "ignored=/ cfg=Tarnel.Cfg"},
       {false, {"-?", "--no-such"}, "help cfg=Tarnel.Cfg"},  // nothing behind a help letter is read
       {false, {"--no-such"}, unknown + "--no-such" + see_help},
       {false, {"-L", "--Quiet"}, unknown + "--Quiet" + see_help},
@@ -74,7 +82,9 @@ TEST(CommandLine, LongOptionsHostPathsAndDosOptions) {
       {false, {"--config="}, "fail:\nOption '--config' needs a file: --config=FILE\n"},
       {true, {"--dry-run", "--archives", "--quiet", "-K"}, "K --quiet --dry-run --archives cfg=Tarnel.Cfg"},
       {true, {"/FC:\\LISTS\\X.LST"}, "F list=C:\\Lists\\X.Lst cfg=Tarnel.Cfg"},
-      {true, {"-F/srv/lists/x.lst"}, "F list=/Srv/Lists/X.Lst cfg=Tarnel.Cfg"},
+      {true, {"-F/srv/lists/x.lst"}, "F list=/srv/lists/x.lst cfg=Tarnel.Cfg"},  // a host path as typed
+      {true, {"/f/srv/Lists/x.lst"}, "cfg=/f/srv/Lists/x.lst"},                  // a host path: the configuration
+      {true, {"-fc:\\lists\\x.lst", "-f/a.lst"}, "F list=C:\\Lists\\X.Lst list=/a.lst cfg=Tarnel.Cfg"},
       {true, {"/srv/bbs/tarnel.cfg", "-F"}, "F cfg=/srv/bbs/tarnel.cfg"},
       {true, {"--help"}, "--help cfg=Tarnel.Cfg"},
       {true, {"--dryrun"}, unknown + "--dryrun" + see_help},
@@ -84,6 +94,85 @@ TEST(CommandLine, LongOptionsHostPathsAndDosOptions) {
     std::string what;
     for (const auto& a : c.args) what += a + " ";
     EXPECT_EQ(c.tarneler ? tarneler_reading(c.args) : tarnel_reading(c.args), c.reading) << what;
+  }
+}
+
+// Every long option of both programs, given with one '-' or a '/' in any case,
+// with a value or without: an unknown option, unless the program's DOS options
+// give its first letter a meaning (H is help, A is tarnel's area).
+TEST(CommandLine, LongOptionSpelledWithOneLeadIn) {
+  const std::vector<std::string> tarnel_long = {"help", "version", "config", "quiet"};
+  const std::vector<std::string> tarneler_long = {"help", "version", "config", "quiet", "dry-run", "archives"};
+  auto upper = [](std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  int checked = 0;
+  for (bool tarneler : {false, true}) {
+    for (const std::string& name : tarneler ? tarneler_long : tarnel_long) {
+      for (const std::string& spelled : {name, upper(name), name + "=x.cfg"}) {
+        for (const char* lead : {"-", "/"}) {
+          const std::string arg = lead + spelled;
+          const std::string got = tarneler ? tarneler_reading({"-K", arg}) : tarnel_reading({"-L", arg});
+          std::string want = "fail:\nUnknown option '" + arg + "' - see --help\n";
+          if (name == "help") want = tarneler ? "K help cfg=Tarnel.Cfg" : "L help cfg=Tarnel.Cfg";
+          EXPECT_EQ(got, want) << (tarneler ? "tarneler " : "tarnel ") << arg;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 60);
+
+  const struct {
+    bool tarneler;
+    std::vector<std::string> args;
+    std::string reading;
+  } cases[] = {
+      // tarnel's A is the area: -archives is area 0, all areas, as the DOS options read it.
+      {false, {"-archives"}, "cfg=Tarnel.Cfg"},
+      {false, {"/A7", "-archives"}, "cfg=Tarnel.Cfg"},
+      // Not an option of tarnel's at all: an unknown letter, ignored and named.
+      {false, {"-dry-run"}, "ignored=-dry-run cfg=Tarnel.Cfg"},
+      {false, {"-X", "/z9", "-"}, "ignored=-X ignored=/z9 ignored=- cfg=Tarnel.Cfg"},
+      {false, {"-Lx", "-OVERRIDE", "-HELPME"}, "L help cfg=Tarnel.Cfg"},
+      {true, {"-X", "-NOEXTRA", "-N", "/"}, "ignored=-X ignored=-NOEXTRA ignored=-N ignored=/ cfg=Tarnel.Cfg"},
+      {true, {"-quietly"}, "ignored=-quietly cfg=Tarnel.Cfg"},  // spells no long option
+      {true, {"-KILL", "-FORCE", "-NOEXT"}, "F list=Orce K cfg=Tarnel.Cfg"},
+      {true, {"-dry_run"}, "ignored=-dry_run cfg=Tarnel.Cfg"},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    for (const auto& a : c.args) what += a + " ";
+    EXPECT_EQ(c.tarneler ? tarneler_reading(c.args) : tarnel_reading(c.args), c.reading) << what;
+  }
+}
+
+// "-dry-run" does no real run: it ends before the banner and before any file
+// is read, as "--dry-runn" does.
+TEST(CommandLine, OneDashLongOptionEndsTheRunBeforeAnything) {
+  TempDir t;
+  write_file(t / "Tarnel.Cfg", "this file is never opened");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-dry-run"}, {"/dry-run"}, {"-K", "-quiet"}, {"-F", "-Archives"}}) {
+    RunResult r = run_program(TARNELER_BIN, args, t.path(), {{"FD", t.path()}});
+    EXPECT_EQ(r.code, 2) << args.back();
+    EXPECT_EQ(r.out, "\nUnknown option '" + args.back() + "' - see --help\n");
+    EXPECT_EQ(r.err, "");
+  }
+  RunResult r = run_program(TARNEL_BIN, {"/version"}, t.path(), {{"FD", t.path()}});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "\nUnknown option '/version' - see --help\n");
+}
+
+// An unknown letter is ignored, as DOS options always were, but named below the banner.
+TEST(CommandLine, UnknownLetterNamedBelowTheBanner) {
+  TempDir t;
+  for (const char* program : {TARNEL_BIN, TARNELER_BIN}) {
+    RunResult r = run_program(program, {"-X", "missing.cfg"}, t.path(), {{"FD", t.path()}, {"RA", t.path()}});
+    EXPECT_EQ(r.code, 2) << program;  // no configuration here: the run goes on until it needs one
+    const std::string out = without_banner(r.out, program == std::string(TARNEL_BIN) ? Program::Tarnel : Program::Tarneler);
+    EXPECT_TRUE(out.starts_with("\nUnknown option '-X' - ignored\n")) << program << out;
   }
 }
 

@@ -46,13 +46,13 @@ struct SampleBoard {
   }
 };
 
-// The lines of a run that name a change to the board.
+// The lines of a run that name a change to the board (an entry left as it is names none).
 std::vector<std::string> changes(const std::string& out) {
   std::vector<std::string> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);)
     for (const char* start : {"Area ", "Moving ", "Killing file ", "Saving "})
-      if (line.starts_with(start)) lines.push_back(line);
+      if (line.starts_with(start) && !line.ends_with(" - left as it is")) lines.push_back(line);
   return lines;
 }
 

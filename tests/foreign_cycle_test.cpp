@@ -1,6 +1,9 @@
 // The foreign list cycle from the command line: tarnel -L leaves the report,
 // tarneler -F adopts descriptions from other systems' lists into files.bbs.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "area_box.h"
@@ -72,6 +75,10 @@ class ForeignCycle : public testing::Test {
     stat((root / relative).c_str(), &st);
     return st.st_ino;
   }
+  // The reason of a file of drive C: that is not there, and where it was looked for.
+  std::string not_found(const std::string& host_relative) const {
+    return std::string(std::strerror(ENOENT)) + " - looked for at " + root.path() + "/" + host_relative;
+  }
   RunResult run(const char* program, const std::vector<std::string>& args) {
     return run_program(program, args, root.path(), {{"TARNEL_DRIVE_C", root.path()}, {"FD", ""}, {"RA", ""}});
   }
@@ -118,8 +125,8 @@ TEST_F(ForeignCycle, DescriptionsComeInOverRunsOfBothPrograms) {
   config("FromList C:\\LISTS\\OLDNODE.LST\n");
   r = run(TARNELER_BIN, {"-F", "-FC:\\LISTS\\MISSING.LST"});
   EXPECT_EQ(r.code, 1) << r.out;
-  EXPECT_TRUE(holds(r.out, "\nCannot open C:\\Lists\\Missing.Lst\nTrying next if available"
-                           "\nSearching in list C:\\Lists\\Oldnode.Lst\n"))
+  EXPECT_TRUE(holds(r.out, "\nCannot open C:\\Lists\\Missing.Lst: " + not_found("LISTS/Missing.Lst") +
+                               "\nTrying next if available\nSearching in list C:\\Lists\\Oldnode.Lst\n"))
       << r.out;
   EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
                                                   "NEWUTIL.ZIP  NewUtil 1.0 - sorts directories by date\n"
@@ -155,7 +162,8 @@ TEST_F(ForeignCycle, DescriptionsComeInOverRunsOfBothPrograms) {
   EXPECT_FALSE(file_exists(root / "BBS/UNDESC.TXT"));
   r = run(TARNELER_BIN, {"-F"});
   EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_TRUE(holds(r.out, "\nCannot open 'C:\\Bbs\\Undesc.Txt' Input-File\n")) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nCannot open 'C:\\Bbs\\Undesc.Txt' Input-File: " + not_found("BBS/Undesc.Txt") + "\n"))
+      << r.out;
 }
 
 TEST_F(ForeignCycle, AReportWithoutFileLinesIsNothingToDo) {
@@ -196,6 +204,102 @@ TEST_F(ForeignCycle, AdoptionsNoAreaCanTakeEndWithCodeZero) {
   RunResult r = run(TARNELER_BIN, {"-FC:\\LISTS\\BIGBOX.LST"});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(holds(r.out, "\nArea 2 has no directory! Skipping its entries")) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Lists that are all missing (a mistyped directory, a drive not mapped) are a
+// failure that a batch file can see, not an empty search; files.bbs stays.
+TEST_F(ForeignCycle, EveryListMissingEndsWithCodeTwo) {
+  report(5);
+  config("FromList C:\\LISTS\\GONE.LST\n");
+  const std::string utils = get("BBS/FILES/UTILS/FILES.BBS");
+  RunResult r = run(TARNELER_BIN, {"-FC:\\NOWHERE\\BIGBOX.LST"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nCannot open C:\\Nowhere\\Bigbox.Lst: " + not_found("Nowhere/Bigbox.Lst") +
+                               "\nTrying next if available"
+                               "\nCannot open C:\\Lists\\Gone.Lst: " + not_found("LISTS/Gone.Lst") +
+                               "\nTrying next if available"
+                               "\nNothing found in List(s) - no list could be opened\n"))
+      << r.out;
+  EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), utils);
+}
+
+// The report is older than files.bbs whenever a reply was applied since it
+// was made: what was typed since is never overwritten, and exit code 1 says
+// exactly that a files.bbs was written.
+TEST_F(ForeignCycle, DescriptionsTypedSinceTheReportStay) {
+  report(5);
+  // Typed since the report, as a reply applied in between leaves it.
+  put("BBS/FILES/UTILS/FILES.BBS", dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
+                                       "NEWUTIL.ZIP  LIST 9.0 - fast text file viewer for DOS\n"
+                                       "DISKED.ARJ   [12]  Disk editor for DOS\n"
+                                       "TOOLBOX.ZIP  [3] Description missing\n"));
+  RunResult r = run(TARNELER_BIN, {"-fc:\\lists\\bigbox.lst"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nArea 1 NEWUTIL.ZIP: described since the report - left as it is")) << r.out;
+  EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
+                                                  "NEWUTIL.ZIP  LIST 9.0 - fast text file viewer for DOS\n"
+                                                  "DISKED.ARJ   [12]  Disk editor for DOS\n"
+                                                  "TOOLBOX.ZIP  [3] Description missing\n"));
+  EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), dos("NEWGAME.ZIP  Space trading game in 256 colours\n"
+                                                  "TETRIS.ZIP   Tetris clone with sound\n"
+                                                  "OLDGAME.ZIP  no description\n"));
+
+  // The same stale report once more: every entry is described since, nothing is written.
+  const ino_t utils = inode("BBS/FILES/UTILS/FILES.BBS"), games = inode("BBS/FILES/GAMES/FILES.BBS");
+  r = run(TARNELER_BIN, {"-fc:\\lists\\bigbox.lst"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nArea 2 NEWGAME.ZIP: described since the report - left as it is")) << r.out;
+  EXPECT_FALSE(holds(r.out, "Saving")) << r.out;
+  EXPECT_EQ(inode("BBS/FILES/UTILS/FILES.BBS"), utils);
+  EXPECT_EQ(inode("BBS/FILES/GAMES/FILES.BBS"), games);
+}
+
+// A report of a whole area (tarnel -A) shows real descriptions: while
+// files.bbs still holds them, they are redescribed; a line that went since is
+// left alone.
+TEST_F(ForeignCycle, AWholeAreaReportStillRedescribesItsArea) {
+  put("BBS/UNDESC.TXT", dos(box(2, "Games", kBoxShape) + "\n" +
+                            "NEWGAME.ZIP    310443 11-20-95 No   description yet\n"
+                            "TETRIS.ZIP      12345 01-01-95 [9] Tetris clone with sound\n"
+                            "OLDGAME.ZIP     12345 01-01-95 gone from files.bbs since\n"));
+  put("LISTS/MORE.LST", dos("TETRIS.ZIP      12345 01-01-95 Tetris with music and sound\n"
+                            "OLDGAME.ZIP     12345 01-01-95 Text adventure from 1989\n"));
+  put("BBS/FILES/GAMES/FILES.BBS", dos("NEWGAME.ZIP  No description yet\nTETRIS.ZIP   Tetris  clone with sound\n"));
+  put("BBS/FILES/GAMES/OLDGAME.ZIP", "a game");
+  RunResult r = run(TARNELER_BIN, {"-fc:\\lists\\bigbox.lst", "-fc:\\lists\\more.lst"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nArea 2 OLDGAME.ZIP: described since the report - left as it is")) << r.out;
+  EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"),
+            dos("NEWGAME.ZIP  Space trading game in 256 colours\nTETRIS.ZIP   Tetris with music and sound\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// ContinuationMarks from the configuration: a blank-led comment line of the
+// board stays under a new description; without marks it is taken for the
+// old description's further line and goes with it.
+TEST_F(ForeignCycle, ContinuationMarksKeepTheBoardsCommentLines) {
+  for (bool marks : {false, true}) {
+    SCOPED_TRACE(marks ? "ContinuationMarks |" : "no marks");
+    config(marks ? "ContinuationMarks |\n" : "");
+    put("BBS/FILES/UTILS/FILES.BBS", dos("NEWUTIL.ZIP  No description\n"
+                                         "             | uploaded by a user\n"
+                                         "   ---- checked files below ----\n"
+                                         "PKZIP204.EXE PKZIP 2.04g - the archiver\n"));
+    make_file_list();
+    ASSERT_EQ(run(TARNEL_BIN, {"-L"}).code, 1);
+    RunResult r = run(TARNELER_BIN, {"-fc:\\lists\\bigbox.lst"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"),
+              dos(std::string("NEWUTIL.ZIP  NewUtil 1.0 - sorts directories by date\n") +
+                  (marks ? "   ---- checked files below ----\n" : "") + "PKZIP204.EXE PKZIP 2.04g - the archiver\n"));
+  }
 }
 
 }  // namespace

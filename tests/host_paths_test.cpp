@@ -56,7 +56,8 @@ TEST(HostPaths, BothCyclesFromInsideAMappedDrive) {
   ASSERT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.out.find("\nRunning in Log-mode - writing all to " + b.host + "/out/undesc.txt"), std::string::npos)
       << r.out;
-  EXPECT_EQ(names_in(b.host + "/out"), std::set<std::string>{"undesc.txt"});
+  // The report's lock file stays beside it, as the board's beside the netmail directory.
+  EXPECT_EQ(names_in(b.host + "/out"), (std::set<std::string>{"TARNEL.LCK", "undesc.txt"}));
 
   // --config, FD, RA, the report read back, FromList and an area directory, all host paths.
   r = b.run(TARNELER_BIN, {"--config=" + b.host + "/etc/tarnel.cfg", "-F"});

@@ -96,11 +96,13 @@ class Board {
       }
     }
     write_file(netmail("5.MSG"), std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) +
-                                     dos(body));
+                                     dos(body) + '\0');
   }
 
   std::map<std::string, std::string> env() const {
-    std::map<std::string, std::string> e{{"TARNEL_DRIVE_C", root_.path()}, {"FD", "C:\\FD"}, {"RA", "C:\\FD"}};
+    // A run that finds the lock held waits one second for it, not a minute.
+    std::map<std::string, std::string> e{
+        {"TARNEL_DRIVE_C", root_.path()}, {"FD", "C:\\FD"}, {"RA", "C:\\FD"}, {"TARNEL_LOCK_WAIT", "1"}};
     if (!other_fs_.empty()) e["TARNEL_DRIVE_E"] = other_fs_;
     return e;
   }
@@ -302,6 +304,10 @@ TEST(InterruptedRun, SecondRunWhileTheFirstHoldsTheLockTouchesNothing) {
   EXPECT_EQ(second.code, 2);
   EXPECT_NE(second.out.find("\nAnother tarneler is working on C:\\FD\\NETMAIL\\ - try later"), std::string::npos)
       << second.out;
+  // It waited for the lock first, and said so once.
+  const std::string waiting = "\nWaiting up to 1 seconds for the lock file C:\\Fd\\Tarneler.Lck";
+  EXPECT_NE(second.out.find(waiting), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find(waiting), second.out.rfind(waiting)) << second.out;
   EXPECT_EQ(board.areas(), before);
   EXPECT_EQ(read_file(board.netmail("5.MSG")), reply);
   EXPECT_TRUE(file_exists(board.area(1) + "/.FILES.BBS.tarnel-tmp-AbC123"));

@@ -16,6 +16,7 @@
 
 #include "board_fixture.h"
 #include "common/msg_header.h"
+#include "host/run_lock.h"
 #include "sysfile_builder.h"
 #include "test_support.h"
 
@@ -46,11 +47,12 @@ class LockBoard {
     h.set_word(msg_header::destNet, 241);
     h.set_word(msg_header::destNode, 123);
     write_file(t / "FD/NETMAIL/1.MSG",
-               std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body));
+               std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body) + '\0');
   }
 
   std::map<std::string, std::string> env() const {
-    return {{"TARNEL_DRIVE_C", t.path()}, {"FD", "C:\\FD"}, {"RA", "C:\\FD"}};
+    // A run that finds the lock held waits `wait` seconds for it.
+    return {{"TARNEL_DRIVE_C", t.path()}, {"FD", "C:\\FD"}, {"RA", "C:\\FD"}, {"TARNEL_LOCK_WAIT", wait}};
   }
   RunResult run() const { return run_program(TARNELER_BIN, {}, t.path(), env()); }
 
@@ -77,6 +79,7 @@ class LockBoard {
     return files;
   }
 
+  std::string wait = "1";
   TempDir t;
 };
 
@@ -127,6 +130,36 @@ TEST(LockCli, ASecondRunWhileTheFirstWorksEndsWithCodeTwoAndTouchesNothing) {
     return;
   }
   FAIL() << "no run was caught at work, even with a reply of 6400 answers";
+}
+
+// Two jobs started together: the second waits for the first's lock, says so
+// once, and runs when the lock is free.
+TEST(LockCli, ARunThatFindsTheLockHeldWaitsForItAndThenWorks) {
+  LockBoard board(10);
+  board.wait = "30";
+  host::RunLock first;
+  ASSERT_TRUE(first.acquire(board.t / "FD/TARNELER.LCK"));
+  const auto before = board.tree();
+  const std::string log = board.t / "second.log";
+  pid_t second = board.start(log);
+  // It waits, having touched nothing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  ASSERT_EQ(waitpid(second, &status, WNOHANG), 0) << read_file(log);
+  auto during = board.tree();
+  during.erase("second.log");
+  auto before_but_log = before;
+  EXPECT_EQ(during, before_but_log);
+
+  first.release();
+  ASSERT_EQ(waitpid(second, &status, 0), second);
+  const std::string out = read_file(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  const std::string waiting = "\nWaiting up to 30 seconds for the lock file C:\\Fd\\Tarneler.Lck";
+  EXPECT_NE(out.find(waiting), std::string::npos) << out;
+  EXPECT_EQ(out.find(waiting), out.rfind(waiting)) << out;
+  EXPECT_EQ(out.find("try later"), std::string::npos) << out;
+  EXPECT_NE(read_file(board.t / "AREA/FILES.BBS").find("Described L0.ZIP"), std::string::npos);
 }
 
 }  // namespace

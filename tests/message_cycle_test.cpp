@@ -96,7 +96,8 @@ class MessageCycleTest : public ::testing::TestWithParam<int> {
         body += " > " + line + end + answers.at(name) + end;
       }
     }
-    return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()) + body;
+    // The text ends with its zero byte, as FTS-0001 stores a message.
+    return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()) + body + '\0';
   }
 
   // Every file under the area directories, by its path as DOS names it.

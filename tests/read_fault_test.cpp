@@ -4,6 +4,9 @@
 // goes on without it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -69,7 +72,7 @@ class ReadFaultBoard {
     h.set_word(msg_header::Attribute, msg_header::kPrivate);
     std::string body = "Hello Tarnel,\n\n" + box(1, "Utilities") + "\n" + file_line("NEWUTIL.ZIP", "No description") +
                        "A handy utility\n" + file_line("OLD.ZIP", "No description") + "$KILL\n";
-    return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body);
+    return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + dos(body) + '\0';
   }
 
   // Every file of the board with its bytes.
@@ -124,15 +127,18 @@ struct Case {
 
 std::map<std::string, std::string> none(const ReadFaultBoard&) { return {}; }
 
+// The system's reason that every such failure gives.
+const std::string kIo = std::strerror(EIO);
+
 const Case kCases[] = {
     {"configuration, tarnel", Program::Tarnel, {"-L"}, "BBS/Tarnel.Cfg", 80,
-     "\n\nCannot read 'Tarnel.Cfg' Config-File\n", 2, none},
+     "\n\nCannot read 'Tarnel.Cfg' Config-File: " + kIo + "\n", 2, none},
     {"configuration, tarneler", Program::Tarneler, {}, "BBS/Tarnel.Cfg", 80,
-     "\n\nCannot read 'Tarnel.Cfg' Config-File\n", 2, none},
+     "\n\nCannot read 'Tarnel.Cfg' Config-File: " + kIo + "\n", 2, none},
     {"file list", Program::Tarnel, {"-L"}, "BBS/ALLFILES.LST", 2000,
-     "\n\nCannot read 'C:\\Bbs\\Allfiles.Lst' Input-File\n", 2, none},  // the old report whole
+     "\n\nCannot read 'C:\\Bbs\\Allfiles.Lst' Input-File: " + kIo + "\n", 2, none},  // the old report whole
     {"report, read back into the message", Program::Tarnel, {}, "BBS/UNDESC.TXT", 100,
-     "\n\nCannot read 'C:\\Bbs\\Undesc.Txt' Report-File\n", 2,
+     "\n\nCannot read 'C:\\Bbs\\Undesc.Txt' Report-File: " + kIo + "\n", 2,
      [](const ReadFaultBoard&) {
        // The new report stands whole; no message, no half of one.
        return std::map<std::string, std::string>{
@@ -140,13 +146,13 @@ const Case kCases[] = {
                                   file_line("OTHER.ZIP", "No description"))}};
      }},
     {"report, foreign list mode", Program::Tarneler, {"-F"}, "BBS/UNDESC.TXT", 230,
-     "\nCannot read 'C:\\Bbs\\Undesc.Txt' Input-File\n", 2, none},
+     "\nCannot read 'C:\\Bbs\\Undesc.Txt' Input-File: " + kIo + "\n", 2, none},
     {"reply", Program::Tarneler, {}, "FD/NETMAIL/1.MSG", msg_header::kSize + 100,
      "\nError reading the text of the reply\n", 2, none},  // unmarked, nothing killed
     {"files.bbs, message mode", Program::Tarneler, {}, "BBS/AREA1/FILES.BBS", 1000,
-     "\ncannot open C:\\Bbs\\Area1\\Files.Bbs", 2, none},
+     "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: " + kIo + "\n", 2, none},
     {"files.bbs, foreign list mode", Program::Tarneler, {"-F"}, "BBS/AREA1/FILES.BBS", 1000,
-     "\ncannot open C:\\Bbs\\Area1\\Files.Bbs", 2, none},
+     "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: " + kIo + "\n", 2, none},
     {"foreign list: its part before the fault counts, and the next list is read", Program::Tarneler, {"-F"},
      "BBS/OTHER.LST", 1000, "\nprocess complete\n", 1,
      [](const ReadFaultBoard& board) {
@@ -165,8 +171,13 @@ TEST(ReadFaults, EachTextFileEndsTheRunAsPromised) {
     std::map<std::string, std::string> expected = board.files();
     for (auto& [name, bytes] : c.changed(board)) expected[name] = bytes;
     // Once its configuration is read, tarneler holds the board's lock file, which stays.
-    if (c.program == Program::Tarneler && std::string_view(c.fault_file) != "BBS/Tarnel.Cfg")
-      expected["FD/TARNELER.LCK"] = "";
+    // Once it has read its configuration, each program holds the report's lock
+    // file, which stays too; tarneler takes it for its clean-up, before the report
+    // and the lists are read.
+    if (std::string_view(c.fault_file) != "BBS/Tarnel.Cfg") {
+      if (c.program == Program::Tarneler) expected["FD/TARNELER.LCK"] = "";
+      expected["BBS/TARNEL.LCK"] = "";
+    }
     // The fault falls inside the file, not behind its end.
     ASSERT_LT(c.offset, read_file(board.root / c.fault_file).size());
 
@@ -185,7 +196,7 @@ TEST(ReadFaults, EachTextFileEndsTheRunAsPromised) {
 TEST(ReadFaults, AForeignListThatFailsIsNamedAndTheNextIsSearched) {
   ReadFaultBoard board;
   ChildResult r = board.run(Program::Tarneler, {"-F"}, "BBS/OTHER.LST", 1000);
-  EXPECT_NE(r.text.find("\nCannot read all of C:\\Bbs\\Other.Lst"
+  EXPECT_NE(r.text.find("\nCannot read all of C:\\Bbs\\Other.Lst: " + kIo +
                         "\nSearching in list C:\\Bbs\\Third.Lst\n"),
             std::string::npos)
       << r.text;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "system_files_fixture.h"
 #include "board_fixture.h"
 #include "program_output.h"
@@ -85,6 +88,7 @@ TEST(TarnelRun, LogModeKeepsTheReport) {
             "\nSearching for undescribe Files in C:\\Bbs\\Allfiles.Lst\n"
             "\rLine 1   \rLine 2   \rLine 3   \rLine 4    Found 1\rLine 5   \rLine 6   \rLine 7   "
             "\rLine 8   \rLine 9    Found 2"
+            "\nReported 2 files of 2 areas in C:\\Bbs\\Allfiles.Lst"
             "\nprocess complete");
   EXPECT_EQ(b.report(), dos(kReport));
   EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/1.MSG"));
@@ -112,7 +116,8 @@ TEST(TarnelRun, MessageModeSendsTheReportAndDeletesIt) {
   RunResult r = b.run({"-O"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out.substr(0, 23), "\nRunning in Messagemode");
-  EXPECT_NE(r.out.find("\nWriting message 4\nprocess complete"), std::string::npos);
+  EXPECT_NE(r.out.find("\nWriting message 4\nReported 2 files of 2 areas in C:\\Bbs\\Allfiles.Lst\nprocess complete"),
+            std::string::npos);
   EXPECT_FALSE(file_exists(b.t / "BBS/UNDESC.TXT"));
   std::string msg = read_file(b.t / "FD/NETMAIL/4.MSG");
   ASSERT_GT(msg.size(), 190u);
@@ -145,23 +150,46 @@ TEST(TarnelRun, HelpGoesToStandardError) {
             "\n         - no options will force TARNEL to run in Messagemode"
             "\n'-L'     - TARNEL will create an Outfile using 'OUTFile' in CFG-File"
             "\n'-Axx'   - xx is an Areanumber you want in your Message or Outfile"
-            "\n'-O'     - overrides Processday if running in Messagmode");
+            "\n'-O'     - overrides Processday if running in Messagmode"
+            "\nLong options: --help, --version, --config=FILE, --quiet (see 'man tarnel')");
+  EXPECT_EQ(run_program(TARNEL_BIN, {"/HELP"}, t.path()).err, r.err);
 }
 
 TEST(TarnelRun, FailuresEndWithCodeTwo) {
   Board b;
   RunResult r = b.run({"-L", "my.cfg"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "\n\nCannot open 'My.Cfg' Config-File\n");
+  const std::string not_found = std::string(std::strerror(ENOENT)) + " - looked for at ";
+  EXPECT_EQ(r.out, "\n\nCannot open 'My.Cfg' Config-File: " + not_found + b.t.path() + "/My.Cfg\n");
   remove((b.t / "BBS/ALLFILES.LST").c_str());
   r = b.run({"-L"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Bbs\\Allfiles.Lst'Input-File\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Bbs\\Allfiles.Lst'Input-File: " + not_found + b.t.path() +
+                       "/BBS/ALLFILES.LST\n"),
+            std::string::npos)
+      << r.out;
+  // Without TARNEL_DRIVE_C, drive C: is the host's root: the line shows where
+  // the report (and the lock file beside it) was looked for.
+  b.env.erase("TARNEL_DRIVE_C");
+  b.env["FD"] = b.t / "FD";
+  r = b.run({"-L"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.ends_with("\n\nCannot open 'C:\\Bbs\\Undesc.Txt' Output-File: " + not_found + "/BBS/UNDESC.TXT\n"))
+      << r.out;
   Board n;
   write_file(n.t / "Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\NODIR\\UNDESC.TXT\nAdoptComment No\n"));
   r = n.run({"-L"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Nodir\\Undesc.Txt' Output-File\n"), std::string::npos);
+  // The lock file beside the report cannot be made: the report's directory is missing.
+  EXPECT_NE(r.out.find("\n\nCannot open 'C:\\Nodir\\Undesc.Txt' Output-File: " + not_found + n.t.path() +
+                       "/NODIR/UNDESC.TXT\n"),
+            std::string::npos)
+      << r.out;
+  // A report in place of its own lock file would let a second run lock another file.
+  write_file(n.t / "Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\tarnel.lck\nAdoptComment No\n"));
+  r = n.run({"-L"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("\n\nOutput-File 'C:\\Bbs\\Tarnel.Lck' is the lock file\n"), std::string::npos) << r.out;
 }
 
 TEST(TarnelRun, FullDiskKeepsTheReportAndLeavesNoMessage) {
@@ -201,6 +229,79 @@ TEST(TarnelRun, AClosedConsoleDoesNotStopTheRun) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(b.report(), dos(kReport));
+}
+
+}  // namespace
+
+namespace {
+
+// One line of what the run found, also in the quiet log that cron mails.
+TEST(TarnelRun, EndsWithTheLineOfWhatItFound) {
+  const std::string in_list = " in C:\\Bbs\\Allfiles.Lst\nprocess complete";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string end;
+  } cases[] = {
+      {{"-L"}, 1, "\nReported 2 files of 2 areas" + in_list},
+      {{"-L", "--quiet"}, 1, "\nReported 2 files of 2 areas" + in_list},
+      {{"-O"}, 1, "\nWriting message 1\nReported 2 files of 2 areas" + in_list},
+      {{"-O", "--quiet"}, 1, "\nWriting message 1\nReported 2 files of 2 areas" + in_list},
+      {{"-L", "-A2"}, 1, "\nReported 1 files of 1 areas" + in_list},
+      {{"-L", "-A9"}, 0, "\nReported 0 files of 0 areas" + in_list},
+  };
+  for (const auto& c : cases) {
+    Board b;
+    RunResult r = b.run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args.back();
+    EXPECT_TRUE(r.out.ends_with(c.end)) << r.out;
+  }
+  Board b;
+  RunResult quiet = b.run({"-L", "--quiet"});
+  EXPECT_EQ(quiet.out,
+            "\nRunning in Log-mode - writing all to C:\\Bbs\\Undesc.Txt"
+            "\nSearching for undescribe Files in C:\\Bbs\\Allfiles.Lst\n"
+            "\nReported 2 files of 2 areas" + in_list);
+}
+
+// A list with its boxes drawn in other bytes, or a list that is no list of
+// all files at all, gives 0 - and now a line that says why.
+TEST(TarnelRun, ListWithoutAnAreaHeaderIsNamed) {
+  const std::string warning =
+      "\nNo area header found in C:\\Bbs\\Allfiles.Lst - is it the list of all files?\nReported 0 files of 0 areas";
+  for (const std::string& list :
+       {file_line("A.ZIP", "No description"),
+        // The list converted to UTF-8 on its way: its boxes begin with other bytes.
+        host::cp437_to_utf8(box(1, "Utilities")) + file_line("A.ZIP", "No description"),
+        std::string("+---+\n| Area   1 : Utilities |\n+---+\n") + file_line("A.ZIP", "No description"),
+        std::string()}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-L"}, {"-L", "-A1"}}) {
+      Board b;
+      write_file(b.t / "BBS/ALLFILES.LST", dos(list));
+      RunResult r = b.run(args);
+      EXPECT_EQ(r.code, 0);
+      EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+    }
+  }
+  // A list with boxes but nothing undescribed: no such line.
+  Board b;
+  write_file(b.t / "BBS/ALLFILES.LST", dos(box(1, "Utilities") + file_line("A.ZIP", "Real")));
+  RunResult r = b.run({"-L"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.find("No area header"), std::string::npos) << r.out;
+}
+
+TEST(TarnelRun, ConfigurationWithoutAdoptCommentIsNamed) {
+  Board b;
+  write_file(b.t / "Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\UNDESC.TXT\n"));
+  RunResult r = b.run({"-L"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("\nNo AdoptComment in Tarnel.Cfg - no file can be found undescribed\n"), std::string::npos)
+      << r.out;
+  // One area's every file needs no adopt comment.
+  r = b.run({"-L", "-A1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out.find("No AdoptComment"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ const char* const kHelp =
     "\n                            foreign list. "
     "\n                            e.g: 'THISFILE.ARC' and 'THISFILE.ZIP'"
     "\n                                 would be the same for Tarneler"
-    "\n";
+    "\n"
+    "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives"
+    "\n              (see 'man tarneler')";
 
 const char* const kFdMissing =
     "\nFD.SYS was not found!\n\nCheck your enviornment for FD\nor change to directory where your\nFD.SYS is located!\n";
@@ -52,7 +54,7 @@ class Board {
 
 TEST(TarnelerCli, HelpGoesToStandardErrorAndEndsWithZero) {
   Board no_system_files(false, false);  // help comes before the system files
-  for (const auto& args : std::vector<std::vector<std::string>>{{"-?"}, {"/h"}, {"-H", "-F"}, {"-K", "-?", "my.cfg"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"-?"}, {"/h"}, {"-H", "-F"}, {"-K", "-?", "my.cfg"}, {"-HELP"}, {"/help"}}) {
     RunResult r = no_system_files.run(args);
     EXPECT_EQ(r.code, 0) << args[0];
     EXPECT_EQ(r.err, kHelp) << args[0];
@@ -95,7 +97,8 @@ TEST(TarnelerCli, ConfigurationFileNameAndFailures) {
   for (const auto& c : cases) {
     RunResult r = board.run(c.args);
     EXPECT_EQ(r.code, 2) << c.shown;
-    EXPECT_TRUE(holds(r.out, std::string("\n\nCannot open '") + c.shown + "' Config-File\n")) << r.out;
+    EXPECT_TRUE(holds(r.out, std::string("\n\nCannot open '") + c.shown + "' Config-File: ")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
   }
 
   // The command line's lists take the first slots of the ten.

@@ -9,9 +9,10 @@
 #   # descriptions from the files' FILE_ID.DIZ, then from the FromList lists
 #   0 5 * * 0   /usr/local/bin/tarnel-cron.sh descriptions
 #
-# A second tarneler while one works ends at once with exit code 2 and "Another
-# tarneler is working on ... - try later"; an interrupted run is finished by
-# the next. Try a change of the configuration with "tarneler --dry-run" first.
+# Jobs that meet wait for each other up to a minute ("Waiting up to 60 seconds
+# for the lock file ..."); one still held then ends the later job with exit
+# code 2 and "Another tarneler (tarnel) is working on ... - try later". An
+# interrupted run is finished by the next. Try a change of the configuration with "tarneler --dry-run" first.
 #
 # Cron mails what it prints; --quiet leaves the progress counters out of it.
 set -u

@@ -10,7 +10,8 @@
 # ANSWERS_FILE (default: answers.txt beside this script) holds one line per
 # file: its name, blanks, and the answer line (a description, "$MOVE n,text"
 # or "$KILL"). Files it does not name are left out of the reply. Lines end with
-# a bare CR as FTS-0001 stores them, or with CR LF under --crlf. Quoted lines
+# a bare CR as FTS-0001 stores them, or with CR LF under --crlf, and the text
+# ends with a zero byte, as FTS-0001 ends it. Quoted lines
 # begin with " > ", or under --initials with " T> ", the initials of the
 # quoted writer Tarnel, as most FidoNet editors quote. Prints the path of the
 # reply.
@@ -98,6 +99,9 @@ sysop=$(text_at "$report" 36)
         fi ;;
     esac
   done
+  # The zero byte that ends the text: without it tarneler takes a fresh
+  # message for one still being written.
+  printf '\0'
 } >"$reply.tmp"
 mv "$reply.tmp" "$reply"
 echo "$reply"

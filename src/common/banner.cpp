@@ -69,6 +69,8 @@ int run_program(Program program, const std::function<int()>& run) {
     failed = false;
   } catch (const Fatal& f) {
     say(f.text);
+    // The last line of a failed run is a whole line, also in a log that lines are appended to.
+    if (!f.text.ends_with('\n')) say("\n");
   } catch (const std::bad_alloc&) {
     say(program == Program::Tarnel ? "\nCannot allocate Memory\n" : "\nOut of memory - cannot allocate!\n");
   } catch (const std::exception& e) {

@@ -13,7 +13,34 @@ namespace {
   fail(format("\nUnknown option '%s' - see --help\n", shown(arg).c_str()));
 }
 
+// "-dry-run", "/Quiet", "-config=x.cfg": a long option given with one lead-in character.
+bool spells_long_option(const std::string& text, const std::vector<LongOption>& long_options) {
+  const std::string name = text.substr(0, text.find('='));
+  auto same = [&name](std::string_view long_name) {
+    if (name.size() != long_name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (upper_ascii(name[i]) != upper_ascii(long_name[i])) return false;
+    return true;
+  };
+  if (same("config")) return true;
+  for (const LongOption& o : long_options)
+    if (same(o.name)) return true;
+  return false;
+}
+
+
 }  // namespace
+
+const char* long_options_line(Program program) {
+  return program == Program::Tarnel
+             ? "\nLong options: --help, --version, --config=FILE, --quiet (see 'man tarnel')"
+             : "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives"
+               "\n              (see 'man tarneler')";
+}
+
+std::string ignored_option_line(const std::string& as_typed) {
+  return format("\nUnknown option '%s' - ignored", shown(as_typed).c_str());
+}
 
 std::vector<LongOption> shared_long_options(bool& long_help, bool& version, bool& quiet) {
   return {
@@ -27,8 +54,9 @@ bool is_host_path_argument(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '/' && arg.find('/', 1) != std::string::npos;
 }
 
-std::string read_arguments(int argc, char** argv, const std::function<bool(const std::string&)>& option,
-                           const std::vector<LongOption>& long_options) {
+Arguments read_arguments(int argc, char** argv, const DosOptionReader& option,
+                         const std::vector<LongOption>& long_options, std::string_view dos_letters) {
+  Arguments result;
   std::string config_name;
   bool given_as_is = false;  // host paths and --config keep their spelling
   for (int i = 1; i < argc; ++i) {
@@ -56,28 +84,34 @@ std::string read_arguments(int argc, char** argv, const std::function<bool(const
       given_as_is = true;
       continue;
     }
+    const std::string as_typed = arg;
     for (char& c : arg) c = upper_ascii(c);
     if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
-      if (!option(arg.substr(1))) break;
+      const std::string text = arg.substr(1);
+      if (spells_long_option(text, long_options) && (text.empty() || dos_letters.find(text[0]) == std::string_view::npos))
+        unknown_option(as_typed);
+      const DosOption did = option(text, as_typed.substr(1));
+      if (did == DosOption::Stop) break;
+      if (did == DosOption::Unknown) result.ignored.push_back(as_typed);
     } else {
       config_name = arg;
       given_as_is = false;
     }
   }
-  if (config_name.empty()) return "Tarnel.Cfg";
-  return given_as_is ? config_name : fancy(config_name);
+  if (config_name.empty()) result.config_name = "Tarnel.Cfg";
+  else result.config_name = given_as_is ? config_name : fancy(config_name);
+  return result;
 }
 
 void show_long_help(Program program, const char* const* help) {
   for (const char* const* line = help; *line; ++line) say(*line);
-  say(program == Program::Tarnel
-          ? "\nLong options: --help, --version, --config=FILE, --quiet (see 'man tarnel')\n"
-          : "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives"
-            " (see 'man tarneler')\n");
+  say(long_options_line(program));
+  say("\n");
 }
 
 void show_help_screen(Program program, const char* const* help) {
   for (const char* const* line = help; *line; ++line) say_error(*line);
+  say_error(long_options_line(program));
   end_str(program);
 }
 

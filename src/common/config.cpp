@@ -1,6 +1,7 @@
 #include "common/config.h"
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -31,6 +32,7 @@ void set_ext(Config& cfg, std::string_view line) {
 }
 void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
+void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
 // An entry of a keyword table: its whole text is compared.
 constexpr Keyword keyword(const char* text, void (*set)(Config&, std::string_view)) {
@@ -45,7 +47,7 @@ const Keyword tarnel_config_lines[] = {keyword("XlistFile", set_xlist), keyword(
 const Keyword tarneler_config_lines[] = {
     keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
     keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
-    kEnd};
+    keyword("ContinuationMarks", set_continuation_marks), kEnd};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;
@@ -98,19 +100,28 @@ std::uint32_t parse_days(std::string_view value) {
   return days;
 }
 
+namespace {
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+}  // namespace
+
 void readCfg(const std::string& name, Program program, Config& cfg) {
   host::TextReader in;
-  if (!in.open(host::resolve(name))) fail(format("\n\nCannot open '%s' Config-File\n", name.c_str()));
+  if (!in.open(host::resolve(name)))
+    fail(format("\n\nCannot open '%s' Config-File: %s\n", name.c_str(), failure_reason(name, in.error()).c_str()));
 
   const Keyword* table = program == Program::Tarnel ? tarnel_config_lines : tarneler_config_lines;
   const Keyword* other = program == Program::Tarnel ? tarneler_config_lines : tarnel_config_lines;
   std::string piece;
   unsigned line_number = 0;
   bool line_began = true;  // a long line comes in several pieces
+  bool first_piece = true;
   while (in.read_piece(piece, 254)) {
     if (line_began) ++line_number;
     line_began = piece.ends_with('\n');
     std::string_view line(piece);
+    // An editor on another system may write a UTF-8 byte order mark in front of the first keyword.
+    if (first_piece && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+    first_piece = false;
     if (size_t lf = line.find('\n'); lf != std::string_view::npos) line = line.substr(0, lf);
     line = skip(line);
     if (line.empty() || line[0] == '%' || line[0] == ';') continue;
@@ -127,5 +138,6 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
            name.c_str());
     }
   }
-  if (in.failed()) fail(format("\n\nCannot read '%s' Config-File\n", name.c_str()));
+  if (in.failed())
+    fail(format("\n\nCannot read '%s' Config-File: %s\n", name.c_str(), failure_reason(name, in.error()).c_str()));
 }

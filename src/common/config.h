@@ -24,6 +24,7 @@ struct Config {
   std::vector<std::string> INLIST;    // tarneler: foreign lists, command line first
   std::uint32_t days = 0x7F;          // tarnel: process days, Monday = 0x01 .. Sunday = 0x40
   std::size_t DIZwidth = 254;         // tarneler --archives: the longest description taken from a DIZ
+  std::string continuation_marks;     // tarneler: the marks a description's further lines begin with; empty: any
 };
 
 // The entries of a table up to its first empty one.

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "captured_console.h"
 #include "common/config.h"
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/text.h"
 #include "test_support.h"
 
 namespace {
@@ -136,7 +140,7 @@ TEST(Config, FailuresEndTheRun) {
     readCfg("/nonexistent/My.Cfg", Program::Tarnel, cfg);
     FAIL() << "no failure";
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\n\nCannot open '/nonexistent/My.Cfg' Config-File\n");
+    EXPECT_EQ(f.text, "\n\nCannot open '/nonexistent/My.Cfg' Config-File: " + std::string(std::strerror(ENOENT)) + "\n");
   }
 }
 
@@ -156,6 +160,33 @@ TEST(Config, DizWidthIsTarnelersAndANumber) {
                   "' is not a number of characters from 1 to 65535\nEdit your CFG File a little bit to run this "
                   "programm\n\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Config, ContinuationMarksAreTarnelersAndTheirOwnKeyword) {
+  EXPECT_EQ(read_config("ContinuationMarks |+   ; ProBoard's marks\n", Program::Tarneler).continuation_marks, "|+");
+  EXPECT_EQ(read_config("continuationmarks |\n", Program::Tarneler).continuation_marks, "|");
+  EXPECT_EQ(read_config("OutFile C:\\A\n", Program::Tarneler).continuation_marks, "");
+  // Another keyword of the same beginning sets no marks.
+  CapturedConsole console;
+  EXPECT_EQ(read_config("ContinuationForm column 32\n", Program::Tarneler).continuation_marks, "");
+  EXPECT_EQ(parse("ContinuationForm column 32", tarneler_config_lines), -1);
+  EXPECT_EQ(parse("Continuation |+", tarneler_config_lines), -1);
+}
+
+// Keywords are matched by their beginning: none may be the beginning of another.
+TEST(Config, NoKeywordIsTheBeginningOfAnother) {
+  std::vector<std::string> all;
+  for (const Keyword* table : {tarnel_config_lines, tarneler_config_lines})
+    for (int i = 0; table[i].length != 0; ++i) all.emplace_back(table[i].text, table[i].length);
+  for (const std::string& a : all)
+    for (const std::string& b : all)
+      if (a.size() < b.size()) {
+        EXPECT_FALSE(starts_ignoring_case(b, a)) << a << " begins " << b;
+      }
 }
 
 }  // namespace

@@ -185,7 +185,10 @@ int open_regular(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   if (!is_regular_fd(fd)) {
+    struct stat st;
+    int why = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
+    errno = why;
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -234,6 +237,12 @@ int remove_stale_temporaries(const std::string& host_dir) {
   return removed;
 }
 
+// ---------------------------------------------------------------- reasons
+
+std::string error_text(int error) { return error == 0 ? "unknown error" : std::strerror(error); }
+
+bool is_not_found(int error) { return error == ENOENT || error == ENOTDIR; }
+
 // ---------------------------------------------------------------- TextReader
 
 namespace {
@@ -252,9 +261,14 @@ TextReader::~TextReader() { close(); }
 
 bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset) {
   close();
+  error_ = 0;
   int fd = open_regular(path, O_RDONLY);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   if (offset && lseek(fd, off_t(offset), SEEK_SET) < 0) {
+    error_ = errno;
     ::close(fd);
     return false;
   }
@@ -270,6 +284,8 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   return true;
 }
 
+std::string TextReader::error_text() const { return error_ ? std::string(std::strerror(error_)) : std::string(); }
+
 void TextReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -283,12 +299,16 @@ int TextReader::next_byte() {
     if (faulty_ && at_ >= fail_at_) {
       if (read_fault) ++read_fault->hits_;
       n = -1;
+      errno = EIO;
     } else {
       if (faulty_) want = std::size_t(std::min<std::uint64_t>(want, fail_at_ - at_));
       do n = ::read(fd_, buffer_, want);
       while (n < 0 && errno == EINTR);
     }
-    if (n < 0) failed_ = true;
+    if (n < 0) {
+      failed_ = true;
+      error_ = errno;
+    }
     if (n <= 0) return -1;
     at_ += std::uint64_t(n);
     pos_ = 0;
@@ -380,17 +400,21 @@ FileWriter::~FileWriter() { abandon(); }
 
 bool FileWriter::replace(const std::string& link_or_path) {
   abandon();
+  error_ = 0;
   const std::string path = final_target(link_or_path);
-  if (path.empty()) return false;
+  if (path.empty()) return fail_with(ELOOP);
   struct stat st;
   mode_t mode = 0666 & ~current_umask();
   bool existed = stat(path.c_str(), &st) == 0;
   if (existed) {
-    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return false;
+    if (S_ISDIR(st.st_mode)) return fail_with(EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail_with(EINVAL);
+    // As on DOS, a read-only file is not written over, whoever runs the program.
+    if (!(st.st_mode & S_IWUSR)) return fail_with(EACCES);
     mode = st.st_mode & 07777;
   }
   fd_ = make_temp_beside(path, mode, temp_);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail_with(errno);
   // The new file belongs to whoever owned the old one (a run as root must not
   // take a board user's files away from him); only root can do this, and
   // for anyone else the owner is the same already.
@@ -403,8 +427,9 @@ bool FileWriter::replace(const std::string& link_or_path) {
 
 bool FileWriter::create_new(const std::string& beside) {
   abandon();
+  error_ = 0;
   fd_ = make_temp_beside(beside, 0666 & ~current_umask(), temp_);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail_with(errno);
   target_.clear();
   replacing_ = false;
   ok_ = true;
@@ -417,8 +442,11 @@ FileWriter::Publish FileWriter::publish(const std::string& target) {
   if (link(temp_.c_str(), target.c_str()) != 0) {
     if (errno == EEXIST) return Publish::Taken;
     // File systems without hard links (FAT): a rename that refuses to replace.
-    if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
-      return errno == EEXIST ? Publish::Taken : Publish::Failed;
+    if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) return Publish::Taken;
+      error_ = errno;
+      return Publish::Failed;
+    }
     forget_temp(temp_);
     temp_.clear();
   }
@@ -432,9 +460,14 @@ void FileWriter::put(const char* data, std::size_t n) {
   if (pending_.size() >= (1u << 16)) flush();
 }
 
+bool FileWriter::fail_with(int error) {
+  if (error_ == 0) error_ = error;  // the first failure is the reason
+  return false;
+}
+
 bool FileWriter::flush() {
   if (fd_ < 0) return ok_ = false;
-  if (!pending_.empty() && !write_all(fd_, pending_.data(), pending_.size())) ok_ = false;
+  if (!pending_.empty() && !write_all(fd_, pending_.data(), pending_.size())) ok_ = fail_with(errno);
   pending_.clear();
   return ok_;
 }
@@ -454,15 +487,15 @@ void FileWriter::raw(std::string_view s) { put(s.data(), s.size()); }
 
 bool FileWriter::commit() {
   if (fd_ < 0) return false;
-  bool good = flush() && fsync(fd_) == 0;
-  good = (::close(fd_) == 0) && good;
+  bool good = flush() && (fsync(fd_) == 0 || fail_with(errno));
+  good = (::close(fd_) == 0 || fail_with(errno)) && good;
   fd_ = -1;
   if (good && !replacing_) {
     committed_ = true;  // publish() names it
     pending_.clear();
     return true;
   }
-  if (good) good = rename(temp_.c_str(), target_.c_str()) == 0;
+  if (good) good = rename(temp_.c_str(), target_.c_str()) == 0 || fail_with(errno);
   if (!good) {
     drop_temp(temp_);
   } else {
@@ -485,6 +518,21 @@ void FileWriter::abandon() {
   if (!temp_.empty()) drop_temp(temp_);
   temp_.clear();
   pending_.clear();
+}
+
+int replace_error(const std::string& path, bool probe) {
+  if (probe) {
+    FileWriter out;
+    if (out.replace(path)) return 0;
+    return out.error() != 0 ? out.error() : EINVAL;
+  }
+  const Attributes a = attributes(path);
+  if (a.exists && a.directory) return EISDIR;
+  if (a.exists && a.read_only) return EACCES;
+  if (path.find('/') == std::string::npos) return 0;
+  const Attributes dir = attributes(directory_of(path));
+  if (!dir.exists) return ENOENT;
+  return dir.directory ? 0 : ENOTDIR;
 }
 
 // ---------------------------------------------------------------- attributes
@@ -515,9 +563,16 @@ RawFile::~RawFile() { close(); }
 
 bool RawFile::open(const std::string& path, bool for_writing) {
   close();
-  if (for_writing && attributes(path).read_only) return false;
+  error_ = 0;
+  if (for_writing && attributes(path).read_only) {
+    error_ = EACCES;
+    return false;
+  }
   int fd = open_regular(path, for_writing ? O_RDWR : O_RDONLY);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   fd_ = fd;
   return true;
 }
@@ -538,7 +593,10 @@ bool RawFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
   while (fd_ >= 0 && done < n) {
     ssize_t w = pwrite(fd_, static_cast<const char*>(data) + done, n - done, off_t(offset + done));
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
+    if (w <= 0) {
+      error_ = w < 0 ? errno : ENOSPC;
+      return false;
+    }
     done += std::size_t(w);
   }
   return fd_ >= 0;
@@ -547,7 +605,11 @@ bool RawFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
 bool RawFile::close() {
   if (fd_ < 0) return true;
   bool good = fsync(fd_) == 0 || errno == EINVAL || errno == EBADF;
-  good = ::close(fd_) == 0 && good;
+  if (!good) error_ = errno;
+  if (::close(fd_) != 0) {
+    if (good) error_ = errno;
+    good = false;
+  }
   fd_ = -1;
   return good;
 }

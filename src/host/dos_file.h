@@ -12,6 +12,12 @@
 
 namespace host {
 
+// The system's text for an error number that error() below gives ("No such
+// file or directory"); "unknown error" for 0.
+std::string error_text(int error);
+// True for the error of a path whose file or one of whose directories does not exist.
+bool is_not_found(int error);
+
 // Reads a text file in pieces as fgets gives them: a piece ends after its line
 // feed or when it holds `max` characters. Under the rules that take any line
 // end, a piece's line end is always one "\n".
@@ -42,6 +48,10 @@ class TextReader {
   bool read_line(std::string_view& line, std::string& spill, std::size_t max);
   // True when the text ended because the disk failed, not at the end of the file.
   bool failed() const { return failed_; }
+  // Why open() or the reading failed: an error number for error_text().
+  int error() const { return error_; }
+  // The same in words ("Is a directory"); empty when nothing failed.
+  std::string error_text() const;
 
  private:
   int next_byte();  // -1 at the end of the file
@@ -51,6 +61,7 @@ class TextReader {
   bool ended_ = false;
   bool after_cr_ = false;
   bool failed_ = false;
+  int error_ = 0;              // errno of the last failure
   std::uint64_t at_ = 0;       // the file offset of the byte behind the buffer
   std::uint64_t fail_at_ = 0;  // under a ReadFault: where reading fails
   bool faulty_ = false;
@@ -109,12 +120,17 @@ class FileWriter {
   Publish publish(const std::string& target);
   // Removes what was written; the target (for replace()) stays as it was.
   void abandon();
+  // Why replace(), create_new(), a write, commit() or publish() failed: the
+  // first failure's error number, for error_text().
+  int error() const { return error_; }
 
  private:
   void put(const char* data, std::size_t n);
   bool flush();
+  bool fail_with(int error);  // keeps the first reason; false
 
   int fd_ = -1;
+  int error_ = 0;
   bool ok_ = true;
   bool replacing_ = false;
   bool committed_ = false;
@@ -140,7 +156,8 @@ bool name_exists(const std::string& path);
 std::optional<std::string> read_raw(const std::string& path, std::size_t max);
 
 // A regular file opened with open()'s `flags` (a FIFO or a device of that name
-// neither blocks nor opens); -1 when it cannot be opened. The caller closes it.
+// neither blocks nor opens); -1 when it cannot be opened, with errno set
+// (EISDIR for a directory). The caller closes it.
 int open_regular(const std::string& path, int flags);
 // Up to `max` bytes from the file position of `fd`, which is closed then;
 // nothing when `fd` is -1.
@@ -158,9 +175,12 @@ class RawFile {
   std::size_t read_at(std::uint64_t offset, void* data, std::size_t n);
   bool write_at(std::uint64_t offset, const void* data, std::size_t n);
   bool close();  // false when the data could not be flushed to disk
+  // Why open(), write_at() or close() failed, for error_text().
+  int error() const { return error_; }
 
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
 // The programs' own temporary files (written by FileWriter and move_file):
@@ -173,6 +193,11 @@ bool is_temporary_name(std::string_view name);
 // temporary name, nothing else. Gives the number removed. Only safe while no
 // other run can be writing there (with the run lock held).
 int remove_stale_temporaries(const std::string& host_dir);
+
+// 0 when replace() could write a file at `path`, else why not (an error
+// number for error_text()). With `probe` a temporary file is made beside it
+// and removed again, so that an unwritable directory is found as well.
+int replace_error(const std::string& path, bool probe);
 
 // Deletes a file; never a directory nor a read-only file. True when it is gone.
 bool remove_file(const std::string& path);

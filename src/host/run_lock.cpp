@@ -6,6 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
 namespace host {
 
 RunLock::~RunLock() { release(); }
@@ -13,11 +19,16 @@ RunLock::~RunLock() { release(); }
 bool RunLock::acquire(const std::string& host_path) {
   release();
   busy_ = false;
+  error_ = 0;
   // O_NONBLOCK: a FIFO of that name must not hang the run at its start.
   int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error_ = EINVAL;  // a FIFO or a device of that name: no file to lock
     ::close(fd);
     return false;
   }
@@ -26,11 +37,35 @@ bool RunLock::acquire(const std::string& host_path) {
   while (r != 0 && errno == EINTR);
   if (r != 0) {
     busy_ = errno == EWOULDBLOCK;
+    error_ = errno;
     ::close(fd);
     return false;
   }
   fd_ = fd;
   return true;
+}
+
+bool RunLock::acquire_waiting(const std::string& host_path, int seconds,
+                               const std::function<void()>& on_wait) {
+  if (acquire(host_path) || !busy_) return held();
+  on_wait();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (acquire(host_path) || !busy_) return held();
+  }
+  return false;
+}
+
+int lock_wait_seconds() {
+  constexpr int kLongest = 60;
+  const char* v = std::getenv("TARNEL_LOCK_WAIT");
+  if (!v) return kLongest;
+  int n = 0;
+  auto [end, ec] = std::from_chars(v, v + std::strlen(v), n);
+  if (ec != std::errc() || *end != '\0' || n < 0 || n > kLongest) return kLongest;
+  return n;
 }
 
 void RunLock::release() {

@@ -1,6 +1,7 @@
 // One run at a time on a board: an exclusive lock on a lock file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace host {
@@ -20,13 +21,25 @@ class RunLock {
   // missing. False when another process holds it (then busy() is true) or when
   // the file cannot be created or opened (busy() is false). Never waits.
   bool acquire(const std::string& host_path);
+  // The same, but while another process holds the lock it waits for it up to
+  // `seconds`, calling `on_wait` once when the wait begins. False as acquire()
+  // is false; busy() then says that the lock stayed held.
+  bool acquire_waiting(const std::string& host_path, int seconds, const std::function<void()>& on_wait);
   bool held() const { return fd_ >= 0; }
   bool busy() const { return busy_; }
+  // Why the file could not be created or opened, for error_text().
+  int error() const { return error_; }
   void release();
 
  private:
   int fd_ = -1;
   bool busy_ = false;
+  int error_ = 0;
 };
+
+// How long a run waits for a lock another run holds: 60 seconds, so that two
+// jobs started together both run; TARNEL_LOCK_WAIT may give fewer (a test's
+// runs), never more.
+int lock_wait_seconds();
 
 }  // namespace host

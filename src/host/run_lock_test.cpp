@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
 #include "test_support.h"
 
 namespace {
@@ -89,10 +93,69 @@ TEST(RunLock, AFileThatCannotBeALockIsNotBusy) {
   TempDir t;
   make_dirs(t / "dir");
   ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
-  for (const std::string& path : {t / "missing/tarneler.lck", t / "dir", t / "fifo"}) {
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {{t / "missing/tarneler.lck", ENOENT}, {t / "dir", EISDIR}, {t / "fifo", EINVAL}};
+  for (const auto& c : cases) {
     host::RunLock lock;
-    EXPECT_FALSE(lock.acquire(path)) << path;
-    EXPECT_FALSE(lock.busy()) << path;
+    EXPECT_FALSE(lock.acquire(c.path)) << c.path;
+    EXPECT_FALSE(lock.busy()) << c.path;
+    EXPECT_EQ(lock.error(), c.error) << c.path;  // the reason the run's message gives
+  }
+}
+
+TEST(RunLock, WaitsForALockThatIsReleasedAndSaysSoOnce) {
+  TempDir t;
+  const std::string path = t / "tarnel.lck";
+  int waits = 0;
+  host::RunLock free_lock;
+  EXPECT_TRUE(free_lock.acquire_waiting(path, 5, [&] { ++waits; }));
+  EXPECT_EQ(waits, 0);  // a free lock is no wait
+  free_lock.release();
+
+  LockingChild child(path);
+  ASSERT_TRUE(child.locked());
+  std::thread ender([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    child.kill_now();
+  });
+  host::RunLock lock;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(lock.acquire_waiting(path, 20, [&] { ++waits; }));
+  ender.join();
+  EXPECT_EQ(waits, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(RunLock, GivesUpAfterItsTimeWhenTheLockStaysHeld) {
+  TempDir t;
+  const std::string path = t / "tarnel.lck";
+  LockingChild child(path);
+  ASSERT_TRUE(child.locked());
+  int waits = 0;
+  host::RunLock lock;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(lock.acquire_waiting(path, 1, [&] { ++waits; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(lock.busy());
+  EXPECT_EQ(waits, 1);
+  // A file that cannot be a lock is no reason to wait.
+  make_dirs(t / "dir");
+  EXPECT_FALSE(lock.acquire_waiting(t / "dir", 5, [&] { ++waits; }));
+  EXPECT_FALSE(lock.busy());
+  EXPECT_EQ(waits, 1);
+}
+
+TEST(RunLock, TheWaitCanBeShortenedButNotLengthened) {
+  const struct {
+    const char* value;
+    int seconds;
+  } cases[] = {{nullptr, 60}, {"0", 0}, {"5", 5}, {"60", 60}, {"61", 60}, {"-1", 60}, {"5s", 60}, {"x", 60}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    ScopedEnv env("TARNEL_LOCK_WAIT", c.value ? c.value : "");  // empty: unset
+    EXPECT_EQ(host::lock_wait_seconds(), c.seconds);
   }
 }
 

@@ -4,7 +4,9 @@
 #include "common/command_line.h"
 #include "common/config.h"
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
+#include "common/run_locks.h"
 #include "common/system_files.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -23,6 +25,9 @@ void refuse_system_files_as_report(const Config& cfg, const std::string& config_
     fail(format("\n\nOutput-File '%s' is the Config-File\n", shown_path(cfg.OUTfile).c_str()));
   if (auto fd_sys = f_fdsys(); fd_sys && host::same_file(report, host::resolve(*fd_sys)))
     fail(format("\n\nOutput-File '%s' is FD.SYS\n", shown_path(cfg.OUTfile).c_str()));
+  // Replacing the lock file would let a second run take a lock of its own.
+  if (is_report_lock(cfg.OUTfile))
+    fail(format("\n\nOutput-File '%s' is the lock file\n", shown_path(cfg.OUTfile).c_str()));
 }
 
 int finish(int code) { return end_run(Program::Tarnel, "\nprocess complete", code); }
@@ -41,6 +46,7 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   }
   set_quiet(opts.quiet);
   header(Program::Tarnel);
+  for (const std::string& arg : opts.ignored) say(ignored_option_line(arg));
   if (opts.help) {
     show_help_screen(Program::Tarnel, tarnel_help);
     return 0;
@@ -50,6 +56,9 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   readCfg(opts.config_name, Program::Tarnel, cfg);
   if (opts.override) cfg.days = 0x7F;
   refuse_system_files_as_report(cfg, opts.config_name);
+  // Every file line would be passed over as described.
+  if (opts.AREA == 0 && active(cfg.ADOPT).empty())
+    sayf("\nNo AdoptComment in %s - no file can be found undescribed", shown_path(opts.config_name).c_str());
   hidecur();
 
   SystemFiles sys;
@@ -64,23 +73,35 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     sayf("\nRunning in Log-mode - writing all to %s", shown_path(cfg.OUTfile).c_str());
   }
 
-  std::uint64_t found;
+  // Held while the report and the message are written, so that tarneler's
+  // clean-up after an interrupted run never takes this run's temporary files.
+  host::RunLock lock;
+  // No lock file beside it: the report cannot be written there either.
+  if (!take_run_lock(lock, report_lock_path(cfg.OUTfile), "tarnel", shown_path(cfg.OUTfile)))
+    fail(format("\n\nCannot open '%s' Output-File: %s\n", shown_path(cfg.OUTfile).c_str(),
+                failure_reason(cfg.OUTfile, lock.error()).c_str()));
+
+  const std::string list = shown_path(cfg.XLISTfile);
+  Extracted found;
   if (opts.AREA != 0) {
-    sayf("\nSearching for Area %d in %s\n", opts.AREA, shown_path(cfg.XLISTfile).c_str());
+    sayf("\nSearching for Area %d in %s\n", opts.AREA, list.c_str());
     found = search_area(cfg, opts.AREA);
   } else {
-    sayf("\nSearching for undescribe Files in %s\n", shown_path(cfg.XLISTfile).c_str());
+    sayf("\nSearching for undescribe Files in %s\n", list.c_str());
     found = search_xlist(cfg);
   }
   showcur();
+  // Boxes drawn in other bytes, a list converted on its way, another file altogether.
+  if (!found.area_header) sayf("\nNo area header found in %s - is it the list of all files?", list.c_str());
 
-  if (found == 0) {
+  if (found.found == 0) {
     delete_report(cfg);  // an empty report is no report
-    return finish(0);
-  }
-  if (opts.write_msg) {
+  } else if (opts.write_msg) {
     write_message(sys, cfg, time_data());
     if (opts.kill_file) delete_report(cfg);
   }
-  return finish(1);
+  // Also in the quiet log of a cron job, which shows no counters.
+  sayf("\nReported %lu files of %lu areas in %s", static_cast<unsigned long>(found.found),
+       static_cast<unsigned long>(found.areas), list.c_str());
+  return finish(found.found == 0 ? 0 : 1);
 }

@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/counters.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
@@ -18,12 +19,15 @@ class Extraction {
  public:
   explicit Extraction(const Config& cfg) : cfg_(cfg) {
     const std::string list = host::resolve(cfg.XLISTfile), report = host::resolve(cfg.OUTfile);
-    if (!in_.open(list)) fail(format("\n\nCannot open '%s'Input-File\n", shown_path(cfg.XLISTfile).c_str()));
+    if (!in_.open(list))
+      fail(format("\n\nCannot open '%s'Input-File: %s\n", shown_path(cfg.XLISTfile).c_str(),
+                  failure_reason(cfg.XLISTfile, in_.error()).c_str()));
     // The board's file list belongs to the board software: the report must never replace it.
     if (host::same_file(list, report))
       fail(format("\n\nOutput-File '%s' is the Input-File\n", shown_path(cfg.OUTfile).c_str()));
     if (!out_.replace(report))
-      fail(format("\n\nCannot open '%s' Output-File\n", shown_path(cfg.OUTfile).c_str()));
+      fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg.OUTfile).c_str(),
+                  failure_reason(cfg.OUTfile, out_.error()).c_str()));
   }
 
   // The next whole line, however long: a line read in pieces would be judged
@@ -33,6 +37,7 @@ class Extraction {
   bool next(std::string_view& line) {
     if (!in_.read_line(line, spill_, std::string::npos)) return false;
     say_line_count(++lines_);
+    if (!line.empty() && line[0] == list::kBoxMiddle) result_.area_header = true;
     return true;
   }
 
@@ -42,18 +47,25 @@ class Extraction {
     write(middle);
     write(bottom);
     out_.text("\n");
+    box_counted_ = false;
   }
 
   void write_file_line(std::string_view line) {
-    say_found(++found_);
+    say_found(++result_.found);
+    if (!box_counted_) ++result_.areas;
+    box_counted_ = true;
     write(line);
   }
 
-  std::uint64_t finish() {
-    if (in_.failed()) fail(format("\n\nCannot read '%s' Input-File\n", shown_path(cfg_.XLISTfile).c_str()));
+  Extracted finish() {
+    if (in_.failed())
+      fail(format("\n\nCannot read '%s' Input-File: %s\n", shown_path(cfg_.XLISTfile).c_str(),
+                  failure_reason(cfg_.XLISTfile, in_.error()).c_str()));
     in_.close();
-    if (!out_.commit()) fail(format("\n\nCannot write '%s' Output-File\n", shown_path(cfg_.OUTfile).c_str()));
-    return found_;
+    if (!out_.commit())
+      fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg_.OUTfile).c_str(),
+                  failure_reason(cfg_.OUTfile, out_.error()).c_str()));
+    return result_;
   }
 
  private:
@@ -71,12 +83,13 @@ class Extraction {
   host::FileWriter out_;
   std::string spill_;  // a line that cannot be given where it stands in the reader
   std::uint64_t lines_ = 0;
-  std::uint64_t found_ = 0;
+  Extracted result_;
+  bool box_counted_ = true;  // the last box written has a file line below it
 };
 
 }  // namespace
 
-std::uint64_t search_xlist(const Config& cfg) {
+Extracted search_xlist(const Config& cfg) {
   Extraction run(cfg);
   const auto adopt = active(cfg.ADOPT);
   std::string top, middle, bottom;
@@ -101,7 +114,7 @@ std::uint64_t search_xlist(const Config& cfg) {
   return run.finish();
 }
 
-std::uint64_t search_area(const Config& cfg, std::int16_t area) {
+Extracted search_area(const Config& cfg, std::int16_t area) {
   Extraction run(cfg);
   std::string top, middle, bottom;
   std::string_view line;

@@ -6,9 +6,16 @@
 
 #include "common/config.h"
 
+// What an extraction wrote into the report.
+struct Extracted {
+  std::uint64_t found = 0;  // file lines
+  std::uint64_t areas = 0;  // area boxes with at least one of them
+  bool area_header = false; // the list held an area header line at all
+};
+
 // Whole-list extraction: every file line whose description begins with an
-// adopt comment. Gives the number of file lines written (found).
-std::uint64_t search_xlist(const Config& cfg);
+// adopt comment.
+Extracted search_xlist(const Config& cfg);
 
 // Single-area mode: every line of the first area numbered `area`.
-std::uint64_t search_area(const Config& cfg, std::int16_t area);
+Extracted search_area(const Config& cfg, std::int16_t area);

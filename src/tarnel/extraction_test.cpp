@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "board_fixture.h"
 #include "captured_console.h"
 #include "common/fatal.h"
@@ -18,11 +21,11 @@ struct Extract {
   }
   std::uint64_t whole(const std::string& list) {
     write_file(cfg.XLISTfile, dos(list));
-    return search_xlist(cfg);
+    return search_xlist(cfg).found;
   }
   std::uint64_t area(const std::string& list, std::int16_t n) {
     write_file(cfg.XLISTfile, dos(list));
-    return search_area(cfg, n);
+    return search_area(cfg, n).found;
   }
   std::string report() const { return read_file(cfg.OUTfile); }
 };
@@ -138,7 +141,7 @@ TEST(Extraction, FilesThatCannotBeOpened) {
     search_xlist(e.cfg);
     FAIL();
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\n\nCannot open '" + e.cfg.XLISTfile + "'Input-File\n");
+    EXPECT_EQ(f.text, "\n\nCannot open '" + e.cfg.XLISTfile + "'Input-File: " + std::strerror(ENOENT) + "\n");
   }
   EXPECT_FALSE(file_exists(e.cfg.OUTfile));
   write_file(e.cfg.XLISTfile, "x");
@@ -147,8 +150,35 @@ TEST(Extraction, FilesThatCannotBeOpened) {
     search_area(e.cfg, 3);
     FAIL();
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\n\nCannot open '" + e.cfg.OUTfile + "' Output-File\n");
+    // Written, not opened: the report is made beside its place.
+    EXPECT_EQ(f.text, "\n\nCannot write '" + e.cfg.OUTfile + "' Output-File: " + std::strerror(ENOENT) + "\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The areas counted are those with a file line in the report, not every box.
+TEST(SearchXlist, CountsTheAreasOfTheReport) {
+  Extract e;
+  write_file(e.cfg.XLISTfile, dos(box(1, "A") + file_line("A.ZIP", "No desc") + file_line("B.ZIP", "No desc") +
+                                  box(2, "B") + file_line("C.ZIP", "Real") + box(3, "C") +
+                                  file_line("D.ZIP", "No desc")));
+  Extracted x = search_xlist(e.cfg);
+  EXPECT_EQ(x.found, 3u);
+  EXPECT_EQ(x.areas, 2u);
+  EXPECT_TRUE(x.area_header);
+  x = search_area(e.cfg, 2);
+  EXPECT_EQ(x.found, 1u);
+  EXPECT_EQ(x.areas, 1u);
+  x = search_area(e.cfg, 4);
+  EXPECT_EQ(x.found, 0u);
+  EXPECT_EQ(x.areas, 0u);
+  write_file(e.cfg.XLISTfile, dos(file_line("A.ZIP", "No desc")));
+  x = search_xlist(e.cfg);
+  EXPECT_EQ(x.found, 0u);
+  EXPECT_FALSE(x.area_header);
 }
 
 }  // namespace

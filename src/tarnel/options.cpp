@@ -16,26 +16,31 @@ const char* const tarnel_help[] = {
     nullptr,
 };
 
-void mod_system(TarnelOptions& opts, const char* option) {
+// The letters that the options below give a meaning.
+constexpr std::string_view kDosLetters = "?HALO";
+
+bool mod_system(TarnelOptions& opts, const char* option) {
   switch (option[0]) {
     case '?':
-    case 'H': opts.help = true; break;
-    case 'A': opts.AREA = read_number16(option + 1); break;
-    case 'L': opts.write_msg = opts.kill_file = false; break;
-    case 'O': opts.override = true; break;
-    default: break;
+    case 'H': opts.help = true; return true;
+    case 'A': opts.AREA = read_number16(option + 1); return true;
+    case 'L': opts.write_msg = opts.kill_file = false; return true;
+    case 'O': opts.override = true; return true;
+    default: return false;
   }
 }
 
 TarnelOptions read_tarnel_command_line(int argc, char** argv) {
   TarnelOptions opts;
   const std::vector<LongOption> long_options = shared_long_options(opts.long_help, opts.version, opts.quiet);
-  opts.config_name = read_arguments(
+  Arguments args = read_arguments(
       argc, argv,
-      [&](const std::string& option) {
-        mod_system(opts, option.c_str());
-        return !opts.help;
+      [&](const std::string& option, const std::string&) {
+        if (!mod_system(opts, option.c_str())) return DosOption::Unknown;
+        return opts.help ? DosOption::Stop : DosOption::Taken;
       },
-      long_options);
+      long_options, kDosLetters);
+  opts.config_name = std::move(args.config_name);
+  opts.ignored = std::move(args.ignored);
   return opts;
 }

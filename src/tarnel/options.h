@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TarnelOptions {
   bool write_msg = true;   // message mode; -L gives log mode
@@ -14,12 +15,14 @@ struct TarnelOptions {
   bool version = false;    // --version
   bool quiet = false;      // --quiet: no progress counters
   std::string config_name; // "Tarnel.Cfg" unless an argument names another
+  std::vector<std::string> ignored;  // unknown option letters, as typed
 };
 
 // Reads the arguments after the program name. Stops at a help letter.
 TarnelOptions read_tarnel_command_line(int argc, char** argv);
 
-// One option, without its lead-in character, already upper-cased.
-void mod_system(TarnelOptions& opts, const char* option);
+// One option, without its lead-in character, already upper-cased. False for
+// a letter that names no option.
+bool mod_system(TarnelOptions& opts, const char* option);
 
 extern const char* const tarnel_help[];

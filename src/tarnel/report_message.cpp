@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/msg_header.h"
 #include "common/text.h"
@@ -79,13 +80,20 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   // The message is written under a temporary name and appears whole under its
   // number, so that the mailer never sends half of it.
   host::FileWriter msg;
-  if (!msg.create_new(host::resolve(path))) fail("\nError opening File\n\n");
+  const std::string shown = shown_path(path);
+  auto failure = [&](const char* what, int error) {
+    return format("\n%s %s: %s\n\n", what, shown.c_str(), failure_reason(path, error).c_str());
+  };
+  // The netmail directory missing or not writable, a drive without its TARNEL_DRIVE_ variable.
+  if (!msg.create_new(host::resolve(path))) fail(failure("Error opening File", msg.error()));
   sayf("\nWriting message %d", n);
   msg_header h = report_header(sys, now);
   msg.raw(h.raw());
 
   host::TextReader report;
-  if (!report.open(host::resolve(cfg.OUTfile))) fail(format("\n\nCannot open '%s' Report-File\n", shown_path(cfg.OUTfile).c_str()));
+  if (!report.open(host::resolve(cfg.OUTfile)))
+    fail(format("\n\nCannot open '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),
+                failure_reason(cfg.OUTfile, report.error()).c_str()));
   const Address& a = sys.ADR;
   if (a.point != 0) {
     msg.text(format("\x01TOPT %d\n", a.point));
@@ -102,13 +110,15 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
     std::replace(piece.begin(), piece.end(), '\0', ' ');
     msg.text(piece);
   }
-  if (report.failed()) fail(format("\n\nCannot read '%s' Report-File\n", shown_path(cfg.OUTfile).c_str()));
-  if (!msg.commit()) fail(format("\nError writing '%s'\n\n", path.c_str()));
+  if (report.failed())
+    fail(format("\n\nCannot read '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),
+                failure_reason(cfg.OUTfile, report.error()).c_str()));
+  if (!msg.commit()) fail(failure("Error writing", msg.error()));
 
   for (;;) {
     switch (msg.publish(host::resolve(path))) {
       case host::FileWriter::Publish::Done: return n;
-      case host::FileWriter::Publish::Failed: fail(format("\nError writing '%s'\n\n", path.c_str()));
+      case host::FileWriter::Publish::Failed: fail(failure("Error writing", msg.error()));
       case host::FileWriter::Publish::Taken:
         // Another program took the number meanwhile: never overwrite its message.
         path = message_path(++n);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "captured_console.h"
 #include "common/fatal.h"
 #include "common/msg_header.h"
@@ -160,12 +163,18 @@ TEST(WriteMessage, FailuresLeaveNoPartialMessage) {
     EXPECT_NE(f.text.find("No free message number"), std::string::npos);
   }
   Netmail n;
-  n.sys.NETMAILpath = n.t.path() + "\\MISSING\\";
-  try {
-    write_message(n.sys, n.cfg, 1);
-    FAIL();
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\nError opening File\n\n");
+  {
+    // The netmail directory missing, or a drive without its variable: the
+    // message names the file, the reason and where it was looked for.
+    ScopedEnv drive("TARNEL_DRIVE_C", n.t.path());
+    n.sys.NETMAILpath = "C:\\MISSING\\";
+    try {
+      write_message(n.sys, n.cfg, 1);
+      FAIL();
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\nError opening File C:\\Missing\\1.Msg: " + std::string(std::strerror(ENOENT)) +
+                            " - looked for at " + n.t.path() + "/MISSING/1.MSG\n\n");
+    }
   }
   Netmail r;
   remove((r.t / "Undesc.Txt").c_str());

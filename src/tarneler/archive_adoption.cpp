@@ -32,8 +32,10 @@ void say_unread(DizOutcome outcome, const std::string& path, int area) {
       say("\nCannot read ARJ archives - install arj");
       say("\n");
       break;
-    case DizOutcome::Found:
-    case DizOutcome::None: break;
+    case DizOutcome::None:
+      sayf("\nFile %s of area %d holds no FILE_ID.DIZ or DESC.SDI\n", file.c_str(), area);
+      break;
+    case DizOutcome::Found: break;
   }
 }
 

@@ -103,6 +103,24 @@ TEST_F(ArchiveRun, TheArchivesFirstThenTheListsForWhatIsLeft) {
   EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Notes.Txt of area 1 is not an archive")) << out;
 }
 
+// What was typed since the report stays; with nothing else to write, exit code 0.
+TEST_F(ArchiveRun, DescriptionsTypedSinceTheReportStay) {
+  ScopedEnv path("PATH", "/nonexistent");
+  const std::string typed = dos("GAME.ZIP     Typed by the sysop\n"
+                                "TOOL.ZIP     No description\n"
+                                "NOTES.TXT    No description\n"
+                                "DISKED.ARJ   No description\n"
+                                "KEEP.ZIP     A description of its own\n");
+  tree.put("AREA1/FILES.BBS", typed);
+  tree.put("AREA2/FILES.BBS", dos("TEXT.ZIP     No description\n"));
+  // An ARJ that only the arj program could read: nothing else to adopt.
+  tree.put("AREA1/DISKED.ARJ", read_file(std::string(TEST_DATA_DIR) + "/ARJ_M7.ARJ"));
+  ASSERT_EQ(run_mode(), 0) << out;
+  EXPECT_TRUE(holds(out, "\nArea 1 GAME.ZIP: described since the report - left as it is")) << out;
+  EXPECT_FALSE(holds(out, "Saving")) << out;
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), typed);
+}
+
 TEST_F(ArchiveRun, AloneWithoutTheArjProgram) {
   ScopedEnv path("PATH", "/nonexistent");
   run.cfg.DIZwidth = 20;

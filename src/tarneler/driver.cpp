@@ -7,7 +7,9 @@
 #include "common/banner.h"
 #include "common/command_line.h"
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
+#include "common/run_locks.h"
 #include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
@@ -23,6 +25,7 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   }
   set_quiet(run.opts.quiet);
   header(Program::Tarneler);
+  for (const std::string& arg : run.opts.ignored) say(ignored_option_line(arg));
   if (run.opts.help) {
     show_help_screen(Program::Tarneler, tarneler_help);
     return false;
@@ -62,13 +65,20 @@ std::vector<std::string> board_directories(const TarnelerRun& run) {
 
 // One run at a time: the lock is held until the program ends.
 void lock_the_board(const TarnelerRun& run, host::RunLock& lock) {
-  const std::string path = lock_path(run.sys.NETMAILpath), shown = shown_path(path);
-  if (lock.acquire(host::resolve(path))) return;
-  if (lock.busy()) fail(format("\nAnother tarneler is working on %s - try later", run.sys.NETMAILpath.c_str()));
-  fail(format("\nCannot open the lock file %s", shown.c_str()));
+  const std::string path = lock_path(run.sys.NETMAILpath);
+  if (!take_run_lock(lock, path, "tarneler", run.sys.NETMAILpath))
+    fail(format("\nCannot open the lock file %s: %s\n", shown_path(path).c_str(),
+                failure_reason(path, lock.error()).c_str()));
 }
 
 void remove_stale_temporaries(const TarnelerRun& run) {
+  // tarnel writes its report and its message under the report's lock: a
+  // temporary file found while it is held is that run's, not a stale one.
+  // Without a report file there is no tarnel to wait for; a lock file that
+  // cannot be made means a directory tarnel cannot write into either.
+  host::RunLock report;
+  if (!run.cfg.OUTfile.empty())
+    take_run_lock(report, report_lock_path(fancy(run.cfg.OUTfile)), "tarnel", shown_path(run.cfg.OUTfile));
   for (const std::string& dir : board_directories(run)) {
     int removed = host::remove_stale_temporaries(dir);
     if (removed > 0) sayf("\nRemoved %d temporary files of an interrupted run from %s", removed, shown(dir).c_str());
@@ -94,7 +104,7 @@ int run_started_tarneler(TarnelerRun& run) {
     lock_the_board(run, lock);
     remove_stale_temporaries(run);
   }
-  finish_interrupted_work(run.journal, run.opts.dry_run);
+  run.finished = finish_interrupted_work(run.journal, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks});
   // --archives reads the report as foreign list mode does, and goes before the lists when -F is given too.
   return run.opts.fromlist || run.opts.archives ? run_foreign_list_mode(run) : run_message_mode(run);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ struct file_entry {
   std::string name;           // the file's name, no directory
   std::string area_name;      // the area's name from a reply's area box
   std::string description;    // the description to write, kept in full
+  // -F and --archives: the description the report shows for the file. Its
+  // line is replaced only while it still holds that one.
+  std::optional<std::string> reported;
 };
 
 // The work list, in creation order; the list owns its entries.

@@ -15,6 +15,12 @@ std::optional<std::string> area_file_path(const AreaTable& areas, int area, std:
   return shown_path(path);
 }
 
+std::string directory_of(const std::string& area_path) {
+  // A host directory ends at its last '/', a DOS one at its last '\'.
+  std::size_t sep = area_path.find_last_of(area_path.starts_with('/') ? '/' : '\\');
+  return sep == std::string::npos ? std::string() : area_path.substr(0, sep + 1);
+}
+
 bool is_files_bbs_name(std::string_view name) { return equal_ignoring_case(name, "FILES.BBS"); }
 
 bool is_own_path(const std::string& shown_source, const std::string& shown_target, const std::string& from,

@@ -16,6 +16,11 @@
 // such an area must never stand for the root of the drive.
 std::optional<std::string> area_file_path(const AreaTable& areas, int area, std::string_view name);
 
+// The directory part of such a path, with its separator (C:\Files\ or
+// /srv/bbs/files/), in which the file is looked up: never the working
+// directory.
+std::string directory_of(const std::string& area_path);
+
 // True for the name of the areas' description file, which the rewriting of
 // files.bbs replaces itself: moving it would overwrite the target area's
 // descriptions, so no reply may move or delete it.

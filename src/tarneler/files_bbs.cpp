@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -80,18 +81,58 @@ std::string described(std::string_view old_line, std::string_view name, std::str
   return counter + (blanks.empty() ? std::string(" ") : std::string(blanks)) + std::string(description);
 }
 
+namespace {
+
+// The words of a text, one blank between them.
+std::string folded_blanks(std::string_view text) {
+  std::string out;
+  for (std::string_view rest = skip(text); !rest.empty(); rest = skip(rest)) {
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t' && rest[end] != '\n') ++end;
+    if (end == 0) break;  // a line feed
+    if (!out.empty()) out += ' ';
+    out += rest.substr(0, end);
+    rest.remove_prefix(end);
+  }
+  return out;
+}
+
+// A description shorter than this is never taken for the cut beginning of a longer one.
+constexpr std::size_t kShortestCut = 40;
+
+}  // namespace
+
+bool still_as_reported(std::string_view line, std::string_view name, std::string_view reported) {
+  std::string_view now = description_part(line, name);
+  if (now.starts_with('[')) now = list::description_behind_counter(now);
+  const std::string is = folded_blanks(now), was = folded_blanks(reported);
+  if (is == was) return true;
+  return was.size() >= kShortestCut && is.starts_with(was) && is[was.size()] == ' ';
+}
+
 // ---------------------------------------------------------------- LineList
 
-bool LineList::read_host_file(const std::string& host_path) {
+bool ContinuationRule::continues(std::string_view line) const {
+  if (line.empty() || (line.front() != ' ' && line.front() != '\t')) return false;
+  if (marks.empty()) return true;
+  std::string_view rest = skip(line);
+  return !rest.empty() && marks.find(rest.front()) != std::string::npos;
+}
+
+bool LineList::read_host_file(const std::string& host_path, ReadFailure* why) {
   free_memory();
   host::TextReader in;
-  if (!in.open(host_path, host::TextReader::Rules::Lines)) return false;
+  if (!in.open(host_path, host::TextReader::Rules::Lines)) {
+    if (why) *why = ReadFailure{in.error()};
+    return false;
+  }
   // Whole lines, so that the middle of a long line never passes for a name.
   std::string line;
   while (in.read_piece(line, std::string::npos)) store(line);
   // A read error taken for the end would write back a file cut short.
   if (in.failed()) {
     free_memory();
+    if (why) *why = ReadFailure{in.error()};
     return false;
   }
   return true;
@@ -99,9 +140,12 @@ bool LineList::read_host_file(const std::string& host_path) {
 
 void LineList::write_host_file(const std::string& host_path, const std::string& shown) const {
   host::FileWriter out;
-  if (!out.replace(host_path)) fail(format("\ncannot open %s", shown.c_str()));
+  auto cannot_write = [&] {
+    fail(format("\ncannot write %s: %s\n", shown.c_str(), failure_reason(shown, out.error()).c_str()));
+  };
+  if (!out.replace(host_path)) cannot_write();
   for (const bbs_line& line : lines_) out.text(line.text);
-  if (!out.commit()) fail(format("\ncannot write %s", shown.c_str()));
+  if (!out.commit()) cannot_write();
 }
 
 void LineList::store(std::string text) {
@@ -128,12 +172,40 @@ std::vector<LineList::Lines::iterator> LineList::matching(std::string_view name,
   return found;
 }
 
-std::optional<std::string> LineList::change_line(std::string_view name, std::string_view description,
-                                                 bool same_spelling) {
+LineList::Lines::iterator LineList::entry_end(Lines::iterator line) {
+  for (++line; line != lines_.end() && rule_.continues(line->text); ++line) {
+  }
+  return line;
+}
+
+void LineList::drop_continuation(Lines::iterator line) {
+  auto end = entry_end(line);
+  if (arrivals_ && *arrivals_ != lines_.end())
+    for (auto l = std::next(line); l != end; ++l)
+      if (l == *arrivals_) arrivals_ = end;
+  lines_.erase(std::next(line), end);
+}
+
+void LineList::index_line(Lines::iterator line) {
+  std::string key = folded_word(line->text);
+  if (key.empty()) return;
+  auto& lines = index_[std::move(key)];
+  // The index keeps file order; a line put in front of others of its name is rare.
+  lines.push_back(line);
+  if (lines.size() > 1) reindex();
+}
+
+std::optional<LineList::Entry> LineList::change_line(std::string_view name, std::string_view description,
+                                                     bool same_spelling) {
   std::vector<Lines::iterator> found = matching(name, same_spelling);
   if (found.empty()) return std::nullopt;
-  std::optional<std::string> first = found.front()->text;
-  for (auto line : found) line->text = files_bbs_line(name, described(line->text, name, description));
+  Entry first;
+  for (auto line = found.front(), end = entry_end(line); line != end; ++line) first.push_back(line->text);
+  // The sysop typed the new description whole: the old one's further lines go.
+  for (auto line : found) {
+    line->text = files_bbs_line(name, described(line->text, name, description));
+    drop_continuation(line);
+  }
   // A name the index cannot answer for: the written lines may begin with another name.
   if (!indexable(name)) reindex();
   return first;
@@ -146,30 +218,47 @@ const bbs_line* LineList::find(std::string_view name, bool same_spelling) {
   return &first;
 }
 
-std::optional<std::string> LineList::delete_orphan(std::string_view name, bool same_spelling) {
+std::optional<LineList::Entry> LineList::delete_orphan(std::string_view name, bool same_spelling) {
   std::vector<Lines::iterator> found = matching(name, same_spelling);
   if (found.empty()) return std::nullopt;
   auto line = found.front();
-  std::string text = std::move(line->text);
-  std::string key = folded_word(text);
+  auto end = entry_end(line);
+  Entry entry;
+  for (auto l = line; l != end; ++l) entry.push_back(std::move(l->text));
+  std::string key = folded_word(entry.front());
   auto at = index_.find(key);
   if (at != index_.end()) {
     std::erase(at->second, line);
     if (at->second.empty()) index_.erase(at);
   }
-  lines_.erase(line);
-  return text;
+  if (arrivals_)
+    for (auto l = line; l != end; ++l)
+      if (l == *arrivals_) arrivals_ = end;
+  lines_.erase(line, end);
+  return entry;
 }
 
-void LineList::put_arrival(std::string_view name, std::string_view description) {
+void LineList::put_arrival(std::string_view name, const Entry& arriving) {
+  if (arriving.empty()) return;
+  Entry entry = arriving;
+  // An entry taken from the end of its old list may lack its line feed.
+  if (!entry.back().ends_with('\n')) entry.back() += '\n';
   std::vector<Lines::iterator> found = matching(name, false);
   if (!found.empty()) {
-    found.front()->text = files_bbs_line(name, description);
+    auto line = found.front();
+    line->text = entry.front();
+    drop_continuation(line);
+    const auto after = std::next(line);
+    for (auto text = std::next(entry.begin()); text != entry.end(); ++text) lines_.insert(after, bbs_line{*text});
     if (!indexable(name)) reindex();
     return;
   }
   end_last_line();
-  add_files_bbs_line(name, description);
+  const auto at = arrivals_ ? *arrivals_ : lines_.end();
+  auto first = at;
+  for (auto text = entry.rbegin(); text != entry.rend(); ++text) first = lines_.insert(first, bbs_line{*text});
+  arrivals_ = first;
+  index_line(first);
 }
 
 void LineList::end_last_line() {
@@ -179,6 +268,7 @@ void LineList::end_last_line() {
 void LineList::free_memory() {
   index_.clear();
   lines_.clear();
+  arrivals_.reset();
 }
 
 bool LineList::same_lines(const LineList& other) const {
@@ -203,5 +293,15 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
   plan.what = how.what;
   plan.reply = how.reply;
   plan.kill_reply = how.kill_reply;
-  return carry_out(plan, how.journal, how.dry_run, false);
+  // Its answers for that area would be lost: a later run, with the
+  // configuration mended, applies it again and finds the rest done.
+  const bool keep_reply = plan.area_without_directory && !plan.reply.empty();
+  if (keep_reply) {
+    plan.reply.clear();
+    plan.kill_reply = false;
+  }
+  plan.continuation = how.continuation;
+  std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
+  if (keep_reply) sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
+  return written;
 }

@@ -40,17 +40,55 @@ std::string described(std::string_view old_line, std::string_view name, std::str
 // without the line feed.
 std::string_view description_part(std::string_view line, std::string_view name);
 
+// True when the file's line in files.bbs still shows the description that a
+// report (made from the board's list) shows for it: the same words behind
+// any download counter, however the blanks run. A list that cut a long
+// description at its width shows its beginning, up to a blank.
+bool still_as_reported(std::string_view line, std::string_view name, std::string_view reported);
+
+// Which lines continue the description of the file above them. A file's
+// entry is its line and the continuation lines directly below it (or below
+// another continuation line): a line that begins with a blank or a tab. With
+// marks (ContinuationMarks |+) only such a line whose first character other
+// than a blank is one of the marks continues; other blank-led lines are the
+// board's comment lines and belong to no file.
+struct ContinuationRule {
+  std::string marks;  // empty: every blank-led line continues
+  bool continues(std::string_view line) const;
+};
+
 // The lines of one files.bbs in file order, indexed by the name each line
 // begins with, so that an entry finds its lines without a walk of the file.
 // With `same_spelling` a line matches only when the name is spelled exactly
 // so in it: the area holds files whose names differ only in case.
+// Every change acts on a file's whole entry (see ContinuationRule).
 class LineList {
  public:
   using Lines = std::list<bbs_line>;
+  using Entry = std::vector<std::string>;  // a file's line, then its continuation lines
+
+  explicit LineList(ContinuationRule rule = {}) : rule_(std::move(rule)) {}
+  // The index points into its own list: a copy indexes its lines anew.
+  LineList(const LineList& other) : rule_(other.rule_), lines_(other.lines_) { reindex(); }
+  LineList& operator=(const LineList& other) {
+    if (this != &other) {
+      rule_ = other.rule_;
+      lines_ = other.lines_;
+      arrivals_.reset();
+      reindex();
+    }
+    return *this;
+  }
+  LineList(LineList&&) = default;
+  LineList& operator=(LineList&&) = default;
 
   // Reads the file (a bare CR ends a line as LF and CR LF do); false when it
-  // cannot be opened or read.
-  bool read_host_file(const std::string& host_path);
+  // cannot be opened or read, and then `why` (when given) holds the system's
+  // error number.
+  struct ReadFailure {
+    int error = 0;
+  };
+  bool read_host_file(const std::string& host_path, ReadFailure* why = nullptr);
   // Replaces the file whole with the lines, in DOS text; the old file stays
   // as it was when anything fails, and the run ends with the message, which
   // names the file as `shown`.
@@ -58,17 +96,20 @@ class LineList {
 
   void store(std::string text);  // appends a line as it is
   void add_files_bbs_line(std::string_view name, std::string_view description);
-  // Replaces every line that matches the name, each keeping its download
-  // counter; adds nothing when none does. Gives the first such line as it was.
-  std::optional<std::string> change_line(std::string_view name, std::string_view description,
+  // Replaces the entry of every line that matches the name by one line, which
+  // keeps the download counter of the old one; adds nothing when none does.
+  // Gives the first such entry as it was.
+  std::optional<Entry> change_line(std::string_view name, std::string_view description,
                                          bool same_spelling = false);
   // The first line that matches the name, or nothing.
   const bbs_line* find(std::string_view name, bool same_spelling = false);
-  // Removes the first line that matches the name, if any, and gives it.
-  std::optional<std::string> delete_orphan(std::string_view name, bool same_spelling = false);
-  // The line of a file that arrives: in place of the first line of its name
-  // (a line without its file), else at the end.
-  void put_arrival(std::string_view name, std::string_view description);
+  // Removes the entry of the first line that matches the name, if any, and gives it.
+  std::optional<Entry> delete_orphan(std::string_view name, bool same_spelling = false);
+  // The entry of a file that arrives: in place of the entry of the first line
+  // of its name (a line without its file), else at the end, in front of the
+  // files that arrived before it in this list, so that the file moved last
+  // stands first.
+  void put_arrival(std::string_view name, const Entry& entry);
   // Gives the last line its line feed when the file ended without one.
   void end_last_line();
   void free_memory();
@@ -80,9 +121,16 @@ class LineList {
   using Index = std::unordered_map<std::string, std::vector<Lines::iterator>>;
   void reindex();
   std::vector<Lines::iterator> matching(std::string_view name, bool same_spelling);
+  // The line after the entry that begins at `line`.
+  Lines::iterator entry_end(Lines::iterator line);
+  // Removes the continuation lines below `line` (they carry no name: the index keeps).
+  void drop_continuation(Lines::iterator line);
+  void index_line(Lines::iterator line);
 
+  ContinuationRule rule_;
   Lines lines_;
   Index index_;  // folded leading name -> its lines in file order
+  std::optional<Lines::iterator> arrivals_;  // the first line of the latest arrival at the end
 };
 
 // How a work list is applied to the board. Each work list is one unit: it is
@@ -98,6 +146,7 @@ struct ApplyContext {
   std::string reply;        // host path of the reply marked received when all is done; empty: none
   bool kill_reply = false;  // -K: the reply is deleted after it is marked
   bool dry_run = false;     // show the plan and change nothing
+  ContinuationRule continuation;  // how the areas' files.bbs write a description's further lines
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose

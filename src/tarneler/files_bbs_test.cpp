@@ -1,6 +1,9 @@
 #include "tarneler/files_bbs.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -89,7 +92,7 @@ class FilesBbs : public ::testing::Test {
     tree.area(7, "D:\\AREA7", "AREA7");
   }
 
-  ApplyContext how() const { return ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the test", "", false, false}; }
+  ApplyContext how() const { return ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the test", "", false, false, {}}; }
 
   // Applies the work list and gives the console output.
   std::string apply(const EntryList& work) {
@@ -114,9 +117,12 @@ TEST_F(FilesBbs, NewDescriptionsReplaceTheirLines) {
   std::string out = apply({describe(1, "FOO.ZIP", "New text"), describe(1, "BAR.ZIP", "Both lines"),
                            describe(1, "PROG.C", "Not the line of PROG.COM"), describe(1, "README", long_text),
                            describe(1, "NONE.ZIP", "No line, nothing added")});
-  // One line for each change, with the old and the new description.
+  // One line for each change, with the old and the new description; a file
+  // that neither is there nor has a line is named.
   EXPECT_EQ(out,
             "\nReading D:\\Area1\\Files.Bbs"
+            "\nFile 'PROG.C' is not in area 1 - no line written\nFile 'README' is not in area 1 - no line written"
+            "\nFile 'NONE.ZIP' is not in area 1 - no line written"
             "\nArea 1 FOO.ZIP: 06-01-95 Old text -> New text\nArea 1 BAR.ZIP: Placeholder -> Both lines"
             "\nSaving D:\\Area1\\Files.Bbs back to disk\n");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("FOO.ZIP      New text\n"
@@ -290,14 +296,19 @@ TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged
     EXPECT_FALSE(tree.has("TARNELER.JNL"));
   };
   // A source area without its files.bbs.
-  fails_with({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")}, "\ncannot open D:\\Area2\\Files.Bbs");
+  // It names where it was looked for: a drive's variable may be missing.
+  fails_with({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")},
+             "\ncannot open D:\\Area2\\Files.Bbs: " + std::string(std::strerror(ENOENT)) + " - looked for at " +
+                 tree.host("AREA2") + "/Files.Bbs\n");
   // A target whose files.bbs is something else than a file.
   make_dirs(tree.host("AREA7/FILES.BBS"));
-  fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")}, "\ncannot open D:\\Area7\\Files.Bbs");
+  fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")},
+             "\ncannot read D:\\Area7\\Files.Bbs: " + std::string(std::strerror(EISDIR)) + "\n");
   std::filesystem::remove(tree.host("AREA7/FILES.BBS"));
-  // A read-only files.bbs: refused although a rename could replace it.
+  // A read-only files.bbs: refused although a rename could replace it. It
+  // can be read: it is its writing that fails.
   tree.read_only("AREA1/FILES.BBS");
-  fails_with({move(1, 7, "GAME.ZIP")}, "\ncannot open D:\\Area1\\Files.Bbs");
+  fails_with({move(1, 7, "GAME.ZIP")}, "\ncannot write D:\\Area1\\Files.Bbs: " + std::string(std::strerror(EACCES)) + "\n");
   EXPECT_FALSE(tree.has("AREA7/GAME.ZIP"));
 }
 
@@ -322,7 +333,7 @@ TEST_F(FilesBbs, FullDiskBeforeTheJournalChangesNothing) {
       },
       4096);
   ASSERT_EQ(child.code, 0);
-  EXPECT_EQ(child.text, "\nCannot write the journal D:\\Tarneler.Jnl");
+  EXPECT_EQ(child.text, "\nCannot write the journal D:\\Tarneler.Jnl: " + std::string(std::strerror(EFBIG)) + "\n");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
   EXPECT_EQ(names_in(tree.host("AREA1")), std::set<std::string>{"FILES.BBS"});
   EXPECT_EQ(names_in(tree.root()), (std::set<std::string>{"AREA1", "AREA2", "AREA7"}));
@@ -349,9 +360,9 @@ TEST_F(FilesBbs, MovedLinesGoToTheEndOfTheirTargetAreas) {
             "\nSaving D:\\Area1\\Files.Bbs back to disk\n"
             "\nSaving D:\\Area2\\Files.Bbs back to disk\n");
   EXPECT_EQ(tree.get("AREA7/FILES.BBS"), "");
-  // In file order behind a last line that had no line end.
+  // Behind a last line that had no line end, the file moved last first.
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
-            dos("OLD.ZIP    here\nLAST.ZIP   without line end\nONE.ZIP      " + long_text + "\nTWO.ZIP      \n"));
+            dos("OLD.ZIP    here\nLAST.ZIP   without line end\nTWO.ZIP      \nONE.ZIP      " + long_text + "\n"));
   // The counter goes with the file; the line of a file that was not there takes the arrival.
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("ORPHAN.ZIP   [3] found\nFIRST.ZIP    [7]  moved\n"));
 }

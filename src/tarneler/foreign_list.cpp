@@ -5,6 +5,7 @@
 #include "common/banner.h"
 #include "common/console.h"
 #include "common/counters.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
@@ -21,8 +22,8 @@ namespace {
 
 // The longest name an entry can hold: an MS-DOS 8.3 name.
 constexpr std::size_t kMaxName = 12;
-constexpr std::size_t kReportPiece = 254;
-constexpr std::size_t kForeignPiece = 99;
+// Whole lines: the tail of a long line must never pass for a file line.
+constexpr std::size_t kWholeLines = std::string::npos;
 
 // Lines that are never file lines of a foreign list, by their first byte.
 bool passed_over(char first) {
@@ -41,7 +42,36 @@ bool passed_over(char first) {
   }
 }
 
-int finish(std::string_view last_message, int code) { return end_run(Program::Tarneler, last_message, code); }
+constexpr char kEsc = 0x1B;
+constexpr char kBel = 0x07;
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// The length of the ESC sequence at the start of `text` (which begins with
+// ESC): a CSI "ESC [ parameters final", an OSC "ESC ] ... BEL or ESC \", or
+// "ESC intermediates final"; a sequence cut off by the line's end runs to it.
+std::size_t escape_length(std::string_view text) {
+  std::size_t i = 1;
+  if (i < text.size() && text[i] == '[') {
+    for (++i; i < text.size(); ++i)
+      if (text[i] >= 0x40 && text[i] <= 0x7E) return i + 1;
+    return text.size();
+  }
+  if (i < text.size() && text[i] == ']') {
+    for (++i; i < text.size(); ++i) {
+      if (text[i] == kBel) return i + 1;
+      if (text[i] == kEsc && i + 1 < text.size() && text[i + 1] == '\\') return i + 2;
+    }
+    return text.size();
+  }
+  while (i < text.size() && text[i] >= 0x20 && text[i] <= 0x2F) ++i;  // intermediates
+  return i < text.size() && text[i] >= 0x30 && text[i] <= 0x7E ? i + 1 : i;
+}
+
+// Exit code 1 says exactly that a files.bbs was written (in a dry run: would be).
+int finish(std::string_view last_message, std::size_t written) {
+  return end_run(Program::Tarneler, last_message, written > 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -68,13 +98,14 @@ void delete_nonsens(EntryList& work) {
 std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
-  if (!in.open(host::resolve(path))) fail(format("\nCannot open '%s' Input-File\n", path.c_str()));
+  if (!in.open(host::resolve(path)))
+    fail(format("\nCannot open '%s' Input-File: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
   say("\n");
 
   std::int16_t area = 0;
   std::uint64_t lines = 0, found = 0;
   std::string line;
-  while (in.read_piece(line, kReportPiece)) {
+  while (in.read_piece(line, kWholeLines)) {
     say_line_count(++lines);
     switch (line[0]) {
       case ' ':
@@ -91,6 +122,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
     file_entry entry;
     entry.area = area;
     entry.name = copy_filename(line);
+    entry.reported = std::string(list::description_of(line));
     // Neither can name a file of the board: a separator or text line, a file
     // line outside any area. Without an entry they cannot take a description.
     if (entry.name.size() > kMaxName) {
@@ -109,39 +141,64 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
     }
   }
   // A report read only in part would leave files out without a word.
-  if (in.failed()) fail(format("\nCannot read '%s' Input-File\n", path.c_str()));
+  if (in.failed())
+    fail(format("\nCannot read '%s' Input-File: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
   in.close();
   return found;
 }
 
+std::string foreign_description(std::string_view description) {
+  std::string clean;
+  clean.reserve(description.size());
+  for (std::size_t i = 0; i < description.size();) {
+    const char c = description[i];
+    if (c == kEsc) {
+      i += escape_length(description.substr(i));
+      continue;
+    }
+    if (c == '\t') clean += ' ';
+    else if (!is_control(c)) clean += c;
+    ++i;
+  }
+  return clean;
+}
+
 std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
-                               EntryList& work, std::uint64_t found) {
+                               EntryList& work, std::uint64_t found, std::size_t* opened) {
   WorkIndex index(work, search.noext);
   std::uint64_t adopted = 0, lines = 0;
+  if (opened) *opened = 0;
+  std::string clean;
   host::TextReader in;
   std::string spill;  // a line that cannot be given where it stands in the reader
   std::string_view line;
   for (std::string_view name : lists) {
     const std::string path = shown_path(name);
     if (!in.open(host::resolve(path))) {
-      sayf("\nCannot open %s", path.c_str());
+      sayf("\nCannot open %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
       say("\nTrying next if available");
       continue;
     }
+    if (opened) ++*opened;
     sayf("\nSearching in list %s\n", path.c_str());
-    while (in.read_line(line, spill, kForeignPiece)) {
+    while (in.read_line(line, spill, kWholeLines)) {
       say_line_count(++lines);
       if (passed_over(line[0])) continue;
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
       file_entry* entry = index.match(line);
       if (!entry) continue;
       std::string_view description = list::description_of(line);
+      // Another system's bytes would reach every caller's screen.
+      if (std::any_of(description.begin(), description.end(), is_control)) {
+        clean = foreign_description(description);
+        description = clean;
+      }
       if (!is_really_describe(description, search.adopt)) continue;
       entry->description = description;
       entry->found = true;
       say_found(++adopted);
     }
-    if (in.failed()) sayf("\nCannot read all of %s", path.c_str());
+    if (in.failed()) sayf("\nCannot read all of %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
     in.close();
     if (adopted >= found) break;
   }
@@ -151,7 +208,12 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
 std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
                                                EntryList& work, std::uint64_t found, std::uint64_t adopted,
                                                const AreaTable& areas, const ApplyContext& how) {
-  if (!lists.empty() && adopted < found) adopted += adopt_from_lists(lists, search, work, found - adopted);
+  if (!lists.empty() && adopted < found) {
+    std::size_t opened = 0;
+    adopted += adopt_from_lists(lists, search, work, found - adopted, &opened);
+    // A mistyped or unmounted path for every list is a failure, not an empty search.
+    if (opened == 0) fail("\nNothing found in List(s) - no list could be opened\n");
+  }
   if (adopted == 0) return std::nullopt;
   delete_nonsens(work);
   return process_files_bbs(work, areas, how);
@@ -170,16 +232,16 @@ int run_foreign_list_mode(TarnelerRun& run) {
   sayf("\nReading %s", report.c_str());
   const std::uint64_t found = search_tarnel_list(report, work);
   if (found == 0)
-    return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), 0);
+    return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
   std::uint64_t adopted = 0;
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
                                   ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj")});
   const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
-  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run};
+  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}};
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
-  if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", 0);
-  // Code 1 tells the batch file that files.bbs changed; areas without a directory change nothing.
-  return finish("\nprocess complete\n", *written > 0 ? 1 : 0);
+  if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
+  // Areas without a directory and entries described since the report change nothing.
+  return finish("\nprocess complete\n", *written + run.finished);
 }

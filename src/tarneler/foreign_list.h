@@ -27,15 +27,21 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work);
 
 // Searches the lists in order and adopts every real description found for an
 // entry, setting its found mark; stops after the list that brings the
-// adoptions up to `found`. Gives the number of adoptions. Touches no files.bbs.
+// adoptions up to `found`. Gives the number of adoptions and, in `opened`,
+// the number of lists that could be opened. Touches no files.bbs.
 std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
-                               EntryList& work, std::uint64_t found);
+                               EntryList& work, std::uint64_t found, std::size_t* opened = nullptr);
+
+// A foreign list's description as it is adopted: ESC sequences and control
+// bytes removed, tabs made blanks, every other byte as it stands.
+std::string foreign_description(std::string_view description);
 
 // The search for the entries still without found mark (`adopted` of the
 // `found` entries have one already, from their archives): adopts from the
 // lists, then drops the entries that found nothing and has the rest written
 // into files.bbs. Gives the number of files.bbs written, or nothing (and
-// nothing is written) when no entry has a description.
+// nothing is written) when no entry has a description. Ends the run when the
+// lists had to be searched and none of them could be opened.
 std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
                                                EntryList& work, std::uint64_t found, std::uint64_t adopted,
                                                const AreaTable& areas, const ApplyContext& how);

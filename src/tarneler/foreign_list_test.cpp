@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <optional>
 
 #include "area_box.h"
@@ -151,7 +154,7 @@ const std::vector<SearchCase> kSearchCases = {
      {"From one", "From three"},
      false,
      {},
-     {"\nCannot open %2\nTrying next if available\nSearching in list %3\n"}},
+     {"\nCannot open %2: " + std::string(std::strerror(ENOENT)) + "\nTrying next if available\nSearching in list %3\n"}},
     {"the line count runs on over all lists",
      {{1, "A.ZIP"}, {1, "B.ZIP"}},
      {"x\ny\n", "z\n" + fline("B.ZIP", "b")},
@@ -246,23 +249,43 @@ TEST_P(Search, AdoptsAsTheListsSay) {
 INSTANTIATE_TEST_SUITE_P(ForeignList, Search, testing::ValuesIn(kSearchCases),
                          [](const testing::TestParamInfo<SearchCase>& info) { return format("case%zu", info.index); });
 
-TEST(ForeignList, LongLinesAreReadInPiecesOf99) {
-  // The rest of a long line is a line of its own: here it begins with a name.
+// A long line is one line, however long: its tail never passes for a file line.
+TEST(ForeignList, LongLinesAreReadWhole) {
   std::string line = fline("LONG.ZIP", std::string(68, 'd'));
   line.pop_back();
   line += fline("REST.ZIP", "from the rest");
   line.pop_back();
   line += std::string(10000, 'x') + "\n";
+  // 120 characters, the tail from column 99 begins with a reported name.
+  std::string bar = fline("FOO.ZIP", std::string(99 - 31, 'f'));
+  bar.pop_back();
+  bar += "BAR.ZIP and more text\n";
   TempDir dir;
-  write_file(dir / "L.LST", dos(line));
-  EntryList work = work_of({{1, "LONG.ZIP"}, {1, "REST.ZIP"}});
+  write_file(dir / "L.LST", dos(line + bar));
+  EntryList work = work_of({{1, "LONG.ZIP"}, {1, "REST.ZIP"}, {1, "BAR.ZIP"}});
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 2), 2u);
-  EXPECT_EQ(work.front().description, std::string(68, 'd'));
-  EXPECT_EQ(work.back().description, "from the rest" + std::string(99 - 31 - 13, 'x'));
-  const std::size_t pieces = (line.size() + 98) / 99;
-  EXPECT_NE(console.out().find(format("\rLine %zu", pieces)), std::string::npos);
-  EXPECT_EQ(console.out().find(format("\rLine %zu", pieces + 1)), std::string::npos);
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 3), 1u);
+  EXPECT_TRUE(work.front().description == line.substr(31, line.size() - 32));
+  for (auto e = std::next(work.begin()); e != work.end(); ++e) {
+    EXPECT_FALSE(e->found) << e->name;
+    EXPECT_EQ(e->description, "") << e->name;
+  }
+  EXPECT_NE(console.out().find("\rLine 2"), std::string::npos);
+  EXPECT_EQ(console.out().find("\rLine 3"), std::string::npos);
+}
+
+// A long line of the report is one line too: its tail is no entry.
+TEST(ForeignList, LongReportLinesAreReadWhole) {
+  std::string line = fline("LONG.ZIP", "No description");
+  line.pop_back();
+  line += std::string(254 - line.size(), ' ') + "TAIL.ZIP and more\n";
+  TempDir dir;
+  write_file(dir / "UNDESC.TXT", dos(box(1) + line));
+  EntryList work;
+  CapturedConsole console;
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work), 1u);
+  ASSERT_EQ(work.size(), 1u);
+  EXPECT_EQ(work.front().name, "LONG.ZIP");
 }
 
 TEST(ForeignList, ADirectoryIsAListThatCannotBeOpened) {
@@ -272,7 +295,8 @@ TEST(ForeignList, ADirectoryIsAListThatCannotBeOpened) {
   EntryList work = work_of({{1, "A.ZIP"}});
   CapturedConsole console;
   EXPECT_EQ(adopt_from_lists({dir / "DIR.LST", dir / "GOOD.LST"}, {}, work, 1), 1u);
-  EXPECT_NE(console.out().find("\nCannot open " + shown_path(dir / "DIR.LST") + "\nTrying next if available"),
+  EXPECT_NE(console.out().find("\nCannot open " + shown_path(dir / "DIR.LST") + ": " + std::strerror(EISDIR) +
+                               "\nTrying next if available"),
             std::string::npos);
 }
 
@@ -370,7 +394,7 @@ TEST(ForeignList, ReportFileWithoutFileLinesOrMissing) {
     search_tarnel_list(dir / "MISSING.TXT", work);
     ADD_FAILURE() << "a missing report file must end the run";
   } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\nCannot open '" + shown_path(dir / "MISSING.TXT") + "' Input-File\n");
+    EXPECT_EQ(f.text, "\nCannot open '" + shown_path(dir / "MISSING.TXT") + "' Input-File: " + std::strerror(ENOENT) + "\n");
   }
 }
 
@@ -460,6 +484,69 @@ TEST(ForeignList, TheIndexFindsWhatAWalkOfTheWorkListFinds) {
       for (const file_entry& m : model) EXPECT_EQ((a++)->found, m.found) << m.name;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Another system's description reaches every caller's screen: its ESC
+// sequences and control bytes go, tabs become blanks, and nothing else of the
+// text changes.
+TEST(ForeignDescription, ControlBytesAndEscapeSequencesAreRemoved) {
+  const struct {
+    std::string raw, adopted;
+  } cases[] = {
+      {"Plain text", "Plain text"},
+      {"  two  blanks  stay  ", "  two  blanks  stay  "},
+      {"\x1b[1;33mYellow\x1b[0m game", "Yellow game"},
+      {"\x1b[2J\x1b[HClears the screen", "Clears the screen"},
+      {"Tab\tbetween", "Tab between"},
+      {"Bell\x07 and \x01smiley\x1f and DEL\x7f", "Bell and smiley and DEL"},
+      {std::string("zero\0byte", 9), "zerobyte"},
+      {"\x1b]0;title\x07Window title", "Window title"},
+      {"\x1b]0;title\x1b\\Window title", "Window title"},
+      {"\x1b" "7saved\x1b" "8 cursor", "saved cursor"},
+      {"\x1b(Bcharset", "charset"},
+      {"cut off \x1b[1;3", "cut off "},
+      {"ends in \x1b", "ends in "},
+      {"\x80\x9b\xb0\xdb\xff code page 437", "\x80\x9b\xb0\xdb\xff code page 437"},  // 0x9B is a letter here
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(foreign_description(c.raw), c.adopted) << c.raw;
+}
+
+TEST(ForeignDescription, AdoptedFromAListWithoutItsControlBytes) {
+  TempDir dir;
+  write_file(dir / "L.LST", dos(fline("A.ZIP", "\x1b[5mBlinking\x1b[0m\tunpacker") +
+                                fline("B.ZIP", "\x1b[1mNo description") + fline("B.ZIP", "Second line")));
+  EntryList work = work_of({{1, "A.ZIP"}, {1, "B.ZIP"}});
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {{"No description"}, {}, false}, work, 2), 2u);
+  EXPECT_EQ(work.front().description, "Blinking unpacker");
+  // An adopt comment is one behind its ESC sequences as well.
+  EXPECT_EQ(work.back().description, "Second line");
+}
+
+// A list path that cannot be opened is passed over; when none of them can,
+// nothing could be searched, and that is no "nothing found".
+TEST(ForeignList, EveryListMissingEndsTheRun) {
+  TempDir dir;
+  make_dirs(dir / "DIR.LST");
+  write_file(dir / "GOOD.LST", dos(fline("A.ZIP", "No match here") ));
+  const AreaTable areas;
+  const JournalFile journal{dir / "T.JNL", "T.Jnl"};
+  const ApplyContext how{journal, "Undesc.Txt", "", false, true, ContinuationRule{}};
+  CapturedConsole console;
+  EntryList work = work_of({{1, "B.ZIP"}});
+  try {
+    search_foreign_list({dir / "MISSING.LST", dir / "DIR.LST"}, {}, work, 1, 0, areas, how);
+    ADD_FAILURE() << "no failure";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\nNothing found in List(s) - no list could be opened\n");
+  }
+  // One list that opens: nothing found, and no failure.
+  EXPECT_EQ(search_foreign_list({dir / "MISSING.LST", dir / "GOOD.LST"}, {}, work, 1, 0, areas, how), std::nullopt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
+#include "host/file_stamp.h"
 #include "tarneler/files_bbs.h"
 #include "tarneler/reply_parser.h"
 
@@ -26,6 +27,19 @@ bool open_for_marking(host::RawFile& file, const std::string& path, const std::s
   return true;
 }
 
+// A reply without the zero byte that ends a stored message's text, changed a
+// moment ago: the tosser may be writing it still.
+bool may_be_unfinished(const host::FileStamp& stamp, const std::string& host_path, std::time_t now) {
+  if (host::holds_zero_byte(host_path, msg_header::kSize)) return false;
+  // A time ahead of the clock counts as a moment ago too.
+  const std::time_t age = now - stamp.modified();
+  return age < kStillWritingSeconds && age > -kStillWritingSeconds;
+}
+
+void passed_over_as_unfinished(const std::string& path) {
+  sayf("\nMessage %s is still being written - passed over", path.c_str());
+}
+
 }  // namespace
 
 bool topt_matches(const std::string& host_path, unsigned point) {
@@ -41,20 +55,28 @@ bool topt_matches(const std::string& host_path, unsigned point) {
   return false;
 }
 
+ReplySelection select_reply(const msg_header& header, const std::string& host_path, const Address& own,
+                            std::string_view password) {
+  // Without a password anybody's message to Tarnel would be applied.
+  if (password.empty()) return ReplySelection::NoReply;
+  if (!equal_ignoring_case(header.text(msg_header::toUserName, 36), kReplyAddressee)) return ReplySelection::NoReply;
+  const std::uint32_t M = header.word(msg_header::Attribute);
+  if (M & msg_header::kReceived) return ReplySelection::NoReply;
+  if (own.point != 0 && !topt_matches(host_path, own.point)) return ReplySelection::NoReply;
+  if (header.word(msg_header::destNet) != own.net || header.word(msg_header::destNode) != own.node)
+    return ReplySelection::NoReply;
+  return equal_ignoring_case(header.text(msg_header::subject, 72), password) ? ReplySelection::Reply
+                                                                              : ReplySelection::OtherSubject;
+}
+
 bool is_reply(const msg_header& header, const std::string& host_path, const Address& own,
               std::string_view password) {
-  // Without a password anybody's message to Tarnel would be applied.
-  if (password.empty()) return false;
-  if (!equal_ignoring_case(header.text(msg_header::toUserName, 36), kReplyAddressee)) return false;
-  const std::uint32_t M = header.word(msg_header::Attribute);
-  if (M & msg_header::kReceived) return false;
-  if (own.point != 0 && !topt_matches(host_path, own.point)) return false;
-  if (header.word(msg_header::destNet) != own.net || header.word(msg_header::destNode) != own.node)
-    return false;
-  return equal_ignoring_case(header.text(msg_header::subject, 72), password);
+  return select_reply(header, host_path, own, password) == ReplySelection::Reply;
 }
 
 void process_message(const std::string& path, const std::string& host_path, TarnelerRun& run) {
+  const host::FileStamp before = host::stamp_of(host_path);
+  if (may_be_unfinished(before, host_path, run.now())) return passed_over_as_unfinished(path);
   sayf("\nProcessing Message '%s'", path.c_str());
   {
     // A reply that could not be marked received must not be applied.
@@ -68,12 +90,15 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   say("\n");
   EntryList work = parse_reply_text(body);
   body.close();
+  // What was read may be half of what is there now.
+  if (host::stamp_of(host_path) != before) return passed_over_as_unfinished(path);
   if (work.empty()) {
     // Perhaps the sysop's editor wrote it in a form not understood: it stays for him to see.
     sayf("\nNothing to do in %s - left unread", path.c_str());
     return;
   }
-  ApplyContext how{run.journal, path, host_path, run.opts.killmessage, run.opts.dry_run};
+  ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
+                   ContinuationRule{run.cfg.continuation_marks}};
   process_files_bbs(work, run.sys.files_ra, how);
 }
 
@@ -98,23 +123,35 @@ void mark_reply_received(const std::string& path, const std::string& host_path, 
   }
 }
 
-void search_messages(TarnelerRun& run) {
+bool search_messages(TarnelerRun& run) {
   const std::string& netmail = run.sys.NETMAILpath;
   // By message number, so that replies touching one file apply in the order written.
   bool readable = true;
   const auto messages = host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles, &readable);
   // A mistyped or unmounted netmail directory is no empty one.
   if (!readable) fail(format("\nCannot read the netmail directory %s", shown(netmail).c_str()));
+  bool all_read = true;
   for (const host::FoundEntry& found : messages) {
     // The name as shown on the console; other systems' mail tools chose it.
     const std::string path = shown(netmail + found.name);
     progress(format("\rMessage %s         ", path.c_str()));
     std::optional<std::string> head = host::read_raw(found.host_path, msg_header::kSize);
-    if (!head) fail(format("\nError opening '%s'", path.c_str()));
-    if (head->size() < msg_header::kSize) fail(format("\nError reading '%s'", path.c_str()));
+    // A tosser's broken file must not keep every reply behind it from being applied.
+    if (!head || head->size() < msg_header::kSize) {
+      sayf("\nMessage %s cannot be read - passed over", path.c_str());
+      all_read = false;
+      continue;
+    }
     msg_header header;
     std::memcpy(header.bytes.data(), head->data(), msg_header::kSize);
-    if (!is_reply(header, found.host_path, run.sys.ADR, run.cfg.password)) continue;
+    const ReplySelection selection = select_reply(header, found.host_path, run.sys.ADR, run.cfg.password);
+    if (selection == ReplySelection::OtherSubject) {
+      // The editor's "Re: ..." or a mistyped password; the password itself is not shown.
+      // The line break keeps the line from being overwritten by the next message's.
+      sayf("\nMessage %s to Tarnel: its subject is not the password - passed over\n", path.c_str());
+      continue;
+    }
+    if (selection != ReplySelection::Reply) continue;
     // Marking it would write outside the netmail directory, and -K would delete only the link.
     if (found.link) {
       sayf("\nMessage %s is a symbolic link - passed over", path.c_str());
@@ -122,12 +159,14 @@ void search_messages(TarnelerRun& run) {
     }
     process_message(path, found.host_path, run);
   }
+  return all_read;
 }
 
 int run_message_mode(TarnelerRun& run) {
   const Address& a = run.sys.ADR;
   sayf("\nSearching for Mail to TARNEL on %u:%u/%u.%u", a.zone, a.net, a.node, a.point);
   say("\n");
-  search_messages(run);
-  return end_run(Program::Tarneler, "\nprocess complete", 0);
+  const bool all_read = search_messages(run);
+  // A message passed over as unreadable is a failure the calling batch file must see.
+  return end_run(Program::Tarneler, "\nprocess complete", all_read ? 0 : 2);
 }

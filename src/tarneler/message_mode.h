@@ -19,15 +19,28 @@ inline constexpr std::string_view kReplyAddressee = "Tarnel";
 bool is_reply(const msg_header& header, const std::string& host_path, const Address& own,
               std::string_view password);
 
+// The same tests, telling a message to Tarnel at this system, not yet
+// received, whose subject is not the password from other messages.
+enum class ReplySelection { NoReply, OtherSubject, Reply };
+ReplySelection select_reply(const msg_header& header, const std::string& host_path, const Address& own,
+                            std::string_view password);
+
 // True when one of the first three lines of the body holds the TOPT line of `point`.
 bool topt_matches(const std::string& host_path, unsigned point);
 
-// Walks the netmail directory and processes every reply in it.
-void search_messages(TarnelerRun& run);
+// Walks the netmail directory and processes every reply in it. A message that
+// cannot be read is named and passed over; gives false when there was one.
+bool search_messages(TarnelerRun& run);
+
+// Seconds a reply without its terminating zero must stand unchanged before it
+// counts as finished: a tosser writes a message in one go.
+inline constexpr int kStillWritingSeconds = 5;
 
 // Applies the reply at `path` (shown as the DOS path, opened as `host_path`) as
 // one unit of work, which marks it received and, under -K, deletes it. A reply
-// that asks for nothing is left unread.
+// that asks for nothing is left unread, and so is one that may still be being
+// written (no terminating zero and changed within the last few seconds, or
+// changed while it was read): a later run takes it.
 void process_message(const std::string& path, const std::string& host_path, TarnelerRun& run);
 
 // Marks the reply received and, with `kill`, deletes it: the last step of its

@@ -1,6 +1,7 @@
 #include "tarneler/message_mode.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <signal.h>
@@ -33,6 +34,7 @@ struct Msg {
   std::uint16_t net = 241, node = 123;
   std::uint16_t attribute = msg_header::kPrivate;
   std::string body;
+  bool terminated = true;  // the text ends with its zero byte, as FTS-0001 stores a message
 };
 
 // A stored message: the 190 header bytes, then the body as it stands.
@@ -46,7 +48,8 @@ std::string stored(const Msg& m) {
   h.set_word(msg_header::origNet, m.net);
   h.set_word(msg_header::origNode, m.node);
   h.set_word(msg_header::Attribute, m.attribute);
-  return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + m.body;
+  return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + m.body +
+         (m.terminated ? std::string(1, '\0') : std::string());
 }
 
 msg_header header_of(const std::string& file) {
@@ -218,7 +221,9 @@ TEST_F(BoardTest, MessagesThatAreNoRepliesStayAsTheyWere) {
   EXPECT_EQ(read_file(netmail("10.MSG")), files[2]);
 }
 
-TEST_F(BoardTest, ShortMessageFileEndsTheRun) {
+// A file a tosser left broken is named and passed over; the scan goes on, and
+// the run ends with code 2 so that the batch file sees it.
+TEST_F(BoardTest, ShortMessageFileIsPassedOverAndTheRunEndsWithCodeTwo) {
   Msg other;
   other.to = "Someone";
   write_file(netmail("1.MSG"), stored(other));
@@ -227,9 +232,13 @@ TEST_F(BoardTest, ShortMessageFileEndsTheRun) {
   int code = -1;
   std::string out = run(&code);
   EXPECT_EQ(code, 2);
-  EXPECT_TRUE(out.ends_with("\rMessage C:\\FD\\NETMAIL\\2.MSG         \nError reading 'C:\\FD\\NETMAIL\\2.MSG'"))
-      << out;
-  EXPECT_EQ(out.find("3.MSG"), std::string::npos);
+  EXPECT_EQ(out.substr(0, out.find("\nprocess complete")),
+            "\nSearching for Mail to TARNEL on 2:241/123.0\n"
+            "\rMessage C:\\FD\\NETMAIL\\1.MSG         "
+            "\rMessage C:\\FD\\NETMAIL\\2.MSG         "
+            "\nMessage C:\\FD\\NETMAIL\\2.MSG cannot be read - passed over"
+            "\rMessage C:\\FD\\NETMAIL\\3.MSG         ");
+  EXPECT_EQ(read_file(netmail("2.MSG")), std::string(189, 'x'));
 }
 
 TEST_F(BoardTest, ReadOnlyReplyIsNotApplied) {
@@ -370,6 +379,61 @@ TEST_F(ApplyTest, ExampleReplyIsAppliedAndMarkedReceived) {
             "\nSaving C:\\Files\\Games\\Files.Bbs back to disk\n"
             "\nprocess complete");
   EXPECT_FALSE(file_exists(root_ / "FD/TARNELER.JNL"));
+}
+
+// A reply without its terminating zero may be half written still: it waits
+// while it is younger than a few seconds by the run's clock, in either
+// direction; older, it is whole.
+TEST_F(ApplyTest, AnUnterminatedReplyWaitsWhileItIsRecent) {
+  constexpr std::time_t kWritten = 1700000000;
+  const auto before = areas();
+  const struct {
+    std::time_t age;
+    bool applied;
+  } cases[] = {{0, false}, {4, false}, {-4, false}, {5, true}};  // the one applied last: it changes the board
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.age);
+    Msg reply;
+    reply.body = body_of(example_lines(), "\r\n");
+    reply.terminated = false;
+    const std::string file = stored(reply);
+    write_file(netmail("3.MSG"), file);
+    struct timespec times[2] = {{kWritten, 0}, {kWritten, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, netmail("3.MSG").c_str(), times, 0), 0);
+    run_.now = [&] { return kWritten + c.age; };
+    int code = -1;
+    std::string out = run(&code);
+    EXPECT_EQ(code, 0) << out;
+    const bool waited = out.find("\nMessage C:\\FD\\NETMAIL\\3.MSG is still being written - passed over") !=
+                        std::string::npos;
+    EXPECT_EQ(waited, !c.applied) << out;
+    EXPECT_EQ(out.find("Processing Message") != std::string::npos, c.applied) << out;
+    EXPECT_EQ(read_file(netmail("3.MSG")), c.applied ? marked(file) : file);
+    EXPECT_EQ(areas(), c.applied ? areas_after_example() : before);
+  }
+}
+
+// A reply that grows while it is read is left for a later run, even with its
+// terminating zero: what was read may be the first part of a new text.
+TEST_F(ApplyTest, AReplyThatChangesWhileItIsReadIsPassedOver) {
+  const std::string file = store_example_reply("3.MSG");
+  const auto before = areas();
+  // The tosser appends while the run looks at the reply.
+  run_.now = [&] {
+    write_file(netmail("3.MSG"), file + "more");
+    return std::time(nullptr);
+  };
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 0) << out;
+  const std::size_t processing = out.find("\nProcessing Message 'C:\\FD\\NETMAIL\\3.MSG'");
+  EXPECT_NE(processing, std::string::npos) << out;
+  EXPECT_NE(out.find("\nMessage C:\\FD\\NETMAIL\\3.MSG is still being written - passed over", processing),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Saving"), std::string::npos) << out;
+  EXPECT_EQ(areas(), before);
+  EXPECT_EQ(read_file(netmail("3.MSG")), file + "more");
 }
 
 // A reply that is a link would be marked outside the netmail directory, and
@@ -667,7 +731,9 @@ TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
   int code = -1;
   std::string out = run(&code);
   EXPECT_EQ(code, 2);
-  EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs")) << out;
+  EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs: " + std::string(std::strerror(ENOENT)) +
+                            " - looked for at " + root_.path() + "/FILES/UTILS/Files.Bbs\n"))
+      << out;
   EXPECT_EQ(read_file(netmail("3.MSG")), file);
 }
 
@@ -680,7 +746,7 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
   ASSERT_TRUE(body.open(netmail("3.MSG"), host::TextReader::Rules::Message, msg_header::kSize));
   EntryList work = parse_reply_text(body);
   chmod(netmail("3.MSG").c_str(), 0444);
-  const ApplyContext how{run_.journal, "C:\\FD\\NETMAIL\\3.MSG", netmail("3.MSG"), false, false};
+  const ApplyContext how{run_.journal, "C:\\FD\\NETMAIL\\3.MSG", netmail("3.MSG"), false, false, {}};
   {
     CapturedConsole console;
     try {
@@ -696,7 +762,7 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
 
   chmod(netmail("3.MSG").c_str(), 0644);
   CapturedConsole console;
-  finish_interrupted_work(run_.journal, false);
+  finish_interrupted_work(run_.journal, false, {});
   EXPECT_EQ(console.out(), "\nFinishing the work of C:\\FD\\NETMAIL\\3.MSG left by an interrupted run");
   EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
   EXPECT_EQ(areas(), areas_after_example());
@@ -704,3 +770,37 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
 }
 
 }  // namespace
+
+// The likeliest first mistake, the editor's "Re: ..." subject or a mistyped
+// password, is named; the password is not. Messages that are no replies to
+// Tarnel at all (other addressee, other node, already received) stay silent.
+TEST_F(BoardTest, MessageToTarnelWithAnotherSubjectIsNamed) {
+  Msg re;
+  re.subject = "Re: Your Report about undescripted files";
+  Msg mistyped;
+  mistyped.subject = "SECRT";
+  Msg received = re;
+  received.attribute = msg_header::kReceived;
+  Msg other_node = re;
+  other_node.node = 7;
+  Msg sysop = re;
+  sysop.to = "Sysop";
+  const std::string files[] = {stored(re), stored(mistyped), stored(received), stored(other_node), stored(sysop)};
+  for (int i = 0; i < 5; ++i) write_file(netmail(std::to_string(i + 1) + ".MSG"), files[i]);
+
+  int code = -1;
+  const std::string out = run(&code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out,
+            "\nSearching for Mail to TARNEL on 2:241/123.0\n"
+            "\rMessage C:\\FD\\NETMAIL\\1.MSG         "
+            "\nMessage C:\\FD\\NETMAIL\\1.MSG to Tarnel: its subject is not the password - passed over\n"
+            "\rMessage C:\\FD\\NETMAIL\\2.MSG         "
+            "\nMessage C:\\FD\\NETMAIL\\2.MSG to Tarnel: its subject is not the password - passed over\n"
+            "\rMessage C:\\FD\\NETMAIL\\3.MSG         "
+            "\rMessage C:\\FD\\NETMAIL\\4.MSG         "
+            "\rMessage C:\\FD\\NETMAIL\\5.MSG         "
+            "\nprocess complete");
+  EXPECT_EQ(out.find("SECRET"), std::string::npos);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(read_file(netmail(std::to_string(i + 1) + ".MSG")), files[i]) << i;
+}

@@ -25,20 +25,26 @@ const char* const tarneler_help[] = {
     nullptr,
 };
 
-void mod_system(TarnelerOptions& opts, const std::string& option) {
-  if (option.empty()) return;
+// The letters that the options below give a meaning.
+constexpr std::string_view kDosLetters = "?HFKN";
+
+bool mod_system(TarnelerOptions& opts, const std::string& option, const std::string& as_typed) {
+  if (option.empty()) return false;
   switch (option[0]) {
     case '?':
-    case 'H': opts.help = true; break;
+    case 'H': opts.help = true; return true;
     case 'F':
       opts.fromlist = true;
-      if (option.size() > 1) opts.lists.push_back(fancy(option.substr(1)));
-      break;
-    case 'K': opts.killmessage = true; break;
+      // A host path is used and shown as it was typed, as everywhere else.
+      if (as_typed.size() > 1 && as_typed[1] == '/') opts.lists.push_back(as_typed.substr(1));
+      else if (option.size() > 1) opts.lists.push_back(fancy(option.substr(1)));
+      return true;
+    case 'K': opts.killmessage = true; return true;
     case 'N':
-      if (option == "NOEXT") opts.noext = true;
-      break;
-    default: break;
+      if (option != "NOEXT") return false;
+      opts.noext = true;
+      return true;
+    default: return false;
   }
 }
 
@@ -47,12 +53,14 @@ TarnelerOptions read_tarneler_command_line(int argc, char** argv) {
   std::vector<LongOption> long_options = shared_long_options(opts.long_help, opts.version, opts.quiet);
   long_options.push_back({"dry-run", false, [&](const std::string&) { return opts.dry_run = true; }});
   long_options.push_back({"archives", false, [&](const std::string&) { return opts.archives = true; }});
-  opts.config_name = read_arguments(
+  Arguments args = read_arguments(
       argc, argv,
-      [&](const std::string& option) {
-        mod_system(opts, option);
-        return !opts.help;
+      [&](const std::string& option, const std::string& as_typed) {
+        if (!mod_system(opts, option, as_typed)) return DosOption::Unknown;
+        return opts.help ? DosOption::Stop : DosOption::Taken;
       },
-      long_options);
+      long_options, kDosLetters);
+  opts.config_name = std::move(args.config_name);
+  opts.ignored = std::move(args.ignored);
   return opts;
 }

@@ -16,13 +16,15 @@ struct TarnelerOptions {
   bool archives = false;     // --archives: descriptions from the archives' FILE_ID.DIZ
   std::vector<std::string> lists;  // -F<list>, in command-line order, capitalised
   std::string config_name;   // "Tarnel.Cfg" unless an argument names another
+  std::vector<std::string> ignored;  // unknown options, as typed
 };
 
 // Reads the arguments after the program name; stops at a help letter.
 TarnelerOptions read_tarneler_command_line(int argc, char** argv);
 
-// One option, without its lead-in character, already upper-cased.
-void mod_system(TarnelerOptions& opts, const std::string& option);
+// One option, without its lead-in character, already upper-cased, and as it
+// was typed. False for an option that names none of the program's.
+bool mod_system(TarnelerOptions& opts, const std::string& option, const std::string& as_typed);
 
 // The 18 lines of the help screen, ended by nullptr.
 extern const char* const tarneler_help[];

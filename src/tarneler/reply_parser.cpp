@@ -189,10 +189,16 @@ void ReplyParser::line(std::string_view text) {
     return;
   }
   const bool header = rest.front() == list::kBoxMiddle;
+  const bool file_line_form = has_file_line_form(rest);
+  const bool tail_possible = tail_may_follow_;
+  tail_may_follow_ = false;
+  // A quoted line of more than about 75 characters comes wrapped by the
+  // sysop's editor: its tail is no answer, and the answer stands below it.
+  if (state_ == State::ExpectingAnswer && tail_possible && quoted && !header && !file_line_form) return;
 
   if (state_ == State::ExpectingAnswer) {
     const bool not_typed = header || (quoted && quoted_file_lines_) ||
-                           (has_file_line_form(rest) && !is_reply_command(rest));
+                           (file_line_form && !is_reply_command(rest));
     if (!not_typed) {
       answer(rest);
       return;
@@ -212,7 +218,7 @@ void ReplyParser::line(std::string_view text) {
     // The whole first word: a name too long for 8.3 must be refused, not cut
     // into the name of another file.
     current_.name = std::string(rest.substr(0, rest.find_first_of(" \t")));
-    if (quoted) quoted_file_lines_ = true;
+    if (quoted) quoted_file_lines_ = tail_may_follow_ = true;
     state_ = State::ExpectingAnswer;
   }
 }
@@ -248,7 +254,7 @@ EntryList ReplyParser::finish() {
   work_.clear();
   current_ = file_entry{};
   state_ = State::BeforeFirstArea;
-  quoted_file_lines_ = false;
+  quoted_file_lines_ = tail_may_follow_ = false;
   area_ = 0;
   area_text_.clear();
   return work;

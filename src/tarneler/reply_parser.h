@@ -41,6 +41,9 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 // expected, an area header line, a line that has the form of a file line and,
 // once the reply's file lines have come quoted, a quoted line leave the file
 // line without entry (the console names it) and are taken as what they are.
+// The one exception is the quoted line directly below a quoted file line that
+// is neither a file line nor an area header: the tail of the file line that
+// the sysop's editor wrapped, passed over.
 class ReplyParser {
  public:
   // One whole line of the text, with or without its line feed.
@@ -57,6 +60,7 @@ class ReplyParser {
 
   State state_ = State::BeforeFirstArea;
   bool quoted_file_lines_ = false;
+  bool tail_may_follow_ = false;  // the line before was a quoted file line
   std::int16_t area_ = 0;
   std::string area_text_;
   file_entry current_;

@@ -278,12 +278,72 @@ TEST(ReplyParser, AnAnswerBeginningLikeAQuoteAnswersAnUnquotedFileLineOnly) {
                                          {12, 0, 0, "BAR.ZIP", "typed with initials"}});
   EXPECT_EQ(console.out(), "");
 
-  // In a quoted reply such a line is one of the report's; a wrapped piece of
-  // a quoted file line is no answer either.
+  // In a quoted reply such a line is one of the report's: directly below a
+  // quoted file line, the wrapped tail of that line, which is no answer.
   const std::vector<std::string> quoted = {" > " + middle("12", "Utilities"), " > FOO.ZIP 1 old", " > An answer?",
                                            "Answer of the wrapped line", " > BAR.ZIP 2 old", "b"};
-  expect_entries(parse_lines(quoted), {{12, 0, 0, "An", "Answer of the wrapped line"}, {12, 0, 0, "BAR.ZIP", "b"}});
-  EXPECT_EQ(console.out(), "\nNo answer for FOO.ZIP - left as it is");
+  expect_entries(parse_lines(quoted), {{12, 0, 0, "FOO.ZIP", "Answer of the wrapped line"}, {12, 0, 0, "BAR.ZIP", "b"}});
+  EXPECT_EQ(console.out(), "");
+}
+
+// An editor wraps a quoted line of more than about 75 characters: its tail
+// comes as one more quoted line, and the answer below the tail is the file
+// line's. Only the one line directly below a quoted file line can be its
+// tail, and never a line that is a file line or an area header itself.
+TEST(ReplyParser, TheWrappedTailOfAQuotedFileLineIsPassedOver) {
+  const std::string foo = "FOO.ZIP         12345 01-01-95 No description, and the rest of a long";
+  const std::string bar = "BAR.ZIP          4711 02-02-94 No description";
+  struct Case {
+    const char* label;
+    std::vector<std::string> lines;
+    std::vector<Want> want;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"a tail",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T> line that the editor wrapped", "A tool", " T> " + bar,
+        "Two"},
+       {{12, 0, 0, "FOO.ZIP", "A tool"}, {12, 0, 0, "BAR.ZIP", "Two"}},
+       ""},
+      {"a tail before a command",
+       {" > " + middle("12", "Utilities"), " > " + foo, " > wrapped", "$MOVE 7,Old game"},
+       {{12, 7, 0, "FOO.ZIP", "Old game"}},
+       ""},
+      {"a tail with quoted initials",
+       {"SS> " + middle("12", "Utilities"), "SS> " + foo, "SS> wrapped", "Three"},
+       {{12, 0, 0, "FOO.ZIP", "Three"}},
+       ""},
+      {"a tail and no answer: the next file line",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T> wrapped", " T> " + bar, "Two"},
+       {{12, 0, 0, "BAR.ZIP", "Two"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"a file line is no tail",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T> " + bar, "Two"},
+       {{12, 0, 0, "BAR.ZIP", "Two"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"an area header is no tail",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T> " + middle("7", "Games"), " T> " + bar, "Two"},
+       {{7, 0, 0, "BAR.ZIP", "Two"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"an empty quoted line is no tail",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T>", "Typed below", " T> " + bar, "Two"},
+       {{12, 0, 0, "BAR.ZIP", "Two"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"only one line is a tail",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T> wrapped", " T> twice", "Four"},
+       {{12, 0, 0, "twice", "Four"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"an unquoted line below an unquoted file line is its answer",
+       {middle("12", "Utilities"), foo, "line that the editor wrapped"},
+       {{12, 0, 0, "FOO.ZIP", "line that the editor wrapped"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CapturedConsole console;
+    expect_entries(parse_lines(c.lines), c.want);
+    EXPECT_EQ(console.out(), c.console);
+  }
 }
 
 // Under a quoted file line the answer stands directly: a greeting or a

@@ -1,6 +1,9 @@
 // What one run of the reply processor holds from its start to its end.
 #pragma once
 
+#include <ctime>
+#include <functional>
+
 #include "common/config.h"
 #include "common/system_files.h"
 #include "tarneler/files_bbs.h"
@@ -11,6 +14,9 @@ struct TarnelerRun {
   Config cfg;
   SystemFiles sys;
   JournalFile journal;  // where a unit of work is kept while it is carried out
+  std::size_t finished = 0;  // files.bbs written in finishing an interrupted run's unit
+  // The calendar time; a test sets its own clock.
+  std::function<std::time_t()> now = [] { return std::time(nullptr); };
 };
 
 // Message mode: processes the sysop's replies; gives the exit code.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -20,12 +21,6 @@ namespace {
 
 using Kind = PlanStep::Kind;
 using Answer = host::NameCache::Answer;
-
-// The DOS directory part of a path, with its backslash.
-std::string dos_directory_of(const std::string& dos_path) {
-  std::size_t sep = dos_path.find_last_of('\\');
-  return sep == std::string::npos ? std::string() : dos_path.substr(0, sep + 1);
-}
 
 class Planner {
  public:
@@ -54,15 +49,20 @@ class Planner {
     sayf("\nReading %s", path.c_str());
     PlannedList list{path, host_path, true, {}};
     LineList lines;
-    if (lines.read_host_file(host_path)) {
+    LineList::ReadFailure why;
+    if (lines.read_host_file(host_path, &why)) {
       for (const bbs_line& line : lines.lines()) list.lines.push_back(line.text);
-    } else if (!as_target || host::name_exists(host_path)) {
-      // A target's files.bbs that exists but cannot be read would lose its descriptions.
-      fail(format("\ncannot open %s", path.c_str()));
+      texts_.push_back(std::move(lines));
+    } else if (host::name_exists(host_path)) {
+      // One that is there but cannot be read is no new one: its descriptions would be lost.
+      fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
+    } else if (!as_target) {
+      fail(format("\ncannot open %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
     } else {
       sayf("\nCannot open %s", path.c_str());
       say("\nMaking a new one");
       list.existed = false;
+      texts_.emplace_back();
     }
     plan_.lists.push_back(std::move(list));
     return by_dos_path_[path] = lists_[host_path] = plan_.lists.size() - 1;
@@ -86,6 +86,7 @@ class Planner {
     const std::int16_t area = entry.area;
     auto path = files_bbs_path(areas_, area);
     if (!path) {
+      plan_.area_without_directory = true;
       if (no_directory_.insert(area).second) sayf("\nArea %d has no directory! Skipping its entries", area);
       return;
     }
@@ -104,7 +105,7 @@ class Planner {
     }
     const std::string source = *area_file_path(areas_, area, entry.name);
     // The name as the entry spells it: the shown path is capitalised.
-    Answer here = names_.find(dos_directory_of(source) + entry.name);
+    Answer here = names_.find(directory_of(source) + entry.name);
     if (here.kind == Answer::Kind::Ambiguous) {
       sayf("\nFile '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area);
       return;
@@ -112,7 +113,13 @@ class Planner {
     step.same_spelling = here.several;
     step.source = here.host_path;
     step.shown_source = source;
+    // The file's line as the unit found it.
+    const bbs_line* line = texts_[step.list].find(entry.name, step.same_spelling);
     if (entry.kill) {
+      if (here.kind == Answer::Kind::Missing && !line) {
+        sayf("\nFile '%s' is not in area %d - nothing to kill", entry.name.c_str(), area);
+        return;
+      }
       if (touched_before(here.host_path, entry, area)) return;
       host::Attributes a = host::attributes(here.host_path);
       if (a.exists && (a.directory || a.read_only)) {
@@ -124,8 +131,21 @@ class Planner {
       touched_.insert(here.host_path);
     } else if (entry.move_to) {
       if (!plan_move(entry, step, source, here)) return;
-    } else {
+    } else if (entry.reported) {
+      // A report is older than the files.bbs whenever anything was applied
+      // since it was made: what was typed since stays.
+      if (!line || !still_as_reported(line->text, entry.name, *entry.reported)) {
+        sayf("\nArea %d %s: described since the report - left as it is", area, entry.name.c_str());
+        return;
+      }
       step.kind = Kind::Describe;
+    } else if (line) {
+      step.kind = Kind::Describe;
+    } else if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path)) {
+      step.kind = Kind::Add;  // a file of the area without its line gets one
+    } else {
+      sayf("\nFile '%s' is not in area %d - no line written", entry.name.c_str(), area);
+      return;
     }
     plan_.steps.push_back(std::move(step));
   }
@@ -133,8 +153,14 @@ class Planner {
   bool plan_move(const file_entry& entry, PlanStep& step, const std::string& source, const Answer& here) {
     const std::int16_t area = entry.area, to = entry.move_to;
     auto target = area_file_path(areas_, to, entry.name);
-    if (!target || !is_directory(dos_directory_of(*target))) {
+    if (!target || !is_directory(directory_of(*target))) {
       sayf("\nArea %d has no directory - File '%s' not moved!", to, entry.name.c_str());
+      return false;
+    }
+    if (here.kind == Answer::Kind::Missing &&
+        names_.find(directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
+      // A reply applied again, once a part it could not do is mended.
+      sayf("\nFile '%s' is in area %d already - nothing to move", entry.name.c_str(), to);
       return false;
     }
     if (here.kind == Answer::Kind::Missing || host::attributes(here.host_path).directory) {
@@ -142,7 +168,7 @@ class Planner {
       return false;
     }
     if (touched_before(here.host_path, entry, area)) return false;
-    Answer there = names_.find(dos_directory_of(*target) + entry.name);
+    Answer there = names_.find(directory_of(*target) + entry.name);
     std::string to_host = host::spelled_like(there.host_path, here.host_path);
     if (is_own_path(source, *target, here.host_path, to_host)) {
       sayf("\nFile '%s' cannot moved to its own path!", entry.name.c_str());
@@ -177,6 +203,7 @@ class Planner {
   host::NameCache names_;
   std::unordered_map<std::string, bool> directories_;
   Plan plan_;
+  std::vector<LineList> texts_;  // the lines of plan_.lists, to look names up in
   std::unordered_map<std::string, std::size_t> lists_;        // host path of a files.bbs -> its list
   std::unordered_map<std::string, std::size_t> by_dos_path_;  // its DOS path as an area gives it -> its list
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
@@ -204,31 +231,23 @@ std::vector<bool> lists_to_write(const Plan& plan, const RenderedPlan& r) {
 
 // Can the file be replaced? `probe` makes sure by writing a temporary file
 // beside it; without it only what can be seen is looked at.
-bool can_replace(const std::string& host_path, bool probe) {
-  host::Attributes a = host::attributes(host_path);
-  if (a.exists && (a.directory || a.read_only)) return false;
-  if (!probe) {
-    std::size_t slash = host_path.rfind('/');
-    return slash == std::string::npos || host::attributes(host_path.substr(0, slash + 1)).directory;
-  }
-  host::FileWriter out;
-  bool ok = out.replace(host_path);
-  out.abandon();
-  return ok;
-}
 
 void write_journal(const Plan& plan, const JournalFile& journal) {
   host::FileWriter out;
-  if (!out.replace(journal.host)) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
+  auto cannot_write = [&] {
+    fail(format("\nCannot write the journal %s: %s\n", journal.shown.c_str(),
+                failure_reason(journal.shown, out.error()).c_str()));
+  };
+  if (!out.replace(journal.host)) cannot_write();
   out.raw(journal_text(plan));
-  if (!out.commit()) fail(format("\nCannot write the journal %s", journal.shown.c_str()));
+  if (!out.commit()) cannot_write();
 }
 
 // Moves and kills; gives true when one of them failed.
 bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   bool any_failed = false;
   for (PlanStep& step : plan.steps) {
-    if (step.failed || step.kind == Kind::Describe) continue;
+    if (step.failed || step.kind == Kind::Describe || step.kind == Kind::Add) continue;
     const char* name = step.name.c_str();
     if (step.kind == Kind::Kill) {
       bool there = host::name_exists(step.source);
@@ -269,7 +288,7 @@ Plan plan_work(const EntryList& work, const AreaTable& areas) { return Planner(a
 RenderedPlan render(const Plan& plan) {
   RenderedPlan r;
   try {
-    r.texts.resize(plan.lists.size());
+    r.texts.assign(plan.lists.size(), LineList(plan.continuation));
     r.changes.resize(plan.lists.size());
     r.arrivals.assign(plan.lists.size(), false);
     for (std::size_t i = 0; i < plan.lists.size(); ++i)
@@ -281,21 +300,34 @@ RenderedPlan render(const Plan& plan) {
         case Kind::Describe: {
           auto old = here.change_line(step.name, step.description, step.same_spelling);
           if (!old) break;
-          std::string was(description_part(*old, step.name));
-          std::string now = described(*old, step.name, step.description);
-          if (was != now)
+          std::string was(description_part(old->front(), step.name));
+          std::string now = described(old->front(), step.name, step.description);
+          // Further lines that go are a change too, though the first line stays.
+          if (was != now || old->size() > 1)
             r.changes[step.list] += format("\nArea %d %s: %s -> %s", step.area, step.name.c_str(),
                                            shown(was).c_str(), shown(now).c_str());
           break;
         }
+        case Kind::Add:
+          // Another step of the unit may have given it a line already.
+          if (here.change_line(step.name, step.description, step.same_spelling)) break;
+          here.end_last_line();
+          here.add_files_bbs_line(step.name, step.description);
+          r.changes[step.list] += format("\nArea %d %s: no line -> %s", step.area, step.name.c_str(),
+                                         shown(step.description).c_str());
+          break;
         case Kind::Kill:
           here.delete_orphan(step.name, step.same_spelling);
           break;
         case Kind::Move: {
           auto old = here.delete_orphan(step.name, step.same_spelling);
-          // The download counter goes with the file.
-          std::string description = old ? described(*old, step.name, step.description) : step.description;
-          r.texts[step.target_list].put_arrival(step.name, description);
+          // A move without a text keeps the entry whole; with one, the new
+          // text replaces it, and the download counter goes with the file.
+          LineList::Entry entry;
+          if (old && step.description.empty()) entry = std::move(*old);
+          else entry = {files_bbs_line(step.name, old ? described(old->front(), step.name, step.description)
+                                                      : step.description)};
+          r.texts[step.target_list].put_arrival(step.name, entry);
           r.arrivals[step.target_list] = true;
           break;
         }
@@ -312,8 +344,9 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   std::vector<bool> write = lists_to_write(plan, r);
   // Nothing moves before every files.bbs it needs can take its new text.
   for (std::size_t i = 0; i < plan.lists.size(); ++i)
-    if (write[i] && !can_replace(plan.lists[i].host_path, !dry_run))
-      fail(format("\ncannot open %s", plan.lists[i].path.c_str()));
+    if (int error = write[i] ? host::replace_error(plan.lists[i].host_path, !dry_run) : 0)
+      fail(format("\ncannot write %s: %s\n", plan.lists[i].path.c_str(),
+                  failure_reason(plan.lists[i].path, error).c_str()));
 
   if (!dry_run) write_journal(plan, journal);
   if (do_file_steps(plan, dry_run, finishing)) {
@@ -479,7 +512,8 @@ std::optional<Plan> parse_journal(std::string_view text) {
     PlanStep s;
     in.literal("step ");
     char kind = in.letter();
-    if (kind != char(Kind::Describe) && kind != char(Kind::Move) && kind != char(Kind::Kill)) return std::nullopt;
+    if (kind != char(Kind::Describe) && kind != char(Kind::Add) && kind != char(Kind::Move) && kind != char(Kind::Kill))
+      return std::nullopt;
     s.kind = Kind(kind);
     s.failed = in.number() != 0;
     s.same_spelling = in.number() != 0;
@@ -528,11 +562,12 @@ std::optional<std::string> read_whole(const std::string& host_path) {
 std::string journal_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.JNL"; }
 std::string lock_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.LCK"; }
 
-void finish_interrupted_work(const JournalFile& journal, bool dry_run) {
-  if (!host::name_exists(journal.host)) return;
+std::size_t finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation) {
+  if (!host::name_exists(journal.host)) return 0;
   std::optional<std::string> text = read_whole(journal.host);
   std::optional<Plan> plan = text ? parse_journal(*text) : std::nullopt;
   if (!plan) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
   sayf("\nFinishing the work of %s left by an interrupted run", plan->what.c_str());
-  carry_out(*plan, journal, dry_run, true);
+  plan->continuation = continuation;
+  return carry_out(*plan, journal, dry_run, true);
 }

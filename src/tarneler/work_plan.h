@@ -16,7 +16,8 @@
 
 // One change to the board.
 struct PlanStep {
-  enum class Kind : char { Describe = 'D', Move = 'M', Kill = 'K' };
+  // Add: a new description for a file of the area that has no line there.
+  enum class Kind : char { Describe = 'D', Add = 'A', Move = 'M', Kill = 'K' };
   Kind kind = Kind::Describe;
   bool failed = false;         // a move or kill that could not be done: the line stays
   bool same_spelling = false;  // the area holds names that differ only in case
@@ -43,6 +44,8 @@ struct Plan {
   std::string what;   // the reply or the report file, as shown
   std::string reply;  // host path of the reply to mark received at the end; empty: none
   bool kill_reply = false;
+  ContinuationRule continuation;  // from the configuration of the run that carries it out
+  bool area_without_directory = false;  // some entries were refused for it: the reply must stay
   std::vector<PlannedList> lists;
   std::vector<PlanStep> steps;
 };
@@ -80,5 +83,6 @@ std::string journal_path(const std::string& NETMAILpath);
 std::string lock_path(const std::string& NETMAILpath);
 
 // Finishes the unit that an interrupted run left in the journal, if there is
-// one. Ends the run when the journal cannot be read.
-void finish_interrupted_work(const JournalFile& journal, bool dry_run);
+// one. Ends the run when the journal cannot be read. Gives the number of
+// files.bbs written.
+std::size_t finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation);

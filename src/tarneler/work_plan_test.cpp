@@ -46,7 +46,7 @@ class WorkPlan : public ::testing::Test {
   }
 
   ApplyContext how(bool dry_run = false) const {
-    return ApplyContext{journal(), "the reply", "", false, dry_run};
+    return ApplyContext{journal(), "the reply", "", false, dry_run, {}};
   }
   JournalFile journal() const { return JournalFile{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}; }
 
@@ -175,7 +175,7 @@ TEST_F(WorkPlan, OnePlaceTakesOneMoveOrKillInAReply) {
       << out;
   EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "GAME.ZIP");
   EXPECT_EQ(tree.get("AREA2/TOOL.ZIP"), "TOOL.ZIP");
-  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nGAME.ZIP     [12]\nTOOL.ZIP     \n"));
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\nGAME.ZIP   [12]  A game\n"));
 }
 
 // The line and the file are always the same file: with FOO.ZIP and foo.zip
@@ -213,7 +213,7 @@ TEST_F(WorkPlan, AppliedTwiceGivesTheBoardOfOnce) {
   const auto once = snapshot();
   EXPECT_EQ(once.at("AREA1/FILES.BBS"), dos("OK.ZIP       Described\n"));
   EXPECT_EQ(once.at("AREA2/FILES.BBS"),
-            dos("OTHER.ZIP    Also described\nGAME.ZIP     [12]  Moved\nTOOL.ZIP     \n"));
+            dos("OTHER.ZIP    Also described\nTOOL.ZIP   A tool\nGAME.ZIP     [12]  Moved\n"));
   std::string again = apply(work);
   EXPECT_EQ(snapshot(), once);
   EXPECT_EQ(again.find("Saving"), std::string::npos) << again;
@@ -277,7 +277,7 @@ TEST_F(WorkPlan, JournalOfAStoppedRunIsFinished) {
       tree.put("AREA1/FILES.BBS", dos("OK.ZIP       Described\n"));
     }
     CapturedConsole console;
-    finish_interrupted_work(journal(), false);
+    finish_interrupted_work(journal(), false, {});
     EXPECT_TRUE(console.out().starts_with("\nFinishing the work of D:\\Netmail\\7.Msg left by an interrupted run"))
         << console.out();
     EXPECT_EQ(snapshot(), whole);
@@ -311,7 +311,7 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   write_file(journal().host, text.substr(0, text.size() / 2));
   try {
     CapturedConsole console;
-    finish_interrupted_work(journal(), false);
+    finish_interrupted_work(journal(), false, {});
     ADD_FAILURE() << "no failure";
   } catch (const Fatal& f) {
     EXPECT_EQ(f.text, "\nCannot read the journal D:\\Tarneler.Jnl");
@@ -342,7 +342,7 @@ TEST(WorkPlanAcrossFileSystems, CopiesThenDeletesTheSource) {
 
   CapturedConsole console;
   process_files_bbs({move(1, 2, "GAME.ZIP")}, areas,
-                    ApplyContext{JournalFile{here / "TARNELER.JNL", "D:\\Tarneler.Jnl"}, "the reply", "", false, false});
+                    ApplyContext{JournalFile{here / "TARNELER.JNL", "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}});
   EXPECT_NE(console.out().find("\nMoving D:\\Area1\\Game.Zip to E:\\Game.Zip"), std::string::npos) << console.out();
   EXPECT_FALSE(file_exists(here / "AREA1/GAME.ZIP"));
   EXPECT_EQ(read_file(shm_dir + "/GAME.ZIP"), std::string(200000, 'g'));
@@ -360,6 +360,38 @@ TEST_F(WorkPlan, JournalIsBesideTheNetmailDirectory) {
   EXPECT_EQ(lock_path("C:\\FD\\NETMAIL"), "C:\\FD\\TARNELER.LCK");
   EXPECT_EQ(journal_path("C:\\NETMAIL\\"), "C:\\TARNELER.JNL");
   EXPECT_EQ(journal_path("C:\\"), "C:\\TARNELER.JNL");
+}
+
+}  // namespace
+
+namespace {
+
+// An answer for a file of the area that has no line gets one; one for a file
+// that is neither there nor in files.bbs, and a kill of such a file, are named.
+TEST_F(WorkPlan, FilesWithoutLines) {
+  tree.put("AREA1/NEW.ZIP", "uploaded, no line yet");
+  const auto before = snapshot();
+  std::string out = apply({describe(1, "NEW.ZIP", "A new upload"), describe(1, "GHOST.ZIP", "Nowhere"),
+                           kill(1, "GHOST.ZIP"), move(1, 2, "NEW.ZIP")});
+  EXPECT_NE(out.find("\nFile 'GHOST.ZIP' is not in area 1 - no line written"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nFile 'GHOST.ZIP' is not in area 1 - nothing to kill"), std::string::npos) << out;
+  EXPECT_EQ(out.find("GHOST.ZIP: killed"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Killing"), std::string::npos) << out;
+  // The line written for it goes with it when it is moved in the same reply.
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before.at("AREA1/FILES.BBS"));
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nNEW.ZIP      A new upload\n"));
+
+  board();
+  tree.put("AREA1/NEW.ZIP", "uploaded, no line yet");
+  out = apply({describe(1, "NEW.ZIP", "A new upload")});
+  EXPECT_NE(out.find("\nArea 1 NEW.ZIP: no line -> A new upload"), std::string::npos) << out;
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
+            dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\nOLD.ZIP    Old\nNEW.ZIP      A new upload\n"));
+  // A kill of a file that has a line but is gone from the disk still takes the line.
+  fs::remove(tree.host("AREA1/OLD.ZIP"));
+  out = apply({kill(1, "NEW.ZIP"), kill(1, "OLD.ZIP")});
+  EXPECT_NE(out.find("\nArea 1 OLD.ZIP: killed"), std::string::npos) << out;
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\n"));
 }
 
 }  // namespace
