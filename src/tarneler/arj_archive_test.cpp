@@ -157,6 +157,23 @@ TEST(ArjReader, DamagedArchives) {
   EXPECT_EQ(outcome(with_header(arj, [](std::string& a, std::size_t h) { a[h + 18] = 0x20; })), "TooLarge");
 }
 
+TEST(ArjReader, ExtendedHeadersArePassedOver) {
+  const std::string text = read_file(kData + "/ARJTEXT.DIZ");
+  const std::string arj = read_file(kData + "/ARJ_M1.ARJ");
+  const Layout l = layout_of(arj);
+  const std::size_t ext_at = l.header + l.header_size + 4;  // the size of the first extended header: 0
+  const std::string data = "extra!";
+  const std::uint32_t crc = arj_crc32(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  std::string ext = std::string("\x06\x00", 2) + data;
+  for (int i = 0; i < 4; ++i) ext += char(crc >> (8 * i));
+  TempDir dir;
+  write_file(dir / "EXT.ARJ", arj.substr(0, ext_at) + ext + ext + arj.substr(ext_at));  // two of them
+  EXPECT_TRUE(read_of(dir / "EXT.ARJ") == "Found:" + text);
+  // One that claims more than the file holds.
+  write_file(dir / "LONG.ARJ", arj.substr(0, ext_at) + std::string("\xFF\xFF", 2) + arj.substr(ext_at));
+  EXPECT_EQ(read_of(dir / "LONG.ARJ"), "Damaged");
+}
+
 TEST(ArjReader, WhatIsNotReadHereGoesToTheArjProgram) {
   const std::string arj = read_file(kData + "/ARJ_M1.ARJ");
   TempDir dir;
