@@ -37,7 +37,10 @@ class ArjFile {
 
   std::size_t read_at(std::uint64_t offset, void* data, std::size_t n) {
     auto* out = static_cast<unsigned char*>(data);
-    if (n > ArjScratch::kWindow) return host::read_at(fd_, offset, out, n);
+    if (n > ArjScratch::kWindow) {
+      const long got = host::read_at(fd_, offset, out, n);
+      return got > 0 ? std::size_t(got) : 0;
+    }
     if (offset < start_ || offset + n > start_ + size_) {
       const long got = host::read_at(fd_, offset, window_, ArjScratch::kWindow);
       start_ = offset;
