@@ -189,6 +189,30 @@ TEST(ArchiveDiz, OnlyTheFirst64KbOfAMegabyteDiz) {
   EXPECT_TRUE(r.text == big.substr(0, kDizReadLimit));
 }
 
+// One reader for archive after archive, its memory kept: each gives what it
+// gives when read alone, nothing of the one before.
+TEST(ArchiveDiz, OneReaderForManyArchives) {
+  std::string big;
+  while (big.size() < 3 * kDizReadLimit) big += "0123456789abcdef";
+  TempDir dir;
+  write_file(dir / "BIG.ZIP", archive_of({{"FILE_ID.DIZ", big}}));
+  write_file(dir / "SMALL.ZIP", archive_of({{"FILE_ID.DIZ", "small"}}));
+  write_file(dir / "EMPTY.ZIP", archive_of({{"FILE_ID.DIZ", ""}}));
+  write_file(dir / "SDI.ZIP", archive_of({{"DESC.SDI", "sdi"}}));
+  write_file(dir / "CUT.ZIP", archive_of({{"FILE_ID.DIZ", big}}).substr(0, 300));
+  const std::vector<std::string> files = {kData + "/ARJ_M1.ARJ", dir / "BIG.ZIP", kData + "/DISKED.ARJ",
+                                          dir / "SMALL.ZIP", kData + "/ARJ_M4.ARJ", dir / "EMPTY.ZIP",
+                                          dir / "CUT.ZIP", dir / "SDI.ZIP", kData + "/ARJ_M0.ARJ", dir / "SMALL.ZIP"};
+  DizReader reader(std::nullopt);
+  for (const std::string& file : files) {
+    const DizRead alone = read_archive_diz(file, std::nullopt);
+    const DizRead again = reader.read(file);
+    EXPECT_EQ(outcome_name(again.outcome), outcome_name(alone.outcome)) << file;
+    EXPECT_TRUE(again.text == alone.text) << file;
+  }
+  EXPECT_EQ(read_archive_diz(dir / "SMALL.ZIP", std::nullopt).text, "small");
+}
+
 TEST(ArchiveDiz, TruncatedAndCorrupt) {
   std::string noise;
   for (unsigned i = 0; noise.size() < 20000; ++i) noise += char((i * 2654435761u) >> 24);
