@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::size_t kMagicBytes = 8;
 
+// ---------------------------------------------------------------- libarchive
+
+#ifdef TARNEL_HAVE_LIBARCHIVE
+
 bool starts_with_bytes(std::string_view data, std::string_view magic) {
   return data.size() >= magic.size() && data.compare(0, magic.size(), magic) == 0;
 }
@@ -28,10 +32,6 @@ struct Choice {
   bool have_sdi = false;
   std::string sdi;
 };
-
-// ---------------------------------------------------------------- libarchive
-
-#ifdef TARNEL_HAVE_LIBARCHIVE
 
 // The compressed streams a tar is packed in.
 bool is_compressed_stream(std::string_view head) {
