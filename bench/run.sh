@@ -10,10 +10,10 @@
 #   reply       a reply of 5,000 answers to an area of 20,000 files    beside an awk join
 #   bigreply    a reply of 1,000 answers (960 descriptions, 20 moves,
 #               20 kills) to one area of 200,000 files                 beside an awk join, synced
-#   bigarea     a few answers to one files.bbs of 86 MB (2,000,000
+#   bigarea     a few answers to one files.bbs of 90 MB (2,000,000
 #               lines): time, and memory per byte of it                beside an awk join, synced
 #   areas       -F over 40 areas of 20,000 lines, one adoption each:
-#               the peak memory                                        beside an awk join, synced
+#               the peak memory, and what it writes (its journal)      beside an awk join, synced
 #   archives    --archives over 2,000 ZIPs, 2,000 ARJs, and a board
 #               of 1,000 of each                                       beside python3's zipfile
 #
@@ -92,10 +92,11 @@ metered() {
 
 # timed NAME JOB: one run of the shell function JOB; its time in microseconds
 # goes to times[NAME], the largest peak memory (kB) of its metered runs to
-# peak[NAME].
-declare -A times=() peak=() result=()
+# peak[NAME], the most it wrote to files (its "file system outputs", 512-byte
+# blocks) to wrote[NAME].
+declare -A times=() peak=() wrote=() result=()
 timed() {
-  local name=$1 job=$2 start end kb
+  local name=$1 job=$2 start end kb blocks
   rm -f "$work/.time"
   start=${EPOCHREALTIME/[.,]/}  # microseconds, whatever the locale's decimal point
   "$job"
@@ -103,7 +104,9 @@ timed() {
   times[$name]="${times[$name]-} $((end - start))"
   if [[ -f $work/.time ]]; then
     kb=$(c awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/.time")
+    blocks=$(c awk -F': ' '/File system outputs/ { print $2 }' "$work/.time")
     (( kb > ${peak[$name]-0} )) && peak[$name]=$kb
+    (( blocks > ${wrote[$name]-0} )) && wrote[$name]=$blocks
   fi
   return 0
 }
@@ -147,6 +150,16 @@ memory() {
     mb = kb / 1024
     per = bytes == "" ? "" : sprintf(" (%.2f bytes per byte of its %.1f MB)", kb * 1024 / bytes, bytes / 1048576)
     printf "  %-44s peak %7.1f MB%s   goal <= %d MB: %s\n", n, mb, per, g, mb <= g ? "met" : "MISSED" }'
+}
+
+# written NAME BYTES GOAL: what NAME's runs wrote to files, against the BYTES
+# of the files it rewrites: the new texts once, and beside them a journal of
+# steps and checksums, not of whole files.
+written() {
+  c awk -v n="$1" -v blocks="${wrote[$1]-0}" -v bytes="$2" -v g="$3" 'BEGIN {
+    w = blocks * 512; r = bytes > 0 ? w / bytes : 0
+    printf "  %-44s wrote %7.1f MB, %.2f x the %.1f MB of files.bbs   goal <= %s x: %s\n", n, w / 1048576, r,
+      bytes / 1048576, g, r <= g ? "met" : "MISSED" }'
 }
 
 # per_file NAME FILES: the median time of NAME per file, in microseconds.
@@ -307,6 +320,7 @@ make_reply() {
     BEGIN { printf "Hello Tarnel,\r\r"; box(area, "Area " area) }
     { printf " > %-12s     1234 01-02-95 Uploaded without a description\r%s\r", $1, $2 }' "$2" |
     c sed 's/^\([\xd6\xba\xd3]\)/ > \1/' | c tr '\n' '\r' | c sed 's/\r\r/\r/g'
+  printf '\0'  # the end of a stored message's text
 }
 reply_cfg() {
   cat > REPLY.CFG <<CFG
@@ -382,13 +396,13 @@ job_bigreply_awk() {
 }
 job_bigreply() { on bigreply; metered "$build/tarneler" REPLY.CFG; }
 
-# Area 104: one files.bbs of 2,000,000 lines of 43 bytes (86 MB), and a reply
+# Area 104: one files.bbs of 2,000,000 lines of 45 bytes (90 MB), and a reply
 # of ten answers; only the answered files are in the directory.
 make_bigarea_board() {
   board bigarea
   reply_cfg
   mkdir -p GIANT
-  c awk 'BEGIN { for (n = 1; n <= 2000000; n++) printf "G%07d.ZIP Uploaded, no description yet\r\n", n }' > GIANT.BBS
+  c awk 'BEGIN { for (n = 1; n <= 2000000; n++) printf "G%07d.ZIP Uploaded without a description\r\n", n }' > GIANT.BBS
   c awk 'BEGIN { for (k = 0; k < 10; k++) printf "G%07d.ZIP\tThe new description of file %d\n", 1 + k * 199999, 1 + k * 199999 }' > GIANT.ANS
   (cd GIANT && cut -f1 ../GIANT.ANS | xargs touch)
   make_reply 104 GIANT.ANS > GIANT.MSG
@@ -416,8 +430,10 @@ make_areas_board() {
   c awk "$(box_lines)"'
     BEGIN {
       for (a = 1; a <= 40; a++) {
-        for (k = 1; k <= 20000; k++)
-          printf "M%02d%05d.ZIP Uploaded without a description, line %d\r\n", a, k, k > ("MANY" a ".BBS")
+        for (k = 1; k <= 20000; k++) {  # the reported file: what the report says
+          tail = k == 777 ? "" : ", line " k
+          printf "M%02d%05d.ZIP Uploaded without a description%s\r\n", a, k, tail > ("MANY" a ".BBS")
+        }
         printf "\r\n"; box(104 + a, "Many " a); printf "\r\n"
         printf "M%02d%05d.ZIP %8d 01-02-95 Uploaded without a description\r\n", a, 777, 1000
         printf "M%02d%05d.ZIP %8d 03-04-95 From the other board, area %d\r\n", a, 777, 1000, a > "MANY.LST"
@@ -593,10 +609,18 @@ fi
 if part bigarea; then
   alternate "awk join, synced (10 of 2,000,000 lines)" fresh_bigarea job_bigarea_awk \
             "tarneler, 10 answers to 2,000,000 lines" fresh_bigarea job_bigarea
+  fresh_bigarea
+  piped "$build/tarneler" REPLY.CFG
+  applied=$(grep -c 'The new description' GIANT/FILES.BBS || true)
+  (( applied == 10 )) || { echo "bench/run.sh: the reply changed $applied lines, not 10" >&2; exit 2; }
 fi
 if part areas; then
   alternate "awk join, synced (40 areas of 20,000 lines)" fresh_areas job_areas_awk \
             "tarneler -F, 40 areas of 20,000 lines" fresh_areas job_areas
+  fresh_areas
+  piped "$build/tarneler" -F MANY.CFG
+  applied=$(cat MANY*/FILES.BBS | grep -c 'From the other board' || true)
+  (( applied == 40 )) || { echo "bench/run.sh: -F adopted $applied descriptions, not 40" >&2; exit 2; }
 fi
 if part archives; then
   alternate "python3 zipfile (2,000 ZIPs)" no_setup job_zipfile \
@@ -625,8 +649,10 @@ if part bigarea; then
   memory "tarneler, 10 answers to 2,000,000 lines" $(( 3 * $(wc -c < GIANT.BBS) / 1048576 )) "$(wc -c < GIANT.BBS)"
 fi
 if part areas; then
+  on areas
   ratio "tarneler -F, 40 areas of 20,000 lines" "awk join, synced (40 areas of 20,000 lines)"
   memory "tarneler -F, 40 areas of 20,000 lines" 64
+  written "tarneler -F, 40 areas of 20,000 lines" "$(cat MANY*.BBS | wc -c)" 1.1
 fi
 if part archives; then
   ratio "tarneler --archives, 2,000 ZIPs" "python3 zipfile (2,000 ZIPs)" 0.5
