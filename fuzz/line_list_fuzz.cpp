@@ -1,6 +1,8 @@
 // The files.bbs line list against a plain walk of its lines: after every
 // operation it holds the same lines as a vector changed by line_matches, and
-// find() gives the first line that line_matches accepts.
+// find() gives the first line that line_matches accepts. A file's entry is its
+// line and the blank-led lines below it: a change or a removal takes the whole
+// entry, and a continuation line is never a file's line.
 //
 // Input: a sequence of operations, each an operation byte and its arguments.
 // Names are mostly taken from the lines held (in another case, cut short or
@@ -49,9 +51,22 @@ bool matches(std::string_view line, std::string_view name, bool same_spelling) {
   return line_matches(line, name) && (!same_spelling || line.starts_with(name));
 }
 
+bool continues(const std::string& line) { return !line.empty() && (line.front() == ' ' || line.front() == '\t'); }
+
+bool heads_entry(const Walk& walk, std::size_t i, std::string_view name, bool same_spelling) {
+  return (i == 0 || !continues(walk[i])) && matches(walk[i], name, same_spelling);
+}
+
+// The line after the entry that begins at `i`.
+std::size_t entry_end(const Walk& walk, std::size_t i) {
+  for (++i; i < walk.size() && continues(walk[i]); ++i) {
+  }
+  return i;
+}
+
 std::size_t first_match(const Walk& walk, std::string_view name, bool same_spelling) {
   for (std::size_t i = 0; i < walk.size(); ++i)
-    if (matches(walk[i], name, same_spelling)) return i;
+    if (heads_entry(walk, i, name, same_spelling)) return i;
   return walk.size();
 }
 
@@ -89,9 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string name = name_for(in, walk);
         std::string description(in.take(in.byte() % 16));
         list.change_line(name, description, same_spelling);
-        // A new line keeps the download counter of the old one.
-        for (std::string& line : walk)
-          if (matches(line, name, same_spelling)) line = files_bbs_line(name, described(line, name, description));
+        // A new line keeps the download counter of the old one, and the entry's further lines go.
+        std::vector<std::size_t> heads;
+        for (std::size_t i = 0; i < walk.size(); ++i)
+          if (heads_entry(walk, i, name, same_spelling)) heads.push_back(i);
+        std::size_t dropped = 0;
+        for (std::size_t head : heads) {
+          const std::size_t at = head - dropped;
+          walk[at] = files_bbs_line(name, described(walk[at], name, description));
+          const std::size_t end = entry_end(walk, at);
+          dropped += end - at - 1;
+          walk.erase(walk.begin() + long(at + 1), walk.begin() + long(end));
+        }
         break;
       }
       case 3: {
@@ -115,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string name = name_for(in, walk);
         list.delete_orphan(name, same_spelling);
         if (std::size_t at = first_match(walk, name, same_spelling); at < walk.size())
-          walk.erase(walk.begin() + long(at));
+          walk.erase(walk.begin() + long(at), walk.begin() + long(entry_end(walk, at)));
         break;
       }
       case 5:

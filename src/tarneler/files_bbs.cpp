@@ -164,8 +164,10 @@ std::vector<LineList::Lines::iterator> LineList::matching(std::string_view name,
     auto at = index_.find(folded_word(name));
     if (at != index_.end()) found = at->second;
   } else {
+    // A continuation line belongs to the entry above it and names no file.
     for (auto line = lines_.begin(); line != lines_.end(); ++line)
-      if (line_matches(line->text, name)) found.push_back(line);
+      if (line_matches(line->text, name) && (line == lines_.begin() || !rule_.continues(line->text)))
+        found.push_back(line);
   }
   if (same_spelling)
     std::erase_if(found, [&](Lines::iterator line) { return !line->text.starts_with(name); });
