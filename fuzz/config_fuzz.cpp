@@ -78,14 +78,118 @@ void diz_width(Outcome& o, std::string_view value) {
   o.fatal = "\nDizWidth '" + shown + "' is not a number of characters from 1 to 65535" + kEditHint;
 }
 
+std::string shown_text(std::string_view value) {
+  std::string shown(value);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
+std::string first_word(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && !blank(text[end])) ++end;
+  return std::string(text.substr(0, end));
+}
+std::string_view behind_word(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && !blank(text[at])) ++at;
+  while (at < text.size() && blank(text[at])) ++at;
+  return text.substr(at);
+}
+
+// A decimal number of 0..65535 written in 1 to 5 digits, taken from the front of `text`.
+std::optional<std::uint32_t> number_at(std::string_view& text) {
+  std::size_t n = 0;
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
+  if (n == 0 || n > 5) return std::nullopt;
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < n; ++i) v = v * 10 + std::uint32_t(text[i] - '0');
+  text.remove_prefix(n);
+  if (v > 65535) return std::nullopt;
+  return v;
+}
+
+std::optional<Address> address_of(std::string_view text) {
+  auto zone = number_at(text);
+  if (!zone || *zone == 0 || !text.starts_with(':')) return std::nullopt;
+  text.remove_prefix(1);
+  auto net = number_at(text);
+  if (!net || !text.starts_with('/')) return std::nullopt;
+  text.remove_prefix(1);
+  auto node = number_at(text);
+  if (!node) return std::nullopt;
+  Address a{std::uint16_t(*zone), std::uint16_t(*net), std::uint16_t(*node), 0};
+  if (text.starts_with('.')) {
+    text.remove_prefix(1);
+    auto point = number_at(text);
+    if (!point) return std::nullopt;
+    a.point = std::uint16_t(*point);
+  }
+  if (!text.empty()) return std::nullopt;
+  return a;
+}
+
+// The keywords of the own system and its areas, which both programs know; false
+// for another line.
+bool own_system(Outcome& o, std::string_view line, const std::string& value, unsigned number,
+                const std::string& path) {
+  auto bad = [&](const char* keyword, const std::string& why) {
+    o.fatal = "\nBad " + std::string(keyword) + " line " + std::to_string(number) + " of " + path + " - " + why +
+              kEditHint;
+  };
+  if (starts_with_folded(line, "Netmail")) {
+    if (value.empty()) {
+      bad("Netmail", "no directory");
+      return true;
+    }
+    o.cfg.NETMAILpath = value;
+    if (value.back() != '/' && value.back() != '\\') o.cfg.NETMAILpath += value.front() == '/' ? '/' : '\\';
+  } else if (starts_with_folded(line, "Address")) {
+    o.cfg.ADR = address_of(value);
+    if (!o.cfg.ADR) bad("Address", "'" + shown_text(value) + "' is no address zone:net/node[.point]");
+  } else if (starts_with_folded(line, "Sysop")) {
+    o.cfg.USERname = value;
+    if (value.empty()) bad("Sysop", "no name");
+  } else if (starts_with_folded(line, "Area")) {
+    const std::string digits = first_word(value);
+    std::string_view rest = behind_word(value);
+    std::string_view left = digits;
+    auto n = number_at(left);
+    if (!n || !left.empty() || *n < 1 || *n > 32767) {
+      bad("Area", "'" + shown_text(digits) + "' is no area number from 1 to 32767");
+      return true;
+    }
+    AreaLine area{std::int16_t(*n), first_word(rest), std::string(behind_word(rest)), number};
+    if (area.directory.empty()) {
+      bad("Area", "area " + std::to_string(*n) + " has no directory");
+      return true;
+    }
+    if (area.name.empty()) area.name = "Area " + std::to_string(*n);
+    for (const AreaLine& earlier : o.cfg.areas) {
+      if (earlier.number != area.number) continue;
+      bad("Area", "area " + std::to_string(*n) + " is given in line " + std::to_string(earlier.line) + " already");
+      return true;
+    }
+    o.cfg.areas.push_back(area);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The settings a plain reading of the file gives, line by line.
-Outcome plain_reading(std::string_view file, Program program, const std::vector<std::string>& lists) {
+Outcome plain_reading(std::string_view file, Program program, const std::vector<std::string>& lists,
+                      const std::string& path) {
   Outcome o;
   o.cfg.INLIST = lists;
   const auto pieces = fuzz::cut_into_pieces(fuzz::logical_text(file, host::TextReader::Rules::Dos), {kCfgPiece});
   bool first = true;
+  unsigned number = 0;
+  bool line_begins = true;  // a long line comes in pieces
   for (std::string_view line : pieces) {
     if (o.fatal) break;
+    if (line_begins) ++number;
+    line_begins = line.ends_with('\n');
     line = line.substr(0, line.find('\n'));
     // A UTF-8 byte order mark in front of the file's first line is no part of it.
     if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
@@ -100,6 +204,7 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
     while (word_end < line.size() && blank(line[word_end])) ++word_end;
     const std::string value(line.substr(word_end));
     auto is = [&](const char* keyword) { return starts_with_folded(line, keyword); };
+    if (own_system(o, line, value, number, path)) continue;
     if (program == Program::Tarnel) {
       // Paths keep the spelling written: a file the programs create takes it.
       if (is("XlistFile")) o.cfg.XLISTfile = value;
@@ -119,7 +224,7 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
 }
 
 void check(const std::string& path, std::string_view file, Program program, const std::vector<std::string>& lists) {
-  const Outcome want = plain_reading(file, program, lists);
+  const Outcome want = plain_reading(file, program, lists, path);
   Config cfg;
   cfg.INLIST = lists;
   std::optional<std::string> fatal;
@@ -138,6 +243,15 @@ void check(const std::string& path, std::string_view file, Program program, cons
   fuzz::expect(cfg.INLIST == want.cfg.INLIST, "the foreign lists differ");
   fuzz::expect(cfg.days == want.cfg.days, "the process days differ");
   fuzz::expect(cfg.DIZwidth == want.cfg.DIZwidth, "DizWidth differs");
+  fuzz::expect(cfg.NETMAILpath == want.cfg.NETMAILpath, "Netmail differs");
+  fuzz::expect(cfg.ADR == want.cfg.ADR, "Address differs");
+  fuzz::expect(cfg.USERname == want.cfg.USERname, "Sysop differs");
+  fuzz::expect(cfg.areas.size() == want.cfg.areas.size(), "the areas differ");
+  for (std::size_t i = 0; i < cfg.areas.size() && i < want.cfg.areas.size(); ++i) {
+    const AreaLine &a = cfg.areas[i], &b = want.cfg.areas[i];
+    fuzz::expect(a.number == b.number && a.directory == b.directory && a.name == b.name && a.line == b.line,
+                 "an area differs");
+  }
 }
 
 }  // namespace

@@ -40,10 +40,10 @@ show BBS/UNDESC.TXT
 
 echo; echo "== tarnel -O sends it to the sysop as netmail (-O: on any day)"
 run "$build/tarnel" -O
-echo "-- header of FD/NETMAIL/1.MSG:"
-head -c 190 FD/NETMAIL/1.MSG | od -A d -c | head -n 12
+echo "-- header of FD/NETMAIL/2.msg (never 1.msg, which Linux tossers keep for themselves):"
+head -c 190 FD/NETMAIL/2.msg | od -A d -c | head -n 12
 echo "-- its text:"
-show_text FD/NETMAIL/1.MSG
+show_text FD/NETMAIL/2.msg
 
 echo; echo "== The sysop answers in the message editor (password SECRET; quoted with the initials " T> ")"
 reply=$("$here/reply/write_reply.sh" --initials FD/NETMAIL SECRET)
@@ -83,3 +83,38 @@ echo; echo "== tarneler --archives reads FILE_ID.DIZ or DESC.SDI from each file;
 run "$build/tarneler" --archives '-FC:\LISTS\OLDNODE.LST'
 echo; echo "== The areas after tarneler --archives"
 areas
+
+echo; echo "==== The message cycle on a Linux-native system"
+# binkd and CrashMail II beside it: the netmail as *.msg (1.msg is the
+# tosser's high-water mark), the areas under one host directory, and a
+# tarnel.cfg that names them all: no FD.SYS, no FILES.RA, no list of all files.
+unset TARNEL_DRIVE_C FD RA
+ftn="$copies/linux/srv/ftn"
+mkdir -p "$ftn"
+cp -R "$here/linux/ftn/." "$ftn/"
+sed "s|/srv/ftn|$ftn|g" "$here/linux/tarnel.cfg" > "$copies/linux/tarnel.cfg"
+cd "$copies/linux"
+larea() {
+  for area in utils games nodelist; do
+    echo "-- $ftn/files/$area: $(cd "$ftn/files/$area" && ls | grep -v '^files.bbs$' | tr '\n' ' ')"
+    show "$ftn/files/$area/files.bbs"
+  done
+}
+echo "-- tarnel.cfg:"; sed "s|$copies/linux||g" tarnel.cfg | grep -v '^;'
+echo; echo "== tarnel -L: the report from the areas' files.bbs and directories"
+run "$build/tarnel" -L --config=tarnel.cfg
+show "$ftn/tarnel/undesc.txt"
+echo; echo "== tarnel -O sends it: Local, as the next *.msg of the netmail directory"
+run "$build/tarnel" -O --config=tarnel.cfg
+echo "-- $ftn/netmail: $(ls "$ftn/netmail" | tr '\n' ' ')"
+echo "-- its attribute word (offset 186): $(od -A n -t x2 -j 186 -N 2 "$ftn/netmail/2.msg")"
+echo; echo "== The sysop answers (password SECRET)"
+reply=$("$here/reply/write_reply.sh" "$ftn/netmail" SECRET "$here/linux/answers.txt")
+echo "-- $(basename "$reply"):"
+show_text "$reply"
+echo; echo "== The areas before tarneler"
+larea
+echo; echo "== tarneler applies the reply"
+run "$build/tarneler" --config=tarnel.cfg
+echo; echo "== The areas after tarneler"
+larea

@@ -51,7 +51,7 @@ TEST_F(CronScript, EachActionSaysWhatHappenedAndEndsWithItsCode) {
   EXPECT_TRUE(report.out.ends_with("\ntarnel: report sent to the sysop\n")) << report.out;
   EXPECT_EQ(report.out.find('\r'), std::string::npos) << "a progress counter under --quiet";
   EXPECT_EQ(report.out.find('\x1B'), std::string::npos) << "a control sequence in the mail";
-  EXPECT_TRUE(file_exists(t / "FD/NETMAIL/1.MSG"));
+  EXPECT_TRUE(file_exists(t / "FD/NETMAIL/2.msg"));
 
   // No reply yet: nothing to do is no failure.
   RunResult replies = cron("replies");

@@ -60,8 +60,8 @@ TEST(FailureLines, TheReportMessageThatCannotBeWrittenIsNamed) {
                                      "AdoptComment No description\n"));
   RunResult r = b.run(TARNEL_BIN, {"-O"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_TRUE(r.out.ends_with("\nError opening File C:\\Fd\\Gone\\1.Msg: " + std::string(std::strerror(ENOENT)) +
-                              " - looked for at " + b.t.path() + "/FD/GONE/1.MSG\n\n"))
+  EXPECT_TRUE(r.out.ends_with("\nError opening File C:\\Fd\\Gone\\2.Msg: " + std::string(std::strerror(ENOENT)) +
+                              " - looked for at " + b.t.path() + "/FD/GONE/2.msg\n\n"))
       << r.out;
 }
 

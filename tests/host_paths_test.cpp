@@ -68,7 +68,7 @@ TEST(HostPaths, BothCyclesFromInsideAMappedDrive) {
   // (the board's list still names the file: the list is made by the board software)
   r = b.run(TARNEL_BIN, {"--config=" + b.host + "/etc/tarnel.cfg", "-O"});
   EXPECT_EQ(r.code, 1) << r.out;
-  EXPECT_EQ(names_in(b.host + "/fd/netmail"), std::set<std::string>{"1.MSG"});
+  EXPECT_EQ(names_in(b.host + "/fd/netmail"), std::set<std::string>{"2.msg"});
 }
 
 TEST(HostPaths, ANewFilesBbsIsCreatedAsADosBoardSpellsIt) {

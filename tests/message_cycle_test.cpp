@@ -145,64 +145,64 @@ class MessageCycleTest : public ::testing::TestWithParam<int> {
 TEST_P(MessageCycleTest, ReportReplyAndTarnelerFromEndToEnd) {
   RunResult report_run = run(TARNEL_BIN, {"-O"});
   ASSERT_EQ(report_run.code, 1) << report_run.out;
-  const std::string report = read_file(netmail("1.MSG"));
+  const std::string report = read_file(netmail("2.msg"));
   ASSERT_GT(report.size(), msg_header::kSize);
 
   // The sysop's editor: CR LF for the node, bare CR (FTS-0001) for the point.
   const std::string reply = reply_to(report, kAnswers, point() == 0 ? "\r\n" : "\r");
-  write_file(netmail("2.MSG"), reply);
+  write_file(netmail("3.msg"), reply);
 
   RunResult r = run(TARNELER_BIN, {});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("\nSearching for Mail to TARNEL on 2:241/123." + std::to_string(point()) + "\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\nProcessing Message 'C:\\FD\\NETMAIL\\2.MSG'"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nProcessing Message 'C:\\FD\\NETMAIL\\3.msg'"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nUpdating Files.Bbs from moved files"), std::string::npos) << r.out;
   for (const char* change : {"\nArea 1 NEWUTIL.ZIP: No description -> A handy new utility",
                              "\nArea 1 TOOLBOX.ZIP: moved to area 2", "\nArea 2 OLDGAME.ZIP: killed"})
     EXPECT_NE(r.out.find(change), std::string::npos) << change << r.out;
   EXPECT_NE(r.out.find("\nprocess complete"), std::string::npos) << r.out;
   EXPECT_EQ(areas(), kAreasAfter);
-  EXPECT_EQ(read_file(netmail("1.MSG")), report);
+  EXPECT_EQ(read_file(netmail("2.msg")), report);
   std::string marked = reply;
   marked[msg_header::Attribute] = char(marked[msg_header::Attribute] | msg_header::kReceived);
-  EXPECT_EQ(read_file(netmail("2.MSG")), marked);
+  EXPECT_EQ(read_file(netmail("3.msg")), marked);
 
   // A received reply is passed over by the next run.
   RunResult again = run(TARNELER_BIN, {});
   EXPECT_EQ(again.code, 0) << again.out;
   EXPECT_EQ(again.out.find("Processing Message"), std::string::npos) << again.out;
   EXPECT_EQ(areas(), kAreasAfter);
-  EXPECT_EQ(read_file(netmail("2.MSG")), marked);
+  EXPECT_EQ(read_file(netmail("3.msg")), marked);
 }
 
 TEST_P(MessageCycleTest, KillOptionDeletesTheReplyAndKeepsTheReport) {
   ASSERT_EQ(run(TARNEL_BIN, {"-O"}).code, 1);
-  const std::string report = read_file(netmail("1.MSG"));
-  write_file(netmail("2.MSG"), reply_to(report, kAnswers, "\r\n"));
+  const std::string report = read_file(netmail("2.msg"));
+  write_file(netmail("3.msg"), reply_to(report, kAnswers, "\r\n"));
 
   RunResult r = run(TARNELER_BIN, {"-k"});
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("\nKill C:\\FD\\NETMAIL\\2.MSG"), std::string::npos) << r.out;
-  EXPECT_FALSE(file_exists(netmail("2.MSG")));
-  EXPECT_EQ(read_file(netmail("1.MSG")), report);
+  EXPECT_NE(r.out.find("\nKill C:\\FD\\NETMAIL\\3.msg"), std::string::npos) << r.out;
+  EXPECT_FALSE(file_exists(netmail("3.msg")));
+  EXPECT_EQ(read_file(netmail("2.msg")), report);
   EXPECT_EQ(areas(), kAreasAfter);
 }
 
 TEST_P(MessageCycleTest, MissingFilesBbsOfAnAreaWithEntriesChangesNothing) {
   ASSERT_EQ(run(TARNEL_BIN, {"-O"}).code, 1);
-  const std::string report = read_file(netmail("1.MSG"));
+  const std::string report = read_file(netmail("2.msg"));
   // Area 1 moves a file to area 2, whose own entries need the files.bbs that is gone.
   std::filesystem::remove(root_ / "BBS/FILES/GAMES/FILES.BBS");
   const auto before = areas();
   const std::string reply = reply_to(report, kAnswers, "\r\n");
-  write_file(netmail("2.MSG"), reply);
+  write_file(netmail("3.msg"), reply);
 
   RunResult r = run(TARNELER_BIN, {});
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("\ncannot open C:\\Bbs\\Files\\Games\\Files.Bbs"), std::string::npos) << r.out;
-  EXPECT_EQ(read_file(netmail("2.MSG")), reply);
+  EXPECT_EQ(read_file(netmail("3.msg")), reply);
   EXPECT_EQ(areas(), before);
   EXPECT_FALSE(file_exists(root_ / "FD/TARNELER.JNL"));
 }
@@ -218,12 +218,12 @@ TEST_P(MessageCycleTest, SampleReplyScriptAnswersTheReport) {
                                                        "/reply/write_reply.sh' FD/NETMAIL Secret answers.txt"},
                                  root_.path());
   ASSERT_EQ(script.code, 0) << script.err;
-  EXPECT_EQ(script.out, "FD/NETMAIL/2.MSG\n");
+  EXPECT_EQ(script.out, "FD/NETMAIL/3.msg\n");
 
   RunResult r = run(TARNELER_BIN, {});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(areas(), kAreasAfter);
-  const std::string reply = read_file(netmail("2.MSG"));
+  const std::string reply = read_file(netmail("3.msg"));
   ASSERT_GE(reply.size(), msg_header::kSize);
   EXPECT_TRUE(reply[msg_header::Attribute] & msg_header::kReceived);
 }
@@ -233,7 +233,7 @@ TEST_P(MessageCycleTest, SampleReplyScriptAnswersTheReport) {
 // $MOVE without blank, an answer of 300 characters.
 TEST_P(MessageCycleTest, InitialsStyleReplyThroughThePrograms) {
   ASSERT_EQ(run(TARNEL_BIN, {"-O"}).code, 1);
-  const std::string report = read_file(netmail("1.MSG"));
+  const std::string report = read_file(netmail("2.msg"));
   // The date text of FTS-0001, zero-terminated in its 20 bytes.
   EXPECT_TRUE(std::regex_match(report.substr(msg_header::DateTime, 19),
                                std::regex("[0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9][0-9]  "
@@ -248,7 +248,7 @@ TEST_P(MessageCycleTest, InitialsStyleReplyThroughThePrograms) {
                                                        "/reply/write_reply.sh' --initials FD/NETMAIL Secret answers.txt"},
                                  root_.path());
   ASSERT_EQ(script.code, 0) << script.err;
-  const std::string reply = read_file(netmail("2.MSG"));
+  const std::string reply = read_file(netmail("3.msg"));
   EXPECT_NE(reply.find(" T> NEWUTIL.ZIP "), std::string::npos);
 
   RunResult r = run(TARNELER_BIN, {});
@@ -258,7 +258,7 @@ TEST_P(MessageCycleTest, InitialsStyleReplyThroughThePrograms) {
   after["UTILS/FILES.BBS"] = dos("PKZIP204.EXE The archiver\nNEWUTIL.ZIP  No description\n");
   after["GAMES/FILES.BBS"] = dos("NEWGAME.ZIP  " + long_answer + "\nTETRIS.ZIP   Tetris clone\nTOOLBOX.ZIP  [3] Tools and games\n");
   EXPECT_EQ(areas(), after);
-  EXPECT_TRUE(read_file(netmail("2.MSG"))[msg_header::Attribute] & msg_header::kReceived);
+  EXPECT_TRUE(read_file(netmail("3.msg"))[msg_header::Attribute] & msg_header::kReceived);
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, MessageCycleTest, ::testing::Values(0, 3),

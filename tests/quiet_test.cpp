@@ -55,7 +55,7 @@ TEST(Quiet, OutputIsTheNormalOneWithoutTheCounters) {
   SampleBoard normal, quiet;
   const std::string loud = normal.cycles(false), still = quiet.cycles(true);
   // The normal runs show every kind of counter, or the comparison would prove nothing.
-  for (const char* counter : {"\rLine 1", " Found 1", "\rMessage C:\\FD\\NETMAIL\\1.MSG"})
+  for (const char* counter : {"\rLine 1", " Found 1", "\rMessage C:\\FD\\NETMAIL\\2.msg"})
     EXPECT_NE(loud.find(counter), std::string::npos) << counter;
   EXPECT_EQ(still, without_counters(loud));
   EXPECT_NE(still.find("\nprocess complete"), std::string::npos);

@@ -91,7 +91,7 @@ TEST(TarnelRun, LogModeKeepsTheReport) {
             "\nReported 2 files of 2 areas in C:\\Bbs\\Allfiles.Lst"
             "\nprocess complete");
   EXPECT_EQ(b.report(), dos(kReport));
-  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/1.MSG"));
+  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/2.msg"));
 }
 
 TEST(TarnelRun, NothingFoundDeletesTheReport) {
@@ -201,7 +201,7 @@ TEST(TarnelRun, FullDiskKeepsTheReportAndLeavesNoMessage) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("\nError writing"), std::string::npos);
   EXPECT_EQ(b.report(), dos(kReport));
-  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/1.MSG"));
+  EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/2.msg"));
   // The report itself cannot be written: the old report stays whole.
   r = b.run({"-L"}, 100);
   EXPECT_EQ(r.code, 2);
@@ -245,8 +245,8 @@ TEST(TarnelRun, EndsWithTheLineOfWhatItFound) {
   } cases[] = {
       {{"-L"}, 1, "\nReported 2 files of 2 areas" + in_list},
       {{"-L", "--quiet"}, 1, "\nReported 2 files of 2 areas" + in_list},
-      {{"-O"}, 1, "\nWriting message 1\nReported 2 files of 2 areas" + in_list},
-      {{"-O", "--quiet"}, 1, "\nWriting message 1\nReported 2 files of 2 areas" + in_list},
+      {{"-O"}, 1, "\nWriting message 2\nReported 2 files of 2 areas" + in_list},
+      {{"-O", "--quiet"}, 1, "\nWriting message 2\nReported 2 files of 2 areas" + in_list},
       {{"-L", "-A2"}, 1, "\nReported 1 files of 1 areas" + in_list},
       {{"-L", "-A9"}, 0, "\nReported 0 files of 0 areas" + in_list},
   };
@@ -264,15 +264,13 @@ TEST(TarnelRun, EndsWithTheLineOfWhatItFound) {
             "\nReported 2 files of 2 areas" + in_list);
 }
 
-// A list with its boxes drawn in other bytes, or a list that is no list of
-// all files at all, gives 0 - and now a line that says why.
+// A list with its boxes drawn in other characters, or a list that is no list
+// of all files at all, gives 0 - and now a line that says why.
 TEST(TarnelRun, ListWithoutAnAreaHeaderIsNamed) {
   const std::string warning =
       "\nNo area header found in C:\\Bbs\\Allfiles.Lst - is it the list of all files?\nReported 0 files of 0 areas";
   for (const std::string& list :
        {file_line("A.ZIP", "No description"),
-        // The list converted to UTF-8 on its way: its boxes begin with other bytes.
-        host::cp437_to_utf8(box(1, "Utilities")) + file_line("A.ZIP", "No description"),
         std::string("+---+\n| Area   1 : Utilities |\n+---+\n") + file_line("A.ZIP", "No description"),
         std::string()}) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-L"}, {"-L", "-A1"}}) {
@@ -282,6 +280,14 @@ TEST(TarnelRun, ListWithoutAnAreaHeaderIsNamed) {
       EXPECT_EQ(r.code, 0);
       EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
     }
+  }
+  // A list converted to UTF-8 on its way has its boxes read all the same.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-L"}, {"-L", "-A1"}}) {
+    Board b;
+    write_file(b.t / "BBS/ALLFILES.LST", dos(host::cp437_to_utf8(box(1, "Utilities")) + file_line("A.ZIP", "No description")));
+    RunResult r = b.run(args);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.out.find("No area header"), std::string::npos) << r.out;
   }
   // A list with boxes but nothing undescribed: no such line.
   Board b;

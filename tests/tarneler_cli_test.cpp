@@ -62,21 +62,30 @@ TEST(TarnelerCli, HelpGoesToStandardErrorAndEndsWithZero) {
   }
 }
 
-TEST(TarnelerCli, SystemFilesAreReadBeforeTheConfiguration) {
+// The configuration first: its keywords can name the system and its areas,
+// so that FD.SYS and FILES.RA are not needed.
+TEST(TarnelerCli, TheConfigurationIsReadBeforeTheSystemFiles) {
   Board none(false, false);
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-F"}, {"-K", "missing.cfg"}}) {
     RunResult r = none.run(args);
     EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(holds(r.out, "Config-File")) << r.out;
+    EXPECT_FALSE(holds(r.out, "FD.SYS")) << r.out;
+  }
+  write_file(none.dir / "Tarnel.Cfg", "Password Secret\r\n");
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-F"}}) {
+    RunResult r = none.run(args);
+    EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(holds(r.out, kFdMissing)) << r.out;
-    EXPECT_FALSE(holds(r.out, "Config-File")) << r.out;
   }
   Board fd_only(true, false);
+  write_file(fd_only.dir / "Tarnel.Cfg", "Password Secret\r\n");
   RunResult r = fd_only.run({"-F"});
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(holds(r.out, kRaMissing)) << r.out;
-  EXPECT_FALSE(holds(r.out, "Config-File")) << r.out;
 
   Board wrong;
+  write_file(wrong.dir / "Tarnel.Cfg", "Password Secret\r\n");
   write_file(wrong.dir / "FD.SYS", build_fd_sys({255, "C:\\NETMAIL\\", 2, 241, 123, 0, "Sysop"}));
   r = wrong.run({});
   EXPECT_EQ(r.code, 2);

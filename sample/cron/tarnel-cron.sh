@@ -15,6 +15,10 @@
 # interrupted run is finished by the next. Try a change of the configuration with "tarneler --dry-run" first.
 #
 # Cron mails what it prints; --quiet leaves the progress counters out of it.
+#
+# On a Linux-native system whose configuration names Netmail, Address, Sysop
+# and its Area lines (see tarnel.cfg.linux-example) FD, RA and the drive C:
+# below are not used; BOARD is then only the directory the programs start in.
 set -u
 
 BOARD=${BOARD:-/srv/bbs}                        # the board's drive C:

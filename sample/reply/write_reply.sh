@@ -71,7 +71,8 @@ while IFS= read -r line || [[ -n $line ]]; do
   answer[${name^^}]=$text
 done <"$answers"
 
-reply="$netmail/$((highest + 1)).MSG"
+# Named in the case of the report's name: Linux tossers see only *.msg.
+reply="$netmail/$((highest + 1)).${report##*.}"
 sysop=$(text_at "$report" 36)
 {
   field "$sysop" 36
@@ -81,17 +82,19 @@ sysop=$(text_at "$report" 36)
   # from the own node to the own node, Private and not yet received.
   dd if="$report" bs=1 skip=144 count=46 status=none
 
-  # The point a reply is for stands among the first lines, before the text.
-  tail -c +191 "$report" | tr -d '\r' | sed -n $'/^\x01TOPT /p' | while IFS= read -r line; do
+  # The point a reply is for stands among the first lines, before the text,
+  # and so does the character set the editor keeps for the answer.
+  tail -c +191 "$report" | tr -d '\r' | sed -n $'/^\x01TOPT /p;/^\x01CHRS: /p' | while IFS= read -r line; do
     printf '%s%s' "$line" "$eol"
   done
   printf 'Hello Tarnel,%s%s' "$eol" "$eol"
-  box=$'\xba' top=$'\xd6' bottom=$'\xd3'
+  # The box in code page 437, or in UTF-8 from a board in that set.
+  box=$'\xba' top=$'\xd6' bottom=$'\xd3' box8=$'\xe2\x95\x91' top8=$'\xe2\x95\x93' bottom8=$'\xe2\x95\x99'
   tail -c +191 "$report" | tr -d '\r' | while IFS= read -r line || [[ -n $line ]]; do
     case $line in
       $'\x01'*) ;;
       "") printf '%s' "$eol" ;;
-      "$top"* | "$box"* | "$bottom"*) printf '%s%s%s' "$quote" "$line" "$eol" ;;
+      "$top"* | "$box"* | "$bottom"* | "$top8"* | "$box8"* | "$bottom8"*) printf '%s%s%s' "$quote" "$line" "$eol" ;;
       *)
         name=${line%%[[:space:]]*}
         if [[ -v answer[${name^^}] ]]; then

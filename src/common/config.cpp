@@ -32,7 +32,30 @@ void set_ext(Config& cfg, std::string_view line) {
 }
 void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
+void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
+
+// The line readCfg is at, for the setters' messages.
+unsigned reading_line = 0;
+
+void set_netmail(Config& cfg, std::string_view line) { cfg.NETMAILpath = parse_netmail(cfg_string(line)); }
+void set_address(Config& cfg, std::string_view line) {
+  const std::string value = cfg_string(line);
+  cfg.ADR = parse_address(value);
+  if (!cfg.ADR) throw BadConfigValue{format("'%s' is no address zone:net/node[.point]", shown(value).c_str())};
+}
+void set_sysop(Config& cfg, std::string_view line) {
+  cfg.USERname = cfg_string(line);
+  if (cfg.USERname.empty()) throw BadConfigValue{"no name"};
+}
+void set_area(Config& cfg, std::string_view line) {
+  AreaLine area = parse_area(cfg_string(line));
+  area.line = reading_line;
+  for (const AreaLine& earlier : cfg.areas)
+    if (earlier.number == area.number)
+      throw BadConfigValue{format("area %d is given in line %u already", area.number, earlier.line)};
+  cfg.areas.push_back(std::move(area));
+}
 
 // An entry of a keyword table: its whole text is compared.
 constexpr Keyword keyword(const char* text, void (*set)(Config&, std::string_view)) {
@@ -42,12 +65,18 @@ constexpr Keyword kEnd{0, "", nullptr};
 
 }  // namespace
 
-const Keyword tarnel_config_lines[] = {keyword("XlistFile", set_xlist), keyword("OutFile", set_out),
-                                       keyword("AdoptComment", set_adopt), keyword("ProcessDay", set_days), kEnd};
+// Both programs know the keywords of the own system and its areas. A keyword
+// is matched by its beginning: none may be the beginning of another.
+const Keyword tarnel_config_lines[] = {
+    keyword("XlistFile", set_xlist), keyword("OutFile", set_out),   keyword("AdoptComment", set_adopt),
+    keyword("ProcessDay", set_days), keyword("Netmail", set_netmail), keyword("Address", set_address),
+    keyword("Sysop", set_sysop),     keyword("Area", set_area),       keyword("Charset", set_charset), kEnd};
 const Keyword tarneler_config_lines[] = {
     keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
     keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
-    keyword("ContinuationMarks", set_continuation_marks), kEnd};
+    keyword("ContinuationMarks", set_continuation_marks),
+    keyword("Netmail", set_netmail),   keyword("Address", set_address),    keyword("Sysop", set_sysop),
+    keyword("Area", set_area),         keyword("Charset", set_charset), kEnd};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;
@@ -78,6 +107,39 @@ std::size_t parse_diz_width(std::string_view value) {
   if (!valid || width < 1 || width > 65535)
     fail(format("\nDizWidth '%s' is not a number of characters from 1 to 65535", shown(value).c_str()) + kEditHint);
   return width;
+}
+
+AreaLine parse_area(std::string_view value) {
+  AreaLine area;
+  std::string_view number = value.substr(0, value.size() - nskip(value).size());
+  std::string_view rest = skip(nskip(value));
+  int n = 0;
+  bool valid = !number.empty() && number.size() <= 5;
+  for (char c : number) {
+    if (c < '0' || c > '9') valid = false;
+    if (valid) n = n * 10 + (c - '0');
+  }
+  if (!valid || n < 1 || n > kMaxAreaNumber)
+    throw BadConfigValue{format("'%s' is no area number from 1 to %d", shown(number).c_str(), kMaxAreaNumber)};
+  area.number = std::int16_t(n);
+  area.directory = std::string(rest.substr(0, rest.size() - nskip(rest).size()));
+  if (area.directory.empty()) throw BadConfigValue{format("area %d has no directory", n)};
+  area.name = std::string(skip(nskip(rest)));
+  if (area.name.empty()) area.name = format("Area %d", n);
+  return area;
+}
+
+std::string parse_netmail(std::string_view value) {
+  std::string dir(value);
+  if (dir.empty()) throw BadConfigValue{"no directory"};
+  const char separator = dir.front() == '/' ? '/' : '\\';
+  if (dir.back() != '/' && dir.back() != '\\') dir += separator;
+  return dir;
+}
+
+Charset parse_charset(std::string_view value) {
+  if (std::optional<Charset> set = charset_named(value)) return *set;
+  fail(format("\nCharset '%s' is not one of CP437, CP850, CP866, LATIN-1, UTF-8", shown(value).c_str()) + kEditHint);
 }
 
 std::uint32_t parse_days(std::string_view value) {
@@ -130,7 +192,13 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
     if (line.empty()) continue;
 
     if (int key = parse(line, table); key > 0) {
-      table[key - 1].set(cfg, line);
+      reading_line = line_number;
+      try {
+        table[key - 1].set(cfg, line);
+      } catch (const BadConfigValue& bad) {
+        fail(format("\nBad %s line %u of %s - %s", table[key - 1].text, line_number, name.c_str(), bad.why.c_str()) +
+             kEditHint);
+      }
     } else if (parse(line, other) < 0) {
       // A misspelt keyword would otherwise leave its setting out without a word.
       std::string_view keyword = line.substr(0, line.size() - nskip(line).size());

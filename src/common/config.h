@@ -3,14 +3,27 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/address.h"
+#include "common/charset.h"
 
 enum class Program { Tarnel, Tarneler };
 
 // At most this many adopt comments, extensions and foreign lists.
 constexpr std::size_t kTableSlots = 10;
+
+// A file area of an Area line: its number (1 to 32767), its directory as
+// written (DOS or host form) and its name for the report's box.
+struct AreaLine {
+  std::int16_t number = 0;
+  std::string directory;
+  std::string name;  // "Area <number>" when the line names none
+  unsigned line = 0;  // where it stands in the configuration file
+};
 
 // The settings of a run. Tables hold their entries in file order; as in the
 // fixed tables of old, an empty entry ends a table for every reader of it
@@ -24,8 +37,20 @@ struct Config {
   std::vector<std::string> INLIST;    // tarneler: foreign lists, command line first
   std::uint32_t days = 0x7F;          // tarnel: process days, Monday = 0x01 .. Sunday = 0x40
   std::size_t DIZwidth = 254;         // tarneler --archives: the longest description taken from a DIZ
+  Charset charset = Charset::CP437;   // both: the set of the board's files.bbs, lists and report
   std::string continuation_marks;     // tarneler: the marks a description's further lines begin with; empty: any
+  // What a Linux-native system gives here instead of FD.SYS and FILES.RA.
+  std::string NETMAILpath;            // Netmail: ends with '\\' (DOS form) or '/' (host form); empty: none
+  std::optional<Address> ADR;         // Address
+  std::string USERname;               // Sysop; empty: none
+  std::vector<AreaLine> areas;        // Area lines in file order; none: the areas of FILES.RA
+
+  // Netmail, Address and Sysop all given: FD.SYS is not needed.
+  bool names_own_system() const { return !NETMAILpath.empty() && ADR && !USERname.empty(); }
 };
+
+// The highest area number an Area line can give.
+constexpr int kMaxAreaNumber = 32767;
 
 // The entries of a table up to its first empty one.
 std::vector<std::string_view> active(const std::vector<std::string>& table);
@@ -55,6 +80,22 @@ void add_foreign_list(Config& cfg, std::string path);
 // The width of a DizWidth value: a number of characters from 1 to 65535.
 // Ends the run for anything else.
 std::size_t parse_diz_width(std::string_view value);
+
+// A value that its keyword cannot take, with the reason; readCfg ends the run
+// with it and the line's number.
+struct BadConfigValue {
+  std::string why;
+};
+
+// The area of an Area value ("12 /srv/ftn/files/games Games"). Throws
+// BadConfigValue for a bad one.
+AreaLine parse_area(std::string_view value);
+
+// The netmail directory of a Netmail value, ending with its separator: '/'
+// for a host path, '\\' for a DOS path. Throws BadConfigValue for an empty one.
+std::string parse_netmail(std::string_view value);
+// The set a Charset value names. Ends the run for a name not known.
+Charset parse_charset(std::string_view value);
 
 // The process days of a ProcessDay value ("Mon,Thu").
 std::uint32_t parse_days(std::string_view value);

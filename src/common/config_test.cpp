@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <cstdio>
+
 
 #include <cerrno>
 #include <cstring>
@@ -165,6 +167,106 @@ TEST(Config, DizWidthIsTarnelersAndANumber) {
 }  // namespace
 
 namespace {
+
+// One file serves both programs: each knows the keywords of the own system.
+TEST(Config, BothProgramsKnowTheOwnSystemsKeywords) {
+  for (const char* keyword : {"Netmail", "Address", "Sysop", "Area"}) {
+    EXPECT_GT(parse(keyword, tarnel_config_lines), 0) << keyword;
+    EXPECT_GT(parse(keyword, tarneler_config_lines), 0) << keyword;
+  }
+}
+
+TEST(Config, TheOwnSystemAndItsAreas) {
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    Config cfg = read_config(
+        "Netmail /var/spool/ftn/netmail\n"
+        "Address 2:2454/100.5\n"
+        "Sysop   Sam  Sysop   ; the sysop\n"
+        "Area 1 /srv/ftn/files/utils Utilities and tools\n"
+        "area 32767 C:\\FILES\\LAST\\\n"
+        "Area 0200\t/srv/ftn/files/200\n",
+        program);
+    EXPECT_EQ(cfg.NETMAILpath, "/var/spool/ftn/netmail/");
+    ASSERT_TRUE(cfg.ADR.has_value());
+    EXPECT_EQ(*cfg.ADR, (Address{2, 2454, 100, 5}));
+    EXPECT_EQ(cfg.USERname, "Sam  Sysop");
+    EXPECT_TRUE(cfg.names_own_system());
+    ASSERT_EQ(cfg.areas.size(), 3u);
+    EXPECT_EQ(cfg.areas[0].number, 1);
+    EXPECT_EQ(cfg.areas[0].directory, "/srv/ftn/files/utils");
+    EXPECT_EQ(cfg.areas[0].name, "Utilities and tools");
+    EXPECT_EQ(cfg.areas[0].line, 4u);
+    EXPECT_EQ(cfg.areas[1].number, 32767);
+    EXPECT_EQ(cfg.areas[1].directory, "C:\\FILES\\LAST\\");
+    EXPECT_EQ(cfg.areas[1].name, "Area 32767");
+    EXPECT_EQ(cfg.areas[2].number, 200);
+  }
+  EXPECT_EQ(parse_netmail("C:\\FD\\NETMAIL"), "C:\\FD\\NETMAIL\\");
+  EXPECT_EQ(parse_netmail("/var/netmail/"), "/var/netmail/");
+  EXPECT_FALSE(read_config("Netmail /x\nAddress 2:1/1\n", Program::Tarnel).names_own_system());
+}
+
+TEST(Config, BadSystemAndAreaLinesEndTheRunWithTheirLineNumber) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"Area 5 /a\nArea 5 /b\n", "\nBad Area line 2 of %s - area 5 is given in line 1 already"},
+      {"; x\nArea 40000 /a\n", "\nBad Area line 2 of %s - '40000' is no area number from 1 to 32767"},
+      {"Area 123456 /a\n", "\nBad Area line 1 of %s - '123456' is no area number from 1 to 32767"},
+      {"Area 7\n", "\nBad Area line 1 of %s - area 7 has no directory"},
+      {"Address 2:2454/100.65536\n", "\nBad Address line 1 of %s - '2:2454/100.65536' is no address zone:net/node[.point]"},
+      {"Address\n", "\nBad Address line 1 of %s - '' is no address zone:net/node[.point]"},
+      {"Netmail\n", "\nBad Netmail line 1 of %s - no directory"},
+      {"Sysop ; nobody\n", "\nBad Sysop line 1 of %s - no name"},
+  };
+  for (const auto& c : cases) {
+    TempDir t;
+    write_file(t / "Tarnel.Cfg", dos(c.text));
+    for (Program program : {Program::Tarnel, Program::Tarneler}) {
+      Config cfg;
+      try {
+        readCfg(t / "Tarnel.Cfg", program, cfg);
+        ADD_FAILURE() << c.text;
+      } catch (const Fatal& f) {
+        char expected[256];
+        std::snprintf(expected, sizeof expected, c.message, (t / "Tarnel.Cfg").c_str());
+        EXPECT_EQ(f.text, std::string(expected) + "\nEdit your CFG File a little bit to run this programm\n\n");
+      }
+    }
+  }
+}
+
+TEST(Config, CharsetNamesTheBoardsSetInBothPrograms) {
+  struct Case {
+    const char* value;
+    Charset set;
+  } cases[] = {{"CP437", Charset::CP437},  {"ibmpc", Charset::CP437}, {"CP850", Charset::CP850},
+               {"cp866", Charset::CP866},  {"LATIN-1", Charset::Latin1}, {"utf-8", Charset::Utf8}};
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    EXPECT_EQ(read_config("OutFile C:\\A\n", program).charset, Charset::CP437);
+    for (const auto& c : cases)
+      EXPECT_EQ(read_config(std::string("Charset ") + c.value + "   ; the board's\n", program).charset, c.set)
+          << c.value;
+    for (const char* bad : {"KOI8-R", "UTF8", "", "CP437 2"}) {
+      SCOPED_TRACE(bad);
+      EXPECT_EQ(failure_of(std::string("Charset ") + bad + "\n", program),
+                std::string("\nCharset '") + bad +
+                    "' is not one of CP437, CP850, CP866, LATIN-1, UTF-8\nEdit your CFG File a little bit to run "
+                    "this programm\n\n");
+    }
+  }
+}
+
+TEST(Address, ZoneNetNodeAndPoint) {
+  EXPECT_EQ(parse_address("2:2454/100"), (Address{2, 2454, 100, 0}));
+  EXPECT_EQ(parse_address("1:1/0.65535"), (Address{1, 1, 0, 65535}));
+  for (const char* bad : {"", "2:2454", "2/100", "0:1/1", "2:2454/100.", "2:2454/100.x", "2:65536/1", "2:1/1 ",
+                          " 2:1/1", "2:1/1@fidonet", "+2:1/1", "2:1/000001"})
+    EXPECT_EQ(parse_address(bad), std::nullopt) << bad;
+  EXPECT_EQ(address_text({2, 2454, 100, 0}), "2:2454/100");
+  EXPECT_EQ(address_text({2, 2454, 100, 5}), "2:2454/100.5");
+}
 
 TEST(Config, ContinuationMarksAreTarnelersAndTheirOwnKeyword) {
   EXPECT_EQ(read_config("ContinuationMarks |+   ; ProBoard's marks\n", Program::Tarneler).continuation_marks, "|+");

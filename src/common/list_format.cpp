@@ -1,8 +1,116 @@
 #include "common/list_format.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "common/charset.h"
 #include "common/text.h"
 
 namespace list {
+
+namespace {
+
+// The characters of the boxes, code page 437 byte and UTF-8 form.
+struct BoxChar {
+  char cp437;
+  std::string_view utf8;
+};
+constexpr BoxChar kBoxChars[] = {
+    {char(0xB7), "\u2556"}, {char(0xBA), "\u2551"}, {char(0xBD), "\u255C"}, {char(0xC4), "\u2500"},
+    {char(0xD0), "\u2568"}, {char(0xD2), "\u2565"}, {char(0xD3), "\u2559"}, {char(0xD6), "\u2553"},
+    {char(0xC8), "\u255A"}, {char(0xC9), "\u2554"}, {char(0xCD), "\u2550"}, {char(0xBB), "\u2557"},
+    {char(0xBC), "\u255D"},
+};
+
+bool is_box_byte(char c) {
+  for (const BoxChar& b : kBoxChars)
+    if (b.cp437 == c) return true;
+  return false;
+}
+
+std::string_view utf8_of(char c) {
+  for (const BoxChar& b : kBoxChars)
+    if (b.cp437 == c) return b.utf8;
+  return {};
+}
+
+// The length of the well-formed UTF-8 character at the start of `text`; 0
+// when none begins there (a byte below 0x80 included).
+std::size_t utf8_char_length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (n == 0 || text.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+char utf8_box_char(std::string_view text, std::size_t& length) {
+  for (const BoxChar& b : kBoxChars)
+    if (text.starts_with(b.utf8)) {
+      length = b.utf8.size();
+      return b.cp437;
+    }
+  length = 0;
+  return 0;
+}
+
+char leading(std::string_view line) {
+  std::size_t length;
+  char box = utf8_box_char(line, length);
+  return length > 0 ? box : line[0];
+}
+
+bool begins_with_box_char(std::string_view text, char box, std::size_t& length) {
+  length = 0;
+  if (text.empty()) return false;
+  if (text[0] == box) {
+    length = 1;
+    return true;
+  }
+  std::size_t n;
+  if (utf8_box_char(text, n) == box && n > 0) {
+    length = n;
+    return true;
+  }
+  return false;
+}
+
+std::string box_line_for(std::string_view line, bool utf8) {
+  std::string out;
+  out.reserve(line.size() * (utf8 ? 3 : 1));
+  if (!utf8) {
+    for (std::size_t i = 0; i < line.size();) {
+      std::size_t n;
+      char box = utf8_box_char(line.substr(i), n);
+      if (n > 0) {
+        out += box;
+        i += n;
+      } else {
+        out += line[i++];
+      }
+    }
+    return out;
+  }
+  // A line in UTF-8 throughout has its box in UTF-8 already. In any other the
+  // box bytes are code page 437; a UTF-8 character in the name whose lead byte
+  // is no box byte is kept whole.
+  if (is_utf8(line)) return std::string(line);
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t n = is_box_byte(line[i]) ? 0 : utf8_char_length(line.substr(i));
+    if (n > 0) {
+      out += line.substr(i, n);
+      i += n;
+    } else if (is_box_byte(line[i])) {
+      out += utf8_of(line[i++]);
+    } else {
+      out += line[i++];
+    }
+  }
+  return out;
+}
 
 std::string_view description_behind_counter(std::string_view description) {
   for (size_t i = 0; i < 5 && i < description.size(); ++i)
@@ -26,9 +134,30 @@ bool has_adopt_comment(std::string_view description, const std::vector<std::stri
   return false;
 }
 
+std::string area_box(int number, std::string_view name) {
+  constexpr char kRule = char(0xC4);
+  char cell[32];
+  // A blank always stands between the label and the number.
+  std::snprintf(cell, sizeof cell, number < 1000 ? " Area-Number%4d " : " Area-Number %d ", number);
+  const std::string number_cell = cell;
+  const std::size_t room = 79 - 3 - number_cell.size() - 2;  // the name's blanks in front and behind
+  if (name.size() > room) name = name.substr(0, room);
+  const std::size_t name_cell = std::max<std::size_t>(40, name.size() + 2);
+  std::string top = kBoxTop + std::string(number_cell.size(), kRule) + char(0xD2) + std::string(name_cell, kRule) +
+                    char(0xB7) + "\n";
+  std::string middle = kBoxMiddle + number_cell + kBoxMiddle + " " + std::string(name) +
+                       std::string(name_cell - 1 - name.size(), ' ') + kBoxMiddle + "\n";
+  std::string bottom = kBoxBottom + std::string(number_cell.size(), kRule) + char(0xD0) +
+                       std::string(name_cell, kRule) + char(0xBD) + "\n";
+  return top + middle + bottom;
+}
+
 std::int16_t area_number(std::string_view middle_line) {
-  if (middle_line.size() <= kAreaColumn) return 0;
-  return read_number16(middle_line.substr(kAreaColumn));
+  std::size_t first = 1;
+  begins_with_box_char(middle_line, kBoxMiddle, first);
+  const std::size_t column = kAreaColumn - 1 + std::max<std::size_t>(first, 1);
+  if (middle_line.size() <= column) return 0;
+  return read_number16(middle_line.substr(column));
 }
 
 }  // namespace list

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,26 @@ constexpr char kBoxBottom = char(0xD3);  // bottom line
 // Lines of another list's double-line box, never file lines of a foreign list.
 constexpr char kDoubleTop = char(0xC9);
 constexpr char kDoubleBottom = char(0xC8);
+
+// The box is drawn in code page 437 bytes or, by lists and editors that work
+// in UTF-8, in the same characters' UTF-8 forms; every reader takes both.
+
+// The code page 437 byte of the box character whose UTF-8 form `text` begins
+// with, and the form's length in `length`; 0 (and 0) when it begins with none.
+char utf8_box_char(std::string_view text, std::size_t& length);
+
+// The first character of a line as a code page 437 byte: a box character in
+// its UTF-8 form gives its byte, anything else the line's first byte. The
+// line must not be empty.
+char leading(std::string_view line);
+
+// True when `text` begins with the box character `box` (a code page 437
+// byte) in either form; `length` gets the length of that form.
+bool begins_with_box_char(std::string_view text, char box, std::size_t& length);
+
+// A box line as the board writes it: its box characters in their UTF-8 forms
+// when `utf8`, else in code page 437 bytes. Everything else stays as it is.
+std::string box_line_for(std::string_view line, bool utf8);
 
 // Column of the description in a file line, and of the area number in a middle line.
 constexpr std::size_t kDescriptionColumn = 31;
@@ -33,7 +54,15 @@ std::string_view description_of(std::string_view line);
 // ignored): it is still a placeholder. An empty comment ends the table.
 bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt);
 
-// The area number of a middle line, read from its column 13.
+// The three lines of area `number`'s box as this system draws it, each ending
+// with "\n": a cell of 17 columns with "Area-Number" and the number in four
+// (wider from 1000 on, where a blank stands before the number), and a cell
+// of 40 for the name, wider for a longer one; a line is at most 79 columns,
+// a longer name is cut.
+std::string area_box(int number, std::string_view name);
+
+// The area number of a middle line, read from its column 13 (the middle line's
+// first character counted as one column in either form).
 std::int16_t area_number(std::string_view middle_line);
 
 }  // namespace list

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include <optional>
+
+#include "host/ascii.h"
+
 std::uint16_t msg_header::word(std::size_t offset) const {
   return std::uint16_t(bytes[offset] | (bytes[offset + 1] << 8));
 }
@@ -31,4 +35,63 @@ void msg_header::set_text(std::size_t offset, std::size_t size, std::string_view
   std::size_t n = std::min(value.size(), size - 1);
   std::memcpy(bytes.data() + offset, value.data(), n);
   std::memset(bytes.data() + offset + n, 0, size - n);
+}
+
+MessageAddresses header_addresses(const msg_header& h) {
+  MessageAddresses a;
+  a.from.net = h.word(msg_header::origNet);
+  a.from.node = h.word(msg_header::origNode);
+  a.to.net = h.word(msg_header::destNet);
+  a.to.node = h.word(msg_header::destNode);
+  return a;
+}
+
+namespace {
+
+// A point number as a tosser writes it: digits without a leading zero, 0 to 65535.
+std::optional<std::uint16_t> plain_number(std::string_view text) {
+  if (text.empty() || text.size() > 5 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  std::uint32_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + std::uint32_t(c - '0');
+  }
+  if (n > 65535) return std::nullopt;
+  return std::uint16_t(n);
+}
+
+// The text behind "KEYWORD " when the line begins so, case ignored.
+std::optional<std::string_view> behind(std::string_view line, std::string_view keyword) {
+  if (line.size() <= keyword.size() || !host::ascii::starts_ignoring_case(line, keyword) ||
+      line[keyword.size()] != ' ')
+    return std::nullopt;
+  return line.substr(keyword.size() + 1);
+}
+
+}  // namespace
+
+bool take_control_line(std::string_view line, MessageAddresses& a) {
+  if (auto rest = behind(line, "TOPT")) {
+    auto point = plain_number(*rest);
+    if (!point) return false;
+    a.to.point = *point;
+    return true;
+  }
+  if (auto rest = behind(line, "FMPT")) {
+    auto point = plain_number(*rest);
+    if (!point) return false;
+    a.from.point = *point;
+    return true;
+  }
+  if (auto rest = behind(line, "INTL")) {
+    std::size_t blank = rest->find(' ');
+    if (blank == std::string_view::npos) return false;
+    auto to = parse_address(rest->substr(0, blank)), from = parse_address(rest->substr(blank + 1));
+    if (!to || !from || to->point != 0 || from->point != 0) return false;
+    a.to = Address{to->zone, to->net, to->node, a.to.point};
+    a.from = Address{from->zone, from->net, from->node, a.from.point};
+    a.intl = true;
+    return true;
+  }
+  return false;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/address.h"
+
 struct msg_header {
   static constexpr std::size_t kSize = 190;
   // Offsets of the fields.
@@ -28,6 +30,7 @@ struct msg_header {
 
   static constexpr std::uint16_t kPrivate = 0x0001;
   static constexpr std::uint16_t kReceived = 0x0004;
+  static constexpr std::uint16_t kLocal = 0x0100;
 
   std::array<unsigned char, kSize> bytes{};
 
@@ -44,3 +47,20 @@ struct msg_header {
   // Writes a text and its terminator; a text that does not fit is cut to size - 1.
   void set_text(std::size_t offset, std::size_t size, std::string_view value);
 };
+
+// The addresses a message travels between: the nets and nodes of its header,
+// with the zones and points that its INTL, FMPT and TOPT control lines give.
+struct MessageAddresses {
+  Address from, to;
+  bool intl = false;  // an INTL line gave the zones and nodes
+};
+
+// The addresses the header alone gives: no zones, no points.
+MessageAddresses header_addresses(const msg_header& h);
+
+// Takes one control line into `a` when it is an INTL, FMPT or TOPT line: the
+// line without its leading 0x01 and without its line end, the keyword in any
+// case, one blank behind it, the address or point number written plainly
+// ("TOPT 3", not "TOPT 03" nor "TOPT 3 "). Gives false, changing nothing, for
+// any other line.
+bool take_control_line(std::string_view line, MessageAddresses& a);

@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/text.h"
 #include "host/ascii.h"
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
@@ -57,7 +58,7 @@ std::string text_at(const std::string& data, std::size_t offset, std::size_t lim
   return data.substr(offset, end - offset);
 }
 
-void read_fd_sys(Program program, SystemFiles& sys) {
+void read_fd_sys(SystemFiles& sys) {
   auto path = locate("FD", "FD.SYS");
   if (!path) not_found("FD.SYS", "FD");
   auto data = host::read_raw(path->host_path, fdsys::kReadSize);
@@ -73,8 +74,10 @@ void read_fd_sys(Program program, SystemFiles& sys) {
   sys.ADR.net = word_at(*data, fdsys::kZone + 2);
   sys.ADR.node = word_at(*data, fdsys::kZone + 4);
   sys.ADR.point = word_at(*data, fdsys::kZone + 6);
-  if (program == Program::Tarnel) sys.USERname = text_at(*data, fdsys::kUser, data->size());
+  sys.USERname = text_at(*data, fdsys::kUser, data->size());
 }
+
+std::string area_name_at(const unsigned char* record);
 
 void read_files_ra(SystemFiles& sys) {
   auto path = locate("RA", "FILES.RA");
@@ -84,20 +87,54 @@ void read_files_ra(SystemFiles& sys) {
   std::vector<unsigned char> records(filesra::kRecord * AreaTable::kAreas, 0);
   std::memcpy(records.data(), data->data(), data->size());
   for (int k = 0; k < AreaTable::kAreas; ++k) {
-    unsigned char* dir = records.data() + k * filesra::kRecord + filesra::kDirectory;
+    unsigned char* record = records.data() + k * filesra::kRecord;
+    unsigned char* dir = record + filesra::kDirectory;
     // A length above the room left in the record would read the next record.
     if (dir[0] > filesra::kMaxDirectory) dir[0] = filesra::kMaxDirectory;
     pas2c(dir);
     sys.files_ra.dirs[k] = reinterpret_cast<const char*>(dir);
+    sys.files_ra.names[k] = area_name_at(record);
   }
+}
+
+// The area's name that the board keeps in front of the directory, a
+// length-prefixed text of at most 30 characters; empty when the bytes there
+// are no such text (files made by other programs leave them zero).
+std::string area_name_at(const unsigned char* record) {
+  const std::size_t n = record[filesra::kName];
+  if (n > filesra::kMaxName) return {};
+  std::string name(reinterpret_cast<const char*>(record + filesra::kName + 1), n);
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20) return {};
+  return std::string(trim_blanks_right(name));
 }
 
 }  // namespace
 
 const std::string& AreaTable::directory(int area) const {
   static const std::string none;
-  if (area < 1 || area > kAreas) return none;
+  if (area < 1 || area > last()) return none;
   return dirs[area - 1];
+}
+
+std::string AreaTable::name(int area) const {
+  if (area >= 1 && area <= last() && std::size_t(area) <= names.size() && !names[area - 1].empty())
+    return names[area - 1];
+  return format("Area %d", area);
+}
+
+void AreaTable::set(int area, std::string directory, std::string name) {
+  if (area < 1) return;
+  if (area > last()) dirs.resize(std::size_t(area));
+  if (names.size() < dirs.size()) names.resize(dirs.size());
+  dirs[area - 1] = std::move(directory);
+  names[area - 1] = std::move(name);
+}
+
+AreaTable areas_of(const std::vector<AreaLine>& lines) {
+  AreaTable table;
+  for (const AreaLine& a : lines) table.set(a.number, a.directory, a.name);
+  return table;
 }
 
 std::optional<std::string> f_fdsys() {
@@ -117,9 +154,17 @@ unsigned char* pas2c(unsigned char* s) {
   return s;
 }
 
-SystemFiles read_system_files(Program program) {
+SystemFiles read_system_files(const Config& cfg, SystemNeeds needs) {
   SystemFiles sys;
-  read_fd_sys(program, sys);
-  if (program == Program::Tarneler) read_files_ra(sys);
+  if (needs.identity) {
+    if (!cfg.names_own_system()) read_fd_sys(sys);
+    if (!cfg.NETMAILpath.empty()) sys.NETMAILpath = cfg.NETMAILpath;
+    if (cfg.ADR) sys.ADR = *cfg.ADR;
+    if (!cfg.USERname.empty()) sys.USERname = cfg.USERname;
+  }
+  if (needs.areas) {
+    if (cfg.areas.empty()) read_files_ra(sys);
+    else sys.files_ra = areas_of(cfg.areas);
+  }
   return sys;
 }

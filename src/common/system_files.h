@@ -1,31 +1,39 @@
 // The mailer's FD.SYS and the board's FILES.RA: read, never written.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "common/address.h"
 #include "common/config.h"
 
-// The own FidoNet address; point 0 = not a point system.
-struct Address {
-  std::uint16_t zone = 0, net = 0, node = 0, point = 0;
+// The board's file areas: the 200 of FILES.RA, or those of the Area lines
+// (numbers up to 32767). dirs[n - 1] and names[n - 1] belong to area n; an
+// empty directory is no area.
+struct AreaTable {
+  static constexpr int kAreas = 200;  // the records of FILES.RA
+  std::vector<std::string> dirs = std::vector<std::string>(kAreas);
+  std::vector<std::string> names = std::vector<std::string>(kAreas);
+  // The highest area number the table holds.
+  int last() const { return int(dirs.size()); }
+  // The directory of area 1..last(); empty for any other number.
+  const std::string& directory(int area) const;
+  // The name of an area for the report's box: its own, else "Area <n>".
+  std::string name(int area) const;
+  // Enters an area, growing the table up to its number.
+  void set(int area, std::string directory, std::string name = "");
 };
 
-// Directories of the board's 200 file areas, from FILES.RA.
-struct AreaTable {
-  static constexpr int kAreas = 200;
-  std::array<std::string, kAreas> dirs;
-  // The directory of area 1..200; empty for any other number.
-  const std::string& directory(int area) const;
-};
+// The areas of the Area lines.
+AreaTable areas_of(const std::vector<AreaLine>& lines);
 
 struct SystemFiles {
-  std::string NETMAILpath;  // ends with a backslash as FD.SYS stores it
+  std::string NETMAILpath;  // ends with a backslash as FD.SYS stores it, or '/' for a host path
   Address ADR;
-  std::string USERname;     // tarnel only
-  AreaTable files_ra;       // tarneler only
+  std::string USERname;
+  AreaTable files_ra;       // the board's areas
 };
 
 // Where FD.SYS / FILES.RA are: through $FD / $RA, else the current
@@ -47,10 +55,22 @@ constexpr std::size_t kUser = 10069;
 }  // namespace fdsys
 namespace filesra {
 constexpr std::size_t kRecord = 126;
+constexpr std::size_t kName = 0;
+constexpr std::size_t kMaxName = 30;
 constexpr std::size_t kDirectory = 32;
 constexpr std::size_t kMaxDirectory = 93;
 }  // namespace filesra
 
-// Reads FD.SYS (and for the reply processor FILES.RA). Ends the run with the
-// messages of a missing or unusable file. Once called check_environment.
-SystemFiles read_system_files(Program program);
+// What a run needs of the system: its own identity (netmail directory,
+// address, sysop) and the board's areas.
+struct SystemNeeds {
+  bool identity = true;
+  bool areas = true;
+};
+
+// The system as the configuration names it, the rest from FD.SYS and
+// FILES.RA: FD.SYS is read for the identity unless Netmail, Address and Sysop
+// are all given (each given one overrides FD.SYS's), FILES.RA for the areas
+// unless Area lines are given. Ends the run with the messages of a missing or
+// unusable file. Once called check_environment.
+SystemFiles read_system_files(const Config& cfg, SystemNeeds needs);

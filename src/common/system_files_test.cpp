@@ -29,6 +29,12 @@ FdSysFields sample_fields() {
   return f;
 }
 
+// The system files as each program reads them without keywords of its own:
+// tarnel only FD.SYS (in message mode), tarneler FD.SYS and FILES.RA.
+SystemFiles read_system_files(Program p) {
+  return read_system_files(Config{}, p == Program::Tarnel ? SystemNeeds{true, false} : SystemNeeds{});
+}
+
 std::string failure(Program p) {
   try {
     read_system_files(p);
@@ -100,7 +106,7 @@ TEST(CheckEnvironment, ReadsTheFieldsOfFdSysAndFilesRa) {
   EXPECT_EQ(a.files_ra.directory(1), "");  // tarnel does not read FILES.RA
 
   SystemFiles b = read_system_files(Program::Tarneler);
-  EXPECT_EQ(b.USERname, "");
+  EXPECT_EQ(b.USERname, "Sam Sysop");
   EXPECT_EQ(b.files_ra.directory(1), "C:\\BBS\\FILES\\UTILS");
   EXPECT_EQ(b.files_ra.directory(2), "");
   EXPECT_EQ(b.files_ra.directory(3), "C:\\BBS\\GAMES\\");
@@ -148,6 +154,73 @@ TEST(Pas2c, TurnsALengthPrefixIntoATerminator) {
   EXPECT_STREQ(reinterpret_cast<char*>(pas2c(s)), "XYZ");
   unsigned char e[2] = {0, 'A'};
   EXPECT_STREQ(reinterpret_cast<char*>(pas2c(e)), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Netmail, Address and Sysop together stand for FD.SYS, Area lines for
+// FILES.RA: neither is looked for then, nor is a drive mapping needed.
+TEST(CheckEnvironment, TheConfigurationNamesTheSystemAndItsAreas) {
+  Drive d;  // neither file anywhere
+  Config cfg;
+  cfg.NETMAILpath = "/var/spool/ftn/netmail/";
+  cfg.ADR = Address{2, 2454, 100, 5};
+  cfg.USERname = "Sam Sysop";
+  cfg.areas = {AreaLine{1, "/srv/files/utils", "Utilities", 1}, AreaLine{4000, "/srv/files/echo", "Area 4000", 2}};
+  SystemFiles s = read_system_files(cfg, SystemNeeds{});
+  EXPECT_EQ(s.NETMAILpath, "/var/spool/ftn/netmail/");
+  EXPECT_EQ(s.ADR, (Address{2, 2454, 100, 5}));
+  EXPECT_EQ(s.USERname, "Sam Sysop");
+  EXPECT_EQ(s.files_ra.last(), 4000);
+  EXPECT_EQ(s.files_ra.directory(1), "/srv/files/utils");
+  EXPECT_EQ(s.files_ra.name(1), "Utilities");
+  EXPECT_EQ(s.files_ra.directory(2), "");
+  EXPECT_EQ(s.files_ra.directory(4000), "/srv/files/echo");
+  EXPECT_EQ(s.files_ra.directory(4001), "");
+
+  // Without the sysop FD.SYS is read, and the keywords given override it.
+  cfg.USERname.clear();
+  try {
+    read_system_files(cfg, SystemNeeds{});
+    ADD_FAILURE();
+  } catch (const Fatal& f) {
+    EXPECT_NE(f.text.find("FD.SYS was not found"), std::string::npos);
+  }
+  write_file(d.t / "FD.SYS", build_fd_sys(sample_fields()));
+  s = read_system_files(cfg, SystemNeeds{});
+  EXPECT_EQ(s.NETMAILpath, "/var/spool/ftn/netmail/");
+  EXPECT_EQ(s.ADR, (Address{2, 2454, 100, 5}));
+  EXPECT_EQ(s.USERname, "Sam Sysop");  // FD.SYS's
+  EXPECT_EQ(s.files_ra.directory(4000), "/srv/files/echo");  // FILES.RA is still not needed
+  // Without Area lines FILES.RA is.
+  cfg.areas.clear();
+  try {
+    read_system_files(cfg, SystemNeeds{});
+    ADD_FAILURE();
+  } catch (const Fatal& f) {
+    EXPECT_NE(f.text.find("FILES.RA was not found"), std::string::npos);
+  }
+}
+
+TEST(CheckEnvironment, FilesRaGivesTheAreasNamesWhereItHoldsThem) {
+  Drive d;
+  write_file(d.t / "FD.SYS", build_fd_sys(sample_fields()));
+  std::string ra = build_files_ra({"C:\\UTILS", "C:\\GAMES", "C:\\TEXTS", "C:\\ODD"});
+  const std::string utilities = "Utilities  ";  // blanks behind it are dropped
+  ra[0] = char(utilities.size());
+  ra.replace(1, utilities.size(), utilities);
+  ra[filesra::kRecord] = 31;  // longer than a name can be
+  ra[3 * filesra::kRecord] = 3;
+  ra.replace(3 * filesra::kRecord + 1, 3, "a\x01b");
+  write_file(d.t / "FILES.RA", ra);
+  SystemFiles s = read_system_files(Program::Tarneler);
+  EXPECT_EQ(s.files_ra.name(1), "Utilities");
+  EXPECT_EQ(s.files_ra.name(2), "Area 2");
+  EXPECT_EQ(s.files_ra.name(3), "Area 3");  // left zero
+  EXPECT_EQ(s.files_ra.name(4), "Area 4");  // no text
+  EXPECT_EQ(s.files_ra.directory(2), "C:\\GAMES");
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what, bo
     f.directory = S_ISDIR(st.st_mode);
     f.hidden = name.starts_with('.');
     f.read_only = !(st.st_mode & S_IWUSR);
+    f.size = std::uint64_t(st.st_size);
+    f.mtime = std::int64_t(st.st_mtime);
     if (what == Search::OrdinaryFiles && (f.directory || f.hidden || !S_ISREG(st.st_mode))) continue;
     found.push_back(std::move(f));
   }

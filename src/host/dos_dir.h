@@ -1,6 +1,7 @@
 // Directory search by wildcard, as the DOS findfirst/findnext services gave it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@ struct FoundEntry {
   bool hidden = false;
   bool read_only = false;
   bool link = false;  // the name is a symbolic link (to what the other fields describe)
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;  // last written, seconds since 1970
 };
 
 enum class Search {

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "tarnel/area_report.h"
 #include "tarnel/extraction.h"
 #include "tarnel/options.h"
 #include "tarnel/report_message.h"
@@ -61,17 +62,19 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     sayf("\nNo AdoptComment in %s - no file can be found undescribed", shown_path(opts.config_name).c_str());
   hidecur();
 
-  SystemFiles sys;
+  // Without a list of all files the report comes from the areas themselves.
+  const bool from_areas = cfg.XLISTfile.empty();
   if (opts.write_msg) {
     say("\nRunning in Messagemode");
     if (!process_day(cfg.days, now)) {
       say("\nToday no processday!");
       return finish(0);
     }
-    sys = read_system_files(Program::Tarnel);
   } else {
     sayf("\nRunning in Log-mode - writing all to %s", shown_path(cfg.OUTfile).c_str());
   }
+  SystemFiles sys;
+  if (opts.write_msg || from_areas) sys = read_system_files(cfg, SystemNeeds{opts.write_msg, from_areas});
 
   // Held while the report and the message are written, so that tarneler's
   // clean-up after an interrupted run never takes this run's temporary files.
@@ -81,9 +84,15 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     fail(format("\n\nCannot open '%s' Output-File: %s\n", shown_path(cfg.OUTfile).c_str(),
                 failure_reason(cfg.OUTfile, lock.error()).c_str()));
 
-  const std::string list = shown_path(cfg.XLISTfile);
+  const std::string list = from_areas ? std::string("their files.bbs and directories") : shown_path(cfg.XLISTfile);
   Extracted found;
-  if (opts.AREA != 0) {
+  if (from_areas && opts.AREA != 0) {
+    sayf("\nSearching for Area %d in its files.bbs and directory\n", opts.AREA);
+    found = search_one_area(cfg, sys.files_ra, opts.AREA);
+  } else if (from_areas) {
+    say("\nSearching for undescribe Files in the areas' files.bbs and directories\n");
+    found = search_areas(cfg, sys.files_ra);
+  } else if (opts.AREA != 0) {
     sayf("\nSearching for Area %d in %s\n", opts.AREA, list.c_str());
     found = search_area(cfg, opts.AREA);
   } else {
@@ -92,7 +101,7 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   }
   showcur();
   // Boxes drawn in other bytes, a list converted on its way, another file altogether.
-  if (!found.area_header) sayf("\nNo area header found in %s - is it the list of all files?", list.c_str());
+  if (!from_areas && !found.area_header) sayf("\nNo area header found in %s - is it the list of all files?", list.c_str());
 
   if (found.found == 0) {
     delete_report(cfg);  // an empty report is no report

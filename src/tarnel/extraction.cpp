@@ -37,15 +37,17 @@ class Extraction {
   bool next(std::string_view& line) {
     if (!in_.read_line(line, spill_, std::string::npos)) return false;
     say_line_count(++lines_);
-    if (!line.empty() && line[0] == list::kBoxMiddle) result_.area_header = true;
+    if (!line.empty() && list::leading(line) == list::kBoxMiddle) result_.area_header = true;
     return true;
   }
 
+  // The box in the board's character set, whichever form the list drew it in.
   void write_box(const std::string& top, const std::string& middle, const std::string& bottom) {
+    const bool utf8 = cfg_.charset == Charset::Utf8;
     out_.text("\n");
-    write(top);
-    write(middle);
-    write(bottom);
+    write(list::box_line_for(top, utf8));
+    write(list::box_line_for(middle, utf8));
+    write(list::box_line_for(bottom, utf8));
     out_.text("\n");
     box_counted_ = false;
   }
@@ -97,7 +99,7 @@ Extracted search_xlist(const Config& cfg) {
   bool middle_seen = false, box_written = false;
   while (run.next(line)) {
     if (line[0] == ' ' || line.size() < list::kDescriptionColumn) continue;
-    switch (line[0]) {
+    switch (list::leading(line)) {
       case list::kBoxTop: top = line; box_written = false; continue;
       case list::kBoxMiddle: middle = line; middle_seen = true; box_written = false; continue;
       case list::kBoxBottom: bottom = line; box_written = false; continue;
@@ -119,7 +121,7 @@ Extracted search_area(const Config& cfg, std::int16_t area) {
   std::string top, middle, bottom;
   std::string_view line;
   while (run.next(line)) {
-    switch (line[0]) {
+    switch (list::leading(line)) {
       case list::kBoxTop: top = line; continue;
       case list::kBoxMiddle: middle = line; continue;
       case list::kBoxBottom: bottom = line; break;
@@ -130,7 +132,7 @@ Extracted search_area(const Config& cfg, std::int16_t area) {
     run.write_box(top, middle, bottom);
     while (run.next(line)) {
       if (line[0] == ' ' || line[0] == '-') continue;
-      if (line[0] == list::kBoxTop) break;  // the next area begins
+      if (list::leading(line) == list::kBoxTop) break;  // the next area begins
       run.write_file_line(line);
     }
     break;

@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
+#include "common/list_format.h"
 #include "common/msg_header.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -17,21 +18,6 @@ std::uint32_t process_day(std::uint32_t days, std::time_t now) {
   std::tm local{};
   if (!localtime_r(&now, &local) || local.tm_wday < 0 || local.tm_wday > 6) return 0;
   return days & bit_of_weekday[local.tm_wday];
-}
-
-std::int16_t high_msgnbr(const std::string& dir) {
-  std::int16_t highest = 0;
-  for (const auto& entry : host::find_files(dir + "*.MSG", host::Search::OrdinaryFiles)) {
-    std::string_view name = entry.name;
-    for (size_t i = 0; i + 4 <= name.size(); ++i)
-      if (equal_ignoring_case(name.substr(i, 4), ".MSG")) {
-        name = name.substr(0, i);
-        break;
-      }
-    std::int16_t n = read_number16(name);
-    if (n > highest) highest = n;
-  }
-  return highest;
 }
 
 std::uint32_t time_data() { return static_cast<std::uint32_t>(std::time(nullptr)); }
@@ -58,7 +44,8 @@ msg_header report_header(const SystemFiles& sys, std::uint32_t now) {
   h.set_text(msg_header::fromUserName, 36, "Tarnel");
   h.set_text(msg_header::toUserName, 36, sys.USERname);  // a longer name is cut to 35
   h.set_text(msg_header::subject, 72, "Your Report about undescripted files");
-  h.set_word(msg_header::Attribute, msg_header::kPrivate);
+  // Local: written on this system, which is what the tossers send.
+  h.set_word(msg_header::Attribute, msg_header::kPrivate | msg_header::kLocal);
   // Editors sort and show messages by this text; the same time travels at
   // offset 176 and as the MSGID serial.
   h.set_text(msg_header::DateTime, 20, date_time(static_cast<std::time_t>(now)));
@@ -68,12 +55,23 @@ msg_header report_header(const SystemFiles& sys, std::uint32_t now) {
 
 }  // namespace
 
+std::string report_line_for(std::string_view line, Charset board) {
+  if (line.empty()) return std::string(line);
+  switch (list::leading(line)) {
+    case list::kBoxTop:
+    case list::kBoxMiddle:
+    case list::kBoxBottom: return list::box_line_for(line, board == Charset::Utf8);
+    default: return std::string(line);
+  }
+}
+
 int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
+  const NextMessage next = next_netmail_message(sys.NETMAILpath);
+  int n = next.number;
   // Message numbers are 16-bit: above 32767 later runs would read a negative number.
-  int n = high_msgnbr(sys.NETMAILpath) + 1;
   auto message_path = [&](int number) {
     if (number > 32767) fail(format("\nNo free message number left in %s\n\n", sys.NETMAILpath.c_str()));
-    return format("%s%d.MSG", sys.NETMAILpath.c_str(), number);
+    return next.path(sys.NETMAILpath, number);
   };
   std::string path = message_path(n);
 
@@ -104,11 +102,13 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   msgid += format("%lx\n", static_cast<unsigned long>(h.dword(msg_header::fill)));
   msg.text(msgid);
   msg.text(format("\x01PID: tarnel %s\n", version_number()));
-  std::string piece;
-  while (report.read_piece(piece, 254)) {
+  if (std::string chrs = chrs_kludge(cfg.charset); !chrs.empty()) msg.text("\x01" + chrs + "\n");
+  // Whole lines: a box line is put into the board's set as a whole.
+  std::string line;
+  while (report.read_piece(line, std::string::npos)) {
     // A zero byte would end the message text for the sysop's reader.
-    std::replace(piece.begin(), piece.end(), '\0', ' ');
-    msg.text(piece);
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    msg.text(report_line_for(line, cfg.charset));
   }
   if (report.failed())
     fail(format("\n\nCannot read '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),

@@ -4,15 +4,14 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "common/config.h"
+#include "common/netmail_dir.h"  // high_msgnbr
 #include "common/system_files.h"
 
 // Non-zero when the local weekday of `now` is among `days`.
 std::uint32_t process_day(std::uint32_t days, std::time_t now);
-
-// The highest message number among dir*.MSG (ordinary files only), 0 when none.
-std::int16_t high_msgnbr(const std::string& dir);
 
 // The current calendar time, seconds since 1970.
 std::uint32_t time_data();
@@ -21,7 +20,13 @@ std::uint32_t time_data();
 // "22 Dec 26  04:00:34" (two blanks between year and time).
 std::string date_time(std::time_t now);
 
-// Writes the report file as a new netmail message to the sysop; gives its number.
+// A line of the report file as the message carries it: a box line with its
+// box in the board's set (the report file may come from a list drawn in the
+// other form), any other line as it is.
+std::string report_line_for(std::string_view line, Charset board);
+
+// Writes the report file as a new netmail message to the sysop, Private and
+// Local, numbered and named as next_netmail_message() says; gives its number.
 int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now);
 
 // Deletes the report file: once it went out as the message, or when it holds

@@ -67,7 +67,11 @@ struct Netmail {
     cfg.OUTfile = t / "Undesc.Txt";
     write_file(cfg.OUTfile, dos("\nline one\nline two\n"));
   }
-  std::string message(int n) { return read_file(t / ("netmail/" + std::to_string(n) + ".MSG")); }
+  // Message n, named in either case.
+  std::string message(int n) {
+    std::string lower = read_file(t / ("netmail/" + std::to_string(n) + ".msg"));
+    return lower.empty() ? read_file(t / ("netmail/" + std::to_string(n) + ".MSG")) : lower;
+  }
 };
 
 std::string header_bytes(const std::string& msg) { return msg.substr(0, msg_header::kSize); }
@@ -98,9 +102,11 @@ TEST(WriteMessage, HeaderIsExactAndBodyCarriesTheReport) {
   Netmail m;
   CapturedConsole console;
   const std::uint32_t now = 0x25f30a1a;  // holds the bytes 0x0A and 0x1A
-  EXPECT_EQ(write_message(m.sys, m.cfg, now), 1);
-  EXPECT_EQ(console.out(), "\nWriting message 1");
-  std::string msg = m.message(1);
+  // Never 1, which the Linux tossers keep as their high-water mark.
+  EXPECT_EQ(write_message(m.sys, m.cfg, now), 2);
+  EXPECT_EQ(console.out(), "\nWriting message 2");
+  EXPECT_TRUE(file_exists(m.t / "netmail/2.msg"));
+  std::string msg = m.message(2);
   std::string expected(190, '\0');
   expected.replace(0, 6, "Tarnel");
   expected.replace(36, 9, "Sam Sysop");
@@ -112,6 +118,7 @@ TEST(WriteMessage, HeaderIsExactAndBodyCarriesTheReport) {
   expected[174] = 10;  // destNet
   expected.replace(176, 4, "\x1a\x0a\xf3\x25");
   expected[186] = 1;  // Private
+  expected[187] = 1;  // Local
   EXPECT_EQ(header_bytes(msg), expected);
   EXPECT_EQ(msg.substr(190), "\x01MSGID: 2:10/26 25f30a1a\r\n\x01PID: tarnel 1.20\r\n\r\nline one\r\nline two\r\n");
 }
@@ -124,7 +131,7 @@ TEST(WriteMessage, LongLinesStayWholeAndZeroBytesBecomeBlanks) {
   write_file(m.cfg.OUTfile, dos(long_line + "\nNEXT.ZIP        12345 11-20-95 No desc\n") +
                                 std::string("ZERO.ZIP  1 No\0desc\r\nLAST.ZIP\r\n", sizeof "ZERO.ZIP  1 No\0desc\r\nLAST.ZIP\r\n" - 1));
   write_message(m.sys, m.cfg, 1);
-  std::string body = m.message(1).substr(190);
+  std::string body = m.message(2).substr(190);
   EXPECT_EQ(body.substr(body.find("LONG.ZIP")),
             long_line + "\r\nNEXT.ZIP        12345 11-20-95 No desc\r\nZERO.ZIP  1 No desc\r\nLAST.ZIP\r\n");
 }
@@ -172,8 +179,8 @@ TEST(WriteMessage, FailuresLeaveNoPartialMessage) {
       write_message(n.sys, n.cfg, 1);
       FAIL();
     } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, "\nError opening File C:\\Missing\\1.Msg: " + std::string(std::strerror(ENOENT)) +
-                            " - looked for at " + n.t.path() + "/MISSING/1.MSG\n\n");
+      EXPECT_EQ(f.text, "\nError opening File C:\\Missing\\2.Msg: " + std::string(std::strerror(ENOENT)) +
+                            " - looked for at " + n.t.path() + "/MISSING/2.msg\n\n");
     }
   }
   Netmail r;
@@ -184,7 +191,7 @@ TEST(WriteMessage, FailuresLeaveNoPartialMessage) {
   } catch (const Fatal& f) {
     EXPECT_NE(f.text.find("Cannot open"), std::string::npos);
   }
-  EXPECT_FALSE(file_exists(r.t / "netmail/1.MSG"));
+  EXPECT_FALSE(file_exists(r.t / "netmail/2.msg"));
 }
 
 }  // namespace

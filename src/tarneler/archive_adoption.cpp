@@ -46,6 +46,7 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
   host::NameCache names;  // each area directory read once
   DizReader reader(search.arj);
   host::keep_time_zone();
+  Converter from_diz(Charset::CP437, search.board);  // a DIZ is code page 437 by convention
   std::uint64_t files = 0, adopted = 0;
   for (file_entry& entry : work) {
     if (entry.found) continue;
@@ -64,9 +65,11 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       say_unread(read.outcome, *path, entry.area);
       continue;
     }
-    std::string description = clean_diz(read.text, search.width);
+    std::size_t unmapped;
+    std::string description = from_diz.convert(clean_diz(read.text, search.width), unmapped);
     if (description.empty() || !is_really_describe(description, search.adopt)) continue;
     entry.description = std::move(description);
+    entry.unmapped = unmapped_note(unmapped, search.board);
     entry.found = true;
     say_found(++adopted);
   }

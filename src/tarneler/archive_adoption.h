@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/system_files.h"
 #include "tarneler/file_entry.h"
 
@@ -16,6 +17,7 @@ struct ArchiveSearch {
   std::vector<std::string_view> adopt;  // adopt comments: a DIZ that says one is not taken
   std::size_t width = 254;              // DizWidth
   std::optional<std::string> arj;       // the arj program, when installed
+  Charset board = Charset::CP437;       // the set the descriptions are written in
 };
 
 // Looks into the file of every entry that has no found mark yet, in its

@@ -103,6 +103,32 @@ TEST_F(ArchiveRun, TheArchivesFirstThenTheListsForWhatIsLeft) {
   EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Notes.Txt of area 1 is not an archive")) << out;
 }
 
+// A DIZ is code page 437: the board in another set gets it converted, a
+// character that set lacks written as '?' and said so.
+TEST_F(ArchiveRun, DizTextIsPutIntoTheBoardsSet) {
+  tree.put("AREA2/GAME.ZIP", archive_of({{"FILE_ID.DIZ", "Sch\x94nes Spiel f\x81r \xAB Euro"}}));
+  struct Case {
+    Charset board;
+    std::string game1, game2, note;
+  } cases[] = {
+      {Charset::Utf8, "\u2588\u2588 SPACE GAME \u2588\u2588 for two players", "Sch\u00F6nes Spiel f\u00FCr \u00BD Euro", ""},
+      {Charset::Latin1, "?? SPACE GAME ?? for two players", "Sch\xF6nes Spiel f\xFCr \xBD Euro",
+       " (4 characters not in LATIN-1 written as '?')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(charset_name(c.board));
+    tree.put("AREA1/FILES.BBS", dos("GAME.ZIP     No description\n"));
+    tree.put("AREA2/FILES.BBS", dos("GAME.ZIP     No description\n"));
+    run.cfg.charset = c.board;
+    ASSERT_EQ(run_mode(), 1) << out;
+    // DISKED.ARJ of the report has no line here: it gets one.
+    EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
+              dos("GAME.ZIP     " + c.game1 + "\nDISKED.ARJ   Disk editor for DOS sectors and FATs\n"));
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("GAME.ZIP     " + c.game2 + "\n"));
+    EXPECT_TRUE(holds(out, "\nArea 1 GAME.ZIP: No description -> " + c.game1 + c.note + "\n")) << out;
+  }
+}
+
 // What was typed since the report stays; with nothing else to write, exit code 0.
 TEST_F(ArchiveRun, DescriptionsTypedSinceTheReportStay) {
   ScopedEnv path("PATH", "/nonexistent");

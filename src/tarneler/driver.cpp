@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/banner.h"
+#include "common/charset.h"
 #include "common/command_line.h"
 #include "common/console.h"
 #include "common/failure_reason.h"
@@ -32,8 +33,10 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   }
   // The command line's lists come first; FromList lines are appended behind them.
   for (const std::string& list : run.opts.lists) add_foreign_list(run.cfg, list);
-  run.sys = read_system_files(Program::Tarneler);
+  // The configuration first: it can name the system and its areas itself.
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
+  run.sys = read_system_files(run.cfg, SystemNeeds{});
+  set_console_board_charset(run.cfg.charset);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())
     sayf("\nNo Password in %s - no reply can match", run.opts.config_name.c_str());
@@ -52,7 +55,7 @@ std::vector<std::string> board_directories(const TarnelerRun& run) {
     std::string dir = host::resolve(dos_dir);
     if (host::attributes(dir).directory && seen.insert(dir).second) dirs.push_back(dir);
   };
-  for (int area = 1; area <= AreaTable::kAreas; ++area) add(run.sys.files_ra.directory(area));
+  for (int area = 1; area <= run.sys.files_ra.last(); ++area) add(run.sys.files_ra.directory(area));
   add(run.sys.NETMAILpath);
   auto up_to_name = [](const std::string& path) {
     std::size_t sep = path.find_last_of("\\/");

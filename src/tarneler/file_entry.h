@@ -9,16 +9,20 @@
 
 // One file to act on: a new description, a move to another area, or deletion.
 struct file_entry {
-  std::int16_t area = 0;      // area (1..200) whose directory holds the file
+  std::int16_t area = 0;      // area (1..32767) whose directory holds the file
   std::int16_t move_to = 0;   // target area of a move; 0 = no move
   std::uint16_t kill = 0;     // non-zero = delete
   bool found = false;         // foreign list mode and --archives: a description was found for it
   std::string name;           // the file's name, no directory
   std::string area_name;      // the area's name from a reply's area box
   std::string description;    // the description to write, kept in full
+  std::string unmapped;       // what the change line says of characters the board's set lacks; empty: none
   // -F and --archives: the description the report shows for the file. Its
   // line is replaced only while it still holds that one.
   std::optional<std::string> reported;
+  // The report shows an adopt comment for it: a file of the area without any
+  // line is reported so, and gets its line with the description found.
+  bool reported_undescribed = false;
 };
 
 // The work list, in creation order; the list owns its entries.

@@ -12,7 +12,7 @@
 
 // The DOS path of a file in an area, as shown and opened: the area's directory,
 // a backslash unless it ends in one, the name, capitalised (C:\Files\Game.Zip).
-// Nothing when the area has no directory (outside 1..200, or empty in FILES.RA):
+// Nothing when the area has no directory (none in the area table, or an empty one):
 // such an area must never stand for the root of the drive.
 std::optional<std::string> area_file_path(const AreaTable& areas, int area, std::string_view name);
 

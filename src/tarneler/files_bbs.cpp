@@ -35,6 +35,22 @@ bool indexable(std::string_view name) {
   return true;
 }
 
+// True when the first line of the file ends in a bare LF: the file is written
+// in that form. CR LF (or a bare CR) first, or no file, gives DOS text.
+bool first_line_ends_in_lf(const std::string& host_path) {
+  host::RawFile file;
+  if (!file.open(host_path, false)) return false;
+  char buffer[4096];
+  for (std::uint64_t at = 0;;) {
+    const std::size_t n = file.read_at(at, buffer, sizeof buffer);
+    if (n == 0) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (buffer[i] == '\n') return true;
+      if (buffer[i] == '\r' || buffer[i] == '\x1A') return false;
+    }
+    at += n;
+  }
+}
 
 }  // namespace
 
@@ -139,12 +155,14 @@ bool LineList::read_host_file(const std::string& host_path, ReadFailure* why) {
 }
 
 void LineList::write_host_file(const std::string& host_path, const std::string& shown) const {
+  // Sysops on Linux keep their files.bbs with LF line ends: it stays so.
+  const bool lf = first_line_ends_in_lf(host_path);
   host::FileWriter out;
   auto cannot_write = [&] {
     fail(format("\ncannot write %s: %s\n", shown.c_str(), failure_reason(shown, out.error()).c_str()));
   };
   if (!out.replace(host_path)) cannot_write();
-  for (const bbs_line& line : lines_) out.text(line.text);
+  for (const bbs_line& line : lines_) lf ? out.raw(line.text) : out.text(line.text);
   if (!out.commit()) cannot_write();
 }
 

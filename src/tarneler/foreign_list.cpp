@@ -95,7 +95,7 @@ void delete_nonsens(EntryList& work) {
   work.remove_if([](const file_entry& e) { return !e.found; });
 }
 
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, int last_area) {
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
   if (!in.open(host::resolve(path)))
@@ -107,7 +107,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
   std::string line;
   while (in.read_piece(line, kWholeLines)) {
     say_line_count(++lines);
-    switch (line[0]) {
+    switch (list::leading(line)) {
       case ' ':
       case '\n':
       case list::kBoxTop:
@@ -129,7 +129,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work) {
       sayf("\nSkipping %s - not a file name\n", shown(entry.name).c_str());
       continue;
     }
-    if (area < 1 || area > AreaTable::kAreas) {
+    if (area < 1 || area > last_area) {
       sayf("\nSkipping %s - area %d does not exist\n", shown(entry.name).c_str(), area);
       continue;
     }
@@ -172,8 +172,12 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
   host::TextReader in;
   std::string spill;  // a line that cannot be given where it stands in the reader
   std::string_view line;
+  // Lists are code page 437 by convention; one in UTF-8 throughout is read so.
+  Converter from_cp437(Charset::CP437, search.board), from_utf8(Charset::Utf8, search.board);
   for (std::string_view name : lists) {
     const std::string path = shown_path(name);
+    Utf8Check utf8;
+    std::vector<file_entry*> taken;  // the entries this list gives their descriptions
     if (!in.open(host::resolve(path))) {
       sayf("\nCannot open %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
       say("\nTrying next if available");
@@ -183,7 +187,8 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
     sayf("\nSearching in list %s\n", path.c_str());
     while (in.read_line(line, spill, kWholeLines)) {
       say_line_count(++lines);
-      if (passed_over(line[0])) continue;
+      utf8.feed(line);
+      if (passed_over(list::leading(line))) continue;
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
       file_entry* entry = index.match(line);
       if (!entry) continue;
@@ -196,10 +201,18 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       if (!is_really_describe(description, search.adopt)) continue;
       entry->description = description;
       entry->found = true;
+      taken.push_back(entry);
       say_found(++adopted);
     }
     if (in.failed()) sayf("\nCannot read all of %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
     in.close();
+    // Known only at the list's end: whether it is UTF-8 throughout.
+    Converter& from_list = utf8.valid() ? from_utf8 : from_cp437;
+    for (file_entry* entry : taken) {
+      std::size_t unmapped;
+      entry->description = from_list.convert(entry->description, unmapped);
+      entry->unmapped = unmapped_note(unmapped, search.board);
+    }
     if (adopted >= found) break;
   }
   return adopted;
@@ -230,14 +243,20 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (lists) say("\nWorking from foreign list(s)");
   sayf("\nI hope I'll find some entrys for %s", report.c_str());
   sayf("\nReading %s", report.c_str());
-  const std::uint64_t found = search_tarnel_list(report, work);
+  const std::uint64_t found = search_tarnel_list(report, work, run.sys.files_ra.last());
+  const std::vector<std::string_view> adopt = active(run.cfg.ADOPT);
+  for (file_entry& entry : work) {
+    std::string_view shows = entry.reported ? std::string_view(*entry.reported) : std::string_view();
+    if (shows.starts_with('[')) shows = list::description_behind_counter(shows);
+    entry.reported_undescribed = list::has_adopt_comment(shows, adopt);
+  }
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
   std::uint64_t adopted = 0;
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
-                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj")});
-  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext};
+                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"), run.cfg.charset});
+  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.charset};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
   const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}};
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/config.h"
 #include "common/system_files.h"
 #include "tarneler/file_entry.h"
@@ -19,11 +20,14 @@ struct ForeignSearch {
   std::vector<std::string_view> adopt;  // adopt comments: never adopted
   std::vector<std::string_view> pack;   // extensions that -NOEXT lets through
   bool noext = false;                   // compare names without their extensions
+  Charset board = Charset::CP437;       // the set the descriptions are written in
 };
 
 // Reads the report file into the work list and gives the number of entries
-// made (found). Ends the run when the file cannot be opened.
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work);
+// made (found). Lines of areas above `last_area`, the board's highest, are
+// passed over. Ends the run when the file cannot be opened.
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work,
+                                 int last_area = AreaTable::kAreas);
 
 // Searches the lists in order and adopts every real description found for an
 // entry, setting its found mark; stops after the list that brings the

@@ -15,7 +15,9 @@
 namespace {
 
 constexpr char kControl = 0x01;
-constexpr int kToptLines = 3;
+// The first lines of a body are taken as control lines also without their
+// 0x01, as editors that show the control lines may leave them.
+constexpr int kBareControlLines = 3;
 
 // Opens the reply for writing and reads its header into `header`; false when
 // it does not open. A header cut short ends the run.
@@ -42,17 +44,24 @@ void passed_over_as_unfinished(const std::string& path) {
 
 }  // namespace
 
-bool topt_matches(const std::string& host_path, unsigned point) {
+MessageAddresses message_addresses(const msg_header& header, const std::string& host_path) {
+  MessageAddresses a = header_addresses(header);
   host::TextReader body;
-  if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) return false;
-  const std::string wanted = format("TOPT %u\n", point);
+  if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) return a;
   std::string piece;
-  for (int n = 0; n < kToptLines && body.read_piece(piece, kReplyPiece); ++n) {
-    std::string_view line = piece;
+  bool line_begins = true;  // a long line comes in pieces
+  for (int n = 0; body.read_piece(piece, kReplyPiece);) {
+    const bool whole = line_begins && piece.ends_with('\n');
+    const bool early = line_begins && n++ < kBareControlLines;
+    line_begins = piece.ends_with('\n');
+    if (!whole) continue;  // a control line is short and ends with its line end
+    std::string_view line(piece);
+    line.remove_suffix(1);
     if (!line.empty() && line.front() == kControl) line.remove_prefix(1);
-    if (equal_ignoring_case(line, wanted)) return true;
+    else if (!early) continue;
+    take_control_line(line, a);
   }
-  return false;
+  return a;
 }
 
 ReplySelection select_reply(const msg_header& header, const std::string& host_path, const Address& own,
@@ -62,9 +71,13 @@ ReplySelection select_reply(const msg_header& header, const std::string& host_pa
   if (!equal_ignoring_case(header.text(msg_header::toUserName, 36), kReplyAddressee)) return ReplySelection::NoReply;
   const std::uint32_t M = header.word(msg_header::Attribute);
   if (M & msg_header::kReceived) return ReplySelection::NoReply;
-  if (own.point != 0 && !topt_matches(host_path, own.point)) return ReplySelection::NoReply;
   if (header.word(msg_header::destNet) != own.net || header.word(msg_header::destNode) != own.node)
     return ReplySelection::NoReply;
+  const MessageAddresses a = message_addresses(header, host_path);
+  if (a.intl && (a.to.zone != own.zone || a.to.net != own.net || a.to.node != own.node))
+    return ReplySelection::NoReply;
+  // A system that is no point takes the message whatever its TOPT says, as it always has.
+  if (own.point != 0 && a.to.point != own.point) return ReplySelection::NoReply;
   return equal_ignoring_case(header.text(msg_header::subject, 72), password) ? ReplySelection::Reply
                                                                               : ReplySelection::OtherSubject;
 }
@@ -88,7 +101,7 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
     fail(format("\nError opening '%s'", path.c_str()));
   say("\n");
-  EntryList work = parse_reply_text(body);
+  EntryList work = parse_reply_text(body, run.cfg.charset);
   body.close();
   // What was read may be half of what is there now.
   if (host::stamp_of(host_path) != before) return passed_over_as_unfinished(path);

@@ -13,9 +13,10 @@
 inline constexpr std::string_view kReplyAddressee = "Tarnel";
 
 // The selection of a reply: addressed to Tarnel, not yet received, for the
-// own point when there is one (a TOPT line among the first three lines of the
-// body at `host_path`), for the own net and node, and carrying the password
-// as its subject. The body is read only when the earlier tests pass.
+// own net and node, carrying the password as its subject, and by its control
+// lines for the own system: an INTL line names the own zone, net and node,
+// and on a point system a TOPT line names the own point. The body at
+// `host_path` is read only when the header's tests pass.
 bool is_reply(const msg_header& header, const std::string& host_path, const Address& own,
               std::string_view password);
 
@@ -25,8 +26,11 @@ enum class ReplySelection { NoReply, OtherSubject, Reply };
 ReplySelection select_reply(const msg_header& header, const std::string& host_path, const Address& own,
                             std::string_view password);
 
-// True when one of the first three lines of the body holds the TOPT line of `point`.
-bool topt_matches(const std::string& host_path, unsigned point);
+// The message's addresses from its header and from the INTL, FMPT and TOPT
+// lines of its body: every control line, wherever it stands (tossers and
+// editors put MSGID, REPLY, PID, TZUTC and others in front of them, some
+// behind the text), and any of the first three lines also without its 0x01.
+MessageAddresses message_addresses(const msg_header& header, const std::string& host_path);
 
 // Walks the netmail directory and processes every reply in it. A message that
 // cannot be read is named and passed over; gives false when there was one.

@@ -103,6 +103,12 @@ std::string_view skip_chars(std::string_view text) {
       ++i;
       continue;
     }
+    // The same box characters in their UTF-8 forms.
+    std::size_t length;
+    if (char box = list::utf8_box_char(text.substr(i), length); length > 0 && is_passed_over(box)) {
+      i += length;
+      continue;
+    }
     // Initials count only directly in front of a quote mark.
     std::size_t initials = 0;
     while (initials < 3 && i + initials < text.size() && is_initial(text[i + initials])) ++initials;
@@ -175,20 +181,34 @@ void ReplyParser::area_header(std::string_view text) {
   state_ = State::ExpectingFileLine;
 }
 
+ReplyParser::ReplyParser(Charset board) : board_(board), answers_(Charset::CP437, board) {}
+
+void ReplyParser::control_line(std::string_view text) {
+  std::optional<std::string_view> name = chrs_name(text);
+  if (!name) return;
+  std::optional<Charset> set = charset_named(*name);
+  if (!set) {
+    sayf("\nCharacter set '%s' of the reply is not known - its text is read as CP437", brief(*name).c_str());
+    set = Charset::CP437;
+  }
+  if (*set != answers_.from()) answers_ = Converter(*set, board_);
+}
+
 void ReplyParser::line(std::string_view text) {
   if (std::size_t lf = text.find('\n'); lf != std::string_view::npos) text = text.substr(0, lf);
-  if (!text.empty() && text.front() == kControl) return;
+  if (!text.empty() && text.front() == kControl) return control_line(text.substr(1));
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   const std::string_view rest = skip_chars(text);
   const bool quoted = text.substr(0, text.size() - rest.size()).find('>') != std::string_view::npos;
-  if (rest.empty() || (rest.size() == 1 && rest.front() == list::kBoxMiddle)) {
+  std::size_t middle_length = 0;
+  const bool header = list::begins_with_box_char(rest, list::kBoxMiddle, middle_length);
+  if (rest.empty() || (header && rest.size() == middle_length)) {
     // Under a quoted file line the sysop types the answer directly: an empty
     // line there, or one more of the report's quoted lines, means none came
     // (a greeting or a signature below it is no description).
     if (state_ == State::ExpectingAnswer && quoted_file_lines_ && (rest.empty() || quoted)) no_answer();
     return;
   }
-  const bool header = rest.front() == list::kBoxMiddle;
   const bool file_line_form = has_file_line_form(rest);
   const bool tail_possible = tail_may_follow_;
   tail_may_follow_ = false;
@@ -236,7 +256,9 @@ void ReplyParser::answer(std::string_view text) {
     }
     description = *behind;
   }
-  current_.description = std::string(description);
+  std::size_t unmapped;
+  current_.description = answers_.convert(description, unmapped);
+  current_.unmapped = unmapped_note(unmapped, board_);
   dl_store(work_, std::move(current_));
   current_ = file_entry{};
   state_ = State::ExpectingFileLine;
@@ -255,14 +277,15 @@ EntryList ReplyParser::finish() {
   current_ = file_entry{};
   state_ = State::BeforeFirstArea;
   quoted_file_lines_ = tail_may_follow_ = false;
+  answers_ = Converter(Charset::CP437, board_);
   area_ = 0;
   area_text_.clear();
   return work;
 }
 
-EntryList parse_reply_text(host::TextReader& body) {
+EntryList parse_reply_text(host::TextReader& body, Charset board) {
   try {
-    ReplyParser parser;
+    ReplyParser parser(board);
     // Whole lines: a piece of a long answer must never be taken for a file line.
     std::string line;
     while (body.read_piece(line, std::string::npos)) parser.line(line);

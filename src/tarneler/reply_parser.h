@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/charset.h"
 #include "common/system_files.h"
 #include "host/dos_file.h"
 #include "tarneler/file_entry.h"
@@ -44,8 +45,11 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 // The one exception is the quoted line directly below a quoted file line that
 // is neither a file line nor an area header: the tail of the file line that
 // the sysop's editor wrapped, passed over.
+// The answers are taken in the set the reply's CHRS control line names (code
+// page 437 without one) and put into the board's set.
 class ReplyParser {
  public:
+  explicit ReplyParser(Charset board = Charset::CP437);
   // One whole line of the text, with or without its line feed.
   void line(std::string_view text);
   // The work list. A file line still waiting for its answer gets no entry.
@@ -54,10 +58,13 @@ class ReplyParser {
  private:
   enum class State { BeforeFirstArea, ExpectingFileLine, ExpectingAnswer };
 
+  void control_line(std::string_view text);
   void area_header(std::string_view text);
   void answer(std::string_view text);
   void no_answer();
 
+  Charset board_;
+  Converter answers_;  // from the reply's set into the board's
   State state_ = State::BeforeFirstArea;
   bool quoted_file_lines_ = false;
   bool tail_may_follow_ = false;  // the line before was a quoted file line
@@ -67,5 +74,6 @@ class ReplyParser {
   EntryList work_;
 };
 
-// Reads a reply's text to its end and gives its work list.
-EntryList parse_reply_text(host::TextReader& body);
+// Reads a reply's text to its end and gives its work list, its answers in
+// the board's set.
+EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437);

@@ -428,6 +428,60 @@ TEST(ReplyParser, KeepsLongNamesAnswersAndAreaTextsWhole) {
   EXPECT_EQ(got.front().area_name, long_area + "          \xBA");
 }
 
+// The report's box as an editor working in UTF-8 quotes it.
+std::string in_utf8(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437) switch (static_cast<unsigned char>(c)) {
+      case 0xB7: out += "\u2556"; break;
+      case 0xBA: out += "\u2551"; break;
+      case 0xBD: out += "\u255C"; break;
+      case 0xC4: out += "\u2500"; break;
+      case 0xD0: out += "\u2568"; break;
+      case 0xD2: out += "\u2565"; break;
+      case 0xD3: out += "\u2559"; break;
+      case 0xD6: out += "\u2553"; break;
+      default: out += c;
+    }
+  return out;
+}
+
+TEST(SkipChars, PassesOverTheBoxInUtf8AsInCodePage437) {
+  EXPECT_EQ(skip_chars(in_utf8(kTop)), "");
+  EXPECT_EQ(skip_chars(" > " + in_utf8(kBottom)), "");
+  EXPECT_EQ(skip_chars(" T> " + in_utf8("\xBA Area")), "\u2551 Area");
+  EXPECT_EQ(skip_chars("\u2500\u00FC"), "\u00FC");  // a letter behind the line stays
+}
+
+TEST(ReplyParser, ReadsTheReplyInTheSetOfItsChrsLine) {
+  std::vector<std::string> lines = example_reply();
+  for (std::string& l : lines) l = " > " + in_utf8(l);
+  lines.insert(lines.begin(), "\x01" "CHRS: UTF-8 4");
+  lines[10] = "Gr\u00FC\u00DFe \u20AC";  // FOO.ZIP's answer, typed without quote
+  lines[12] = "$MOVE 7,Sch\u00F6n";        // BAR.ARC's
+  lines[14] = "$KILL";                       // OLD.ZIP's
+  ReplyParser parser(Charset::CP437);
+  for (const auto& l : lines) parser.line(l + "\n");
+  EntryList got = parser.finish();
+  expect_entries(got, {{12, 0, 0, "FOO.ZIP", "Gr\x81\xE1" "e ?"}, {12, 7, 0, "BAR.ARC", "Sch\x94n"}, {12, 0, 1, "OLD.ZIP", ""}});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got.front().unmapped, " (1 character not in CP437 written as '?')");
+  EXPECT_EQ(std::next(got.begin())->unmapped, "");
+}
+
+TEST(ReplyParser, WithoutChrsLineAndWithAnUnknownOneTheReplyIsCodePage437) {
+  for (const char* kludge : {"\x01PID: x", "\x01" "CHRS: IBMPC 2", "\x01" "CHRS: KOI8-R 2"}) {
+    SCOPED_TRACE(kludge);
+    CapturedConsole console;
+    ReplyParser parser(Charset::Utf8);
+    for (const std::string& l : {std::string(kludge), middle("12", "Utilities"),
+                                 std::string("FOO.ZIP 1 01-01-95 x"), std::string("F\x81r \xAB")})
+      parser.line(l + "\n");
+    expect_entries(parser.finish(), {{12, 0, 0, "FOO.ZIP", "F\u00FCr \u00BD"}});
+    EXPECT_EQ(console.out().find("KOI8-R") != std::string::npos, std::string(kludge).find("KOI8") != std::string::npos)
+        << console.out();
+  }
+}
+
 TEST(ReplyParser, StartsAfreshAfterFinish) {
   ReplyParser parser;
   parser.line(middle("12", "Utilities") + "\n");

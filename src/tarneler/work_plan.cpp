@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/charset.h"
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
@@ -91,10 +92,12 @@ class Planner {
       return;
     }
     PlanStep step;
-    step.list = list_of(*path, false);
+    // A file reported without any line may be the first of an area without files.bbs.
+    step.list = list_of(*path, entry.reported_undescribed);
     step.area = area;
     step.name = entry.name;
     step.description = entry.description;
+    step.unmapped = entry.unmapped;
     if (!is_plain_name(entry.name)) {
       sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
       return;
@@ -134,6 +137,12 @@ class Planner {
     } else if (entry.reported) {
       // A report is older than the files.bbs whenever anything was applied
       // since it was made: what was typed since stays.
+      if (!line && entry.reported_undescribed && here.kind != Answer::Kind::Missing &&
+          !touched_.count(here.host_path)) {
+        step.kind = Kind::Add;  // reported as a file of the area that has no line
+        plan_.steps.push_back(std::move(step));
+        return;
+      }
       if (!line || !still_as_reported(line->text, entry.name, *entry.reported)) {
         sayf("\nArea %d %s: described since the report - left as it is", area, entry.name.c_str());
         return;
@@ -276,7 +285,7 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       step.failed = any_failed = true;
       continue;
     }
-    sayf("\nArea %d %s: moved to area %d", step.area, name, step.move_to);
+    sayf("\nArea %d %s: moved to area %d%s", step.area, name, step.move_to, step.unmapped.c_str());
   }
   return any_failed;
 }
@@ -304,8 +313,9 @@ RenderedPlan render(const Plan& plan) {
           std::string now = described(old->front(), step.name, step.description);
           // Further lines that go are a change too, though the first line stays.
           if (was != now || old->size() > 1)
-            r.changes[step.list] += format("\nArea %d %s: %s -> %s", step.area, step.name.c_str(),
-                                           shown(was).c_str(), shown(now).c_str());
+            r.changes[step.list] += format("\nArea %d %s: %s -> %s%s", step.area, step.name.c_str(),
+                                           shown_board_text(was).c_str(), shown_board_text(now).c_str(),
+                                           step.unmapped.c_str());
           break;
         }
         case Kind::Add:
@@ -313,8 +323,8 @@ RenderedPlan render(const Plan& plan) {
           if (here.change_line(step.name, step.description, step.same_spelling)) break;
           here.end_last_line();
           here.add_files_bbs_line(step.name, step.description);
-          r.changes[step.list] += format("\nArea %d %s: no line -> %s", step.area, step.name.c_str(),
-                                         shown(step.description).c_str());
+          r.changes[step.list] += format("\nArea %d %s: no line -> %s%s", step.area, step.name.c_str(),
+                                         shown_board_text(step.description).c_str(), step.unmapped.c_str());
           break;
         case Kind::Kill:
           here.delete_orphan(step.name, step.same_spelling);

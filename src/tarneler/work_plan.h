@@ -29,6 +29,10 @@ struct PlanStep {
   std::size_t target_list = 0;  // for a move: the files.bbs of `move_to`
   std::string source, target;   // host paths of the file (a kill has no target)
   std::string shown_source, shown_target;
+  // The change line's note on characters of the description that the board's
+  // set lacks. Not kept in the journal: a run that finishes the unit shows
+  // the change without it.
+  std::string unmapped;
 };
 
 // A files.bbs that the plan reads and may write, with its lines as they were

@@ -1,0 +1,45 @@
+#include "common/list_format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kTop = "\xD6\xC4\xC4\xD2\xC4\xB7", kTopUtf8 = "\u2553\u2500\u2500\u2565\u2500\u2556";
+const std::string kMiddle = "\xBA Area-Number  12 \xBA Utilities \xBA";
+const std::string kMiddleUtf8 = "\u2551 Area-Number  12 \u2551 Utilities \u2551";
+const std::string kBottom = "\xD3\xC4\xD0\xC4\xBD", kBottomUtf8 = "\u2559\u2500\u2568\u2500\u255C";
+
+TEST(ListFormat, TheBoxInEitherFormLeadsAsItsCp437Byte) {
+  struct Case {
+    std::string line;
+    char leading;
+  } cases[] = {{kTop, list::kBoxTop},       {kTopUtf8, list::kBoxTop},       {kMiddle, list::kBoxMiddle},
+               {kMiddleUtf8, list::kBoxMiddle}, {kBottom, list::kBoxBottom}, {kBottomUtf8, list::kBoxBottom},
+               {"\u2554\u2550\u2557", list::kDoubleTop}, {"\u255A\u2550\u255D", list::kDoubleBottom},
+               {"FOO.ZIP", 'F'},          {"\xE2\x95", '\xE2'},            {"\u00FC", '\xC3'}};
+  for (const Case& c : cases) EXPECT_EQ(list::leading(c.line), c.leading) << c.line;
+}
+
+TEST(ListFormat, AreaNumberOfAMiddleLineInEitherForm) {
+  EXPECT_EQ(list::area_number(kMiddle), 12);
+  EXPECT_EQ(list::area_number(kMiddleUtf8), 12);
+  EXPECT_EQ(list::area_number("\xBA Area-Number"), 0);
+  EXPECT_EQ(list::area_number("\u2551 Area-Number"), 0);
+}
+
+TEST(ListFormat, BoxLinesAsTheBoardWritesThem) {
+  for (const auto& [cp437, utf8] : {std::pair{kTop, kTopUtf8}, {kMiddle, kMiddleUtf8}, {kBottom, kBottomUtf8}}) {
+    EXPECT_EQ(list::box_line_for(cp437, true), utf8);
+    EXPECT_EQ(list::box_line_for(utf8, true), utf8);
+    EXPECT_EQ(list::box_line_for(utf8, false), cp437);
+    EXPECT_EQ(list::box_line_for(cp437, false), cp437);
+  }
+  // The name of a UTF-8 list stays as it is, also beside code page 437 box bytes.
+  EXPECT_EQ(list::box_line_for("\u2551 Area-Number   2 \u2551 Spiele f\u00FCr alle \u2551", true),
+            "\u2551 Area-Number   2 \u2551 Spiele f\u00FCr alle \u2551");
+  EXPECT_EQ(list::box_line_for("\xBA Area-Number   2 \xBA Spiele f\u00FCr alle \xBA", true),
+            "\u2551 Area-Number   2 \u2551 Spiele f\u00FCr alle \u2551");
+  EXPECT_EQ(list::box_line_for("\xBA Area-Number   2 \xBA F\x81r \xBA", false), "\xBA Area-Number   2 \xBA F\x81r \xBA");
+}
+
+}  // namespace

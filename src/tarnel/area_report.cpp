@@ -1,0 +1,167 @@
+#include "tarnel/area_report.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "common/console.h"
+#include "common/counters.h"
+#include "common/failure_reason.h"
+#include "common/fatal.h"
+#include "common/list_format.h"
+#include "common/text.h"
+#include "host/dos_dir.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+
+namespace {
+
+bool is_files_bbs(std::string_view name) { return equal_ignoring_case(name, "FILES.BBS"); }
+
+// The area's directory with its separator, ready for a name behind it.
+std::string with_separator(const std::string& dir) {
+  const char separator = dir.front() == '/' ? '/' : '\\';
+  return dir.back() == '/' || dir.back() == '\\' ? dir : dir + separator;
+}
+
+// The report file and its counters over all areas of one run.
+class AreaReport {
+ public:
+  AreaReport(const Config& cfg, const AreaTable& areas, bool every_file)
+      : cfg_(cfg), areas_(areas), every_file_(every_file), adopt_(active(cfg.ADOPT)),
+        report_(host::resolve(cfg.OUTfile)) {
+    if (!out_.replace(report_))
+      fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg.OUTfile).c_str(),
+                  failure_reason(cfg.OUTfile, out_.error()).c_str()));
+  }
+
+  void area(int number) {
+    const std::string& dir = areas_.directory(number);
+    if (dir.empty()) return;
+    const std::string base = with_separator(dir);
+    bool readable = true;
+    std::vector<host::FoundEntry> files = host::find_files(base + "*", host::Search::OrdinaryFiles, &readable);
+    area_counted_ = false;
+    if (!readable) {
+      sayf("\nCannot read the directory %s of area %d - passed over\n", shown_path(dir).c_str(), number);
+      return;
+    }
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const host::FoundEntry& f) {
+                                 // The report itself may be written into an area.
+                                 return is_files_bbs(f.name) || f.host_path == report_;
+                               }),
+                files.end());
+    // Lines name files as DOS does, whatever their case.
+    std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+    for (std::size_t i = 0; i < files.size(); ++i) by_name[upper_ascii(files[i].name)].push_back(i);
+    std::vector<bool> listed(files.size(), false);
+
+    box_written_ = false;
+    if (every_file_) write_box(number);
+    const std::string list_path = base + "FILES.BBS";
+    const std::string list_host = host::resolve(list_path);
+    host::TextReader in;
+    if (in.open(list_host, host::TextReader::Rules::Lines)) {
+      std::string_view line;
+      while (in.read_line(line, spill_, std::string::npos)) {
+        say_line_count(++lines_);
+        if (line.ends_with('\n')) line.remove_suffix(1);
+        // Empty lines and continuation lines belong to no file of their own.
+        if (line.empty() || line[0] == ' ' || line[0] == '\t') continue;
+        if (every_file_ && line[0] == '-') continue;  // a separator, as the list's single-area mode has it
+        std::string_view name = line.substr(0, line.size() - nskip(line).size());
+        std::string_view description = skip(nskip(line));
+        const auto on_disk = by_name.find(upper_ascii(name));
+        const host::FoundEntry* file = nullptr;
+        if (on_disk != by_name.end()) {
+          for (std::size_t i : on_disk->second) {
+            listed[i] = true;
+            if (!file || files[i].name == name) file = &files[i];
+          }
+        }
+        std::string_view proper = description.starts_with('[') ? list::description_behind_counter(description)
+                                                                : description;
+        if (every_file_ || list::has_adopt_comment(proper, adopt_)) write_file(number, name, file, description);
+      }
+      if (in.failed())
+        fail(format("\n\nCannot read '%s' Input-File: %s\n", shown_path(list_path).c_str(),
+                    failure_reason(list_path, in.error()).c_str()));
+    } else if (host::name_exists(list_host)) {
+      fail(format("\n\nCannot open '%s'Input-File: %s\n", shown_path(list_path).c_str(),
+                  failure_reason(list_path, in.error()).c_str()));
+    }
+    // A file without a line is as undescribed as one with a placeholder.
+    const std::string_view placeholder = adopt_.empty() ? std::string_view() : adopt_.front();
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (!listed[i]) write_file(number, files[i].name, &files[i], placeholder);
+  }
+
+  Extracted finish() {
+    if (!out_.commit())
+      fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg_.OUTfile).c_str(),
+                  failure_reason(cfg_.OUTfile, out_.error()).c_str()));
+    return result_;
+  }
+
+ private:
+  void write_box(int number) {
+    out_.text("\n");
+    // The box in the board's own set, as the report from a list has it.
+    out_.text(list::box_line_for(list::area_box(number, areas_.name(number)), cfg_.charset == Charset::Utf8));
+    out_.text("\n");
+    box_written_ = true;
+  }
+
+  void write_file(int number, std::string_view name, const host::FoundEntry* file, std::string_view description) {
+    if (!box_written_) write_box(number);
+    say_found(++result_.found);
+    if (!area_counted_) ++result_.areas;
+    area_counted_ = true;
+    std::string line = file ? report_file_line(name, &file->size, std::time_t(file->mtime), description)
+                            : report_file_line(name, nullptr, 0, description);
+    // A zero byte would end the text of the report message for the sysop's reader.
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    out_.text(line);
+  }
+
+  const Config& cfg_;
+  const AreaTable& areas_;
+  const bool every_file_;
+  const std::vector<std::string_view> adopt_;
+  const std::string report_;  // host path of the report file
+  host::FileWriter out_;
+  std::string spill_;
+  bool box_written_ = false;
+  bool area_counted_ = false;
+  std::uint64_t lines_ = 0;
+  Extracted result_;
+};
+
+}  // namespace
+
+std::string report_file_line(std::string_view name, const std::uint64_t* size, std::time_t date,
+                             std::string_view description) {
+  std::string size_text = "missing", date_text;
+  if (size) {
+    size_text = *size <= 99999999 ? std::to_string(*size) : std::to_string((*size + 1023) / 1024) + "k";
+    std::tm t{};
+    if (localtime_r(&date, &t))
+      date_text = format("%02d-%02d-%02d", t.tm_mon + 1, t.tm_mday, (t.tm_year % 100 + 100) % 100);
+  }
+  return format("%-12.*s %8s %8s ", int(name.size()), name.data(), size_text.c_str(), date_text.c_str()) +
+         std::string(description) + "\n";
+}
+
+Extracted search_areas(const Config& cfg, const AreaTable& areas) {
+  AreaReport report(cfg, areas, false);
+  for (int n = 1; n <= areas.last(); ++n) report.area(n);
+  return report.finish();
+}
+
+Extracted search_one_area(const Config& cfg, const AreaTable& areas, std::int16_t area) {
+  AreaReport report(cfg, areas, true);
+  if (areas.directory(area).empty()) sayf("\nArea %d has no directory", area);
+  report.area(area);
+  return report.finish();
+}
