@@ -177,6 +177,49 @@ bool own_system(Outcome& o, std::string_view line, const std::string& value, uns
   return true;
 }
 
+// The number of 1 to 4 digits at the start of `value`, when it is from 1 to
+// `most`; taken off the value.
+std::optional<std::size_t> leading_number(std::string_view& value, std::size_t most) {
+  std::size_t digits = 0, n = 0;
+  while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9')
+    n = n * 10 + std::size_t(value[digits++] - '0');
+  if (digits == 0 || digits > 4 || n < 1 || n > most) return std::nullopt;
+  value.remove_prefix(digits);
+  return n;
+}
+
+std::string bad_line(const char* keyword, unsigned number, const std::string& path, const std::string& why) {
+  return "\nBad " + std::string(keyword) + " line " + std::to_string(number) + " of " + path + " - " + why + kEditHint;
+}
+
+// "ContinuationForm n mark": 1 to 200 blanks, then blanks and one visible character.
+void continuation_form(Outcome& o, const std::string& value, unsigned number, const std::string& path,
+                       unsigned& form_line) {
+  if (o.fatal) return;
+  std::string_view rest(value);
+  auto blanks = leading_number(rest, 200);
+  std::size_t gap = 0;
+  while (gap < rest.size() && blank(rest[gap])) ++gap;
+  if (blanks && gap > 0 && rest.size() == gap + 1 && static_cast<unsigned char>(rest[gap]) > ' ' && rest[gap] != 0x7F) {
+    o.cfg.continuation_form = ContinuationForm{*blanks, rest[gap]};
+    form_line = number;
+    return;
+  }
+  o.fatal = bad_line("ContinuationForm", number, path,
+                     "'" + shown_text(value) + "' is not a number of blanks from 1 to 200 and one mark");
+}
+
+void diz_lines(Outcome& o, const std::string& value, unsigned number, const std::string& path) {
+  if (o.fatal) return;
+  std::string_view rest(value);
+  auto lines = leading_number(rest, 50);
+  if (lines && rest.empty()) {
+    o.cfg.DIZlines = *lines;
+    return;
+  }
+  o.fatal = bad_line("DizLines", number, path, "'" + shown_text(value) + "' is not a number of lines from 1 to 50");
+}
+
 // The settings a plain reading of the file gives, line by line.
 Outcome plain_reading(std::string_view file, Program program, const std::vector<std::string>& lists,
                       const std::string& path) {
@@ -184,7 +227,7 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
   o.cfg.INLIST = lists;
   const auto pieces = fuzz::cut_into_pieces(fuzz::logical_text(file, host::TextReader::Rules::Dos), {kCfgPiece});
   bool first = true;
-  unsigned number = 0;
+  unsigned number = 0, form_line = 0;
   bool line_begins = true;  // a long line comes in pieces
   for (std::string_view line : pieces) {
     if (o.fatal) break;
@@ -218,8 +261,18 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
       else if (is("Ext")) add(o, o.cfg.PACK, value, "\nToo many Extensions! Only 10 supported");
       else if (is("FromList")) add(o, o.cfg.INLIST, value, "\nToo many Fromlists! Only 10 supported");
       else if (is("DizWidth")) diz_width(o, value);
+      else if (is("ContinuationMarks")) o.cfg.continuation_marks = value;
+      else if (is("ContinuationForm")) continuation_form(o, value, number, path, form_line);
+      else if (is("DizLines")) diz_lines(o, value, number, path);
     }
   }
+  // A form the board would not read back.
+  const ContinuationForm& form = o.cfg.continuation_form;
+  if (program == Program::Tarneler && !o.fatal && form.set() && !o.cfg.continuation_marks.empty() &&
+      o.cfg.continuation_marks.find(form.mark) == std::string::npos)
+    o.fatal = bad_line("ContinuationForm", form_line, path,
+                       "its mark '" + std::string(1, form.mark) + "' is not one of the ContinuationMarks '" +
+                           shown_text(o.cfg.continuation_marks) + "'");
   return o;
 }
 
@@ -243,6 +296,11 @@ void check(const std::string& path, std::string_view file, Program program, cons
   fuzz::expect(cfg.INLIST == want.cfg.INLIST, "the foreign lists differ");
   fuzz::expect(cfg.days == want.cfg.days, "the process days differ");
   fuzz::expect(cfg.DIZwidth == want.cfg.DIZwidth, "DizWidth differs");
+  fuzz::expect(cfg.continuation_marks == want.cfg.continuation_marks, "ContinuationMarks differ");
+  fuzz::expect(cfg.continuation_form.blanks == want.cfg.continuation_form.blanks &&
+                   cfg.continuation_form.mark == want.cfg.continuation_form.mark,
+               "ContinuationForm differs");
+  fuzz::expect(cfg.DIZlines == want.cfg.DIZlines, "DizLines differs");
   fuzz::expect(cfg.NETMAILpath == want.cfg.NETMAILpath, "Netmail differs");
   fuzz::expect(cfg.ADR == want.cfg.ADR, "Address differs");
   fuzz::expect(cfg.USERname == want.cfg.USERname, "Sysop differs");

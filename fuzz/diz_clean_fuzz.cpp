@@ -1,10 +1,13 @@
 // The DIZ cleaner on any bytes: its result is one clean line within the width,
-// and cleaning that line again changes nothing.
+// and cleaning that line again changes nothing. Taken line by line, each line
+// is such a line, no empty one stands first or last or beside another, and
+// no more lines come than asked for.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarneler/diz_text.h"
 
@@ -25,5 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A wider width never gives less.
   const std::string wider = clean_diz(raw, width + 40);
   if (wider.compare(0, text.size(), text) != 0) std::abort();
+
+  const std::size_t most = 1 + data[0] % 50;
+  const std::vector<std::string> lines = diz_lines(raw, width, most);
+  if (lines.size() > most) std::abort();
+  if (!lines.empty() && (lines.front().empty() || lines.back().empty())) std::abort();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (clean_diz(lines[i], width) != lines[i]) std::abort();
+    if (lines[i].empty() && lines[i + 1].empty()) std::abort();
+  }
+  // Without a line end the text is one line, cleaned as a whole.
+  if (raw.find_first_of("\r\n") == std::string_view::npos && raw.find('\x1A') == std::string_view::npos) {
+    const std::vector<std::string> one = text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text};
+    if (lines != one) std::abort();
+  }
   return 0;
 }

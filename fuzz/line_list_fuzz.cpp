@@ -70,6 +70,18 @@ std::size_t first_match(const Walk& walk, std::string_view name, bool same_spell
   return walk.size();
 }
 
+// Continuation lines as a form writes them; some of them empty.
+std::vector<std::string> further_lines(fuzz::Steering& in) {
+  std::vector<std::string> lines;
+  for (int n = in.byte() % 4; n > 0; --n) {
+    const std::uint8_t how = in.byte();
+    std::string text(in.take(how % 8));
+    std::erase(text, '\n');
+    lines.push_back(continuation_line(ContinuationForm{1 + std::size_t(how >> 6), '|'}, text));
+  }
+  return lines;
+}
+
 void expect_same(const LineList& list, const Walk& walk) {
   fuzz::expect(list.lines().size() == walk.size(), "the list holds another number of lines");
   std::size_t i = 0;
@@ -103,18 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2: {
         std::string name = name_for(in, walk);
         std::string description(in.take(in.byte() % 16));
-        list.change_line(name, description, same_spelling);
-        // A new line keeps the download counter of the old one, and the entry's further lines go.
+        const std::vector<std::string> further = further_lines(in);
+        list.change_line(name, description, same_spelling, further);
+        // A new line keeps the download counter of the old one, and the
+        // entry's further lines give way to the new ones.
         std::vector<std::size_t> heads;
         for (std::size_t i = 0; i < walk.size(); ++i)
           if (heads_entry(walk, i, name, same_spelling)) heads.push_back(i);
-        std::size_t dropped = 0;
+        long shift = 0;
         for (std::size_t head : heads) {
-          const std::size_t at = head - dropped;
+          const std::size_t at = std::size_t(long(head) + shift);
           walk[at] = files_bbs_line(name, described(walk[at], name, description));
           const std::size_t end = entry_end(walk, at);
-          dropped += end - at - 1;
           walk.erase(walk.begin() + long(at + 1), walk.begin() + long(end));
+          walk.insert(walk.begin() + long(at + 1), further.begin(), further.end());
+          shift += long(further.size()) - long(end - at - 1);
         }
         break;
       }

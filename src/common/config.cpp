@@ -1,5 +1,7 @@
 #include "common/config.h"
 
+#include <optional>
+
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
@@ -57,6 +59,55 @@ void set_area(Config& cfg, std::string_view line) {
   cfg.areas.push_back(std::move(area));
 }
 
+// The ContinuationForm line, for the check of its mark once all lines are read.
+unsigned form_line = 0;
+
+// The number from 1 to `most` at the start of `value`, taken off it; nothing when there is none.
+std::optional<std::size_t> small_number(std::string_view& value, std::size_t most) {
+  std::size_t n = 0, digits = 0;
+  while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') {
+    n = n * 10 + std::size_t(value[digits] - '0');
+    if (++digits > 4) return std::nullopt;
+  }
+  if (digits == 0 || n < 1 || n > most) return std::nullopt;
+  value.remove_prefix(digits);
+  return n;
+}
+
+// "ContinuationForm 31 |": the blanks and one visible mark behind them.
+void set_continuation_form(Config& cfg, std::string_view line) {
+  const std::string value = cfg_string(line);
+  std::string_view rest(value);
+  auto blanks = small_number(rest, kMaxFormBlanks);
+  std::string_view mark = skip(rest);
+  const bool apart = mark.size() < rest.size();
+  if (!blanks || !apart || mark.size() != 1 || static_cast<unsigned char>(mark[0]) <= ' ' || mark[0] == '\x7F')
+    throw BadConfigValue{format("'%s' is not a number of blanks from 1 to %zu and one mark", shown(value).c_str(),
+                                kMaxFormBlanks)};
+  cfg.continuation_form = ContinuationForm{*blanks, mark[0]};
+  form_line = reading_line;
+}
+
+void set_diz_lines(Config& cfg, std::string_view line) {
+  const std::string value = cfg_string(line);
+  std::string_view rest(value);
+  auto lines = small_number(rest, kMaxDizLines);
+  if (!lines || !rest.empty())
+    throw BadConfigValue{format("'%s' is not a number of lines from 1 to %zu", shown(value).c_str(), kMaxDizLines)};
+  cfg.DIZlines = *lines;
+}
+
+// A form whose lines the board would not read back as continuation lines
+// would leave them as comment lines of no file.
+void check_continuation_form(const Config& cfg, const std::string& name) {
+  const ContinuationForm& form = cfg.continuation_form;
+  if (!form.set() || cfg.continuation_marks.empty() || cfg.continuation_marks.find(form.mark) != std::string::npos)
+    return;
+  fail(format("\nBad ContinuationForm line %u of %s - its mark '%c' is not one of the ContinuationMarks '%s'",
+              form_line, name.c_str(), form.mark, shown(cfg.continuation_marks).c_str()) +
+       kEditHint);
+}
+
 // An entry of a keyword table: its whole text is compared.
 constexpr Keyword keyword(const char* text, void (*set)(Config&, std::string_view)) {
   return Keyword{std::uint16_t(std::string_view(text).size()), text, set};
@@ -74,7 +125,8 @@ const Keyword tarnel_config_lines[] = {
 const Keyword tarneler_config_lines[] = {
     keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
     keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
-    keyword("ContinuationMarks", set_continuation_marks),
+    keyword("ContinuationMarks", set_continuation_marks), keyword("ContinuationForm", set_continuation_form),
+    keyword("DizLines", set_diz_lines),
     keyword("Netmail", set_netmail),   keyword("Address", set_address),    keyword("Sysop", set_sysop),
     keyword("Area", set_area),         keyword("Charset", set_charset), kEnd};
 
@@ -173,6 +225,7 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
 
   const Keyword* table = program == Program::Tarnel ? tarnel_config_lines : tarneler_config_lines;
   const Keyword* other = program == Program::Tarnel ? tarneler_config_lines : tarnel_config_lines;
+  form_line = 0;
   std::string piece;
   unsigned line_number = 0;
   bool line_began = true;  // a long line comes in several pieces
@@ -208,4 +261,5 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
   }
   if (in.failed())
     fail(format("\n\nCannot read '%s' Config-File: %s\n", name.c_str(), failure_reason(name, in.error()).c_str()));
+  if (program == Program::Tarneler) check_continuation_form(cfg, name);
 }

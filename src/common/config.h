@@ -16,6 +16,17 @@ enum class Program { Tarnel, Tarneler };
 // At most this many adopt comments, extensions and foreign lists.
 constexpr std::size_t kTableSlots = 10;
 
+// How the board writes a description's further lines (ContinuationForm):
+// `blanks` blanks, the mark, one blank and the text. Without blanks there is
+// no form, and a description is written on one line.
+struct ContinuationForm {
+  std::size_t blanks = 0;
+  char mark = 0;
+  bool set() const { return blanks > 0; }
+};
+constexpr std::size_t kMaxFormBlanks = 200;
+constexpr std::size_t kMaxDizLines = 50;
+
 // A file area of an Area line: its number (1 to 32767), its directory as
 // written (DOS or host form) and its name for the report's box.
 struct AreaLine {
@@ -39,6 +50,9 @@ struct Config {
   std::size_t DIZwidth = 254;         // tarneler --archives: the longest description taken from a DIZ
   Charset charset = Charset::CP437;   // both: the set of the board's files.bbs, lists and report
   std::string continuation_marks;     // tarneler: the marks a description's further lines begin with; empty: any
+  ContinuationForm continuation_form; // tarneler: how further lines are written; unset: one line
+  std::size_t DIZlines = 10;          // tarneler --archives under a form: the most lines taken from a DIZ
+
   // What a Linux-native system gives here instead of FD.SYS and FILES.RA.
   std::string NETMAILpath;            // Netmail: ends with '\\' (DOS form) or '/' (host form); empty: none
   std::optional<Address> ADR;         // Address

@@ -273,10 +273,53 @@ TEST(Config, ContinuationMarksAreTarnelersAndTheirOwnKeyword) {
   EXPECT_EQ(read_config("continuationmarks |\n", Program::Tarneler).continuation_marks, "|");
   EXPECT_EQ(read_config("OutFile C:\\A\n", Program::Tarneler).continuation_marks, "");
   // Another keyword of the same beginning sets no marks.
-  CapturedConsole console;
-  EXPECT_EQ(read_config("ContinuationForm column 32\n", Program::Tarneler).continuation_marks, "");
-  EXPECT_EQ(parse("ContinuationForm column 32", tarneler_config_lines), -1);
+  EXPECT_EQ(read_config("ContinuationForm 31 |\n", Program::Tarneler).continuation_marks, "");
+  const int marks = parse("ContinuationMarks |", tarneler_config_lines);
+  const int form = parse("ContinuationForm 31 |", tarneler_config_lines);
+  EXPECT_GT(marks, 0);
+  EXPECT_GT(form, 0);
+  EXPECT_NE(marks, form);
   EXPECT_EQ(parse("Continuation |+", tarneler_config_lines), -1);
+}
+
+TEST(Config, ContinuationFormAndDizLines) {
+  Config none = read_config("OutFile C:\\A\n", Program::Tarneler);
+  EXPECT_FALSE(none.continuation_form.set());
+  EXPECT_EQ(none.DIZlines, 10u);
+  Config pcboard = read_config("continuationform   31   |  ; PCBoard\nDizLines 50\n", Program::Tarneler);
+  EXPECT_EQ(pcboard.continuation_form.blanks, 31u);
+  EXPECT_EQ(pcboard.continuation_form.mark, '|');
+  EXPECT_EQ(pcboard.DIZlines, 50u);
+  Config marked = read_config("ContinuationMarks |+\nContinuationForm 1 +\nDizLines 1\n", Program::Tarneler);
+  EXPECT_EQ(marked.continuation_form.blanks, 1u);
+  EXPECT_EQ(marked.continuation_form.mark, '+');
+  EXPECT_EQ(marked.DIZlines, 1u);
+  EXPECT_EQ(read_config("ContinuationForm 200 \xB3\n", Program::Tarneler).continuation_form.mark, '\xB3');
+  // Not tarnel's keywords: tarnel neither reads nor checks them.
+  EXPECT_FALSE(read_config("ContinuationMarks |\nContinuationForm 13 +\n", Program::Tarnel).continuation_form.set());
+
+  const std::string edit = "\nEdit your CFG File a little bit to run this programm\n\n";
+  for (const char* bad : {"0 |", "201 |", "13", "13|", "13 ++", "| 13", "x +", "13 + x", "-1 +", "99999999999 |"}) {
+    SCOPED_TRACE(bad);
+    const std::string f = failure_of(std::string("; a board\nContinuationForm ") + bad + "\n", Program::Tarneler);
+    EXPECT_TRUE(f.starts_with("\nBad ContinuationForm line 2 of /")) << f;
+    EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - '" + std::string(bad) + "' is not a number of blanks from 1 to 200 and one mark" +
+                            edit))
+        << f;
+  }
+  for (const char* bad : {"0", "51", "ten", "10 lines", ""}) {
+    SCOPED_TRACE(bad);
+    const std::string f = failure_of(std::string("DizLines ") + bad + "\n", Program::Tarneler);
+    EXPECT_TRUE(f.starts_with("\nBad DizLines line 1 of /")) << f;
+    EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - '" + std::string(bad) + "' is not a number of lines from 1 to 50" + edit)) << f;
+  }
+  // The board would not read the form's lines back: refused with the form's
+  // line, whichever comes first.
+  for (const char* cfg : {"ContinuationMarks |\n\nContinuationForm 13 +\n", "\n\nContinuationForm 13 +\nContinuationMarks |\n"}) {
+    const std::string f = failure_of(cfg, Program::Tarneler);
+    EXPECT_TRUE(f.starts_with("\nBad ContinuationForm line 3 of /")) << f;
+    EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - its mark '+' is not one of the ContinuationMarks '|'" + edit)) << f;
+  }
 }
 
 // Keywords are matched by their beginning: none may be the beginning of another.

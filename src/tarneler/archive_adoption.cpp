@@ -8,6 +8,7 @@
 #include "tarneler/archive_diz.h"
 #include "tarneler/diz_text.h"
 #include "tarneler/file_ops.h"
+#include "tarneler/files_bbs.h"
 #include "tarneler/foreign_list.h"
 
 namespace {
@@ -65,10 +66,19 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       say_unread(read.outcome, *path, entry.area);
       continue;
     }
-    std::size_t unmapped;
-    std::string description = from_diz.convert(clean_diz(read.text, search.width), unmapped);
+    std::vector<std::string> lines;
+    if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines);
+    else lines.push_back(clean_diz(read.text, search.width));
+    if (lines.empty() || lines.front().empty()) continue;
+    std::size_t unmapped = 0, more;
+    std::string description = from_diz.convert(lines.front(), unmapped);
     if (description.empty() || !is_really_describe(description, search.adopt)) continue;
     entry.description = std::move(description);
+    entry.further.clear();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      entry.further.push_back(continuation_line(search.form, from_diz.convert(lines[i], more)));
+      unmapped += more;
+    }
     entry.unmapped = unmapped_note(unmapped, search.board);
     entry.found = true;
     say_found(++adopted);

@@ -64,3 +64,28 @@ std::string clean_diz(std::string_view raw, std::size_t width) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
+
+std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most) {
+  if (std::size_t end = raw.find(kCtrlZ); end != std::string_view::npos) raw = raw.substr(0, end);
+  std::vector<std::string> lines;
+  bool empty_due = false;
+  for (std::size_t at = 0; at < raw.size() && lines.size() < most;) {
+    std::size_t end = raw.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = raw.size();
+    std::string line = clean_diz(raw.substr(at, end - at), width);
+    at = end;
+    if (at < raw.size() && raw[at] == '\r') ++at;
+    if (at < raw.size() && raw[at] == '\n' && (at == end || raw[at - 1] == '\r')) ++at;
+    if (line.empty()) {
+      empty_due = !lines.empty();
+      continue;
+    }
+    if (empty_due) {
+      if (lines.size() + 2 > most) break;  // the empty line would end the description
+      lines.emplace_back();
+    }
+    empty_due = false;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}

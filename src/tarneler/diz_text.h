@@ -1,9 +1,11 @@
-// The text of a FILE_ID.DIZ or DESC.SDI made into one files.bbs description.
+// The text of a FILE_ID.DIZ or DESC.SDI made into a files.bbs description:
+// one line, or one line for each of its lines.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The DIZ read as code page 437 DOS text (a Ctrl-Z ends it, and with it the
 // SAUCE record that ANSI art carries behind it): ANSI escape sequences and all
@@ -13,3 +15,11 @@
 // (a first word longer than the width is cut at the width). Empty when no
 // visible character is left.
 std::string clean_diz(std::string_view raw, std::size_t width);
+
+// The DIZ line by line, for a board that shows a description on several
+// lines: the text up to a Ctrl-Z, split where a line ends (LF, CR LF or a bare
+// CR), each line made clean as above and cut to `width`. Empty lines at the
+// start and the end are dropped, a run of them inside becomes one empty line;
+// at most `most` lines are given (an empty line that would be the last is
+// not). None when no visible character is left.
+std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most);

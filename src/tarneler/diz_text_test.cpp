@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct DizCase {
@@ -59,6 +62,53 @@ TEST(DizText, AMegabyteOfWordsIsCutAtTheLastWordThatFits) {
     EXPECT_EQ(text, want);
   }
   EXPECT_EQ(clean_diz(raw, 3), "wor");
+}
+
+}  // namespace
+
+namespace {
+
+struct LinesCase {
+  const char* title;
+  std::string raw;
+  std::size_t width, most;
+  std::vector<std::string> want;
+};
+
+const LinesCase kLineCases[] = {
+    {"one line", "Space game\r\n", 254, 10, {"Space game"}},
+    {"LF, CR LF and a bare CR each end a line", "one\ntwo\r\nthree\rfour", 254, 10, {"one", "two", "three", "four"}},
+    {"each line cleaned as one", "  a \t b \x1B[1m\r\n\x07" "c\xFF\xFF" "d  \r\n", 254, 10, {"a b", "c d"}},
+    {"empty lines around dropped, a run inside kept as one",
+     "\r\n \r\n\x1B[0m\r\nA\r\n\r\n\t\r\n\r\nB\r\n\r\nC\r\n\r\n\r\n", 254, 10, {"A", "", "B", "", "C"}},
+    {"at most `most` lines", "1\n2\n3\n4\n5\n", 254, 3, {"1", "2", "3"}},
+    {"an empty line never ends the lines given", "1\n2\n\n3\n", 254, 3, {"1", "2"}},
+    {"an empty line that fits with the line behind it", "1\n\n3\n4\n", 254, 3, {"1", "", "3"}},
+    {"most 1: the first visible line", "\r\n\r\n  First \r\nSecond", 254, 1, {"First"}},
+    {"each line cut at a word within the width", "Hello world\r\nSupercalifragilistic\r\nok", 8, 10,
+     {"Hello", "Supercal", "ok"}},
+    {"a Ctrl-Z ends the text; an escape cut short by a line end ends there", "A\x1B[1\nB\r\n\x1ASAUCE00\r\nX", 254,
+     10, {"A", "B"}},
+    {"nothing visible: no line", "\x1B[0m \r\n\t\x07\xFF\r\n", 254, 10, {}},
+    {"empty", "", 254, 10, {}},
+};
+
+class Lines : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(Lines, GivesTheDizLineByLine) {
+  const LinesCase& c = GetParam();
+  EXPECT_EQ(diz_lines(c.raw, c.width, c.most), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(DizText, Lines, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<LinesCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(DizText, AMegabyteOfLinesGivesTheFirstOnes) {
+  std::string raw;
+  while (raw.size() < (1u << 20)) raw += "line\r\n\r\n";
+  const std::vector<std::string> lines = diz_lines(raw, 45, 50);
+  ASSERT_EQ(lines.size(), 49u);  // 25 lines and the 24 empty ones between them
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], i % 2 ? "" : "line") << i;
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(EntryLines, EveryStepActsOnTheWholeEntry) {
 }
 
 // A new description equal to the old first line still takes the further
-// lines away, and the console says so.
+// lines away, and the console says so, with their number.
 TEST(EntryLines, DroppedFurtherLinesAreAChange) {
   AreaTree tree;
   tree.area(1, "D:\\AREA1", "AREA1");
@@ -112,9 +112,52 @@ TEST(EntryLines, DroppedFurtherLinesAreAChange) {
   CapturedConsole console;
   process_files_bbs({describe(1, "MULTI.ZIP", "First line")}, tree.areas,
                     ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}});
-  EXPECT_NE(console.out().find("\nArea 1 MULTI.ZIP: [5] First line -> [5] First line"), std::string::npos)
+  EXPECT_NE(console.out().find("\nArea 1 MULTI.ZIP: [5] First line (+2 lines) -> [5] First line\n"), std::string::npos)
       << console.out();
   EXPECT_EQ(tree.get("AREA1/FILES.BBS").find("second line"), std::string::npos);
+}
+
+TEST(EntryLines, TheFormAndTheTextOfAnotherBoardsLine) {
+  EXPECT_EQ(continuation_line(ContinuationForm{31, '|'}, "by date"), std::string(31, ' ') + "| by date\n");
+  EXPECT_EQ(continuation_line(ContinuationForm{1, '+'}, "x  y"), " + x  y\n");
+  EXPECT_EQ(continuation_line(ContinuationForm{4, ':'}, ""), "    :\n");
+  const struct {
+    const char* line;
+    const char* marks;
+    const char* text;
+  } cases[] = {
+      {"                               | by date, size  \n", "|+", "by date, size"},
+      {"\t+\tindented  words", "|+", "indented  words"},
+      {"             +\n", "|+", ""},
+      {"   |", "+|", ""},
+      {"   (a comment)\n", "|+", "(a comment)"},
+      {"   - an item\n", "|+", "- an item"},  // a dash is no mark here
+      {"   || one mark taken", "|", "| one mark taken"},
+      {"   \n", "|", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(continued_text(c.line, c.marks), c.text) << c.line;
+}
+
+// A new description of several lines replaces the entry of every line of its name.
+TEST(EntryLines, ANewEntryOfSeveralLinesReplacesEachOldOne) {
+  LineList list;
+  for (const char* line : {"A.ZIP  [3] old\n", "   | old second\n", "B.ZIP  b\n", "a.zip  again\n", "   | again\n",
+                           "   | and again"})
+    list.store(line);
+  auto old = list.change_line("A.ZIP", "New", false, {"   + two\n", "   +\n", "   + four\n"});
+  ASSERT_TRUE(old);
+  EXPECT_EQ(*old, (LineList::Entry{"A.ZIP  [3] old\n", "   | old second\n"}));
+  std::string all;
+  for (const bbs_line& line : list.lines()) all += line.text;
+  EXPECT_EQ(all, "A.ZIP        [3] New\n   + two\n   +\n   + four\nB.ZIP  b\n"
+                 "A.ZIP        New\n   + two\n   +\n   + four\n");
+  // The names are still found where they stand now.
+  ASSERT_TRUE(list.find("B.ZIP"));
+  EXPECT_EQ(list.find("B.ZIP")->text, "B.ZIP  b\n");
+  auto gone = list.delete_orphan("A.ZIP");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->size(), 4u);
+  EXPECT_EQ(list.lines().front().text, "B.ZIP  b\n");
 }
 
 TEST(EntryLines, ContinuationRule) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One file to act on: a new description, a move to another area, or deletion.
 struct file_entry {
@@ -17,6 +18,9 @@ struct file_entry {
   std::string area_name;      // the area's name from a reply's area box
   std::string description;    // the description to write, kept in full
   std::string unmapped;       // what the change line says of characters the board's set lacks; empty: none
+  // -F and --archives under ContinuationForm: the continuation lines written
+  // below the description's line, whole (blanks, mark, text, line feed).
+  std::vector<std::string> further;
   // -F and --archives: the description the report shows for the file. Its
   // line is replaced only while it still holds that one.
   std::optional<std::string> reported;

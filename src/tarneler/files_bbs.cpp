@@ -67,6 +67,24 @@ std::string files_bbs_line(std::string_view name, std::string_view description) 
   return line;
 }
 
+std::string continuation_line(const ContinuationForm& form, std::string_view text) {
+  std::string line(form.blanks, ' ');
+  line += form.mark;
+  if (!text.empty()) {
+    line += ' ';
+    line += text;
+  }
+  line += '\n';
+  return line;
+}
+
+std::string continued_text(std::string_view line, std::string_view marks) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  std::string_view text = skip(line);
+  if (!text.empty() && marks.find(text.front()) != std::string_view::npos) text = skip(text.substr(1));
+  return std::string(trim_blanks_right(text));
+}
+
 std::optional<std::string> files_bbs_path(const AreaTable& areas, int area) {
   return area_file_path(areas, area, "files.bbs");
 }
@@ -216,7 +234,7 @@ void LineList::index_line(Lines::iterator line) {
 }
 
 std::optional<LineList::Entry> LineList::change_line(std::string_view name, std::string_view description,
-                                                     bool same_spelling) {
+                                                     bool same_spelling, const std::vector<std::string>& further) {
   std::vector<Lines::iterator> found = matching(name, same_spelling);
   if (found.empty()) return std::nullopt;
   Entry first;
@@ -225,6 +243,8 @@ std::optional<LineList::Entry> LineList::change_line(std::string_view name, std:
   for (auto line : found) {
     line->text = files_bbs_line(name, described(line->text, name, description));
     drop_continuation(line);
+    const auto after = std::next(line);
+    for (const std::string& text : further) lines_.insert(after, bbs_line{text});
   }
   // A name the index cannot answer for: the written lines may begin with another name.
   if (!indexable(name)) reindex();

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/config.h"
 #include "common/system_files.h"
 #include "tarneler/file_entry.h"
 
@@ -24,6 +25,15 @@ bool line_matches(std::string_view line, std::string_view name);
 
 // The line written for a file: "%-12.12s %s\n".
 std::string files_bbs_line(std::string_view name, std::string_view description);
+
+// A continuation line in the board's form: the blanks, the mark, one blank
+// and the text; the blanks and the mark alone for an empty text.
+std::string continuation_line(const ContinuationForm& form, std::string_view text);
+
+// The text of a continuation line of another board's list: behind its blanks,
+// behind one mark (any of `marks`) and the blanks after it, trimmed, without
+// the line feed.
+std::string continued_text(std::string_view line, std::string_view marks);
 
 // The DOS path of an area's files.bbs (C:\Files\Games\Files.Bbs); nothing when
 // the area has no directory.
@@ -97,10 +107,11 @@ class LineList {
   void store(std::string text);  // appends a line as it is
   void add_files_bbs_line(std::string_view name, std::string_view description);
   // Replaces the entry of every line that matches the name by one line, which
-  // keeps the download counter of the old one; adds nothing when none does.
+  // keeps the download counter of the old one, and the continuation lines
+  // `further` (whole lines, as written) below it; adds nothing when none does.
   // Gives the first such entry as it was.
-  std::optional<Entry> change_line(std::string_view name, std::string_view description,
-                                         bool same_spelling = false);
+  std::optional<Entry> change_line(std::string_view name, std::string_view description, bool same_spelling = false,
+                                   const std::vector<std::string>& further = {});
   // The first line that matches the name, or nothing.
   const bbs_line* find(std::string_view name, bool same_spelling = false);
   // Removes the entry of the first line that matches the name, if any, and gives it.

@@ -22,6 +22,8 @@ namespace {
 
 // The longest name an entry can hold: an MS-DOS 8.3 name.
 constexpr std::size_t kMaxName = 12;
+// The marks of the common boards' continuation lines: PCBoard's bar and the short form's plus.
+constexpr const char* kCommonMarks = "|+";
 // Whole lines: the tail of a long line must never pass for a file line.
 constexpr std::size_t kWholeLines = std::string::npos;
 
@@ -166,6 +168,10 @@ std::string foreign_description(std::string_view description) {
 std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
                                EntryList& work, std::uint64_t found, std::size_t* opened) {
   WorkIndex index(work, search.noext);
+  // The marks taken off another board's continuation lines: the board's own,
+  // or with none (any blank-led line continues) the form's and the common ones.
+  const std::string marks =
+      search.rule.marks.empty() ? std::string(1, search.form.mark) + kCommonMarks : search.rule.marks;
   std::uint64_t adopted = 0, lines = 0;
   if (opened) *opened = 0;
   std::string clean;
@@ -185,9 +191,26 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
     }
     if (opened) ++*opened;
     sayf("\nSearching in list %s\n", path.c_str());
+    file_entry* taking = nullptr;  // the entry whose continuation lines may follow
+    bool empty_due = false;
     while (in.read_line(line, spill, kWholeLines)) {
       say_line_count(++lines);
       utf8.feed(line);
+      if (taking && search.rule.continues(line)) {
+        // Cleaned as a first line is, before its mark is looked for; put
+        // into the board's form once the list's set is known.
+        std::string text = continued_text(foreign_description(line), marks);
+        // As with a DIZ: a run of empty lines inside is one, none at the end.
+        if (text.empty()) {
+          empty_due = true;
+          continue;
+        }
+        if (empty_due) taking->further.emplace_back();
+        empty_due = false;
+        taking->further.push_back(std::move(text));
+        continue;
+      }
+      taking = nullptr;
       if (passed_over(list::leading(line))) continue;
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
       file_entry* entry = index.match(line);
@@ -200,17 +223,27 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       }
       if (!is_really_describe(description, search.adopt)) continue;
       entry->description = description;
+      entry->further.clear();
       entry->found = true;
       taken.push_back(entry);
       say_found(++adopted);
+      if (search.form.set()) {
+        taking = entry;
+        empty_due = false;
+      }
     }
     if (in.failed()) sayf("\nCannot read all of %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
     in.close();
     // Known only at the list's end: whether it is UTF-8 throughout.
     Converter& from_list = utf8.valid() ? from_utf8 : from_cp437;
     for (file_entry* entry : taken) {
-      std::size_t unmapped;
+      std::size_t unmapped, more;
       entry->description = from_list.convert(entry->description, unmapped);
+      // The continuation lines' texts, converted, in the board's form.
+      for (std::string& text : entry->further) {
+        text = continuation_line(search.form, from_list.convert(text, more));
+        unmapped += more;
+      }
       entry->unmapped = unmapped_note(unmapped, search.board);
     }
     if (adopted >= found) break;
@@ -253,12 +286,16 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
   std::uint64_t adopted = 0;
+  const ContinuationForm& form = run.cfg.continuation_form;
+  const ContinuationRule rule{run.cfg.continuation_marks};
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
-                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"), run.cfg.charset});
-  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.charset};
+                                  ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"),
+                                                run.cfg.charset, form, run.cfg.DIZlines});
+  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.charset, form,
+                             rule};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
-  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}};
+  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, rule};
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
   if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
   // Areas without a directory and entries described since the report change nothing.

@@ -21,6 +21,10 @@ struct ForeignSearch {
   std::vector<std::string_view> pack;   // extensions that -NOEXT lets through
   bool noext = false;                   // compare names without their extensions
   Charset board = Charset::CP437;       // the set the descriptions are written in
+  // Set: an adopted line takes the continuation lines below it (by the
+  // board's own rule) along, written in the board's form.
+  ContinuationForm form{};
+  ContinuationRule rule{};
 };
 
 // Reads the report file into the work list and gives the number of entries

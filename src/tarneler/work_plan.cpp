@@ -97,6 +97,7 @@ class Planner {
     step.area = area;
     step.name = entry.name;
     step.description = entry.description;
+    step.further = entry.further;
     step.unmapped = entry.unmapped;
     if (!is_plain_name(entry.name)) {
       sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
@@ -290,6 +291,24 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   return any_failed;
 }
 
+// The console's word for the continuation lines of an entry.
+std::string more_lines(std::size_t n) {
+  if (n == 0) return {};
+  return format(" (+%zu %s)", n, n == 1 ? "line" : "lines");
+}
+
+// The entry's continuation lines are these, the last line's line feed aside.
+bool same_further_lines(const LineList::Entry& entry, const std::vector<std::string>& further) {
+  if (entry.size() != further.size() + 1) return false;
+  for (std::size_t i = 0; i < further.size(); ++i) {
+    std::string_view was = entry[i + 1], now = further[i];
+    if (was.ends_with('\n')) was.remove_suffix(1);
+    if (now.ends_with('\n')) now.remove_suffix(1);
+    if (was != now) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Plan plan_work(const EntryList& work, const AreaTable& areas) { return Planner(areas).take(work); }
@@ -307,24 +326,27 @@ RenderedPlan render(const Plan& plan) {
       LineList& here = r.texts[step.list];
       switch (step.kind) {
         case Kind::Describe: {
-          auto old = here.change_line(step.name, step.description, step.same_spelling);
+          auto old = here.change_line(step.name, step.description, step.same_spelling, step.further);
           if (!old) break;
           std::string was(description_part(old->front(), step.name));
           std::string now = described(old->front(), step.name, step.description);
-          // Further lines that go are a change too, though the first line stays.
-          if (was != now || old->size() > 1)
-            r.changes[step.list] += format("\nArea %d %s: %s -> %s%s", step.area, step.name.c_str(),
-                                           shown_board_text(was).c_str(), shown_board_text(now).c_str(),
+          // Further lines that go or come are a change too, though the first line stays.
+          if (was != now || !same_further_lines(*old, step.further))
+            r.changes[step.list] += format("\nArea %d %s: %s%s -> %s%s%s", step.area, step.name.c_str(),
+                                           shown_board_text(was).c_str(), more_lines(old->size() - 1).c_str(),
+                                           shown_board_text(now).c_str(), more_lines(step.further.size()).c_str(),
                                            step.unmapped.c_str());
           break;
         }
         case Kind::Add:
           // Another step of the unit may have given it a line already.
-          if (here.change_line(step.name, step.description, step.same_spelling)) break;
+          if (here.change_line(step.name, step.description, step.same_spelling, step.further)) break;
           here.end_last_line();
           here.add_files_bbs_line(step.name, step.description);
-          r.changes[step.list] += format("\nArea %d %s: no line -> %s%s", step.area, step.name.c_str(),
-                                         shown_board_text(step.description).c_str(), step.unmapped.c_str());
+          for (const std::string& line : step.further) here.store(line);
+          r.changes[step.list] += format("\nArea %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
+                                         shown_board_text(step.description).c_str(),
+                                         more_lines(step.further.size()).c_str(), step.unmapped.c_str());
           break;
         case Kind::Kill:
           here.delete_orphan(step.name, step.same_spelling);
@@ -392,7 +414,10 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
 
 namespace {
 
-constexpr std::string_view kJournalHead = "TARNELER JOURNAL 1\n";
+// A journal of the first kind has no continuation lines in its steps; one
+// left by an interrupted run of an older tarneler is still finished.
+constexpr std::string_view kJournalHead = "TARNELER JOURNAL 2\n";
+constexpr std::string_view kJournalHeadWithoutFurther = "TARNELER JOURNAL 1\n";
 constexpr std::string_view kJournalEnd = "end\n";
 
 void put_field(std::string& out, std::string_view text) {
@@ -489,6 +514,8 @@ std::string journal_text(const Plan& plan) {
       put_number(out, n);
     for (const std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target})
       put_field(out, *f);
+    put_number(out, (long long)s.further.size());
+    for (const std::string& line : s.further) put_field(out, line);
     out += '\n';
   }
   out += kJournalEnd;
@@ -498,7 +525,9 @@ std::string journal_text(const Plan& plan) {
 std::optional<Plan> parse_journal(std::string_view text) {
   JournalReader in(text);
   Plan plan;
-  if (!in.literal(kJournalHead) || !in.literal("unit ")) return std::nullopt;
+  const bool with_further = text.starts_with(kJournalHead);
+  if (!in.literal(with_further ? kJournalHead : kJournalHeadWithoutFurther) || !in.literal("unit "))
+    return std::nullopt;
   plan.what = in.field();
   plan.reply = in.field();
   plan.kill_reply = in.number() != 0;
@@ -535,6 +564,11 @@ std::optional<Plan> parse_journal(std::string_view text) {
     s.target_list = std::size_t(target_list);
     for (std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target})
       *f = in.field();
+    if (with_further) {
+      long long further = in.number();
+      if (!in.ok() || further < 0 || further > (long long)text.size()) return std::nullopt;
+      for (long long l = 0; l < further && in.ok(); ++l) s.further.push_back(in.field());
+    }
     in.literal("\n");
     plan.steps.push_back(std::move(s));
   }

@@ -25,6 +25,7 @@ struct PlanStep {
   std::int16_t move_to = 0;
   std::string name;
   std::string description;
+  std::vector<std::string> further;  // continuation lines below the description's line, whole
   std::size_t list = 0;         // the files.bbs of `area` in Plan::lists
   std::size_t target_list = 0;  // for a move: the files.bbs of `move_to`
   std::string source, target;   // host paths of the file (a kill has no target)

@@ -284,6 +284,68 @@ TEST_F(WorkPlan, JournalOfAStoppedRunIsFinished) {
   }
 }
 
+// A description of several lines: its continuation lines are in the journal
+// and come out of a stopped run as out of a whole one.
+TEST_F(WorkPlan, ContinuationLinesGoThroughTheJournal) {
+  tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\n    | old second\nGAME.ZIP   [12]  A game\n"));
+  const std::string board_now = tree.get("AREA1/FILES.BBS");
+  EntryList work{describe(1, "OK.ZIP", "First"), describe(1, "GAME.ZIP", "Game")};
+  work.front().further = {"    | second\n", "    |\n", "    | fourth\n"};
+  const std::string out = apply(work);
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
+            dos("OK.ZIP       First\n    | second\n    |\n    | fourth\nGAME.ZIP     [12]  Game\n"));
+  EXPECT_NE(out.find("\nArea 1 OK.ZIP: old (+1 line) -> First (+3 lines)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nArea 1 GAME.ZIP: [12]  A game -> [12]  Game\n"), std::string::npos) << out;
+  const std::string whole = tree.get("AREA1/FILES.BBS");
+
+  tree.put("AREA1/FILES.BBS", board_now);
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work(work, tree.areas);
+  }
+  const std::string text = journal_text(plan);
+  std::optional<Plan> back = parse_journal(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->steps[0].further, work.front().further);
+  EXPECT_TRUE(back->steps[1].further.empty());
+  EXPECT_EQ(journal_text(*back), text);
+  write_file(journal().host, text);
+  {
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+  }
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), whole);
+  EXPECT_FALSE(tree.has("TARNELER.JNL"));
+}
+
+// The journal of an interrupted run of a tarneler that wrote no continuation
+// lines into its steps is still finished.
+TEST_F(WorkPlan, AJournalWithoutContinuationLinesIsRead) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "Described"), kill(1, "OLD.ZIP")}, tree.areas);
+  }
+  const std::string text = journal_text(plan);
+  ASSERT_TRUE(text.starts_with("TARNELER JOURNAL 2\n"));
+  // The older form: the first head, and no count of continuation lines behind a step.
+  std::string old = "TARNELER JOURNAL 1\n";
+  for (std::size_t at = text.find('\n') + 1, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    if (line.starts_with("step ")) {
+      ASSERT_TRUE(line.ends_with(" 0 "));
+      line.resize(line.size() - 2);
+    }
+    old += line + "\n";
+  }
+  std::optional<Plan> back = parse_journal(old);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(journal_text(*back), text);
+  EXPECT_FALSE(parse_journal("TARNELER JOURNAL 3" + text.substr(text.find('\n'))));
+}
+
 TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\nGAME.ZIP   12:3 odd \x01\x7f bytes\nno line end"));
   Plan plan;
