@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/config.h"
 #include "common/fatal.h"
 #include "fuzz_support.h"
@@ -21,12 +22,15 @@ constexpr const char* kEditHint = "\nEdit your CFG File a little bit to run this
 bool blank(char c) { return c == ' ' || c == '\t'; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
+bool equal_folded(std::string_view a, std::string_view b);
 bool starts_with_folded(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (upper(text[i]) != upper(prefix[i])) return false;
   return true;
 }
+
+bool equal_folded(std::string_view a, std::string_view b) { return a.size() == b.size() && starts_with_folded(a, b); }
 
 std::uint32_t days_of(std::string_view value) {
   static const char* const names[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -83,6 +87,21 @@ std::string shown_text(std::string_view value) {
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return shown;
+}
+
+// Yes or No in any case; anything else ends the run.
+void yes_no(Outcome& o, bool& setting, const char* keyword, std::string_view value) {
+  if (o.fatal) return;
+  if (equal_folded(value, "Yes")) setting = true;
+  else if (equal_folded(value, "No")) setting = false;
+  else o.fatal = "\n" + std::string(keyword) + " '" + shown_text(value) + "' is not Yes or No" + kEditHint;
+}
+
+// One of the sets' names, by the library's own table of names.
+void charset(Outcome& o, std::string_view value) {
+  if (o.fatal) return;
+  if (std::optional<Charset> set = charset_named(value)) o.cfg.charset = *set;
+  else o.fatal = "\nCharset '" + shown_text(value) + "' is not one of CP437, CP850, CP866, LATIN-1, UTF-8" + kEditHint;
 }
 
 std::string first_word(std::string_view text) {
@@ -248,6 +267,10 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
     const std::string value(line.substr(word_end));
     auto is = [&](const char* keyword) { return starts_with_folded(line, keyword); };
     if (own_system(o, line, value, number, path)) continue;
+    if (is("Charset")) {
+      charset(o, value);
+      continue;
+    }
     if (program == Program::Tarnel) {
       // Paths keep the spelling written: a file the programs create takes it.
       if (is("XlistFile")) o.cfg.XLISTfile = value;
@@ -264,6 +287,7 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
       else if (is("ContinuationMarks")) o.cfg.continuation_marks = value;
       else if (is("ContinuationForm")) continuation_form(o, value, number, path, form_line);
       else if (is("DizLines")) diz_lines(o, value, number, path);
+      else if (is("Receipt")) yes_no(o, o.cfg.receipt, "Receipt", value);
     }
   }
   // A form the board would not read back.
@@ -301,6 +325,8 @@ void check(const std::string& path, std::string_view file, Program program, cons
                    cfg.continuation_form.mark == want.cfg.continuation_form.mark,
                "ContinuationForm differs");
   fuzz::expect(cfg.DIZlines == want.cfg.DIZlines, "DizLines differs");
+  fuzz::expect(cfg.receipt == want.cfg.receipt, "Receipt differs");
+  fuzz::expect(cfg.charset == want.cfg.charset, "Charset differs");
   fuzz::expect(cfg.NETMAILpath == want.cfg.NETMAILpath, "Netmail differs");
   fuzz::expect(cfg.ADR == want.cfg.ADR, "Address differs");
   fuzz::expect(cfg.USERname == want.cfg.USERname, "Sysop differs");

@@ -64,6 +64,19 @@ echo "   (no journal TARNELER.JNL is left; the empty TARNELER.LCK stays and lock
 echo; echo "== A second run passes over the reply, now marked received"
 run "$build/tarneler"
 
+echo; echo "==== Word back by netmail (Receipt Yes)"
+fresh_board receipt
+printf 'Receipt       Yes                     ; tarneler: a receipt to the reply'"'"'s sender\r\n' >> Tarnel.Cfg
+"$build/tarnel" -O --quiet >/dev/null || true
+reply=$("$here/reply/write_reply.sh" --initials FD/NETMAIL SECRET)
+echo; echo "== tarneler applies the reply and writes its receipt"
+run "$build/tarneler" --quiet
+receipt=$(ls FD/NETMAIL/*.MSG | sort -t/ -k3 -n | tail -n 1)
+echo "-- header of $receipt (from Tarnel to the reply's sender, Private and Local):"
+head -c 190 "$receipt" | od -A d -c | head -n 12
+echo "-- its text (CR LF lines, as tarnel writes its report):"
+tail -c +191 "$receipt" | tr -d '\r' | iconv -f CP437 -t UTF-8 | sed 's/\x01/^A/g'
+
 echo; echo "==== The foreign list cycle"
 fresh_board foreign
 mkdir -p LISTS && cp "$here/foreign/"*.LST LISTS/

@@ -44,14 +44,15 @@ std::string file_name(int area, int i) { return "F" + std::to_string(area) + "X"
 // hundred files over all of them.
 class Board {
  public:
-  explicit Board(const std::string& other_fs = "") : other_fs_(other_fs) {
+  explicit Board(const std::string& other_fs = "", bool receipt = false) : other_fs_(other_fs), receipt_(receipt) {
     write_file(root_ / "FD/FD.SYS", build_fd_sys({256, "C:\\FD\\NETMAIL\\", 2, 241, 123, 0, "Sysop"}));
     std::vector<std::string> dirs;
     for (int a = 1; a <= kAreas; ++a)
       dirs.push_back(a == kAreas && !other_fs.empty() ? "E:\\AREA4" : "C:\\FILES\\AREA" + std::to_string(a));
     write_file(root_ / "FD/FILES.RA", build_files_ra(dirs));
-    write_file(root_ / "BBS/Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\UNDESC.TXT\n"
-                                              "AdoptComment No description\nPassword Secret\n"));
+    write_file(root_ / "BBS/Tarnel.Cfg", dos(std::string("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\UNDESC.TXT\n"
+                                              "AdoptComment No description\nPassword Secret\n") +
+                                              (receipt ? "Receipt Yes\n" : "")));
     reset();
   }
   ~Board() {
@@ -79,6 +80,7 @@ class Board {
     fs::remove_all(root_ / "FD/NETMAIL");
     fs::remove(journal());
     msg_header h;
+    h.set_text(msg_header::fromUserName, 36, "Sysop");
     h.set_text(msg_header::toUserName, 36, "Tarnel");
     h.set_text(msg_header::subject, 72, "Secret");
     h.set_word(msg_header::destNet, 241);
@@ -153,6 +155,18 @@ class Board {
     return seen;
   }
 
+  bool receipt() const { return receipt_; }
+  // The receipts in the netmail directory.
+  int receipts() const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(root_ / "FD/NETMAIL")) {
+      std::string m = read_file(e.path().string());
+      n += m.size() > msg_header::kSize && m.compare(0, 7, std::string("Tarnel\0", 7)) == 0 &&
+           m.compare(msg_header::subject, 34, std::string("What tarneler did with your reply\0", 34)) == 0;
+    }
+    return n;
+  }
+
   bool reply_marked() const {
     std::string reply = read_file(netmail("5.MSG"));
     return reply.size() > msg_header::Attribute && (reply[msg_header::Attribute] & msg_header::kReceived);
@@ -181,6 +195,7 @@ class Board {
  private:
   TempDir root_;
   std::string other_fs_;
+  bool receipt_ = false;
 };
 
 // Every file in an area that had a line has exactly one line, in its own
@@ -228,6 +243,9 @@ void kill_at_random_moments(Board& board, int trials, int sig = SIGKILL) {
   const auto whole = board.areas();
   expect_one_line_per_file(whole);
   ASSERT_EQ(whole.size(), std::size_t(kAreas * (1 + kFilesPerArea - kFilesPerArea / 3)));
+  if (board.receipt()) {
+    ASSERT_EQ(board.receipts(), 1);
+  }
   board.reset();
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(board.run().code, 0);
@@ -267,6 +285,10 @@ void kill_at_random_moments(Board& board, int trials, int sig = SIGKILL) {
     EXPECT_TRUE(board.reply_marked());
     EXPECT_FALSE(file_exists(board.journal()));
     EXPECT_EQ(board.temporaries(), std::vector<std::string>{});
+    // Sent exactly once, wherever the run was stopped.
+    if (board.receipt()) {
+      EXPECT_EQ(board.receipts(), 1);
+    }
   }
   // The trials must have hit the work itself, not only its start or its end.
   EXPECT_GT(stopped_with_journal, 0);
@@ -281,6 +303,11 @@ TEST(InterruptedRun, SigkillAtAnyMomentAndOneMoreRunGiveTheWholeRun) {
 TEST(InterruptedRun, SigtermAtAnyMomentAndOneMoreRunGiveTheWholeRun) {
   Board board;
   kill_at_random_moments(board, 8, SIGTERM);
+}
+
+TEST(InterruptedRun, SigkillAtAnyMomentAndOneMoreRunSendTheReceiptOnce) {
+  Board board("", true);
+  kill_at_random_moments(board, 12);
 }
 
 TEST(InterruptedRun, SigkillWithAnAreaOnAnotherFileSystem) {

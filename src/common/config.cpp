@@ -34,6 +34,7 @@ void set_ext(Config& cfg, std::string_view line) {
 }
 void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
+void set_receipt(Config& cfg, std::string_view line) { cfg.receipt = parse_yes_no("Receipt", cfg_string(line)); }
 void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
@@ -125,8 +126,8 @@ const Keyword tarnel_config_lines[] = {
 const Keyword tarneler_config_lines[] = {
     keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
     keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
-    keyword("ContinuationMarks", set_continuation_marks), keyword("ContinuationForm", set_continuation_form),
-    keyword("DizLines", set_diz_lines),
+    keyword("Receipt", set_receipt),   keyword("ContinuationMarks", set_continuation_marks),
+    keyword("ContinuationForm", set_continuation_form), keyword("DizLines", set_diz_lines),
     keyword("Netmail", set_netmail),   keyword("Address", set_address),    keyword("Sysop", set_sysop),
     keyword("Area", set_area),         keyword("Charset", set_charset), kEnd};
 
@@ -159,6 +160,12 @@ std::size_t parse_diz_width(std::string_view value) {
   if (!valid || width < 1 || width > 65535)
     fail(format("\nDizWidth '%s' is not a number of characters from 1 to 65535", shown(value).c_str()) + kEditHint);
   return width;
+}
+
+bool parse_yes_no(std::string_view keyword, std::string_view value) {
+  if (equal_ignoring_case(value, "Yes")) return true;
+  if (equal_ignoring_case(value, "No")) return false;
+  fail(format("\n%.*s '%s' is not Yes or No", int(keyword.size()), keyword.data(), shown(value).c_str()) + kEditHint);
 }
 
 AreaLine parse_area(std::string_view value) {

@@ -48,6 +48,7 @@ struct Config {
   std::vector<std::string> INLIST;    // tarneler: foreign lists, command line first
   std::uint32_t days = 0x7F;          // tarnel: process days, Monday = 0x01 .. Sunday = 0x40
   std::size_t DIZwidth = 254;         // tarneler --archives: the longest description taken from a DIZ
+  bool receipt = false;               // tarneler: each reply's sender gets a netmail of what was done
   Charset charset = Charset::CP437;   // both: the set of the board's files.bbs, lists and report
   std::string continuation_marks;     // tarneler: the marks a description's further lines begin with; empty: any
   ContinuationForm continuation_form; // tarneler: how further lines are written; unset: one line
@@ -94,6 +95,9 @@ void add_foreign_list(Config& cfg, std::string path);
 // The width of a DizWidth value: a number of characters from 1 to 65535.
 // Ends the run for anything else.
 std::size_t parse_diz_width(std::string_view value);
+
+// The setting of a Receipt value: Yes or No, case ignored. Ends the run for anything else.
+bool parse_yes_no(std::string_view keyword, std::string_view value);
 
 // A value that its keyword cannot take, with the reason; readCfg ends the run
 // with it and the line's number.

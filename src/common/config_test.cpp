@@ -168,6 +168,19 @@ TEST(Config, DizWidthIsTarnelersAndANumber) {
 
 namespace {
 
+TEST(Config, ReceiptIsYesOrNoAndOffWithoutTheLine) {
+  EXPECT_FALSE(read_config("Password Secret\n", Program::Tarneler).receipt);
+  EXPECT_TRUE(read_config("Receipt Yes\n", Program::Tarneler).receipt);
+  EXPECT_TRUE(read_config("receipt   YES   ; word back by netmail\n", Program::Tarneler).receipt);
+  EXPECT_FALSE(read_config("Receipt Yes\nReceipt no\n", Program::Tarneler).receipt);  // the last line holds
+  EXPECT_FALSE(read_config("Receipt Yes\n", Program::Tarnel).receipt);  // tarneler's keyword, passed over
+  for (const char* value : {"Maybe", "Yesterday", ""})
+    EXPECT_EQ(failure_of(std::string("Receipt ") + value + "\n", Program::Tarneler),
+              std::string("\nReceipt '") + value + "' is not Yes or No" +
+                  "\nEdit your CFG File a little bit to run this programm\n\n")
+        << value;
+}
+
 // One file serves both programs: each knows the keywords of the own system.
 TEST(Config, BothProgramsKnowTheOwnSystemsKeywords) {
   for (const char* keyword : {"Netmail", "Address", "Sysop", "Area"}) {

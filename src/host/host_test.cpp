@@ -534,7 +534,7 @@ TEST(MoveFile, MovesReplacesAndNeverLosesTheFile) {
   EXPECT_FALSE(host::move_file(t / "a/x.zip", t / "b/y.zip"));
   EXPECT_FALSE(host::move_file(t / "b/x.zip", t / "c/x.zip"));
   EXPECT_FALSE(host::move_file(t / "b/x.zip", t / "b/x.zip"));
-  symlink((t / "b").c_str(), (t / "link").c_str());
+  ASSERT_EQ(symlink((t / "b").c_str(), (t / "link").c_str()), 0);
   EXPECT_TRUE(host::same_file(t / "b/x.zip", t / "link/x.zip"));
   EXPECT_FALSE(host::move_file(t / "b/x.zip", t / "link/x.zip"));
   EXPECT_EQ(read_file(t / "b/x.zip"), "content");

@@ -22,20 +22,11 @@ std::uint32_t process_day(std::uint32_t days, std::time_t now) {
 
 std::uint32_t time_data() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
-std::string date_time(std::time_t now) {
-  static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm t{};
-  if (!localtime_r(&now, &t) || t.tm_mon < 0 || t.tm_mon > 11) return std::string();
-  return format("%02d %s %02d  %02d:%02d:%02d", t.tm_mday, months[t.tm_mon], (t.tm_year % 100 + 100) % 100,
-                t.tm_hour, t.tm_min, t.tm_sec);
-}
-
 void delete_report(const Config& cfg) { host::remove_file(host::resolve(cfg.OUTfile)); }
 
 namespace {
 
-msg_header report_header(const SystemFiles& sys, std::uint32_t now) {
+msg_header report_header(const SystemFiles& sys, std::uint32_t now, std::uint32_t serial) {
   msg_header h;
   h.set_word(msg_header::origNode, sys.ADR.node);
   h.set_word(msg_header::destNode, sys.ADR.node);
@@ -46,10 +37,10 @@ msg_header report_header(const SystemFiles& sys, std::uint32_t now) {
   h.set_text(msg_header::subject, 72, "Your Report about undescripted files");
   // Local: written on this system, which is what the tossers send.
   h.set_word(msg_header::Attribute, msg_header::kPrivate | msg_header::kLocal);
-  // Editors sort and show messages by this text; the same time travels at
-  // offset 176 and as the MSGID serial.
+  // Editors sort and show messages by this text. Offset 176 and the MSGID carry the
+  // serial: the same time, unless another message of ours took it already.
   h.set_text(msg_header::DateTime, 20, date_time(static_cast<std::time_t>(now)));
-  h.set_dword(msg_header::fill, now);
+  h.set_dword(msg_header::fill, serial);
   return h;
 }
 
@@ -85,7 +76,7 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   // The netmail directory missing or not writable, a drive without its TARNEL_DRIVE_ variable.
   if (!msg.create_new(host::resolve(path))) fail(failure("Error opening File", msg.error()));
   sayf("\nWriting message %d", n);
-  msg_header h = report_header(sys, now);
+  msg_header h = report_header(sys, now, msgid_serial(sys.NETMAILpath, sys.ADR, now));
   msg.raw(h.raw());
 
   host::TextReader report;

@@ -8,6 +8,7 @@
 
 #include "common/config.h"
 #include "common/netmail_dir.h"  // high_msgnbr
+#include "common/new_message.h"  // date_time, msgid_serial
 #include "common/system_files.h"
 
 // Non-zero when the local weekday of `now` is among `days`.
@@ -15,10 +16,6 @@ std::uint32_t process_day(std::uint32_t days, std::time_t now);
 
 // The current calendar time, seconds since 1970.
 std::uint32_t time_data();
-
-// The time `now` in local time as FTS-0001 dates a message, for example
-// "22 Dec 26  04:00:34" (two blanks between year and time).
-std::string date_time(std::time_t now);
 
 // A line of the report file as the message carries it: a box line with its
 // box in the board's set (the report file may come from a list drawn in the

@@ -136,6 +136,25 @@ TEST(WriteMessage, LongLinesStayWholeAndZeroBytesBecomeBlanks) {
             long_line + "\r\nNEXT.ZIP        12345 11-20-95 No desc\r\nZERO.ZIP  1 No desc\r\nLAST.ZIP\r\n");
 }
 
+// A receipt of tarneler's written in the same second holds that second's
+// serial: the report takes the next one, at offset 176 and in its MSGID.
+TEST(WriteMessage, ItsSerialIsAboveOneOfOursOfTheSameSecond) {
+  Netmail m;
+  const std::uint32_t now = 0x6b2a54e0;
+  msg_header receipt;
+  receipt.set_text(msg_header::fromUserName, 36, "Tarnel");
+  receipt.set_word(msg_header::origNet, 10);
+  receipt.set_word(msg_header::origNode, 26);
+  receipt.set_dword(msg_header::fill, now);
+  write_file(m.t / "netmail/4.MSG", std::string(receipt.raw()) + "\x01MSGID: 2:10/26 6b2a54e0\r\n");
+  EXPECT_EQ(write_message(m.sys, m.cfg, now), 5);
+  std::string msg = m.message(5);
+  msg_header h;
+  std::copy(msg.begin(), msg.begin() + msg_header::kSize, h.bytes.begin());
+  EXPECT_EQ(h.dword(msg_header::fill), now + 1);
+  EXPECT_TRUE(msg.substr(190).starts_with("\x01MSGID: 2:10/26 6b2a54e1\r\n")) << msg.substr(190);
+}
+
 TEST(WriteMessage, PointSystemsGetTheirControlLines) {
   Netmail m;
   m.sys.ADR = {2, 241, 13, 5};

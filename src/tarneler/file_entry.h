@@ -29,6 +29,13 @@ struct file_entry {
   bool reported_undescribed = false;
 };
 
+// What a reply asked for and did not get, in the console's words (without the
+// leading line break): the refusals, and the file lines that had no answer.
+struct ReplyNotes {
+  std::vector<std::string> refused;
+  std::vector<std::string> unanswered;
+};
+
 // The work list, in creation order; the list owns its entries.
 using EntryList = std::list<file_entry>;
 

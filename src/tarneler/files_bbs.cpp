@@ -333,12 +333,18 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
   plan.what = how.what;
   plan.reply = how.reply;
   plan.kill_reply = how.kill_reply;
+  // The reply's text was read before its plan: its notes come first.
+  plan.notes.refused.insert(plan.notes.refused.begin(), how.notes.refused.begin(), how.notes.refused.end());
+  plan.notes.unanswered.insert(plan.notes.unanswered.begin(), how.notes.unanswered.begin(), how.notes.unanswered.end());
   // Its answers for that area would be lost: a later run, with the
   // configuration mended, applies it again and finds the rest done.
   const bool keep_reply = plan.area_without_directory && !plan.reply.empty();
   if (keep_reply) {
     plan.reply.clear();
     plan.kill_reply = false;
+  } else {
+    // A reply left unread gets its receipt from the run that finishes it.
+    plan.receipt = how.receipt;
   }
   plan.continuation = how.continuation;
   std::size_t written = carry_out(plan, how.journal, how.dry_run, false);

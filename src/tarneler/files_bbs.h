@@ -158,6 +158,8 @@ struct ApplyContext {
   bool kill_reply = false;  // -K: the reply is deleted after it is marked
   bool dry_run = false;     // show the plan and change nothing
   ContinuationRule continuation;  // how the areas' files.bbs write a description's further lines
+  ReplyNotes notes{};       // what the reply's text left undone, for its receipt
+  std::string receipt{};    // the order of the reply's receipt (receipt.h); empty: none
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose

@@ -10,6 +10,7 @@
 #include "host/dos_file.h"
 #include "host/file_stamp.h"
 #include "tarneler/files_bbs.h"
+#include "tarneler/receipt.h"
 #include "tarneler/reply_parser.h"
 
 namespace {
@@ -91,17 +92,18 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   const host::FileStamp before = host::stamp_of(host_path);
   if (may_be_unfinished(before, host_path, run.now())) return passed_over_as_unfinished(path);
   sayf("\nProcessing Message '%s'", path.c_str());
+  msg_header header;
   {
     // A reply that could not be marked received must not be applied.
     host::RawFile file;
-    msg_header header;
     if (!open_for_marking(file, path, host_path, header)) fail(format("\nError opening '%s'", path.c_str()));
   }
   host::TextReader body;
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
     fail(format("\nError opening '%s'", path.c_str()));
   say("\n");
-  EntryList work = parse_reply_text(body, run.cfg.charset);
+  ReplyNotes notes;
+  EntryList work = parse_reply_text(body, run.cfg.charset, &notes);
   body.close();
   // What was read may be half of what is there now.
   if (host::stamp_of(host_path) != before) return passed_over_as_unfinished(path);
@@ -111,7 +113,8 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
     return;
   }
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
-                   ContinuationRule{run.cfg.continuation_marks}};
+                   ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
+  if (run.cfg.receipt) how.receipt = receipt_order_text(order_receipt(header, host_path, run.sys));
   process_files_bbs(work, run.sys.files_ra, how);
 }
 

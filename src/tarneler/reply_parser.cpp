@@ -248,8 +248,9 @@ void ReplyParser::answer(std::string_view text) {
   if (text.front() == '$') {
     std::optional<std::string_view> behind = process_command(current_, text);
     if (!behind) {
-      sayf("\nCannot read the target area of '%s' for %s in area %d - left as it is", brief(text).c_str(),
-           brief(current_.name).c_str(), current_.area);
+      notes_.refused.push_back(format("Cannot read the target area of '%s' for %s in area %d - left as it is",
+                                      brief(text).c_str(), brief(current_.name).c_str(), current_.area));
+      say("\n" + notes_.refused.back());
       current_ = file_entry{};
       state_ = State::ExpectingFileLine;
       return;
@@ -265,7 +266,8 @@ void ReplyParser::answer(std::string_view text) {
 }
 
 void ReplyParser::no_answer() {
-  sayf("\nNo answer for %s - left as it is", brief(current_.name).c_str());
+  notes_.unanswered.push_back(format("No answer for %s - left as it is", brief(current_.name).c_str()));
+  say("\n" + notes_.unanswered.back());
   current_ = file_entry{};
   state_ = State::ExpectingFileLine;
 }
@@ -283,7 +285,7 @@ EntryList ReplyParser::finish() {
   return work;
 }
 
-EntryList parse_reply_text(host::TextReader& body, Charset board) {
+EntryList parse_reply_text(host::TextReader& body, Charset board, ReplyNotes* notes) {
   try {
     ReplyParser parser(board);
     // Whole lines: a piece of a long answer must never be taken for a file line.
@@ -291,7 +293,9 @@ EntryList parse_reply_text(host::TextReader& body, Charset board) {
     while (body.read_piece(line, std::string::npos)) parser.line(line);
     // Half a reply must not be applied and then marked received.
     if (body.failed()) fail("\nError reading the text of the reply\n");
-    return parser.finish();
+    EntryList work = parser.finish();
+    if (notes) *notes = parser.notes();
+    return work;
   } catch (const std::bad_alloc&) {
     fail("\nOut of memory - cannot allocate!\n");
   }

@@ -54,6 +54,8 @@ class ReplyParser {
   void line(std::string_view text);
   // The work list. A file line still waiting for its answer gets no entry.
   EntryList finish();
+  // The console lines of the file lines left without an entry, so far.
+  const ReplyNotes& notes() const { return notes_; }
 
  private:
   enum class State { BeforeFirstArea, ExpectingFileLine, ExpectingAnswer };
@@ -72,8 +74,10 @@ class ReplyParser {
   std::string area_text_;
   file_entry current_;
   EntryList work_;
+  ReplyNotes notes_;
 };
 
 // Reads a reply's text to its end and gives its work list, its answers in
-// the board's set.
-EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437);
+// the board's set; `notes`, when given, receives the lines of the file lines
+// left without an entry.
+EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437, ReplyNotes* notes = nullptr);

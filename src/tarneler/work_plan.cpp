@@ -17,6 +17,7 @@
 #include "host/durable_remove.h"
 #include "tarneler/file_ops.h"
 #include "tarneler/message_mode.h"
+#include "tarneler/receipt.h"
 
 namespace {
 
@@ -75,11 +76,17 @@ class Planner {
     return list;
   }
 
+  // A refusal is shown, and kept for the reply's receipt.
+  void refuse(std::string line) {
+    say("\n" + line);
+    plan_.notes.refused.push_back(std::move(line));
+  }
+
   // Two file operations of one unit on one place could not be told apart when
   // the unit is done a second time.
   bool touched_before(const std::string& host_path, const file_entry& entry, std::int16_t area) {
     if (!touched_.count(host_path)) return false;
-    sayf("\nFile '%s' in area %d has an earlier move or kill in this reply - skipping", entry.name.c_str(), area);
+    refuse(format("File '%s' in area %d has an earlier move or kill in this reply - skipping", entry.name.c_str(), area));
     return true;
   }
 
@@ -88,7 +95,7 @@ class Planner {
     auto path = files_bbs_path(areas_, area);
     if (!path) {
       plan_.area_without_directory = true;
-      if (no_directory_.insert(area).second) sayf("\nArea %d has no directory! Skipping its entries", area);
+      if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
       return;
     }
     PlanStep step;
@@ -100,18 +107,18 @@ class Planner {
     step.further = entry.further;
     step.unmapped = entry.unmapped;
     if (!is_plain_name(entry.name)) {
-      sayf("\nFile '%s' is not a plain file name! Skipping!", shown(entry.name).c_str());
+      refuse(format("File '%s' is not a plain file name! Skipping!", shown(entry.name).c_str()));
       return;
     }
     if ((entry.kill || entry.move_to) && is_files_bbs_name(entry.name)) {
-      sayf("\nFile '%s' is the area's file list! Skipping!", entry.name.c_str());
+      refuse(format("File '%s' is the area's file list! Skipping!", entry.name.c_str()));
       return;
     }
     const std::string source = *area_file_path(areas_, area, entry.name);
     // The name as the entry spells it: the shown path is capitalised.
     Answer here = names_.find(directory_of(source) + entry.name);
     if (here.kind == Answer::Kind::Ambiguous) {
-      sayf("\nFile '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area);
+      refuse(format("File '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area));
       return;
     }
     step.same_spelling = here.several;
@@ -121,13 +128,13 @@ class Planner {
     const bbs_line* line = texts_[step.list].find(entry.name, step.same_spelling);
     if (entry.kill) {
       if (here.kind == Answer::Kind::Missing && !line) {
-        sayf("\nFile '%s' is not in area %d - nothing to kill", entry.name.c_str(), area);
+        refuse(format("File '%s' is not in area %d - nothing to kill", entry.name.c_str(), area));
         return;
       }
       if (touched_before(here.host_path, entry, area)) return;
       host::Attributes a = host::attributes(here.host_path);
       if (a.exists && (a.directory || a.read_only)) {
-        sayf("\nFile '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area);
+        refuse(format("File '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area));
         return;
       }
       step.kind = Kind::Kill;
@@ -145,7 +152,7 @@ class Planner {
         return;
       }
       if (!line || !still_as_reported(line->text, entry.name, *entry.reported)) {
-        sayf("\nArea %d %s: described since the report - left as it is", area, entry.name.c_str());
+        refuse(format("Area %d %s: described since the report - left as it is", area, entry.name.c_str()));
         return;
       }
       step.kind = Kind::Describe;
@@ -154,7 +161,7 @@ class Planner {
     } else if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path)) {
       step.kind = Kind::Add;  // a file of the area without its line gets one
     } else {
-      sayf("\nFile '%s' is not in area %d - no line written", entry.name.c_str(), area);
+      refuse(format("File '%s' is not in area %d - no line written", entry.name.c_str(), area));
       return;
     }
     plan_.steps.push_back(std::move(step));
@@ -164,29 +171,28 @@ class Planner {
     const std::int16_t area = entry.area, to = entry.move_to;
     auto target = area_file_path(areas_, to, entry.name);
     if (!target || !is_directory(directory_of(*target))) {
-      sayf("\nArea %d has no directory - File '%s' not moved!", to, entry.name.c_str());
+      refuse(format("Area %d has no directory - File '%s' not moved!", to, entry.name.c_str()));
       return false;
     }
     if (here.kind == Answer::Kind::Missing &&
         names_.find(directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
       // A reply applied again, once a part it could not do is mended.
-      sayf("\nFile '%s' is in area %d already - nothing to move", entry.name.c_str(), to);
+      refuse(format("File '%s' is in area %d already - nothing to move", entry.name.c_str(), to));
       return false;
     }
     if (here.kind == Answer::Kind::Missing || host::attributes(here.host_path).directory) {
-      sayf("\nFile '%s' is not in area %d - not moved", entry.name.c_str(), area);
+      refuse(format("File '%s' is not in area %d - not moved", entry.name.c_str(), area));
       return false;
     }
     if (touched_before(here.host_path, entry, area)) return false;
     Answer there = names_.find(directory_of(*target) + entry.name);
     std::string to_host = host::spelled_like(there.host_path, here.host_path);
     if (is_own_path(source, *target, here.host_path, to_host)) {
-      sayf("\nFile '%s' cannot moved to its own path!", entry.name.c_str());
-      say("\nSkipping!");
+      refuse(format("File '%s' cannot moved to its own path!\nSkipping!", entry.name.c_str()));
       return false;
     }
     if (there.kind != Answer::Kind::Missing) {
-      sayf("\nFile '%s' already exists in area %d - not moved", entry.name.c_str(), to);
+      refuse(format("File '%s' already exists in area %d - not moved", entry.name.c_str(), to));
       return false;
     }
     if (touched_before(to_host, entry, to)) return false;
@@ -239,8 +245,40 @@ std::vector<bool> lists_to_write(const Plan& plan, const RenderedPlan& r) {
   return write;
 }
 
-// Can the file be replaced? `probe` makes sure by writing a temporary file
-// beside it; without it only what can be seen is looked at.
+// Moves and kills; gives true when one of them failed.
+bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
+  bool any_failed = false;
+  for (PlanStep& step : plan.steps) {
+    if (step.failed || step.kind == Kind::Describe || step.kind == Kind::Add) continue;
+    if (step.kind == Kind::Kill) {
+      bool there = host::name_exists(step.source);
+      if (finishing && !there) continue;
+      sayf("\nKilling file %s", step.shown_source.c_str());
+      // A file that is gone already is as good as killed.
+      if (!dry_run && there && !host::remove_file(step.source)) {
+        step.failed = any_failed = true;
+      }
+      say("\n" + step_outcome(step));
+      continue;
+    }
+    bool from = host::name_exists(step.source), to = host::name_exists(step.target);
+    if (finishing && !from && to) continue;  // moved before the run was stopped
+    if (finishing && from && to) {
+      // Stopped across file systems after the copy was in place, before the
+      // source went: the copy is whole, only the source is left to go.
+      if (!dry_run) host::remove_file(step.source);
+      continue;
+    }
+    sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
+    if (!dry_run && !host::move_file(step.source, step.target)) step.failed = any_failed = true;
+    say("\n" + step_outcome(step));
+  }
+  return any_failed;
+}
+
+}  // namespace
+
+Plan plan_work(const EntryList& work, const AreaTable& areas) { return Planner(areas).take(work); }
 
 void write_journal(const Plan& plan, const JournalFile& journal) {
   host::FileWriter out;
@@ -253,43 +291,17 @@ void write_journal(const Plan& plan, const JournalFile& journal) {
   if (!out.commit()) cannot_write();
 }
 
-// Moves and kills; gives true when one of them failed.
-bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
-  bool any_failed = false;
-  for (PlanStep& step : plan.steps) {
-    if (step.failed || step.kind == Kind::Describe || step.kind == Kind::Add) continue;
-    const char* name = step.name.c_str();
-    if (step.kind == Kind::Kill) {
-      bool there = host::name_exists(step.source);
-      if (finishing && !there) continue;
-      sayf("\nKilling file %s", step.shown_source.c_str());
-      // A file that is gone already is as good as killed.
-      if (!dry_run && there && !host::remove_file(step.source)) {
-        sayf("\nFile '%s' could not be killed in area %d - its line stays", name, step.area);
-        step.failed = any_failed = true;
-        continue;
-      }
-      sayf("\nArea %d %s: killed", step.area, name);
-      continue;
-    }
-    bool from = host::name_exists(step.source), to = host::name_exists(step.target);
-    if (finishing && !from && to) continue;  // moved before the run was stopped
-    if (finishing && from && to) {
-      // Stopped across file systems after the copy was in place, before the
-      // source went: the copy is whole, only the source is left to go.
-      if (!dry_run) host::remove_file(step.source);
-      continue;
-    }
-    sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
-    if (!dry_run && !host::move_file(step.source, step.target)) {
-      sayf("\nFile '%s' could not be moved to area %d - its line stays in area %d", name, step.move_to, step.area);
-      step.failed = any_failed = true;
-      continue;
-    }
-    sayf("\nArea %d %s: moved to area %d%s", step.area, name, step.move_to, step.unmapped.c_str());
-  }
-  return any_failed;
+std::string step_outcome(const PlanStep& step) {
+  const char* name = step.name.c_str();
+  if (step.kind == Kind::Kill)
+    return step.failed ? format("File '%s' could not be killed in area %d - its line stays", name, step.area)
+                       : format("Area %d %s: killed", step.area, name);
+  return step.failed
+             ? format("File '%s' could not be moved to area %d - its line stays in area %d", name, step.move_to, step.area)
+             : format("Area %d %s: moved to area %d%s", step.area, name, step.move_to, step.unmapped.c_str());
 }
+
+namespace {
 
 // The console's word for the continuation lines of an entry.
 std::string more_lines(std::size_t n) {
@@ -311,17 +323,17 @@ bool same_further_lines(const LineList::Entry& entry, const std::vector<std::str
 
 }  // namespace
 
-Plan plan_work(const EntryList& work, const AreaTable& areas) { return Planner(areas).take(work); }
-
 RenderedPlan render(const Plan& plan) {
   RenderedPlan r;
   try {
     r.texts.assign(plan.lists.size(), LineList(plan.continuation));
     r.changes.resize(plan.lists.size());
     r.arrivals.assign(plan.lists.size(), false);
+    r.changed.assign(plan.steps.size(), std::string());
     for (std::size_t i = 0; i < plan.lists.size(); ++i)
       for (const std::string& line : plan.lists[i].lines) r.texts[i].store(line);
-    for (const PlanStep& step : plan.steps) {
+    for (std::size_t s = 0; s < plan.steps.size(); ++s) {
+      const PlanStep& step = plan.steps[s];
       if (step.failed) continue;
       LineList& here = r.texts[step.list];
       switch (step.kind) {
@@ -331,11 +343,13 @@ RenderedPlan render(const Plan& plan) {
           std::string was(description_part(old->front(), step.name));
           std::string now = described(old->front(), step.name, step.description);
           // Further lines that go or come are a change too, though the first line stays.
-          if (was != now || !same_further_lines(*old, step.further))
-            r.changes[step.list] += format("\nArea %d %s: %s%s -> %s%s%s", step.area, step.name.c_str(),
-                                           shown_board_text(was).c_str(), more_lines(old->size() - 1).c_str(),
-                                           shown_board_text(now).c_str(), more_lines(step.further.size()).c_str(),
-                                           step.unmapped.c_str());
+          if (was != now || !same_further_lines(*old, step.further)) {
+            r.changed[s] = format("Area %d %s: %s%s -> %s%s%s", step.area, step.name.c_str(),
+                                  shown_board_text(was).c_str(), more_lines(old->size() - 1).c_str(),
+                                  shown_board_text(now).c_str(), more_lines(step.further.size()).c_str(),
+                                  step.unmapped.c_str());
+            r.changes[step.list] += "\n" + r.changed[s];
+          }
           break;
         }
         case Kind::Add:
@@ -344,9 +358,10 @@ RenderedPlan render(const Plan& plan) {
           here.end_last_line();
           here.add_files_bbs_line(step.name, step.description);
           for (const std::string& line : step.further) here.store(line);
-          r.changes[step.list] += format("\nArea %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
-                                         shown_board_text(step.description).c_str(),
-                                         more_lines(step.further.size()).c_str(), step.unmapped.c_str());
+          r.changed[s] = format("Area %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
+                                shown_board_text(step.description).c_str(), more_lines(step.further.size()).c_str(),
+                                step.unmapped.c_str());
+          r.changes[step.list] += "\n" + r.changed[s];
           break;
         case Kind::Kill:
           here.delete_orphan(step.name, step.same_spelling);
@@ -405,6 +420,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
     }
   }
   if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
+  if (!plan.receipt.empty()) send_receipt(plan, r, journal, dry_run, finishing);
   if (!dry_run && !host::remove_durably(journal.host))
     fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
   return written;
@@ -435,6 +451,7 @@ void put_number(std::string& out, long long n) {
 class JournalReader {
  public:
   explicit JournalReader(std::string_view text) : text_(text) {}
+  bool next_is(std::string_view word) const { return ok_ && text_.substr(at_).starts_with(word); }
   bool literal(std::string_view word) {
     if (!text_.substr(at_).starts_with(word)) return ok_ = false;
     at_ += word.size();
@@ -518,6 +535,22 @@ std::string journal_text(const Plan& plan) {
     for (const std::string& line : s.further) put_field(out, line);
     out += '\n';
   }
+  // What the reply's receipt tells besides the steps, and to whom it goes.
+  for (const std::string& line : plan.notes.refused) {
+    out += "refused ";
+    put_field(out, line);
+    out += '\n';
+  }
+  for (const std::string& line : plan.notes.unanswered) {
+    out += "unanswered ";
+    put_field(out, line);
+    out += '\n';
+  }
+  if (!plan.receipt.empty()) {
+    out += "receipt ";
+    put_field(out, plan.receipt);
+    out += '\n';
+  }
   out += kJournalEnd;
   return out;
 }
@@ -571,6 +604,18 @@ std::optional<Plan> parse_journal(std::string_view text) {
     }
     in.literal("\n");
     plan.steps.push_back(std::move(s));
+  }
+  while (in.next_is("refused ") && in.literal("refused ")) {
+    plan.notes.refused.push_back(in.field());
+    in.literal("\n");
+  }
+  while (in.next_is("unanswered ") && in.literal("unanswered ")) {
+    plan.notes.unanswered.push_back(in.field());
+    in.literal("\n");
+  }
+  if (in.next_is("receipt ") && in.literal("receipt ")) {
+    plan.receipt = in.field();
+    in.literal("\n");
   }
   if (!in.literal(kJournalEnd) || !in.ok() || !in.at_end()) return std::nullopt;
   return plan;

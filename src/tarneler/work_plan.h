@@ -53,6 +53,8 @@ struct Plan {
   bool area_without_directory = false;  // some entries were refused for it: the reply must stay
   std::vector<PlannedList> lists;
   std::vector<PlanStep> steps;
+  ReplyNotes notes;     // what the reply's text and the planning refused, and the lines without an answer
+  std::string receipt;  // the order of the reply's receipt (receipt.h), sent as the last step; empty: none
 };
 
 // Reads the files.bbs the work list needs and decides every entry: a step, or
@@ -65,9 +67,13 @@ Plan plan_work(const EntryList& work, const AreaTable& areas);
 struct RenderedPlan {
   std::vector<LineList> texts;
   std::vector<std::string> changes;
-  std::vector<bool> arrivals;  // a moved file's line comes into it
+  std::vector<bool> arrivals;         // a moved file's line comes into it
+  std::vector<std::string> changed;   // per step: its description change line, empty when none
 };
 RenderedPlan render(const Plan& plan);
+
+// The console line of a move or kill once it was tried: done, or failed and why.
+std::string step_outcome(const PlanStep& step);
 
 // Carries the plan out: checks that every files.bbs it writes can be written
 // (else the run ends before anything changed), writes the journal, moves and
@@ -76,6 +82,9 @@ RenderedPlan render(const Plan& plan);
 // steps already done are passed over without a word. In a dry run only the
 // console lines appear. Gives the number of files.bbs written.
 std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing);
+
+// Writes the plan to the journal, over an older one. Ends the run when it cannot.
+void write_journal(const Plan& plan, const JournalFile& journal);
 
 // The journal's bytes for a plan, and the plan back from them (nothing when
 // they are not a whole journal).

@@ -357,6 +357,9 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   plan.reply = tree.host("1.MSG");
   plan.kill_reply = true;
   plan.steps[1].failed = true;
+  plan.notes.refused = {"File 'A.ZIP' is ambiguous in area 1 - skipping", "Skipping!"};
+  plan.notes.unanswered = {"No answer for B.ZIP - left as it is"};
+  plan.receipt = "to 2:10/3.4 \n refused ";  // its own text, whatever it holds
   const std::string text = journal_text(plan);
   std::optional<Plan> back = parse_journal(text);
   ASSERT_TRUE(back);
@@ -364,6 +367,9 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   EXPECT_EQ(back->lists.size(), 2u);
   EXPECT_EQ(back->lists[0].lines.back(), "no line end");
   EXPECT_TRUE(back->steps[1].failed);
+  EXPECT_EQ(back->notes.refused, plan.notes.refused);
+  EXPECT_EQ(back->notes.unanswered, plan.notes.unanswered);
+  EXPECT_EQ(back->receipt, plan.receipt);
   // A journal cut anywhere, or with bytes behind its end, is no journal.
   for (std::size_t cut : {std::size_t(0), std::size_t(5), text.size() / 2, text.size() - 1})
     EXPECT_FALSE(parse_journal(text.substr(0, cut))) << cut;
