@@ -320,7 +320,9 @@ make_reply() {
     BEGIN { printf "Hello Tarnel,\r\r"; box(area, "Area " area) }
     { printf " > %-12s     1234 01-02-95 Uploaded without a description\r%s\r", $1, $2 }' "$2" |
     c sed 's/^\([\xd6\xba\xd3]\)/ > \1/' | c tr '\n' '\r' | c sed 's/\r\r/\r/g'
-  printf '\0'  # the end of a stored message's text
+  # The zero byte that ends a stored message's text: without it tarneler
+  # takes the fresh copy for a reply the tosser is still writing.
+  printf '\0'
 }
 reply_cfg() {
   cat > REPLY.CFG <<CFG

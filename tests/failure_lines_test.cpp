@@ -82,7 +82,9 @@ TEST(FailureLines, TheLastLineOfAFailedRunEndsWithALineBreak) {
   write_file(b.t / "FD/FD.SYS", test_fd_sys("C:\\FD\\GONE\\", 2454, 100));
   RunResult r = b.run(TARNELER_BIN, {});
   EXPECT_EQ(r.code, 2);
-  EXPECT_TRUE(r.out.ends_with("\nCannot read the netmail directory C:\\FD\\GONE\\\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nCannot read the netmail directory C:\\FD\\GONE\\: " + std::string(std::strerror(ENOENT)) +
+                              " - looked for at " + b.t.path() + "/FD/GONE/\n"))
+      << r.out;
 }
 
 // An editor on another system may put a UTF-8 byte order mark in front of

@@ -148,7 +148,7 @@ const Case kCases[] = {
     {"report, foreign list mode", Program::Tarneler, {"-F"}, "BBS/UNDESC.TXT", 230,
      "\nCannot read 'C:\\Bbs\\Undesc.Txt' Input-File: " + kIo + "\n", 2, none},
     {"reply", Program::Tarneler, {}, "FD/NETMAIL/1.MSG", msg_header::kSize + 100,
-     "\nError reading the text of the reply\n", 2, none},  // unmarked, nothing killed
+     "\nError reading the text of the reply C:\\FD\\NETMAIL\\1.MSG: " + kIo + "\n", 2, none},  // unmarked, nothing killed
     {"files.bbs, message mode", Program::Tarneler, {}, "BBS/AREA1/FILES.BBS", 1000,
      "\ncannot read C:\\Bbs\\Area1\\Files.Bbs: " + kIo + "\n", 2, none},
     {"files.bbs, foreign list mode", Program::Tarneler, {"-F"}, "BBS/AREA1/FILES.BBS", 1000,

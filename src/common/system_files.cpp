@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/ascii.h"
@@ -27,22 +28,43 @@ std::optional<Located> found_at(const std::string& candidate) {
   return Located{host::ascii::upper(candidate), found.front().host_path};
 }
 
-std::optional<Located> locate(const char* variable, const char* file_name) {
+// Where a system file is looked for: the directory that `variable` names,
+// then the current directory.
+std::vector<std::string> candidates(const char* variable, const char* file_name) {
+  std::vector<std::string> places;
   if (auto value = host::environment(variable)) {
     std::string candidate = *value;
     if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
     candidate += file_name;
-    if (auto hit = found_at(candidate)) return hit;
+    places.push_back(std::move(candidate));
   }
   std::string candidate = host::current_directory();
   if (candidate.size() > 3) candidate += '\\';
   candidate += file_name;
-  return found_at(candidate);
+  places.push_back(std::move(candidate));
+  return places;
+}
+
+std::optional<Located> locate(const char* variable, const char* file_name) {
+  for (const std::string& candidate : candidates(variable, file_name))
+    if (auto hit = found_at(candidate)) return hit;
+  return std::nullopt;
 }
 
 [[noreturn]] void not_found(const char* file_name, const char* variable) {
-  fail(format("\n%s was not found!\n\nCheck your enviornment for %s\nor change to directory where your\n%s is located!\n",
-              file_name, variable, file_name));
+  // The host paths too: a drive without its TARNEL_DRIVE_ variable is seen at once.
+  std::string places;
+  for (const std::string& candidate : candidates(variable, file_name))
+    places += (places.empty() ? "" : " and ") + shown(host::resolve(candidate));
+  fail(format("\n%s was not found!\n\nCheck your enviornment for %s\nor change to directory where your\n%s is located!\n"
+              "Looked for at %s\n",
+              file_name, variable, file_name, places.c_str()));
+}
+
+// A system file that was found but does not open or read: which one, and why.
+[[noreturn]] void cannot_open(const Located& file, int error) {
+  fail(format("\nError opening %s: %s\n\n", shown_path(file.dos_path).c_str(),
+              failure_reason(file.dos_path, error).c_str()));
 }
 
 std::uint16_t word_at(const std::string& data, std::size_t offset) {
@@ -61,8 +83,9 @@ std::string text_at(const std::string& data, std::size_t offset, std::size_t lim
 void read_fd_sys(SystemFiles& sys) {
   auto path = locate("FD", "FD.SYS");
   if (!path) not_found("FD.SYS", "FD");
-  auto data = host::read_raw(path->host_path, fdsys::kReadSize);
-  if (!data) fail("\nError opening FD.SYS!\n\n");
+  int error = 0;
+  auto data = host::read_raw(path->host_path, fdsys::kReadSize, &error);
+  if (!data) cannot_open(*path, error);
   // A file too short for the fields read would give zero bytes as the netmail directory.
   if (data->size() < fdsys::kVersion + 2) fail("\nFD.SYS is too short, Data unusable!\n\n");
   if (word_at(*data, fdsys::kVersion) != fdsys::kVersionWanted)
@@ -82,8 +105,9 @@ std::string area_name_at(const unsigned char* record);
 void read_files_ra(SystemFiles& sys) {
   auto path = locate("RA", "FILES.RA");
   if (!path) not_found("FILES.RA", "RA");
-  auto data = host::read_raw(path->host_path, filesra::kRecord * AreaTable::kAreas);
-  if (!data) fail("\nError opening FILES.RA!\n\n");
+  int error = 0;
+  auto data = host::read_raw(path->host_path, filesra::kRecord * AreaTable::kAreas, &error);
+  if (!data) cannot_open(*path, error);
   std::vector<unsigned char> records(filesra::kRecord * AreaTable::kAreas, 0);
   std::memcpy(records.data(), data->data(), data->size());
   for (int k = 0; k < AreaTable::kAreas; ++k) {

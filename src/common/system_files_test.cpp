@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/fatal.h"
 #include "common/system_files.h"
 #include "sysfile_builder.h"
@@ -87,7 +90,7 @@ TEST(LocateSystemFiles, HiddenReadOnlyAndDirectoriesAreFound) {
   }
   make_dirs(d.t / "dir/FD.SYS");
   ScopedEnv fd("FD", "C:\\DIR");
-  EXPECT_EQ(failure(Program::Tarnel), "\nError opening FD.SYS!\n\n");
+  EXPECT_EQ(failure(Program::Tarnel), "\nError opening C:\\Dir\\Fd.Sys: " + std::string(std::strerror(EISDIR)) + "\n\n");
 }
 
 TEST(CheckEnvironment, ReadsTheFieldsOfFdSysAndFilesRa) {
@@ -131,7 +134,8 @@ TEST(CheckEnvironment, OverlongDirectoryLengthStaysInsideItsRecord) {
 TEST(CheckEnvironment, FailuresInTheirOrder) {
   Drive d;
   EXPECT_EQ(failure(Program::Tarnel),
-            "\nFD.SYS was not found!\n\nCheck your enviornment for FD\nor change to directory where your\nFD.SYS is located!\n");
+            "\nFD.SYS was not found!\n\nCheck your enviornment for FD\nor change to directory where your\nFD.SYS is located!\n"
+            "Looked for at " + d.t.path() + "/FD.SYS\n");
   FdSysFields f = sample_fields();
   for (std::uint16_t v : {255, 257}) {
     f.version = v;
@@ -144,9 +148,10 @@ TEST(CheckEnvironment, FailuresInTheirOrder) {
   EXPECT_EQ(failure(Program::Tarneler), "\nFD.SYS is too short, Data unusable!\n\n");
   write_file(d.t / "FD.SYS", full);
   EXPECT_EQ(failure(Program::Tarneler),
-            "\nFILES.RA was not found!\n\nCheck your enviornment for RA\nor change to directory where your\nFILES.RA is located!\n");
+            "\nFILES.RA was not found!\n\nCheck your enviornment for RA\nor change to directory where your\nFILES.RA is located!\n"
+            "Looked for at " + d.t.path() + "/FILES.RA\n");
   make_dirs(d.t / "FILES.RA");
-  EXPECT_EQ(failure(Program::Tarneler), "\nError opening FILES.RA!\n\n");
+  EXPECT_EQ(failure(Program::Tarneler), "\nError opening C:\\Files.Ra: " + std::string(std::strerror(EISDIR)) + "\n\n");
 }
 
 TEST(Pas2c, TurnsALengthPrefixIntoATerminator) {

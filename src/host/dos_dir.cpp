@@ -63,7 +63,7 @@ bool name_before(std::string_view a, std::string_view b) {
   return a < b;  // equal by value ("02" and "2"): keep a total order
 }
 
-std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what, bool* readable) {
+std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what, bool* readable, int* error) {
   size_t cut = dos_pattern.find_last_of("\\/:");
   std::string_view dir_part = cut == std::string_view::npos ? "" : dos_pattern.substr(0, cut + 1);
   std::string_view name_part = cut == std::string_view::npos ? dos_pattern : dos_pattern.substr(cut + 1);
@@ -75,6 +75,7 @@ std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what, bo
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
   if (!d) {
     if (readable) *readable = false;
+    if (error) *error = errno;
     return found;
   }
   for (;;) {
@@ -82,6 +83,7 @@ std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what, bo
     dirent* e = readdir(d.get());
     if (!e) {
       if (errno != 0 && readable) *readable = false;
+      if (errno != 0 && error) *error = errno;
       break;
     }
     std::string_view name(e->d_name);

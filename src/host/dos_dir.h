@@ -30,8 +30,10 @@ enum class Search {
 // (2.MSG before 10.MSG).
 // `readable`, when given, becomes false when the directory cannot be read
 // (missing, no directory, no permission, a failing disk): no entries then
-// means that nothing could be looked at, not that nothing is there.
-std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what, bool* readable = nullptr);
+// means that nothing could be looked at, not that nothing is there; `error`,
+// when given, then holds the error number.
+std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what, bool* readable = nullptr,
+                                   int* error = nullptr);
 
 // The same matching on one name, for tests and callers that filter themselves.
 bool wildcard_match(std::string_view pattern, std::string_view name);

@@ -202,7 +202,14 @@ std::optional<std::string> read_start_and_close(int fd, std::size_t max) {
   while (got < max) {
     ssize_t n = ::read(fd, data.data() + got, max - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      // A disk that fails is no short file: the part read would be taken for all of it.
+      const int why = errno;
+      ::close(fd);
+      errno = why;
+      return std::nullopt;
+    }
+    if (n == 0) break;
     got += std::size_t(n);
   }
   ::close(fd);
@@ -553,8 +560,10 @@ bool name_exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> read_raw(const std::string& path, std::size_t max) {
-  return read_start_and_close(open_regular(path, O_RDONLY), max);
+std::optional<std::string> read_raw(const std::string& path, std::size_t max, int* error) {
+  auto data = read_start_and_close(open_regular(path, O_RDONLY), max);
+  if (!data && error) *error = errno;
+  return data;
 }
 
 // ---------------------------------------------------------------- RawFile

@@ -152,15 +152,16 @@ Attributes attributes(const std::string& path);
 // anything); a dangling link counts as existing.
 bool name_exists(const std::string& path);
 
-// Up to `max` bytes from the start of a regular file; nothing when it cannot be opened.
-std::optional<std::string> read_raw(const std::string& path, std::size_t max);
+// Up to `max` bytes from the start of a regular file; nothing when it cannot
+// be opened or read, with the error number in `error` when it is given.
+std::optional<std::string> read_raw(const std::string& path, std::size_t max, int* error = nullptr);
 
 // A regular file opened with open()'s `flags` (a FIFO or a device of that name
 // neither blocks nor opens); -1 when it cannot be opened, with errno set
 // (EISDIR for a directory). The caller closes it.
 int open_regular(const std::string& path, int flags);
 // Up to `max` bytes from the file position of `fd`, which is closed then;
-// nothing when `fd` is -1.
+// nothing when `fd` is -1 or reading fails, with errno set.
 std::optional<std::string> read_start_and_close(int fd, std::size_t max);
 
 // A file opened for reading and writing raw bytes at given offsets. As on DOS,

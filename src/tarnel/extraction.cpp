@@ -52,6 +52,9 @@ class Extraction {
     box_counted_ = false;
   }
 
+  // An empty line keeps the list's layout in the report but is no file.
+  void write_empty_line(std::string_view line) { write(line); }
+
   void write_file_line(std::string_view line) {
     say_found(++result_.found);
     if (!box_counted_) ++result_.areas;
@@ -98,7 +101,7 @@ Extracted search_xlist(const Config& cfg) {
   std::string_view line;
   bool middle_seen = false, box_written = false;
   while (run.next(line)) {
-    if (line[0] == ' ' || line.size() < list::kDescriptionColumn) continue;
+    if (line.size() < list::kDescriptionColumn || line[0] == ' ') continue;
     switch (list::leading(line)) {
       case list::kBoxTop: top = line; box_written = false; continue;
       case list::kBoxMiddle: middle = line; middle_seen = true; box_written = false; continue;
@@ -131,6 +134,10 @@ Extracted search_area(const Config& cfg, std::int16_t area) {
     if (list::area_number(middle) != area) continue;
     run.write_box(top, middle, bottom);
     while (run.next(line)) {
+      if (line.find_first_not_of("\r\n") == std::string_view::npos) {
+        run.write_empty_line(line);
+        continue;
+      }
       if (line[0] == ' ' || line[0] == '-') continue;
       if (list::leading(line) == list::kBoxTop) break;  // the next area begins
       run.write_file_line(line);

@@ -103,7 +103,8 @@ TEST(SearchArea, WritesEveryLineOfTheChosenAreaOnly) {
   for (int a = 1; a <= 10; ++a)
     list += box(a, "Area" + std::to_string(a)) + file_line("F" + std::to_string(a) + ".ZIP", "Text") +
             "- separator\n \tindented\n\n#comment\n";
-  EXPECT_EQ(e.area(list, 5), 3u);  // the file line, the empty line and the comment
+  // The file line and the comment; the empty line is written but is no file.
+  EXPECT_EQ(e.area(list, 5), 2u);
   EXPECT_EQ(e.report(), dos("\n" + box(5, "Area5") + "\n" + file_line("F5.ZIP", "Text") + "\n#comment\n"));
   // Reading stops at area 6's top line: 4 areas of 8 lines, area 5's 8 lines, and that top line.
   EXPECT_NE(console.out().find("\rLine 41 "), std::string::npos);
@@ -179,6 +180,28 @@ TEST(SearchXlist, CountsTheAreasOfTheReport) {
   x = search_xlist(e.cfg);
   EXPECT_EQ(x.found, 0u);
   EXPECT_FALSE(x.area_header);
+}
+
+}  // namespace
+
+namespace {
+
+// The summary and the exit code count files: the empty lines between an area's
+// files and after its last one are copied into the report but are no files,
+// and an area that has only empty lines below its box has nothing to report.
+TEST(SearchArea, EmptyLinesAreCopiedButNotCounted) {
+  Extract e;
+  const std::string list = box(1, "One") + "\n" + file_line("A.ZIP", "x") + "\n\n" + file_line("B.ZIP", "y") + "\n" +
+                           box(2, "Two") + "\n\n" + box(3, "Three");
+  write_file(e.cfg.XLISTfile, dos(list));
+  Extracted x = search_area(e.cfg, 1);
+  EXPECT_EQ(x.found, 2u);
+  EXPECT_EQ(x.areas, 1u);
+  EXPECT_EQ(e.report(), dos("\n" + box(1, "One") + "\n\n" + file_line("A.ZIP", "x") + "\n\n" +
+                            file_line("B.ZIP", "y") + "\n"));
+  x = search_area(e.cfg, 2);
+  EXPECT_EQ(x.found, 0u);
+  EXPECT_EQ(x.areas, 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/banner.h"
 #include "common/console.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_dir.h"
@@ -37,6 +38,11 @@ bool may_be_unfinished(const host::FileStamp& stamp, const std::string& host_pat
   // A time ahead of the clock counts as a moment ago too.
   const std::time_t age = now - stamp.modified();
   return age < kStillWritingSeconds && age > -kStillWritingSeconds;
+}
+
+// A reply that does not open for marking (read-only, gone): which, and why.
+[[noreturn]] void cannot_open(const std::string& path, const host::RawFile& file) {
+  fail(format("\nError opening '%s': %s", path.c_str(), failure_reason(path, file.error()).c_str()));
 }
 
 void passed_over_as_unfinished(const std::string& path) {
@@ -96,14 +102,14 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   {
     // A reply that could not be marked received must not be applied.
     host::RawFile file;
-    if (!open_for_marking(file, path, host_path, header)) fail(format("\nError opening '%s'", path.c_str()));
+    if (!open_for_marking(file, path, host_path, header)) cannot_open(path, file);
   }
   host::TextReader body;
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
-    fail(format("\nError opening '%s'", path.c_str()));
+    fail(format("\nError opening '%s': %s", path.c_str(), failure_reason(path, body.error()).c_str()));
   say("\n");
   ReplyNotes notes;
-  EntryList work = parse_reply_text(body, run.cfg.charset, &notes);
+  EntryList work = parse_reply_text(body, run.cfg.charset, &notes, path);
   body.close();
   // What was read may be half of what is there now.
   if (host::stamp_of(host_path) != before) return passed_over_as_unfinished(path);
@@ -125,13 +131,13 @@ void mark_reply_received(const std::string& path, const std::string& host_path, 
     if (!open_for_marking(file, path, host_path, header)) {
       // Finishing an interrupted run that had deleted it under -K already.
       if (!host::name_exists(host_path)) return;
-      fail(format("\nError opening '%s'", path.c_str()));
+      cannot_open(path, file);
     }
     // Set rather than flipped: finishing an interrupted run may find it set already.
     header.set_word(msg_header::Attribute, header.word(msg_header::Attribute) | msg_header::kReceived);
     std::string_view bytes = header.raw();
     if (!file.write_at(0, bytes.data(), bytes.size()) || !file.close())
-      fail(format("\nError writing '%s'", path.c_str()));
+      fail(format("\nError writing '%s': %s", path.c_str(), failure_reason(path, file.error()).c_str()));
   }
   if (kill) {
     sayf("\nKill %s", path.c_str());
@@ -143,9 +149,12 @@ bool search_messages(TarnelerRun& run) {
   const std::string& netmail = run.sys.NETMAILpath;
   // By message number, so that replies touching one file apply in the order written.
   bool readable = true;
-  const auto messages = host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles, &readable);
+  int error = 0;
+  const auto messages = host::find_files(netmail + "*.MSG", host::Search::OrdinaryFiles, &readable, &error);
   // A mistyped or unmounted netmail directory is no empty one.
-  if (!readable) fail(format("\nCannot read the netmail directory %s", shown(netmail).c_str()));
+  if (!readable)
+    fail(format("\nCannot read the netmail directory %s: %s", shown(netmail).c_str(),
+                failure_reason(netmail, error).c_str()));
   bool all_read = true;
   for (const host::FoundEntry& found : messages) {
     // The name as shown on the console; other systems' mail tools chose it.

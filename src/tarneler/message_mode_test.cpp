@@ -271,7 +271,8 @@ TEST_F(BoardTest, ReadOnlyReplyIsNotApplied) {
   int code = -1;
   std::string out = run(&code);
   EXPECT_EQ(code, 2);
-  EXPECT_TRUE(out.ends_with("\nProcessing Message 'C:\\FD\\NETMAIL\\5.MSG'\nError opening 'C:\\FD\\NETMAIL\\5.MSG'"))
+  EXPECT_TRUE(out.ends_with("\nProcessing Message 'C:\\FD\\NETMAIL\\5.MSG'\nError opening 'C:\\FD\\NETMAIL\\5.MSG': " +
+                            std::string(std::strerror(EACCES))))
       << out;
   EXPECT_EQ(read_file(netmail("5.MSG")), file);
 }
@@ -517,17 +518,19 @@ TEST_F(BoardTest, ANetmailDirectoryThatCannotBeReadEndsTheRun) {
   struct Case {
     const char* netmail;
     const char* shown;
+    std::string reason;  // the system's, and where a DOS path was looked for
   } cases[] = {
-      {"C:\\FD\\MISSING\\", "C:\\FD\\MISSING\\"},
-      {"C:\\AFILE\\", "C:\\AFILE\\"},
-      {"C:\\LOCKED\\", "C:\\LOCKED\\"},
+      {"C:\\FD\\MISSING\\", "C:\\FD\\MISSING\\",
+       std::string(std::strerror(ENOENT)) + " - looked for at " + root_.path() + "/FD/MISSING/"},
+      {"C:\\AFILE\\", "C:\\AFILE\\", std::string(std::strerror(ENOTDIR)) + " - looked for at " + root_.path() + "/AFILE/"},
+      {"C:\\LOCKED\\", "C:\\LOCKED\\", std::strerror(EACCES)},
   };
   for (const Case& c : cases) {
     if (can_bypass && std::string_view(c.netmail).find("LOCKED") != std::string_view::npos) continue;
     run_.sys.NETMAILpath = c.netmail;
     int code = -1;
     EXPECT_EQ(run(&code), "\nSearching for Mail to TARNEL on 2:241/123.0\n"
-                          "\nCannot read the netmail directory " + std::string(c.shown))
+                          "\nCannot read the netmail directory " + std::string(c.shown) + ": " + c.reason)
         << c.netmail;
     EXPECT_EQ(code, 2) << c.netmail;
   }
@@ -774,7 +777,7 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
       process_files_bbs(work, run_.sys.files_ra, how);
       ADD_FAILURE() << "no failure";
     } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, "\nError opening 'C:\\FD\\NETMAIL\\3.MSG'");
+      EXPECT_EQ(f.text, "\nError opening 'C:\\FD\\NETMAIL\\3.MSG': " + std::string(std::strerror(EACCES)));
     }
   }
   EXPECT_EQ(areas(), areas_after_example());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/console.h"
 #include "common/list_format.h"
@@ -285,14 +286,18 @@ EntryList ReplyParser::finish() {
   return work;
 }
 
-EntryList parse_reply_text(host::TextReader& body, Charset board, ReplyNotes* notes) {
+EntryList parse_reply_text(host::TextReader& body, Charset board, ReplyNotes* notes, std::string_view shown) {
   try {
     ReplyParser parser(board);
     // Whole lines: a piece of a long answer must never be taken for a file line.
     std::string line;
     while (body.read_piece(line, std::string::npos)) parser.line(line);
     // Half a reply must not be applied and then marked received.
-    if (body.failed()) fail("\nError reading the text of the reply\n");
+    if (body.failed()) {
+      if (shown.empty()) fail("\nError reading the text of the reply\n");
+      fail(format("\nError reading the text of the reply %.*s: %s\n", int(shown.size()), shown.data(),
+                  failure_reason(shown, body.error()).c_str()));
+    }
     EntryList work = parser.finish();
     if (notes) *notes = parser.notes();
     return work;

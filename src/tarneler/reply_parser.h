@@ -79,5 +79,6 @@ class ReplyParser {
 
 // Reads a reply's text to its end and gives its work list, its answers in
 // the board's set; `notes`, when given, receives the lines of the file lines
-// left without an entry.
-EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437, ReplyNotes* notes = nullptr);
+// left without an entry; `shown` names the reply when its reading fails.
+EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437, ReplyNotes* notes = nullptr,
+                           std::string_view shown = {});

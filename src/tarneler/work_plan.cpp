@@ -48,8 +48,11 @@ class Planner {
     // Two areas whose directories are written differently can share one files.bbs.
     if (auto known = lists_.find(host_path); known != lists_.end())
       return known_list(by_dos_path_[path] = known->second, path, as_target);
-    sayf("\nReading %s", path.c_str());
-    PlannedList list{path, host_path, true, {}};
+    // A host area's files.bbs is named as the disk spells it (FILES.BBS when it
+    // is made anew): the path a log shows is one the sysop can open.
+    const std::string& named = path.starts_with('/') ? host_path : path;
+    sayf("\nReading %s", named.c_str());
+    PlannedList list{named, host_path, true, {}};
     LineList lines;
     LineList::ReadFailure why;
     if (lines.read_host_file(host_path, &why)) {
@@ -61,7 +64,7 @@ class Planner {
     } else if (!as_target) {
       fail(format("\ncannot open %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
     } else {
-      sayf("\nCannot open %s", path.c_str());
+      sayf("\nCannot open %s", named.c_str());
       say("\nMaking a new one");
       list.existed = false;
       texts_.emplace_back();
