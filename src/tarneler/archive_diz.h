@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ enum class DizOutcome {
   Encrypted,   // the member (or the archive's list) cannot be read without a password
   Damaged,     // corrupt or cut short
   TooLarge,    // a compressed tar that unpacks to more than is searched, an ARJ DIZ too large to unpack
-  NeedsArj,    // an ARJ archive with a description, and no arj program to unpack it
+  NeedsArj,    // an ARJ description packed in a way only the arj program reads, and no arj program
 };
 
 struct DizRead {
@@ -34,7 +35,25 @@ bool archive_support_built();
 // leading "./" is).
 int diz_member_kind(std::string_view name);
 
-// Reads the description of the archive at the host path `file`. ARJ archives
-// (found by their first bytes, whatever the name) are listed here and their
-// member unpacked by the `arj` program at `arj` (nothing = not installed).
+// Reads the descriptions of archives one after another, in memory it keeps
+// from one to the next. ARJ archives (found by their first bytes, whatever the
+// name) are read here; only a member packed in a way that is not read here is
+// unpacked by the `arj` program at `arj` (nothing = not installed).
+class DizReader {
+ public:
+  explicit DizReader(std::optional<std::string> arj);
+  ~DizReader();
+  DizReader(const DizReader&) = delete;
+  DizReader& operator=(const DizReader&) = delete;
+
+  // The description of the archive at the host path `file`.
+  DizRead read(const std::string& file);
+
+ private:
+  struct Scratch;
+  std::optional<std::string> arj_;
+  std::unique_ptr<Scratch> scratch_;
+};
+
+// The same for one archive.
 DizRead read_archive_diz(const std::string& file, const std::optional<std::string>& arj);
