@@ -1,42 +1,60 @@
 #!/usr/bin/env bash
 # Measures the programs on generated boards, each beside a plain tool doing a
-# like job over the same data in the same run, and prints the ratios:
+# like job over the same data in the same run, and prints each ratio against
+# its goal. The parts (the third argument picks them, by these names):
 #
-#   tarnel -L and tarnel -L --quiet, 1,000,000 list lines   beside  grep -c -i
-#   tarneler -F --quiet, 20,000 entries, 1,500,000 lines    beside  wc -l
-#   tarneler, a reply of 5,000 answers, 20,000-line area    beside  awk doing the same join
+#   list        tarnel -L and -L --quiet, 10,000,000 list lines        beside grep -c -i
+#   foreign     tarneler -F --quiet, 20,000 entries, 1,500,000 lines   beside wc -l
+#   shortlines  the same over 1,500,000 lines of 50 bytes whose names
+#               share the report's base names (as lists for -NOEXT do) beside wc -l
+#   reply       a reply of 5,000 answers to an area of 20,000 files    beside an awk join
+#   bigreply    a reply of 1,000 answers (960 descriptions, 20 moves,
+#               20 kills) to one area of 200,000 files                 beside an awk join, synced
+#   bigarea     a few answers to one files.bbs of 90 MB (2,000,000
+#               lines): time, and memory per byte of it                beside an awk join, synced
+#   areas       -F over 40 areas of 20,000 lines, one adoption each:
+#               the peak memory, and what it writes (its journal)      beside an awk join, synced
+#   archives    --archives over 2,000 ZIPs, 2,000 ARJs, and a board
+#               of 1,000 of each                                       beside python3's zipfile
 #
 #   bench/run.sh BUILD_DIR [RUNS [PARTS]]
 #
 # BUILD_DIR is a Release build; RUNS defaults to 5; PARTS, a comma-separated
-# choice of "list", "foreign" and "reply", defaults to all three. With
-# KEEP_BENCH_DATA set the generated board stays, for a profiler.
+# choice of the names above, defaults to all. LIST_LINES sets the length of the
+# file list (default 10,000,000). With KEEP_BENCH_DATA set the generated board
+# stays, for a profiler.
 #
-# Every run's console output goes to a pipe, as in a cron job. The programs run
+# A program and its yardstick run in turns (A B A B ...), so that a machine
+# that gets busier or calmer during the run does not tilt their ratio. Every
+# run's console output goes to a pipe, as in a cron job. The programs and the
+# awk joins run under /usr/bin/time -v for their peak memory. The programs run
 # in the caller's locale (under a UTF-8 one they translate their code page 437
 # console text); the yardsticks in the C locale, which is how code page 437
-# text is read byte by byte (under UTF-8, grep -i is several times slower on
-# it and would flatter the programs). The data lives in a temporary directory
+# text is read byte by byte (under UTF-8, grep -i is several times slower on it
+# and would flatter the programs). The data lives in a temporary directory
 # that is removed at the end.
 set -euo pipefail
 # The data is made byte by byte, whatever the locale.
 c() { LC_ALL=C "$@"; }
 
+all_parts=list,foreign,shortlines,reply,bigreply,bigarea,areas,archives
 if (( $# < 1 )); then
-  echo "usage: bench/run.sh BUILD_DIR [RUNS [list,foreign,reply]]" >&2
+  echo "usage: bench/run.sh BUILD_DIR [RUNS [$all_parts]]" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
 runs=${2:-5}
-parts=,${3:-list,foreign,reply},
+parts=,${3:-$all_parts},
 chosen=${3-}
 for part in ${chosen//,/ }; do
-  [[ $part == @(list|foreign|reply) ]] || { echo "bench/run.sh: unknown part '$part'" >&2; exit 2; }
+  [[ ,$all_parts, == *",$part,"* ]] || { echo "bench/run.sh: unknown part '$part'" >&2; exit 2; }
 done
 part() { [[ $parts == *",$1,"* ]]; }
 for tool in tarnel tarneler make_sysfiles; do
   [[ -x $build/$tool ]] || { echo "bench/run.sh: $build/$tool is missing - build first" >&2; exit 2; }
 done
+[[ -x /usr/bin/time ]] || { echo "bench/run.sh: /usr/bin/time is needed (Debian package time)" >&2; exit 2; }
+list_lines=${LIST_LINES:-10000000}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-bench-XXXXXX")
 trap '[[ -n ${KEEP_BENCH_DATA-} ]] || rm -rf "$work"' EXIT
@@ -59,24 +77,59 @@ piped() {
     exit 2
   fi
 }
+# The same under /usr/bin/time -v, which notes the peak memory for timed().
+metered() {
+  local rc
+  set +e
+  /usr/bin/time -v -o "$work/.time" "$@" 2>&1 | cat >/dev/null
+  rc=${PIPESTATUS[0]}
+  set -e
+  if (( rc > 1 )); then
+    echo "bench/run.sh: '$*' failed with exit code $rc" >&2
+    exit 2
+  fi
+}
 
-# measure NAME SETUP COMMAND...: times COMMAND $runs times, SETUP (untimed) before
-# each; leaves "min median" in seconds in result[NAME].
-declare -A result=()
-measure() {
-  local name=$1 setup=$2 i start end
-  shift 2
-  local times=()
+# timed NAME JOB: one run of the shell function JOB; its time in microseconds
+# goes to times[NAME], the largest peak memory (kB) of its metered runs to
+# peak[NAME], the most it wrote to files (its "file system outputs", 512-byte
+# blocks) to wrote[NAME].
+declare -A times=() peak=() wrote=() result=()
+timed() {
+  local name=$1 job=$2 start end kb blocks
+  rm -f "$work/.time"
+  start=${EPOCHREALTIME/[.,]/}  # microseconds, whatever the locale's decimal point
+  "$job"
+  end=${EPOCHREALTIME/[.,]/}
+  times[$name]="${times[$name]-} $((end - start))"
+  if [[ -f $work/.time ]]; then
+    kb=$(c awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/.time")
+    blocks=$(c awk -F': ' '/File system outputs/ { print $2 }' "$work/.time")
+    (( kb > ${peak[$name]-0} )) && peak[$name]=$kb
+    (( blocks > ${wrote[$name]-0} )) && wrote[$name]=$blocks
+  fi
+  return 0
+}
+
+# alternate NAME SETUP JOB [NAME SETUP JOB ...]: $runs rounds, each running
+# every JOB once after its SETUP (untimed), in the order given; then leaves
+# "min median" in seconds in result[NAME] and prints them.
+alternate() {
+  local i k names=()
   for ((i = 0; i < runs; i++)); do
-    $setup
-    start=${EPOCHREALTIME/[.,]/}  # microseconds, whatever the locale's decimal point
-    piped "$@"
-    end=${EPOCHREALTIME/[.,]/}
-    times+=($((end - start)))
+    for ((k = 1; k <= $#; k += 3)); do
+      "${@:k+1:1}"
+      timed "${@:k:1}" "${@:k+2:1}"
+    done
   done
-  result[$name]=$(printf '%s\n' "${times[@]}" | c sort -n |
-    c awk '{ t[NR] = $1 / 1e6 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.4f %.4f", t[1], m }')
-  c awk -v n="$name" -v r="${result[$name]}" 'BEGIN { split(r, t, " "); printf "  %-44s min %8.3f s   median %8.3f s\n", n, t[1], t[2] }'
+  for ((k = 1; k <= $#; k += 3)); do
+    local name=${@:k:1}
+    result[$name]=$(printf '%s\n' ${times[$name]} | c sort -n |
+      c awk '{ t[NR] = $1 / 1e6 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.4f %.4f", t[1], m }')
+    c awk -v n="$name" -v r="${result[$name]}" -v kb="${peak[$name]-}" 'BEGIN {
+      split(r, t, " ")
+      printf "  %-50s min %8.3f s   median %8.3f s%s\n", n, t[1], t[2], kb == "" ? "" : sprintf("   peak %7.1f MB", kb / 1024) }'
+  done
 }
 no_setup() { :; }
 
@@ -86,8 +139,33 @@ ratio() {
   c awk -v a="${result[$1]}" -v b="${result[$2]}" -v g="${3-}" -v n="$1" -v y="$2" 'BEGIN {
     split(a, ta, " "); split(b, tb, " ")
     r = tb[2] > 0 ? ta[2] / tb[2] : 0; rmin = tb[1] > 0 ? ta[1] / tb[1] : 0
-    v = g == "" ? "" : (r <= g ? sprintf("  goal <= %s: met", g) : sprintf("  goal <= %s: MISSED", g))
-    printf "  %-34s %6.2f x (min %5.2f x) %s%s\n", n, r, rmin, y, v }'
+    v = g == "" ? "" : (r <= g ? sprintf("   goal <= %s x: met", g) : sprintf("   goal <= %s x: MISSED", g))
+    printf "  %-44s %6.2f x (min %5.2f x)  %s%s\n", n, r, rmin, y, v }'
+}
+
+# memory NAME LIMIT_MB [BYTES]: the peak memory of NAME's runs against LIMIT_MB,
+# and per byte of a file of BYTES bytes when given.
+memory() {
+  c awk -v n="$1" -v kb="${peak[$1]-0}" -v g="$2" -v bytes="${3-}" 'BEGIN {
+    mb = kb / 1024
+    per = bytes == "" ? "" : sprintf(" (%.2f bytes per byte of its %.1f MB)", kb * 1024 / bytes, bytes / 1048576)
+    printf "  %-44s peak %7.1f MB%s   goal <= %d MB: %s\n", n, mb, per, g, mb <= g ? "met" : "MISSED" }'
+}
+
+# written NAME BYTES GOAL: what NAME's runs wrote to files, against the BYTES
+# of the files it rewrites: the new texts once, and beside them a journal of
+# steps and checksums, not of whole files.
+written() {
+  c awk -v n="$1" -v blocks="${wrote[$1]-0}" -v bytes="$2" -v g="$3" 'BEGIN {
+    w = blocks * 512; r = bytes > 0 ? w / bytes : 0
+    printf "  %-44s wrote %7.1f MB, %.2f x the %.1f MB of files.bbs   goal <= %s x: %s\n", n, w / 1048576, r,
+      bytes / 1048576, g, r <= g ? "met" : "MISSED" }'
+}
+
+# per_file NAME FILES: the median time of NAME per file, in microseconds.
+per_file() {
+  c awk -v n="$1" -v r="${result[$1]}" -v f="$2" 'BEGIN {
+    split(r, t, " "); printf "  %-44s %8.1f us per file (min %.1f)\n", n, t[2] / f * 1e6, t[1] / f * 1e6 }'
 }
 
 # True when the program takes --quiet: it neither refuses it nor still prints
@@ -113,9 +191,38 @@ function box(n, name,   rule) {
 AWK
 }
 
+# The board's areas, one FILES.RA for every part:
+#   1-100 AREAn (foreign, shortlines), 101 BIG (reply), 102 HUGE (bigreply),
+#   103 MOVED (bigreply's moves), 104 GIANT (bigarea), 105-144 MANYn (areas),
+#   145 ZIPS, 146 ARJS (archives).
+# Each part has a board of its own, its drive C: a directory of $work where
+# only its areas' directories are, so that what a program does at its start
+# with every area (a directory of 200,000 files is read quickly, but not in
+# no time) is not added to another part's runs.
+on() {
+  cd "$work/$1"
+  export TARNEL_DRIVE_C=$work/$1
+}
+board() {
+  mkdir -p "$work/$1"
+  on "$1"
+  make_areas
+}
+make_areas() {
+  local areas=() a
+  for ((a = 1; a <= 100; a++)); do areas+=("C:\\AREA$a"); done
+  areas+=('C:\BIG' 'C:\HUGE' 'C:\MOVED' 'C:\GIANT')
+  for ((a = 1; a <= 40; a++)); do areas+=("C:\\MANY$a"); done
+  areas+=('C:\ZIPS' 'C:\ARJS')
+  mkdir -p NETMAIL
+  "$build/make_sysfiles" fdsys FD.SYS 'C:\NETMAIL\' 2:2454/100.0 'Bench Sysop'
+  "$build/make_sysfiles" filesra FILES.RA "${areas[@]}"
+}
+
 # The board's file list: 200 areas, one file in 50 still undescribed.
 make_file_list() {
-  c awk -v lines=1000000 "$(box_lines)"'
+  board list
+  c awk -v lines="$list_lines" "$(box_lines)"'
     BEGIN {
       per_area = lines / 200
       for (n = 0; n < lines; ) {
@@ -136,15 +243,11 @@ AdoptComment No description
 CFG
 }
 
-# The report of 20,000 undescribed files in 100 areas, the areas' files.bbs,
-# and a foreign list of 1,500,000 lines of which one in 75 describes one of them.
-make_foreign_board() {
-  local areas=()
-  for ((a = 1; a <= 100; a++)); do areas+=("C:\\AREA$a"); mkdir -p "AREA$a"; done
-  areas+=('C:\BIG')
-  mkdir -p BIG NETMAIL
-  "$build/make_sysfiles" fdsys FD.SYS 'C:\NETMAIL\' 2:2454/100.0 'Bench Sysop'
-  "$build/make_sysfiles" filesra FILES.RA "${areas[@]}"
+# The report of 20,000 undescribed files in 100 areas and the areas' files.bbs.
+make_report() {
+  local a
+  board lists
+  for ((a = 1; a <= 100; a++)); do mkdir -p "AREA$a"; done
   c awk "$(box_lines)"'
     BEGIN {
       for (a = 1; a <= 100; a++) {
@@ -156,6 +259,12 @@ make_foreign_board() {
         }
       }
     }' > REPORT.TXT
+}
+
+# A foreign list of 1,500,000 lines of which one in 75 describes one of the
+# report's files.
+make_foreign_list() {
+  on lists
   c awk -v lines=1500000 '
     BEGIN {
       for (n = 0; n < lines; n++) {
@@ -174,94 +283,385 @@ FromList     C:\\FOREIGN.LST
 CFG
 }
 
+# 1,500,000 lines of 50 bytes, the line break counted; every name is one of
+# the report's base names with another extension, and one line in 75 names
+# the report's own file.
+make_short_list() {
+  on lists
+  c awk -v lines=1500000 '
+    BEGIN {
+      split("ARJ LZH RAR ZOO ARC", ext, " ")
+      for (n = 0; n < lines; n++) {
+        e = n % 20000
+        base = sprintf("R%03d%04d", int(e / 200) + 1, e % 200)
+        if (n % 75 == 74) printf "%s.ZIP %8d 03-04-95 Described, %06d\r\n", base, 5000 + n % 9000, n % 1000000
+        else printf "%s.%s %8d 03-04-95 Other one, %06d\r\n", base, ext[n % 5 + 1], 2000 + n % 7000, n % 1000000
+      }
+    }' > SHORT.LST
+  cat > SHORT.CFG <<CFG
+OutFile      C:\\REPORT.TXT
+AdoptComment No description
+FromList     C:\\SHORT.LST
+CFG
+}
+
 # A field of a message header: the text and zeros to fill $2 bytes.
 field() { printf '%s' "$1"; head -c $(($2 - ${#1})) /dev/zero; }
 le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8)))"; }
 
-# Area 101 with 20,000 files and their files.bbs, and a reply that answers
-# 5,000 of them with a new description, quoted as a message editor does.
-make_reply_board() {
-  c awk 'BEGIN { for (n = 1; n <= 20000; n++) printf "B%07d.ZIP Uploaded without a description\r\n", n }' > BIG.BBS
-  (cd BIG && seq -f 'B%07g.ZIP' 1 20000 | xargs touch)
-  {
-    field 'Bench Sysop' 36; field Tarnel 36; field BENCH 72; field '01 Jan 95  00:00:00' 20
-    le16 0; le16 100; le16 100; le16 0; le16 2454; le16 2454   # times read, nodes, cost, nets
-    head -c 8 /dev/zero; le16 0; le16 1; le16 0                # fill, reply to, Private, next reply
-    c awk "$(box_lines)"'
-      BEGIN {
-        printf "Hello Tarnel,\r\r"
-        box(101, "Big area")
-        for (n = 4; n <= 20000; n += 4)
-          printf " > B%07d.ZIP     1234 01-02-95 Uploaded without a description\rThe new description of file %d\r", n, n
-      }' | c sed 's/^\([\xd6\xba\xd3]\)/ > \1/' | c tr '\n' '\r' | c sed 's/\r\r/\r/g'
-    # The zero byte that ends a stored message's text: without it tarneler
-    # takes the fresh copy for a reply the tosser is still writing.
-    printf '\0'
-  } > REPLY.MSG
+# make_reply AREA ANSWERS: a reply to the report, quoted as a message editor
+# does: the area's box, then for each line "NAME<tab>ANSWER" of the file
+# ANSWERS the quoted file line and the answer under it.
+make_reply() {
+  field 'Bench Sysop' 36; field Tarnel 36; field BENCH 72; field '01 Jan 95  00:00:00' 20
+  le16 0; le16 100; le16 100; le16 0; le16 2454; le16 2454   # times read, nodes, cost, nets
+  head -c 8 /dev/zero; le16 0; le16 1; le16 0                # fill, reply to, Private, next reply
+  c awk -F '\t' -v area="$1" "$(box_lines)"'
+    BEGIN { printf "Hello Tarnel,\r\r"; box(area, "Area " area) }
+    { printf " > %-12s     1234 01-02-95 Uploaded without a description\r%s\r", $1, $2 }' "$2" |
+    c sed 's/^\([\xd6\xba\xd3]\)/ > \1/' | c tr '\n' '\r' | c sed 's/\r\r/\r/g'
+  # The zero byte that ends a stored message's text: without it tarneler
+  # takes the fresh copy for a reply the tosser is still writing.
+  printf '\0'
+}
+reply_cfg() {
   cat > REPLY.CFG <<CFG
 Password     BENCH
 OutFile      C:\\REPORT.TXT
 CFG
-  c awk 'BEGIN { for (n = 4; n <= 20000; n += 4) printf "B%07d.ZIP The new description of file %d\n", n, n }' > ANSWERS
+}
+
+# What a reply does to an area, done by awk: awk_join ANSWERS FILES_BBS OUT
+# joins the answers (a file of "NAME DESCRIPTION" lines, DESCRIPTION "-" for
+# a line that goes) to the lines of FILES_BBS, into OUT.
+awk_join() {
+  metered env LC_ALL=C awk -v out="$3" 'NR == FNR { d[$1] = substr($0, length($1) + 2); next }
+       { sub(/\r$/, ""); n = $1 }
+       n in d { if (d[n] != "-") printf "%-12s %s\r\n", n, d[n] > out; next }
+       { print $0 "\r" > out }' "$1" "$2"
+}
+
+# Area 101 with 20,000 files and their files.bbs, and a reply that answers
+# 5,000 of them with a new description.
+make_reply_board() {
+  board reply
+  reply_cfg
+  mkdir -p BIG
+  c awk 'BEGIN { for (n = 1; n <= 20000; n++) printf "B%07d.ZIP Uploaded without a description\r\n", n }' > BIG.BBS
+  (cd BIG && seq -f 'B%07g.ZIP' 1 20000 | xargs touch)
+  c awk 'BEGIN { for (n = 4; n <= 20000; n += 4) printf "B%07d.ZIP\tThe new description of file %d\n", n, n }' > REPLY.ANS
+  make_reply 101 REPLY.ANS > REPLY.MSG
+  tr '\t' ' ' < REPLY.ANS > ANSWERS
 }
 fresh_reply() {
+  on reply
   cp BIG.BBS BIG/FILES.BBS
+  rm -f NETMAIL/*.MSG
   cp REPLY.MSG NETMAIL/1.MSG
 }
-# What the reply does to the area, done by awk: the answers joined to the lines.
-awk_join() {
-  c awk 'NR == FNR { d[$1] = substr($0, length($1) + 2); next }
-       { sub(/\r$/, ""); n = $1 } n in d { printf "%-12s %s\r\n", n, d[n]; next } { print $0 "\r" }' \
-    ANSWERS BIG/FILES.BBS > BIG/FILES.NEW
+job_reply_awk() { on reply; awk_join ANSWERS BIG/FILES.BBS BIG/FILES.NEW; }
+job_reply() { on reply; metered "$build/tarneler" REPLY.CFG; }
+
+# Area 102 with 200,000 files and a reply of 1,000 answers: 960 descriptions,
+# 20 moves to area 103 and 20 kills.
+make_bigreply_board() {
+  board bigreply
+  reply_cfg
+  mkdir -p HUGE MOVED
+  c awk 'BEGIN { for (n = 1; n <= 200000; n++) printf "H%07d.ZIP Uploaded without a description\r\n", n }' > HUGE.BBS
+  (cd HUGE && seq -f 'H%07g.ZIP' 1 200000 | xargs touch)
+  printf 'OLD.ZIP      A file that was there before\r\n' > MOVED.BBS
+  c awk 'BEGIN {
+    for (k = 0; k < 1000; k++) {
+      n = 100 + k * 199
+      if (k % 50 == 10) printf "H%07d.ZIP\t$MOVE 103,Moved file %d\n", n, n
+      else if (k % 50 == 30) printf "H%07d.ZIP\t$KILL\n", n
+      else printf "H%07d.ZIP\tThe new description of file %d\n", n, n
+    } }' > BIGREPLY.ANS
+  make_reply 102 BIGREPLY.ANS > BIGREPLY.MSG
+  c awk -F '\t' '{ print $1, ($2 ~ /^\$/ ? "-" : $2) }' BIGREPLY.ANS > BIGREPLY.JOIN
+  c awk -F '\t' '$2 ~ /^\$(MOVE|KILL)/ { print $1 }' BIGREPLY.ANS > BIGREPLY.GONE
 }
+fresh_bigreply() {
+  on bigreply
+  cp HUGE.BBS HUGE/FILES.BBS
+  cp MOVED.BBS MOVED/FILES.BBS
+  (cd MOVED && find . -maxdepth 1 -name 'H*.ZIP' -delete)
+  (cd HUGE && xargs touch < ../BIGREPLY.GONE)
+  rm -f NETMAIL/*.MSG
+  cp BIGREPLY.MSG NETMAIL/1.MSG
+}
+job_bigreply_awk() {
+  on bigreply
+  awk_join BIGREPLY.JOIN HUGE/FILES.BBS HUGE/FILES.NEW
+  sync HUGE/FILES.NEW
+}
+job_bigreply() { on bigreply; metered "$build/tarneler" REPLY.CFG; }
+
+# Area 104: one files.bbs of 2,000,000 lines of 45 bytes (90 MB), and a reply
+# of ten answers; only the answered files are in the directory.
+make_bigarea_board() {
+  board bigarea
+  reply_cfg
+  mkdir -p GIANT
+  c awk 'BEGIN { for (n = 1; n <= 2000000; n++) printf "G%07d.ZIP Uploaded without a description\r\n", n }' > GIANT.BBS
+  c awk 'BEGIN { for (k = 0; k < 10; k++) printf "G%07d.ZIP\tThe new description of file %d\n", 1 + k * 199999, 1 + k * 199999 }' > GIANT.ANS
+  (cd GIANT && cut -f1 ../GIANT.ANS | xargs touch)
+  make_reply 104 GIANT.ANS > GIANT.MSG
+  tr '\t' ' ' < GIANT.ANS > GIANT.JOIN
+}
+fresh_bigarea() {
+  on bigarea
+  cp GIANT.BBS GIANT/FILES.BBS
+  rm -f NETMAIL/*.MSG
+  cp GIANT.MSG NETMAIL/1.MSG
+}
+job_bigarea_awk() {
+  on bigarea
+  awk_join GIANT.JOIN GIANT/FILES.BBS GIANT/FILES.NEW
+  sync GIANT/FILES.NEW
+}
+job_bigarea() { on bigarea; metered "$build/tarneler" REPLY.CFG; }
+
+# Areas 105-144: 40 files.bbs of 20,000 lines (1.1 MB each), a report of one
+# file in each, and a foreign list that describes each of them.
+make_areas_board() {
+  local a
+  board areas
+  for ((a = 1; a <= 40; a++)); do mkdir -p "MANY$a"; done
+  c awk "$(box_lines)"'
+    BEGIN {
+      for (a = 1; a <= 40; a++) {
+        for (k = 1; k <= 20000; k++) {  # the reported file: what the report says
+          tail = k == 777 ? "" : ", line " k
+          printf "M%02d%05d.ZIP Uploaded without a description%s\r\n", a, k, tail > ("MANY" a ".BBS")
+        }
+        printf "\r\n"; box(104 + a, "Many " a); printf "\r\n"
+        printf "M%02d%05d.ZIP %8d 01-02-95 Uploaded without a description\r\n", a, 777, 1000
+        printf "M%02d%05d.ZIP %8d 03-04-95 From the other board, area %d\r\n", a, 777, 1000, a > "MANY.LST"
+      }
+    }' > MANY.TXT
+  for ((a = 1; a <= 40; a++)); do
+    printf 'M%02d00777.ZIP From the other board, area %d\n' "$a" "$a" > "MANY$a.JOIN"
+  done
+  cat > MANY.CFG <<CFG
+OutFile      C:\\MANY.TXT
+AdoptComment Uploaded without a description
+FromList     C:\\MANY.LST
+CFG
+}
+fresh_areas() {
+  local a
+  on areas
+  for ((a = 1; a <= 40; a++)); do cp "MANY$a.BBS" "MANY$a/FILES.BBS"; done
+}
+job_areas_awk() {
+  local a
+  on areas
+  for ((a = 1; a <= 40; a++)); do
+    awk_join "MANY$a.JOIN" "MANY$a/FILES.BBS" "MANY$a/FILES.NEW"
+    sync "MANY$a/FILES.NEW"
+  done
+}
+job_areas() { on areas; metered "$build/tarneler" -F ${quiet_tarneler} MANY.CFG; }
+
+# Areas 145 and 146: 2,000 ZIPs made by python3's zipfile and 2,000 ARJs,
+# each with a FILE_ID.DIZ and a program; reports of the ZIPs, of the ARJs and
+# of 1,000 of each. The ARJs are copies of one made by the arj program at its
+# default method where it is installed, else of a stored one made here.
+make_archives_board() {
+  board archives
+  mkdir -p ZIPS ARJS
+  python3 - <<'PY'
+import os, struct, zlib, zipfile
+def diz(n):
+    return (f"Useful tool {n} for the board\r\n  does one thing well\r\n  shareware, DOS\r\n").encode()
+program = bytes((i * 2654435761 >> 13) & 0xFF for i in range(4000))
+for n in range(2000):
+    with zipfile.ZipFile(f"ZIPS/Z{n:07d}.ZIP", "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("TOOL.EXE", program)
+        z.writestr("FILE_ID.DIZ", diz(n))
+# A stored ARJ: the main header, one member per file, the end mark.
+def header(name, ftype, data=b"", crc=0):
+    fixed = struct.pack("<BBBBBBBBIIIIHHH", 30, 11, 1, 0, 0, 0, ftype, 0, 0x2B2D6000, len(data), len(data), crc, 0, 0o644, 0)
+    basic = fixed + name.encode() + b"\0" + b"\0"
+    return b"\x60\xEA" + struct.pack("<H", len(basic)) + basic + struct.pack("<I", zlib.crc32(basic)) + b"\0\0"
+text = diz(0)
+arj = header("TOOLS.ARJ", 2) + header("TOOL.EXE", 0, program, zlib.crc32(program)) + program
+arj += header("FILE_ID.DIZ", 1, text, zlib.crc32(text)) + text + b"\x60\xEA\0\0"
+open("STORED.ARJ", "wb").write(arj)
+PY
+  local one=STORED.ARJ
+  if command -v arj >/dev/null; then
+    python3 -c 'import sys; sys.stdout.buffer.write(bytes((i * 2654435761 >> 13) & 0xFF for i in range(4000)))' > TOOL.EXE
+    printf 'Useful tool 0 for the board\r\n  does one thing well\r\n  shareware, DOS\r\n' > FILE_ID.DIZ
+    arj a PACKED.ARJ TOOL.EXE FILE_ID.DIZ >/dev/null
+    one=PACKED.ARJ
+  fi
+  seq -f 'A%07g.ARJ' 0 1999 | (cd ARJS && while read -r f; do cp "../$one" "$f"; done)
+  archive_report() {  # NAME AREA EXT FIRST COUNT: report lines, and files.bbs lines into NAME.BBS
+    c awk -v area="$2" -v ext="$3" -v first="$4" -v count="$5" -v bbs="$1.BBS" "$(box_lines)"'
+      BEGIN {
+        printf "\r\n"; box(area, "Archives " ext); printf "\r\n"
+        for (n = first; n < first + count; n++) {
+          printf "%s%07d.%s %8d 01-02-95 No description\r\n", substr(ext, 1, 1), n, ext, 5000 + n
+          printf "%s%07d.%s No description\r\n", substr(ext, 1, 1), n, ext > bbs
+        }
+      }'
+  }
+  archive_report ZIPS 145 ZIP 0 2000 > ZIPS.TXT
+  archive_report ARJS 146 ARJ 0 2000 > ARJS.TXT
+  { archive_report HALF 145 ZIP 0 1000; archive_report HALF 146 ARJ 0 1000; } > MIXED.TXT
+  local set
+  for set in ZIPS ARJS MIXED; do
+    printf 'OutFile      C:\\%s.TXT\r\nAdoptComment No description\r\n' "$set" > "$set.CFG"
+  done
+  (cd ZIPS && ls) > ZIPS.NAMES
+}
+fresh_archives() {
+  on archives
+  cp ZIPS.BBS ZIPS/FILES.BBS
+  cp ARJS.BBS ARJS/FILES.BBS
+}
+job_zipfile() {
+  on archives
+  metered env LC_ALL=C python3 -c '
+import sys, zipfile
+for name in open("ZIPS.NAMES"):
+    with zipfile.ZipFile("ZIPS/" + name.strip()) as z:
+        for info in z.infolist():
+            if info.filename.upper() == "FILE_ID.DIZ":
+                z.read(info)
+                break'
+}
+job_zips() { on archives; metered "$build/tarneler" --archives ${quiet_tarneler} ZIPS.CFG; }
+job_arjs() { on archives; metered "$build/tarneler" --archives ${quiet_tarneler} ARJS.CFG; }
+job_mixed() { on archives; metered "$build/tarneler" --archives ${quiet_tarneler} MIXED.CFG; }
+
+# ---------------------------------------------------------------- the runs
 
 echo "Generating the data in $work"
 sizes=()
 if part list; then make_file_list; sizes+=("file list $(wc -l < ALLFILES.LST) lines"); fi
-if part foreign || part reply; then make_foreign_board; fi
+if part foreign || part shortlines; then make_report; fi
 if part foreign; then
+  make_foreign_list
   sizes+=("foreign list $(wc -l < FOREIGN.LST) lines" "report $(grep -c '\.ZIP' REPORT.TXT) entries")
 fi
-if part reply; then make_reply_board; sizes+=("reply $(grep -c 'ZIP' ANSWERS) answers to $(wc -l < BIG.BBS) lines"); fi
-(IFS=,; echo "  ${sizes[*]}" | c sed 's/,/, /g')
+if part shortlines; then make_short_list; sizes+=("short list $(wc -l < SHORT.LST) lines of $(head -1 SHORT.LST | wc -c) bytes"); fi
+if part reply; then make_reply_board; sizes+=("reply $(wc -l < ANSWERS) answers to $(wc -l < BIG.BBS) lines"); fi
+if part bigreply; then
+  make_bigreply_board
+  sizes+=("reply $(wc -l < BIGREPLY.ANS) answers to $(wc -l < HUGE.BBS) lines")
+fi
+if part bigarea; then make_bigarea_board; sizes+=("files.bbs of $(wc -c < GIANT.BBS) bytes"); fi
+if part areas; then make_areas_board; sizes+=("40 areas of $(wc -c < MANY1.BBS) bytes"); fi
+if part archives; then
+  make_archives_board
+  sizes+=("2,000 ZIPs, 2,000 ARJs ($(command -v arj >/dev/null && echo packed by arj || echo stored))")
+fi
+(IFS=,; echo "  ${sizes[*]}" | c sed 's/,\([^0-9]\)/, \1/g')
 
 echo
-echo "Runs: $runs each (seconds); the programs in locale ${LC_ALL:-${LC_CTYPE:-${LANG:-POSIX}}}, the yardsticks in C"
+echo "Runs: $runs each, in turns (seconds); the programs in locale ${LC_ALL:-${LC_CTYPE:-${LANG:-POSIX}}}, the yardsticks in C"
 quiet_tarnel=--quiet quiet_tarneler=--quiet
-if part list && ! takes_quiet "$build/tarnel" -L TARNEL.CFG; then
+if part list && ! (on list && takes_quiet "$build/tarnel" -L TARNEL.CFG); then
   echo "  tarnel does not take --quiet (it refuses or ignores it): tarnel -L --quiet is measured without it"
   quiet_tarnel=
 fi
-if part foreign && ! takes_quiet "$build/tarneler" -F FOREIGN.CFG; then
+if part foreign && ! (on lists && takes_quiet "$build/tarneler" -F FOREIGN.CFG); then
   echo "  tarneler does not take --quiet (it refuses or ignores it): tarneler -F --quiet is measured without it"
   quiet_tarneler=
 fi
 
+job_grep() { on list; piped env LC_ALL=C grep -c -i 'No description' ALLFILES.LST; }
+job_list() { on list; metered "$build/tarnel" -L TARNEL.CFG; }
+job_list_quiet() { on list; metered "$build/tarnel" -L ${quiet_tarnel} TARNEL.CFG; }
+job_wc_foreign() { on lists; piped env LC_ALL=C wc -l FOREIGN.LST; }
+job_foreign() { on lists; metered "$build/tarneler" -F ${quiet_tarneler} FOREIGN.CFG; }
+job_wc_short() { on lists; piped env LC_ALL=C wc -l SHORT.LST; }
+job_short() { on lists; metered "$build/tarneler" -F ${quiet_tarneler} SHORT.CFG; }
+
 if part list; then
-  measure "grep -c -i (1,000,000 lines)" no_setup c grep -c -i 'No description' ALLFILES.LST
-  measure "tarnel -L" no_setup "$build/tarnel" -L TARNEL.CFG
-  measure "tarnel -L --quiet" no_setup "$build/tarnel" -L ${quiet_tarnel} TARNEL.CFG
+  alternate "grep -c -i ($list_lines lines)" no_setup job_grep \
+            "tarnel -L --quiet" no_setup job_list_quiet \
+            "tarnel -L" no_setup job_list
 fi
-if part foreign; then
-  measure "wc -l (1,500,000 lines)" no_setup c wc -l FOREIGN.LST
-  measure "tarneler -F --quiet" no_setup "$build/tarneler" -F ${quiet_tarneler} FOREIGN.CFG
-fi
+part foreign && alternate "wc -l (1,500,000 lines)" no_setup job_wc_foreign "tarneler -F --quiet" no_setup job_foreign
+part shortlines && alternate "wc -l (1,500,000 short lines)" no_setup job_wc_short \
+                             "tarneler -F --quiet, short lines" no_setup job_short
 if part reply; then
-  measure "awk join (5,000 of 20,000 lines)" fresh_reply awk_join
-  measure "tarneler, reply of 5,000 answers" fresh_reply "$build/tarneler" REPLY.CFG
+  alternate "awk join (5,000 of 20,000 lines)" fresh_reply job_reply_awk \
+            "tarneler, reply of 5,000 answers" fresh_reply job_reply
   # The reply was applied: every answered line holds its new description.
   fresh_reply
   piped "$build/tarneler" REPLY.CFG
   applied=$(grep -c 'The new description' BIG/FILES.BBS || true)
   (( applied == 5000 )) || { echo "bench/run.sh: the reply changed $applied lines, not 5000" >&2; exit 2; }
 fi
+if part bigreply; then
+  alternate "awk join, synced (1,000 of 200,000 lines)" fresh_bigreply job_bigreply_awk \
+            "tarneler, reply of 1,000 answers to 200,000" fresh_bigreply job_bigreply
+  fresh_bigreply
+  piped "$build/tarneler" REPLY.CFG
+  applied=$(grep -c 'The new description' HUGE/FILES.BBS || true) moved=$(grep -c 'Moved file' MOVED/FILES.BBS || true)
+  (( applied == 960 && moved == 20 )) || {
+    echo "bench/run.sh: the reply changed $applied lines and moved $moved files, not 960 and 20" >&2; exit 2; }
+fi
+if part bigarea; then
+  alternate "awk join, synced (10 of 2,000,000 lines)" fresh_bigarea job_bigarea_awk \
+            "tarneler, 10 answers to 2,000,000 lines" fresh_bigarea job_bigarea
+  fresh_bigarea
+  piped "$build/tarneler" REPLY.CFG
+  applied=$(grep -c 'The new description' GIANT/FILES.BBS || true)
+  (( applied == 10 )) || { echo "bench/run.sh: the reply changed $applied lines, not 10" >&2; exit 2; }
+fi
+if part areas; then
+  alternate "awk join, synced (40 areas of 20,000 lines)" fresh_areas job_areas_awk \
+            "tarneler -F, 40 areas of 20,000 lines" fresh_areas job_areas
+  fresh_areas
+  piped "$build/tarneler" -F MANY.CFG
+  applied=$(cat MANY*/FILES.BBS | grep -c 'From the other board' || true)
+  (( applied == 40 )) || { echo "bench/run.sh: -F adopted $applied descriptions, not 40" >&2; exit 2; }
+fi
+if part archives; then
+  alternate "python3 zipfile (2,000 ZIPs)" no_setup job_zipfile \
+            "tarneler --archives, 2,000 ZIPs" fresh_archives job_zips \
+            "tarneler --archives, 2,000 ARJs" fresh_archives job_arjs \
+            "tarneler --archives, 1,000 ZIPs and 1,000 ARJs" fresh_archives job_mixed
+  fresh_archives
+  piped "$build/tarneler" --archives ARJS.CFG
+  adopted=$(grep -c 'Useful tool 0 for the board' ARJS/FILES.BBS || true)
+  (( adopted == 2000 )) || { echo "bench/run.sh: --archives described $adopted ARJs, not 2000" >&2; exit 2; }
+fi
 
 echo
-echo "Ratios of the medians (of the minima)"
+echo "Ratios of the medians (of the minima), and the goals"
 if part list; then
-  ratio "tarnel -L --quiet" "grep -c -i (1,000,000 lines)" 1.5
-  ratio "tarnel -L" "grep -c -i (1,000,000 lines)" 2.5
+  ratio "tarnel -L --quiet" "grep -c -i ($list_lines lines)" 1.0
+  ratio "tarnel -L" "grep -c -i ($list_lines lines)" 2.5
 fi
 part foreign && ratio "tarneler -F --quiet" "wc -l (1,500,000 lines)" 8
+part shortlines && ratio "tarneler -F --quiet, short lines" "wc -l (1,500,000 short lines)" 8
 part reply && ratio "tarneler, reply of 5,000 answers" "awk join (5,000 of 20,000 lines)"
+part bigreply && ratio "tarneler, reply of 1,000 answers to 200,000" "awk join, synced (1,000 of 200,000 lines)" 1.5
+if part bigarea; then
+  on bigarea
+  ratio "tarneler, 10 answers to 2,000,000 lines" "awk join, synced (10 of 2,000,000 lines)" 2
+  memory "tarneler, 10 answers to 2,000,000 lines" $(( 3 * $(wc -c < GIANT.BBS) / 1048576 )) "$(wc -c < GIANT.BBS)"
+fi
+if part areas; then
+  on areas
+  ratio "tarneler -F, 40 areas of 20,000 lines" "awk join, synced (40 areas of 20,000 lines)"
+  memory "tarneler -F, 40 areas of 20,000 lines" 64
+  written "tarneler -F, 40 areas of 20,000 lines" "$(cat MANY*.BBS | wc -c)" 1.1
+fi
+if part archives; then
+  ratio "tarneler --archives, 2,000 ZIPs" "python3 zipfile (2,000 ZIPs)" 0.5
+  ratio "tarneler --archives, 2,000 ARJs" "tarneler --archives, 2,000 ZIPs" 3
+  per_file "python3 zipfile (2,000 ZIPs)" 2000
+  per_file "tarneler --archives, 2,000 ZIPs" 2000
+  per_file "tarneler --archives, 2,000 ARJs" 2000
+  per_file "tarneler --archives, 1,000 ZIPs and 1,000 ARJs" 2000
+fi
 exit 0

@@ -1,6 +1,6 @@
 // Reading the description of any file as an archive: the ARJ header walk and
-// the readers fed through their limited callbacks. The arj program is never
-// started (an ARJ with a description gives NeedsArj).
+// unpacking, and the readers fed through their limited callbacks. The arj
+// program is never started (an ARJ that only it could read gives NeedsArj).
 #include <unistd.h>
 
 #include <cstddef>

@@ -100,7 +100,7 @@ TEST(ArchivesCli, EachFormatDescribesItsFileAndEachOtherFileIsNamed) {
                   "LOWER.ZIP    Red text\nSDI.ZIP      From DESC.SDI\nDEEP.ZIP     No description\n"
                   "BROKEN.ZIP   No description\nTEXT.ZIP     No description\nLOCKED.ZIP   No description\n"
                   "DISKED.7Z    " + disk_editor + "\nDISKED.RAR   " + disk_editor + "\nDISKED.LZH   " + disk_editor +
-                  "\nDISKED.ARJ   " + (with_arj ? disk_editor : "No description") + "\nGONE.ZIP     No description\n"));
+                  "\nDISKED.ARJ   " + disk_editor + "\nGONE.ZIP     No description\n"));
     EXPECT_EQ(board.files_bbs(2), dos("GOOD.ZIP     The other good one\n"));
     for (const char* line : {"\nFile C:\\Bbs\\Area1\\Broken.Zip of area 1 is damaged - its description cannot be read\n",
                              "\nFile C:\\Bbs\\Area1\\Text.Zip of area 1 is not an archive\n",
@@ -110,9 +110,8 @@ TEST(ArchivesCli, EachFormatDescribesItsFileAndEachOtherFileIsNamed) {
                              "\nArea 1 LOWER.ZIP: No description -> Red text\n",
                              "\nArea 2 GOOD.ZIP: No description -> The other good one\n"})
       EXPECT_TRUE(holds(r.out, line)) << line << r.out;
-    EXPECT_EQ(holds(r.out, "\nCannot read ARJ archives - install arj"), !with_arj) << r.out;
-    EXPECT_TRUE(holds(r.out, with_arj ? "\nDescriptions found in 8 of 13 files" : "\nDescriptions found in 7 of 13 files"))
-        << r.out;
+    EXPECT_FALSE(holds(r.out, "\nCannot read ARJ archives - install arj")) << r.out;  // read without it
+    EXPECT_TRUE(holds(r.out, "\nDescriptions found in 8 of 13 files")) << r.out;
     EXPECT_FALSE(holds(r.out, "DEEP.ZIP: ")) << r.out;
 
     // The same report once more: every description is there, nothing is written.

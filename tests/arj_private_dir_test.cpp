@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "host/archive_access.h"
 #include "sysfile_builder.h"
 #include "test_support.h"
 
@@ -84,10 +85,22 @@ bool described_in_private_dir(const ArjBoard& board) {
   return false;
 }
 
+// tarneler reads ARJ archives itself; the arj program, run into the private
+// directory, is the fallback for what its reader does not take. SIGTERM while
+// that program writes there: the directory goes, the program with it.
 TEST(ArjPrivateDir, SigtermWhileArjWritesRemovesItAndStopsArj) {
-  if (real_arj().empty()) GTEST_SKIP() << "no arj installed";
   ArjBoard board;
-  const pid_t pid = board.start_with_slow_arj();
+  write_file(board.t / "bin/arj", "#!/bin/sh\necho unpacked > \"$1/FILE_ID.DIZ\"\necho $$ > \"" + (board.t / "arj.pid") +
+                                      "\"\nexec /bin/sleep 60\n");
+  chmod((board.t / "bin/arj").c_str(), 0755);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TMPDIR", board.tmp.c_str(), 1);
+    host::PrivateDir dir;
+    if (!dir.ok()) _exit(3);
+    host::run_quietly(board.t / "bin/arj", {"arj", dir.path()}, 1 << 16, 60);
+    _exit(4);  // the signal ends it before
+  }
   bool seen = false;
   for (int i = 0; i < 2000 && !seen; ++i) {
     seen = described_in_private_dir(board);
@@ -96,7 +109,7 @@ TEST(ArjPrivateDir, SigtermWhileArjWritesRemovesItAndStopsArj) {
       nanosleep(&ts, nullptr);
     }
   }
-  ASSERT_TRUE(seen) << "arj never unpacked the description";
+  ASSERT_TRUE(seen) << "the program never wrote into the private directory";
   const std::vector<std::string> during = board.in_tmp();
   ASSERT_EQ(during.size(), 1u);
   EXPECT_TRUE(during[0].starts_with("tarneler-arj-" + std::to_string(pid) + "-")) << during[0];
@@ -106,8 +119,7 @@ TEST(ArjPrivateDir, SigtermWhileArjWritesRemovesItAndStopsArj) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_EQ(board.in_tmp(), std::vector<std::string>{});
   const pid_t arj = std::stoi(read_file(board.t / "arj.pid"));
-  EXPECT_TRUE(kill(arj, 0) != 0 && errno == ESRCH) << "arj still runs";
-  EXPECT_EQ(read_file(board.t / "BBS/AREA1/FILES.BBS"), dos("DISKED.ARJ   No description\n"));
+  EXPECT_TRUE(kill(arj, 0) != 0 && errno == ESRCH) << "the program still runs";
 }
 
 TEST(ArjPrivateDir, ALaterRunRemovesOnlyThoseOfRunsThatAreGone) {

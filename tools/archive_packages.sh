@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what tarneler --archives needs when it is missing: libarchive-dev
-# (the build reads archives through it) and arj (ARJ archives). apt-get is used
+# (the build reads archives through it) and arj (the ARJ archives that
+# tarneler's own reader does not take, and the tests' ARJs). apt-get is used
 # only for a missing package, and only when it can install (as root, or
 # through sudo without a password); otherwise this says what to install and
 # the build goes on without it.

@@ -1,6 +1,9 @@
 #include "common/console.h"
 
+#include "common/progress_line.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +95,30 @@ class CounterText {
 CounterText counters[2];
 std::size_t next_counter = 0;
 
+// The progress line of a terminal, refreshed at most 20 times a second.
+constexpr std::uint64_t kRefreshUs = 1000000 / 20;
+ProgressLine terminal_line(kRefreshUs);
+
+std::uint64_t now_us() {
+  using namespace std::chrono;
+  return std::uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void write_progress(std::string_view text) {
+  if (!host::console_is_on_terminal()) return host::console_write(1, text);
+  const std::string_view out = terminal_line.progress(text, now_us());
+  if (!out.empty()) host::console_write(1, out);
+}
+
+// Before any other text on a terminal: the figure held back, then the line
+// follows the text.
+void before_other_text(std::string_view text) {
+  if (!host::console_is_on_terminal()) return;
+  const std::string_view held = terminal_line.pending();
+  if (!held.empty()) host::console_write(1, held);
+  terminal_line.written(text);
+}
+
 }  // namespace
 
 std::string format(const char* fmt, ...) {
@@ -102,7 +129,10 @@ std::string format(const char* fmt, ...) {
   return s;
 }
 
-void say(std::string_view text) { host::console_write(1, text); }
+void say(std::string_view text) {
+  before_other_text(text);
+  host::console_write(1, text);
+}
 
 void sayf(const char* fmt, ...) {
   va_list args;
@@ -115,7 +145,7 @@ void sayf(const char* fmt, ...) {
 void set_quiet(bool quiet) { quiet_run = quiet; }
 
 void progress(std::string_view text) {
-  if (!quiet_run) say(text);
+  if (!quiet_run) write_progress(text);
 }
 
 void progress(std::string_view label, unsigned long long count, int width) {
@@ -123,15 +153,21 @@ void progress(std::string_view label, unsigned long long count, int width) {
   for (CounterText& c : counters)
     if (c.holds(label, width)) {
       if (count == 0 || count != c.count() + 1 || !c.step()) c.set(label, count, width);
-      return say(c.text());
+      return write_progress(c.text());
     }
   CounterText& c = counters[next_counter];
   next_counter = (next_counter + 1) % std::size(counters);
   c.set(label, count, width);
-  say(c.text());
+  write_progress(c.text());
+}
+
+void flush_console() {
+  before_other_text({});
+  host::flush_console();
 }
 
 void say_error(std::string_view text) {
+  before_other_text(text);
   flush_console();  // keep the order of the two streams on one console
   host::console_write(2, text);
 }

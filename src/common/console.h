@@ -16,7 +16,9 @@ void sayf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // A progress text: `label`, then `count` left-aligned in `width` columns, as
 // printf's "%-4d" would give it, without printf's cost on every line of a list.
-// Every counter goes through here: --quiet drops them all.
+// Every counter goes through here: --quiet drops them all. On a terminal the
+// line they make is written at most 20 times a second, and what is held back
+// before any other text; into a file or a pipe each goes out as it comes.
 void progress(std::string_view label, unsigned long long count, int width);
 // A progress text without a count ("\rMessage 12.MSG         ").
 void progress(std::string_view text);
@@ -27,9 +29,12 @@ void set_quiet(bool quiet);
 // The help screen goes to standard error.
 void say_error(std::string_view text);
 
+// Pushes buffered standard output to the console, a progress figure held
+// back on a terminal first.
+void flush_console();
+
 // The sink that all console text passes through is the host's; its names are
 // the same here.
 using host::ConsoleSink;
 using host::console_sink;
-using host::flush_console;
 using host::set_console_sink;

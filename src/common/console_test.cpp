@@ -76,3 +76,56 @@ TEST(ProgressCounter, PrintsWhatPrintfGives) {
 }
 
 }  // namespace
+
+#include <chrono>
+
+#include "host/terminal.h"
+#include "terminal_fixture.h"
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// On a terminal the counters of a long list are written a few times a second
+// and end on their last figure; into a pipe every one is written.
+TEST(ProgressCounter, OnATerminalAFewTimesASecondAndTheLastFigureShown) {
+  for (bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "pipe");
+    host::TerminalMode mode;
+    mode.screen = terminal;
+    mode.interactive = terminal;
+    host::fix_terminal_mode(mode);
+    std::string out;
+    double seconds = 0;
+    {
+      CapturedConsole console;
+      host::videoinit();
+      say("\nReading\n");
+      const auto start = std::chrono::steady_clock::now();
+      for (unsigned n = 1; n <= 200000; ++n) {
+        progress("\rLine ", n, 4);
+        if (n % 1000 == 0) progress(" Found ", n / 1000, 0);
+      }
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      say("\nDone\n");
+      out = console.out();
+    }
+    host::fix_terminal_mode(std::nullopt);
+    EXPECT_FALSE(host::console_is_on_terminal());  // with the sink that was in use before
+    const std::size_t writes = occurrences(out, "\rLine ");
+    if (terminal) {
+      // Each write is the line whole, then, with " Found" behind the cursor, the line up to it.
+      EXPECT_LE(writes, 2 * (3 + std::size_t(seconds * 20))) << seconds << " s";
+      EXPECT_NE(out.find("\rLine 200000 Found 200\nDone\n"), std::string::npos) << out.substr(out.size() - 80);
+    } else {
+      EXPECT_EQ(writes, 200000u);
+      EXPECT_NE(out.find("\rLine 200000 Found 200\nDone\n"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

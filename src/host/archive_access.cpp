@@ -94,6 +94,24 @@ long read_some(int fd, void* data, std::size_t n) {
 
 long long seek_file(int fd, long long offset, int whence) { return (long long)lseek(fd, off_t(offset), whence); }
 
+long read_at(int fd, std::uint64_t offset, void* data, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, static_cast<char*>(data) + got, n - got, off_t(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += std::size_t(r);
+  }
+  return long(got);
+}
+
+void keep_time_zone() {
+  if (std::getenv("TZ")) return;
+  setenv("TZ", ":/etc/localtime", 0);
+  tzset();
+}
+
 std::string read_head(int fd, std::size_t n) {
   std::string data(n, '\0');
   ssize_t r;

@@ -18,10 +18,19 @@ void close_file(int fd);
 long read_some(int fd, void* data, std::size_t n);
 // Moves the file position as lseek does (whence: SEEK_SET, SEEK_CUR, SEEK_END); -1 on failure.
 long long seek_file(int fd, long long offset, int whence);
+// Up to `n` bytes from `offset` on (fewer at the end of the file), the file
+// position unmoved; -1 on a read error.
+long read_at(int fd, std::uint64_t offset, void* data, std::size_t n);
 // Up to `n` bytes from the start of the file, the file position unmoved.
 std::string read_head(int fd, std::size_t n);
 // The file's size; nothing when it cannot be known.
 std::optional<std::uint64_t> file_size(int fd);
+
+// The C library looks at the time zone file again at every conversion of a
+// time to local time while TZ is not set, and the archive readers convert the
+// time of every member. This names the system's zone in TZ, so that it is
+// read once; a TZ that is set stays.
+void keep_time_zone();
 
 // Up to `max` bytes of the regular file `path`, which must not be a link;
 // nothing when there is no such file.

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 
 #include "test_support.h"
 
@@ -75,6 +78,42 @@ TEST(ArchiveAccess, PlainFilesAndPrograms) {
   EXPECT_FALSE(host::find_program("plain"));  // not executable
   EXPECT_FALSE(host::find_program("bin/tool"));
   EXPECT_FALSE(host::find_program("missing"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArchiveAccess, ReadAtAnOffset) {
+  TempDir dir;
+  write_file(dir / "F", "0123456789");
+  const int fd = host::open_for_reading(dir / "F");
+  ASSERT_GE(fd, 0);
+  char buf[16];
+  EXPECT_EQ(host::read_at(fd, 3, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "3456");
+  EXPECT_EQ(host::read_at(fd, 8, buf, 16), 2);  // the end of the file
+  EXPECT_EQ(std::string(buf, 2), "89");
+  EXPECT_EQ(host::read_at(fd, 20, buf, 4), 0);
+  host::close_file(fd);
+  EXPECT_EQ(host::read_at(-1, 0, buf, 4), -1);
+}
+
+TEST(ArchiveAccess, TheTimeZoneIsNamedOnceWhereTzIsNotSet) {
+  const char* old = std::getenv("TZ");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  unsetenv("TZ");
+  host::keep_time_zone();
+  ASSERT_NE(std::getenv("TZ"), nullptr);
+  EXPECT_STREQ(std::getenv("TZ"), ":/etc/localtime");
+  setenv("TZ", "EST5EDT", 1);
+  host::keep_time_zone();
+  EXPECT_STREQ(std::getenv("TZ"), "EST5EDT");  // the user's stays
+  if (saved)
+    setenv("TZ", saved->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

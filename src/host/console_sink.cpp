@@ -17,6 +17,7 @@ void write_plain(int stream, std::string_view text) {
 struct Console {
   ConsoleSink sink = write_plain;
   Unchanged unchanged = Unchanged::All;
+  bool on_terminal = false;
 };
 
 Console& console() {
@@ -84,6 +85,7 @@ void set_console_sink(ConsoleSink s) {
   Console& c = console();
   c.sink = s ? std::move(s) : ConsoleSink(write_plain);
   c.unchanged = is_default(c.sink) ? Unchanged::All : Unchanged::None;
+  c.on_terminal = false;
 }
 
 ConsoleSink console_sink() { return console().sink; }
@@ -91,6 +93,10 @@ ConsoleSink console_sink() { return console().sink; }
 bool console_sink_is_default() { return is_default(console().sink); }
 
 void console_passes_unchanged(Unchanged what) { console().unchanged = what; }
+
+void console_on_terminal(bool on) { console().on_terminal = on; }
+
+bool console_is_on_terminal() { return console().on_terminal; }
 
 void console_write(int stream, std::string_view text) {
   Console& c = console();

@@ -36,4 +36,11 @@ enum class Unchanged {
 };
 void console_passes_unchanged(Unchanged what);
 
+// Whether the text of the sink in use reaches a terminal, where progress
+// counters that come faster than anyone can read need not all be written.
+// set_console_sink() makes it false; the terminal layer says so once its own
+// sink is in use.
+void console_on_terminal(bool on);
+bool console_is_on_terminal();
+
 }  // namespace host

@@ -342,6 +342,7 @@ void videoinit() {
   const bool inner_is_default = translation.inner_is_default;
   set_console_sink(std::move(translation));
   tell_unchanged(inner_is_default);
+  console_on_terminal(s.mode.interactive);
 }
 
 void cclrscrn(int attr) {

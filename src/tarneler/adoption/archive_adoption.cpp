@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/counters.h"
 #include "common/text.h"
+#include "host/archive_access.h"
 #include "host/dos_name_cache.h"
 #include "tarneler/adoption/archive_diz.h"
 #include "tarneler/adoption/diz_text.h"
@@ -44,6 +45,8 @@ void say_unread(DizOutcome outcome, const std::string& path, int area) {
 std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const ArchiveSearch& search) {
   say("\nLooking for FILE_ID.DIZ and DESC.SDI in the files\n");
   host::NameCache names;  // each area directory read once
+  DizReader reader(search.arj);
+  host::keep_time_zone();
   Converter from_diz(Charset::CP437, search.board);  // a DIZ is code page 437 by convention
   std::uint64_t files = 0, adopted = 0;
   for (file_entry& entry : work) {
@@ -58,7 +61,7 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       sayf("\nArea %d has no directory - %s not looked into\n", entry.area, entry.name.c_str());
       continue;
     }
-    const DizRead read = read_archive_diz(names.resolve(*path), search.arj);
+    const DizRead read = reader.read(names.resolve(*path));
     if (read.outcome != DizOutcome::Found) {
       say_unread(read.outcome, *path, entry.area);
       continue;

@@ -139,6 +139,8 @@ TEST_F(ArchiveRun, DescriptionsTypedSinceTheReportStay) {
                                 "KEEP.ZIP     A description of its own\n");
   tree.put("AREA1/FILES.BBS", typed);
   tree.put("AREA2/FILES.BBS", dos("TEXT.ZIP     No description\n"));
+  // An ARJ that only the arj program could read: nothing else to adopt.
+  tree.put("AREA1/DISKED.ARJ", read_file(std::string(TEST_DATA_DIR) + "/ARJ_M7.ARJ"));
   ASSERT_EQ(run_mode(), 0) << out;
   EXPECT_TRUE(holds(out, "\nArea 1 GAME.ZIP: described since the report - left as it is")) << out;
   EXPECT_FALSE(holds(out, "Saving")) << out;
@@ -152,11 +154,20 @@ TEST_F(ArchiveRun, AloneWithoutTheArjProgram) {
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("GAME.ZIP     \xDB\xDB SPACE GAME \xDB\xDB for\n"
                                              "TOOL.ZIP     No description\n"
                                              "NOTES.TXT    No description\n"
-                                             "DISKED.ARJ   No description\n"
+                                             "DISKED.ARJ   Disk editor for DOS\n"
                                              "KEEP.ZIP     A description of its own\n"));
+  EXPECT_FALSE(holds(out, "install arj")) << out;
   EXPECT_FALSE(holds(out, "Working from foreign list(s)")) << out;
   EXPECT_FALSE(holds(out, "Searching in list")) << out;  // FromList is for -F
   EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Notes.Txt of area 1 is not an archive")) << out;
+  EXPECT_TRUE(holds(out, "\nDescriptions found in 2 of 7 files")) << out;
+}
+
+TEST_F(ArchiveRun, AnArjOnlyTheArjProgramReadsWithoutIt) {
+  ScopedEnv path("PATH", "/nonexistent");
+  tree.put("AREA1/DISKED.ARJ", read_file(std::string(TEST_DATA_DIR) + "/ARJ_M7.ARJ"));  // an unknown method
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_TRUE(holds(tree.get("AREA1/FILES.BBS"), "DISKED.ARJ   No description\r\n"));
   const std::string arj = "\nCannot read ARJ archives - install arj";
   ASSERT_TRUE(holds(out, arj)) << out;
   EXPECT_EQ(out.find(arj), out.rfind(arj)) << "once for the one ARJ file";

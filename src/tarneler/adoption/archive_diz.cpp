@@ -1,32 +1,30 @@
 #include "tarneler/adoption/archive_diz.h"
 
-#include <array>
-#include <cstdio>
 #include <cstdint>
-#include <cstring>
-#include <vector>
+#include <memory>
 
 #include "common/text.h"
-#include "host/dos_file.h"
 #include "host/archive_access.h"
+#include "tarneler/adoption/arj_archive.h"
 
 #ifdef TARNEL_HAVE_LIBARCHIVE
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <cerrno>
-#include <memory>
 #endif
 
 namespace {
 
 constexpr std::size_t kMagicBytes = 8;
 
+// ---------------------------------------------------------------- libarchive
+
+#ifdef TARNEL_HAVE_LIBARCHIVE
+
 bool starts_with_bytes(std::string_view data, std::string_view magic) {
   return data.size() >= magic.size() && data.compare(0, magic.size(), magic) == 0;
 }
-
-bool is_arj(std::string_view head) { return starts_with_bytes(head, "\x60\xEA"); }
 
 // Of the members met so far: the first FILE_ID.DIZ ends the search, a
 // DESC.SDI is kept in case none follows.
@@ -34,138 +32,6 @@ struct Choice {
   bool have_sdi = false;
   std::string sdi;
 };
-
-// ---------------------------------------------------------------- ARJ
-
-std::uint32_t crc32_of(const unsigned char* data, std::size_t n) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
-std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-std::uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
-
-// A header: 0x60 0xEA, the basic header's size, the basic header, its CRC-32,
-// then extended headers (size, data, CRC-32) up to a size of 0; a member's
-// packed data follows. In the basic header: [0] its fixed part's size, [3] host
-// OS, [4] flags, [6] file type, [12] packed size, [16] original size, [24] where
-// the name begins behind its path, [26] the access mode; the name follows the
-// fixed part.
-constexpr std::size_t kArjMaxHeader = 2600;
-// arj unpacks a member whole, to disk: a DIZ larger than this is not unpacked.
-constexpr std::uint32_t kArjMemberLimit = 1u << 20;
-constexpr unsigned kArjGarbled = 0x01;
-constexpr unsigned kArjHostUnix = 2;
-constexpr unsigned kArjBinary = 0, kArjText = 1;
-
-struct ArjHeader {
-  bool end = false;      // the archive's end mark
-  std::vector<unsigned char> basic;
-  std::uint64_t next = 0;  // where the next header begins (behind this member's data)
-};
-
-// The header at `offset`; nothing when it is not a sound ARJ header.
-std::optional<ArjHeader> arj_header(host::RawFile& f, std::uint64_t offset, std::uint64_t file_size,
-                                    bool with_data) {
-  unsigned char lead[4];
-  if (f.read_at(offset, lead, 4) != 4 || lead[0] != 0x60 || lead[1] != 0xEA) return std::nullopt;
-  ArjHeader h;
-  const std::size_t size = le16(lead + 2);
-  if (size == 0) {
-    h.end = true;
-    return h;
-  }
-  if (size > kArjMaxHeader || size < 30) return std::nullopt;
-  h.basic.resize(size + 4);
-  if (f.read_at(offset + 4, h.basic.data(), size + 4) != size + 4) return std::nullopt;
-  if (crc32_of(h.basic.data(), size) != le32(h.basic.data() + size)) return std::nullopt;
-  h.basic.resize(size);
-  std::uint64_t at = offset + 4 + size + 4;
-  for (;;) {  // extended headers, each with its CRC
-    unsigned char ext[2];
-    if (f.read_at(at, ext, 2) != 2) return std::nullopt;
-    at += 2;
-    const std::size_t ext_size = le16(ext);
-    if (ext_size == 0) break;
-    at += ext_size + 4;
-    if (at > file_size) return std::nullopt;
-  }
-  if (with_data) at += le32(h.basic.data() + 12);  // the compressed size
-  if (at > file_size) return std::nullopt;
-  h.next = at;
-  return h;
-}
-
-struct ArjMember {
-  std::string name;
-  bool garbled = false;
-  std::uint32_t original_size = 0;
-};
-
-DizRead read_arj(const std::string& file, std::uint64_t file_size, const std::optional<std::string>& arj) {
-  host::RawFile f;
-  if (!f.open(file, false)) return {DizOutcome::Missing, {}};
-  auto main = arj_header(f, 0, file_size, false);
-  if (!main || main->end) return {DizOutcome::Damaged, {}};
-  std::optional<ArjMember> diz, sdi;
-  for (std::uint64_t at = main->next;;) {
-    auto h = arj_header(f, at, file_size, true);
-    if (!h) return {DizOutcome::Damaged, {}};
-    if (h->end) break;
-    at = h->next;
-    const std::vector<unsigned char>& b = h->basic;
-    const std::size_t first = b[0];
-    if (first < 30 || first >= b.size()) return {DizOutcome::Damaged, {}};
-    const unsigned type = b[6];
-    const bool unix_link = b[3] == kArjHostUnix && (le16(b.data() + 26) & 0170000) == 0120000;
-    if ((type != kArjBinary && type != kArjText) || unix_link) continue;
-    const char* name_start = reinterpret_cast<const char*>(b.data() + first);
-    const std::string name(name_start, strnlen(name_start, b.size() - first));
-    const int kind = diz_member_kind(name);
-    if (kind == 0 || le16(b.data() + 24) != 0) continue;  // the name's position behind a path
-    ArjMember m{name, (b[4] & kArjGarbled) != 0, le32(b.data() + 16)};
-    if (kind == 1) {
-      diz = m;
-      break;
-    }
-    if (!sdi) sdi = m;
-  }
-  const std::optional<ArjMember>& member = diz ? diz : sdi;
-  if (!member) return {DizOutcome::None, {}};
-  if (member->garbled) return {DizOutcome::Encrypted, {}};
-  if (member->original_size == 0) return {DizOutcome::Found, {}};
-  if (member->original_size > kArjMemberLimit) return {DizOutcome::TooLarge, {}};
-  if (!arj) return {DizOutcome::NeedsArj, {}};
-
-  // arj unpacks whole members to disk: into a directory of our own, where
-  // nothing else can be overwritten.
-  host::PrivateDir dir;
-  if (!dir.ok()) return {DizOutcome::Damaged, {}};
-  std::string base = member->name;
-  if (base.starts_with("./")) base.erase(0, 2);
-  dir.expect(base);
-  // The size limit holds arj to the size the header gives (arj removes what
-  // it could not write whole), and -p to the member at the top level.
-  const int code = host::run_quietly(*arj, {"arj", "e", "-y", "-p", file, dir.path() + "/", member->name},
-                                     member->original_size, 20);
-  auto text = host::read_plain_file(dir.path() + "/" + base, kDizReadLimit);
-  if (code != 0 || !text) return {DizOutcome::Damaged, {}};
-  return {DizOutcome::Found, std::move(*text)};
-}
-
-// ---------------------------------------------------------------- libarchive
-
-#ifdef TARNEL_HAVE_LIBARCHIVE
 
 // The compressed streams a tar is packed in.
 bool is_compressed_stream(std::string_view head) {
@@ -253,7 +119,7 @@ struct Reader {
 bool encrypted(struct archive* a) { return archive_read_has_encrypted_entries(a) > 0; }
 
 // The walk over the members' headers; only a description member's data is read.
-DizRead scan(struct archive* a, const bool& too_large) {
+DizRead scan(struct archive* a, const bool& too_large, char* text) {
   auto failed = [&] {
     if (too_large) return DizRead{DizOutcome::TooLarge, {}};
     return DizRead{encrypted(a) ? DizOutcome::Encrypted : DizOutcome::Damaged, {}};
@@ -269,18 +135,16 @@ DizRead scan(struct archive* a, const bool& too_large) {
     const int kind = diz_member_kind(name);
     if (kind == 0 || (kind == 2 && choice.have_sdi)) continue;
     if (archive_entry_is_data_encrypted(entry)) return {DizOutcome::Encrypted, {}};
-    std::string text(kDizReadLimit, '\0');
     std::size_t got = 0;
-    while (got < text.size()) {
-      la_ssize_t n = archive_read_data(a, text.data() + got, text.size() - got);
+    while (got < kDizReadLimit) {
+      la_ssize_t n = archive_read_data(a, text + got, kDizReadLimit - got);
       if (n < 0) return failed();
       if (n == 0) break;
       got += std::size_t(n);
     }
-    text.resize(got);
-    if (kind == 1) return {DizOutcome::Found, std::move(text)};
+    if (kind == 1) return {DizOutcome::Found, std::string(text, got)};
     choice.have_sdi = true;
-    choice.sdi = std::move(text);
+    choice.sdi.assign(text, got);
   }
   if (choice.have_sdi) return {DizOutcome::Found, std::move(choice.sdi)};
   return {DizOutcome::None, {}};
@@ -293,9 +157,19 @@ DizRead open_failed(bool too_large, DizOutcome unrecognised) {
   return {too_large ? DizOutcome::TooLarge : unrecognised, {}};
 }
 
-DizRead read_with_libarchive(int fd, bool compressed) {
-  auto source = std::make_unique<Source>();
+// The memory of the reads, kept from one archive to the next; what is read
+// into it is written first, so it is never cleared.
+struct ArchiveScratch {
+  Source source;
+  Unpacked unpacked;
+  char text[kDizReadLimit];
+};
+
+DizRead read_with_libarchive(int fd, bool compressed, ArchiveScratch& scratch) {
+  Source* source = &scratch.source;
   source->fd = fd;
+  source->read = 0;
+  source->over = false;
   Reader outer;
   if (!compressed) {
     // The formats of the board's files; filters and formats that would start
@@ -315,24 +189,26 @@ DizRead read_with_libarchive(int fd, bool compressed) {
     archive_read_support_filter_compress(outer.a);
     archive_read_support_filter_lzip(outer.a);
   }
-  archive_read_set_callback_data(outer.a, source.get());
+  archive_read_set_callback_data(outer.a, source);
   archive_read_set_read_callback(outer.a, source_read);
   archive_read_set_seek_callback(outer.a, source_seek);
   archive_read_set_skip_callback(outer.a, source_skip);
   if (archive_read_open1(outer.a) != ARCHIVE_OK)
     return open_failed(source->over, compressed ? DizOutcome::Damaged : DizOutcome::NotArchive);
-  if (!compressed) return scan(outer.a, source->over);
+  if (!compressed) return scan(outer.a, source->over, scratch.text);
 
   struct archive_entry* stream = nullptr;
   if (archive_read_next_header(outer.a, &stream) < ARCHIVE_WARN) return {DizOutcome::Damaged, {}};
-  auto unpacked = std::make_unique<Unpacked>();
+  Unpacked* unpacked = &scratch.unpacked;
   unpacked->outer = outer.a;
+  unpacked->given = 0;
+  unpacked->over = false;
   Reader tar;
   archive_read_support_format_tar(tar.a);
-  archive_read_set_callback_data(tar.a, unpacked.get());
+  archive_read_set_callback_data(tar.a, unpacked);
   archive_read_set_read_callback(tar.a, unpacked_read);
   if (archive_read_open1(tar.a) != ARCHIVE_OK) return open_failed(unpacked->over, DizOutcome::NotArchive);
-  return scan(tar.a, unpacked->over);
+  return scan(tar.a, unpacked->over, scratch.text);
 }
 
 #endif  // TARNEL_HAVE_LIBARCHIVE
@@ -354,22 +230,38 @@ int diz_member_kind(std::string_view name) {
   return 0;
 }
 
-DizRead read_archive_diz(const std::string& file, const std::optional<std::string>& arj) {
+struct DizReader::Scratch {
+  ArjScratch arj;
+#ifdef TARNEL_HAVE_LIBARCHIVE
+  ArchiveScratch archive;
+#endif
+};
+
+DizReader::DizReader(std::optional<std::string> arj) : arj_(std::move(arj)), scratch_(new Scratch) {}
+
+DizReader::~DizReader() = default;
+
+DizRead DizReader::read(const std::string& file) {
   const int fd = host::open_for_reading(file);
   if (fd < 0) return {DizOutcome::Missing, {}};
-  const std::string magic = host::read_head(fd, kMagicBytes);
+  const std::string head = host::read_head(fd, kMagicBytes);  // short enough to need no heap
   DizRead result;
-  if (is_arj(magic)) {
+  if (is_arj_start(head)) {
     const auto size = host::file_size(fd);
+    result = size ? read_arj_diz(fd, file, *size, arj_, scratch_->arj) : DizRead{DizOutcome::Damaged, {}};
     host::close_file(fd);
-    if (!size) return {DizOutcome::Damaged, {}};
-    return read_arj(file, *size, arj);
+    return result;
   }
 #ifdef TARNEL_HAVE_LIBARCHIVE
-  result = read_with_libarchive(fd, is_compressed_stream(magic));
+  result = read_with_libarchive(fd, is_compressed_stream(head), scratch_->archive);
 #else
   result = {DizOutcome::NotArchive, {}};
 #endif
   host::close_file(fd);
   return result;
+}
+
+DizRead read_archive_diz(const std::string& file, const std::optional<std::string>& arj) {
+  DizReader reader(arj);
+  return reader.read(file);
 }

@@ -64,15 +64,19 @@ TEST(ArchiveDiz, FixturesOfEachFormat) {
 #endif
 }
 
-TEST(ArchiveDiz, ArjWithoutTheProgramOrNamedLikeAZip) {
+TEST(ArchiveDiz, ArjNamedLikeAZipOrDamaged) {
   TempDir dir;
   write_file(dir / "DISKED.ZIP", read_file(kData + "/DISKED.ARJ"));  // told by its first bytes
   EXPECT_EQ(read_of(dir / "DISKED.ZIP"), "Found:" + kDiz);
-  EXPECT_EQ(read_of(kData + "/DISKED.ARJ", std::nullopt), "NeedsArj");
+  EXPECT_EQ(read_of(kData + "/DISKED.ARJ", std::nullopt), "Found:" + kDiz);  // read here, without arj
+  EXPECT_EQ(read_of(kData + "/DISKED.ARJ", "/bin/false"), "Found:" + kDiz);  // arj is not started
   EXPECT_EQ(read_of(kData + "/GARBLED.ARJ", std::nullopt), "Encrypted");
-  EXPECT_EQ(read_of(kData + "/DISKED.ARJ", "/bin/false"), "Damaged");  // arj fails: nothing to read
   const std::string arj = read_file(kData + "/DISKED.ARJ");
-  write_file(dir / "CUT.ARJ", arj.substr(0, arj.size() - 60));
+  write_file(dir / "CUT.ARJ", arj.substr(0, arj.size() - 60));  // README.TXT cut, behind the DIZ
+  EXPECT_EQ(read_of(dir / "CUT.ARJ"), "Found:" + kDiz);
+  const std::size_t diz_data = arj.rfind(kDiz);
+  ASSERT_NE(diz_data, std::string::npos);  // stored
+  write_file(dir / "CUT.ARJ", arj.substr(0, diz_data + 5));  // in the DIZ
   EXPECT_EQ(read_of(dir / "CUT.ARJ"), "Damaged");
   std::string bad = arj;
   bad[10] ^= 0x55;  // in the main header: its CRC no longer fits
@@ -83,7 +87,7 @@ TEST(ArchiveDiz, ArjWithoutTheProgramOrNamedLikeAZip) {
 }
 
 TEST(ArchiveDiz, LargeArjMembers) {
-  // Up to a megabyte is unpacked and its first 64 KB read; more is not unpacked.
+  // Up to a megabyte is unpacked (its CRC checked) and its first 64 KB kept; more is not unpacked.
   ASSERT_TRUE(arj_program());
   TempDir dir;
   std::string big;
@@ -183,6 +187,30 @@ TEST(ArchiveDiz, OnlyTheFirst64KbOfAMegabyteDiz) {
   EXPECT_EQ(outcome_name(r.outcome), "Found");
   EXPECT_EQ(r.text.size(), kDizReadLimit);
   EXPECT_TRUE(r.text == big.substr(0, kDizReadLimit));
+}
+
+// One reader for archive after archive, its memory kept: each gives what it
+// gives when read alone, nothing of the one before.
+TEST(ArchiveDiz, OneReaderForManyArchives) {
+  std::string big;
+  while (big.size() < 3 * kDizReadLimit) big += "0123456789abcdef";
+  TempDir dir;
+  write_file(dir / "BIG.ZIP", archive_of({{"FILE_ID.DIZ", big}}));
+  write_file(dir / "SMALL.ZIP", archive_of({{"FILE_ID.DIZ", "small"}}));
+  write_file(dir / "EMPTY.ZIP", archive_of({{"FILE_ID.DIZ", ""}}));
+  write_file(dir / "SDI.ZIP", archive_of({{"DESC.SDI", "sdi"}}));
+  write_file(dir / "CUT.ZIP", archive_of({{"FILE_ID.DIZ", big}}).substr(0, 300));
+  const std::vector<std::string> files = {kData + "/ARJ_M1.ARJ", dir / "BIG.ZIP", kData + "/DISKED.ARJ",
+                                          dir / "SMALL.ZIP", kData + "/ARJ_M4.ARJ", dir / "EMPTY.ZIP",
+                                          dir / "CUT.ZIP", dir / "SDI.ZIP", kData + "/ARJ_M0.ARJ", dir / "SMALL.ZIP"};
+  DizReader reader(std::nullopt);
+  for (const std::string& file : files) {
+    const DizRead alone = read_archive_diz(file, std::nullopt);
+    const DizRead again = reader.read(file);
+    EXPECT_EQ(outcome_name(again.outcome), outcome_name(alone.outcome)) << file;
+    EXPECT_TRUE(again.text == alone.text) << file;
+  }
+  EXPECT_EQ(read_archive_diz(dir / "SMALL.ZIP", std::nullopt).text, "small");
 }
 
 TEST(ArchiveDiz, TruncatedAndCorrupt) {
