@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tarneler/archive_diz.h"
+#include "tarneler/adoption/archive_diz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = "/tmp/archive_diz_fuzz." + std::to_string(getpid());

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tarneler/arj_unpack.h"
+#include "tarneler/adoption/arj_unpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

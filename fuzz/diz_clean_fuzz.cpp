@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarneler/diz_text.h"
+#include "tarneler/adoption/diz_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

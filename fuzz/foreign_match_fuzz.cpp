@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/text.h"
-#include "tarneler/file_entry.h"
-#include "tarneler/work_index.h"
+#include "tarneler/apply/file_entry.h"
+#include "tarneler/adoption/work_index.h"
 #include "../tests/work_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

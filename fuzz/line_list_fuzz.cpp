@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/files_bbs.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "common/text.h"
 #include "fuzz_support.h"
 #include "host/dos_path.h"
-#include "tarneler/file_entry.h"
-#include "tarneler/file_ops.h"
-#include "tarneler/reply_parser.h"
+#include "tarneler/apply/file_entry.h"
+#include "tarneler/apply/file_ops.h"
+#include "tarneler/reply/reply_parser.h"
 
 namespace {
 

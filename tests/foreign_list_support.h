@@ -1,7 +1,7 @@
 // A look at the found marks of foreign list mode's work list.
 #pragma once
 
-#include "tarneler/file_entry.h"
+#include "tarneler/apply/file_entry.h"
 
 // The first entry without found mark, or work.end().
 inline EntryList::iterator find_nonsens(EntryList& work) {

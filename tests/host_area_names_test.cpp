@@ -6,7 +6,8 @@
 
 #include "area_tree_fixture.h"
 #include "captured_console.h"
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/unit_of_work.h"
 #include "test_support.h"
 #include "work_entries.h"
 

@@ -9,8 +9,9 @@
 
 #include "area_tree_fixture.h"
 #include "captured_console.h"
-#include "tarneler/archive_adoption.h"
-#include "tarneler/files_bbs.h"
+#include "tarneler/adoption/archive_adoption.h"
+#include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/unit_of_work.h"
 #include "test_support.h"
 #include "work_entries.h"
 #ifdef TARNEL_HAVE_LIBARCHIVE

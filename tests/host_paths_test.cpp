@@ -9,7 +9,7 @@
 #include "board_fixture.h"
 #include "program_output.h"
 #include "sysfile_builder.h"
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/files_bbs.h"
 #include "test_support.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "host/run_lock.h"
 #include "sysfile_builder.h"
 #include "tarneler/driver.h"
-#include "tarneler/work_plan.h"
+#include "tarneler/apply/unit_of_work.h"
 #include "test_support.h"
 
 namespace {

@@ -94,6 +94,23 @@ TEST(TarnelRun, LogModeKeepsTheReport) {
   EXPECT_FALSE(file_exists(b.t / "FD/NETMAIL/2.msg"));
 }
 
+// A killed tarnel leaves its temporary report; the next one removes it under
+// its lock, and only its own: another program's beside it may be live.
+TEST(TarnelRun, RemovesTheTemporaryReportsOfKilledRuns) {
+  Board b;
+  write_file(b.t / "BBS/.UNDESC.TXT.tarnel-tmp-AbC123", "half a report");
+  write_file(b.t / "BBS/.UNDESC.TXT.tarnel-tmp-XyZ789", "another half");
+  write_file(b.t / "BBS/.FILES.BBS.tarnel-tmp-Q1w2E3", "tarneler's");
+  RunResult r = b.run({"-L", "--quiet"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("\nRemoved 2 temporary files of an interrupted run of C:\\Bbs\\Undesc.Txt"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(file_exists(b.t / "BBS/.UNDESC.TXT.tarnel-tmp-AbC123"));
+  EXPECT_FALSE(file_exists(b.t / "BBS/.UNDESC.TXT.tarnel-tmp-XyZ789"));
+  EXPECT_TRUE(file_exists(b.t / "BBS/.FILES.BBS.tarnel-tmp-Q1w2E3"));
+  EXPECT_EQ(b.report(), dos(kReport));
+}
+
 TEST(TarnelRun, NothingFoundDeletesTheReport) {
   Board b;
   write_file(b.t / "BBS/UNDESC.TXT", "an old report");

@@ -27,8 +27,8 @@ const char* const kHelp =
     "\n                            e.g: 'THISFILE.ARC' and 'THISFILE.ZIP'"
     "\n                                 would be the same for Tarneler"
     "\n"
-    "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives"
-    "\n              (see 'man tarneler')";
+    "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives,"
+    "\n              --drop-journal (see 'man tarneler')";
 
 const char* const kFdMissing =
     "\nFD.SYS was not found!\n\nCheck your enviornment for FD\nor change to directory where your\nFD.SYS is located!\n";

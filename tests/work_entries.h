@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "tarneler/file_entry.h"
+#include "tarneler/apply/file_entry.h"
 
 inline file_entry describe(std::int16_t area, std::string name, std::string description) {
   file_entry e;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/text.h"
-#include "tarneler/file_entry.h"
+#include "tarneler/apply/file_entry.h"
 
 // The first entry without a description whose key (its name, or with
 // `noext` the name before its '.') begins the line and is followed there by

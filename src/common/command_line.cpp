@@ -34,8 +34,8 @@ bool spells_long_option(const std::string& text, const std::vector<LongOption>& 
 const char* long_options_line(Program program) {
   return program == Program::Tarnel
              ? "\nLong options: --help, --version, --config=FILE, --quiet (see 'man tarnel')"
-             : "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives"
-               "\n              (see 'man tarneler')";
+             : "\nLong options: --help, --version, --config=FILE, --quiet, --dry-run, --archives,"
+               "\n              --drop-journal (see 'man tarneler')";
 }
 
 std::string ignored_option_line(const std::string& as_typed) {

@@ -25,16 +25,55 @@ namespace host {
 
 namespace {
 
-// The private directory and its one file, for an ending signal: removed with
-// unlink and rmdir, which a signal handler may call.
+// The private directory, for an ending signal, and the outside program
+// that may be writing into it: the program is stopped first, then whatever
+// is in the directory goes, with calls a signal handler may make.
 char dir_to_remove[PATH_MAX];
-char file_to_remove[PATH_MAX];
 volatile std::sig_atomic_t dir_in_use = 0;
+volatile pid_t running_child = 0;
+
+struct linux_dirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+// Empties the directory (plain entries, nothing followed) and removes it.
+void empty_and_remove(const char* dir) {
+  int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    alignas(8) char buf[4096];
+    for (long n; (n = syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0;) {
+      for (long at = 0; at < n;) {
+        auto* e = reinterpret_cast<linux_dirent64*>(buf + at);
+        at += e->d_reclen;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (unlinkat(fd, e->d_name, 0) != 0) unlinkat(fd, e->d_name, AT_REMOVEDIR);
+      }
+    }
+    ::close(fd);
+  }
+  rmdir(dir);
+}
 
 void remove_private_dir() {
   if (!dir_in_use) return;
-  if (file_to_remove[0]) unlink(file_to_remove);
-  rmdir(dir_to_remove);
+  if (pid_t child = running_child; child > 0) {
+    kill(child, SIGKILL);
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  empty_and_remove(dir_to_remove);
+}
+
+constexpr std::string_view kPrivatePrefix = "tarneler-arj-";
+
+std::string temp_root() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
 }
 
 }  // namespace
@@ -130,6 +169,10 @@ int run_quietly(const std::string& program, const std::vector<std::string>& args
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  running_child = child;
+  struct Forget {
+    ~Forget() { running_child = 0; }
+  } forget;
   // The child's end is awaited through a pidfd where the kernel has them, so
   // that a short run costs no polling delay; else by polling.
   const std::time_t deadline = std::time(nullptr) + seconds;
@@ -159,36 +202,62 @@ int run_quietly(const std::string& program, const std::vector<std::string>& args
 }
 
 PrivateDir::PrivateDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarneler-arj-XXXXXX";
+  // TMPDIR is shared by every board and user of the machine: the process id
+  // in the name tells a later run whether the directory's maker is gone.
+  std::string pattern = temp_root() + "/" + std::string(kPrivatePrefix) + std::to_string(getpid()) + "-XXXXXX";
   if (pattern.size() >= PATH_MAX || dir_in_use) return;
-  if (!mkdtemp(pattern.data())) return;
-  path_ = pattern;
-  std::memcpy(dir_to_remove, path_.c_str(), path_.size() + 1);
-  file_to_remove[0] = '\0';
-  dir_in_use = 1;
   at_ending_signal(remove_private_dir);
+  // No ending signal between making the directory and remembering it.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  if (mkdtemp(pattern.data())) {
+    path_ = pattern;
+    std::memcpy(dir_to_remove, path_.c_str(), path_.size() + 1);
+    dir_in_use = 1;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void PrivateDir::expect(const std::string& file) {
-  std::string full = path_ + "/" + file;
-  if (!ok() || full.size() >= PATH_MAX) return;
-  std::memcpy(file_to_remove, full.c_str(), full.size() + 1);
-}
+void PrivateDir::expect(const std::string&) {}
 
 PrivateDir::~PrivateDir() {
   if (!ok()) return;
-  // Whatever the outside program left in it: plain names, no directories followed.
-  if (DIR* d = opendir(path_.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      std::string p = path_ + "/" + e->d_name;
-      if (unlink(p.c_str()) != 0) rmdir(p.c_str());
-    }
-    closedir(d);
-  }
-  rmdir(path_.c_str());
+  empty_and_remove(path_.c_str());
   dir_in_use = 0;
+}
+
+std::string private_dir_root() { return temp_root(); }
+
+int remove_stale_private_dirs() {
+  const std::string root = temp_root();
+  DIR* d = opendir(root.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  while (dirent* e = readdir(d)) {
+    std::string_view name = e->d_name;
+    if (!name.starts_with(kPrivatePrefix)) continue;
+    std::string_view rest = name.substr(kPrivatePrefix.size());
+    std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos) continue;
+    pid_t pid = 0;
+    bool digits = true;
+    for (char c : rest.substr(0, dash)) {
+      if (c < '0' || c > '9') digits = false;
+      else pid = pid * 10 + (c - '0');
+    }
+    if (!digits || rest.size() - dash - 1 != 6) continue;
+    const std::string path = root + "/" + std::string(name);
+    struct stat st {};
+    // Only our own user's directories, and only when their maker is gone.
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    empty_and_remove(path.c_str());
+    if (!name_exists(path)) ++removed;
+  }
+  closedir(d);
+  return removed;
 }
 
 }  // namespace host

@@ -49,9 +49,11 @@ int run_quietly(const std::string& program, const std::vector<std::string>& args
                 int seconds);
 
 // A directory of the program's own under $TMPDIR (else /tmp), readable by its
-// owner only, removed with the files in it when the object goes, or by an
-// ending signal. `file` names the one file that is expected in it, so that the
-// signal can remove it without reading the directory.
+// owner only, named with the process id (tarneler-arj-PID-XXXXXX), removed
+// with the files in it when the object goes, or by an ending signal, which
+// first stops an outside program run by run_quietly() that may still write
+// into it. `file` names the file that is expected in it (kept for callers;
+// the whole directory is emptied either way).
 class PrivateDir {
  public:
   PrivateDir();
@@ -65,5 +67,11 @@ class PrivateDir {
  private:
   std::string path_;
 };
+
+// Removes the private directories (above) that runs of this user left when
+// they were killed: only those whose process is gone. Gives their number.
+int remove_stale_private_dirs();
+// Where they are: $TMPDIR, else /tmp.
+std::string private_dir_root();
 
 }  // namespace host

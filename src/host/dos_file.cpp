@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "host/ascii.h"
+#include "host/disk.h"
 #include "host/signals.h"
 
 #if defined(__SSE2__)
@@ -61,18 +63,7 @@ bool is_regular_fd(int fd) {
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool write_all(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= std::size_t(w);
-  }
-  return true;
-}
+bool write_all(int fd, const char* data, std::size_t n) { return disk().write(fd, data, n); }
 
 std::string directory_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -122,7 +113,7 @@ mode_t current_umask() {
 // The temporary files that exist at this moment, so that a signal that ends
 // the program does not leave them behind. Plain arrays: the signal handler may
 // only read memory and call unlink().
-constexpr int kTempSlots = 8;
+constexpr int kTempSlots = 64;  // a reply may prepare the files.bbs of many areas at once
 char temp_paths[kTempSlots][PATH_MAX];
 volatile std::sig_atomic_t temp_in_use[kTempSlots];
 
@@ -150,26 +141,47 @@ void forget_temp(const std::string& path) {
 // Deletes a temporary file that is no longer wanted.
 void drop_temp(const std::string& path) {
   forget_temp(path);
-  unlink(path.c_str());
+  disk().unlink(path);
+}
+
+// Six letters or digits, not to be guessed by another run.
+std::string random_part() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    state = (std::uint64_t(ts.tv_sec) << 32) ^ std::uint64_t(ts.tv_nsec) ^ (std::uint64_t(getpid()) << 16) ^ 1;
+  }
+  std::string out(kTempRandom, 'X');
+  for (char& c : out) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;  // xorshift64
+    c = kChars[state % (sizeof kChars - 1)];
+  }
+  return out;
 }
 
 // A new, empty temporary file beside `path`, with the permission bits `mode`.
 int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
-  temp = directory_of(path) + "/." + base_of(path).substr(0, kTempNameMax) + std::string(kTempMark) +
-         std::string(kTempRandom, 'X');
+  const std::string stem = directory_of(path) + "/." + base_of(path).substr(0, kTempNameMax) + std::string(kTempMark);
   // No ending signal between creating the file and remembering it.
   sigset_t ending, before;
   sigemptyset(&ending);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
   sigprocmask(SIG_BLOCK, &ending, &before);
-  int fd = mkstemp(temp.data());
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = stem + random_part();
+    fd = disk().open(temp, O_RDWR | O_CREAT | O_EXCL, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd >= 0) remember_temp(temp);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) {
     temp.clear();
     return -1;
   }
-  if (fchmod(fd, mode) != 0) { /* the default bits of mkstemp are safe */ }
+  if (fchmod(fd, mode) != 0) { /* the bits given to open, less the umask, are safe */ }
   return fd;
 }
 
@@ -228,20 +240,35 @@ bool is_temporary_name(std::string_view name) {
   return name.find('/') == std::string_view::npos;
 }
 
-int remove_stale_temporaries(const std::string& host_dir) {
+namespace {
+
+int remove_temporaries_in(const std::string& host_dir, std::string_view of_name) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
   if (!d) return 0;
   int removed = 0;
   std::string dir = host_dir.empty() || host_dir.back() == '/' ? host_dir : host_dir + '/';
+  // A temporary file of NAME is ".NAME" + the mark + six characters.
+  const std::string stem = "." + std::string(of_name.substr(0, kTempNameMax)) + std::string(kTempMark);
   while (dirent* e = readdir(d.get())) {
     if (!is_temporary_name(e->d_name)) continue;
+    if (!of_name.empty() && !(std::string_view(e->d_name).starts_with(stem) &&
+                              std::strlen(e->d_name) == stem.size() + kTempRandom))
+      continue;
     std::string path = dir + e->d_name;
     struct stat st;
     // lstat: a link of that name is somebody's, and so is anything but a regular file.
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (unlink(path.c_str()) == 0) ++removed;
+    if (disk().unlink(path) == 0) ++removed;
   }
   return removed;
+}
+
+}  // namespace
+
+int remove_stale_temporaries(const std::string& host_dir) { return remove_temporaries_in(host_dir, {}); }
+
+int remove_stale_temporaries_of(const std::string& host_path) {
+  return remove_temporaries_in(directory_of(host_path), base_of(host_path));
 }
 
 // ---------------------------------------------------------------- reasons
@@ -446,12 +473,12 @@ bool FileWriter::create_new(const std::string& beside) {
 FileWriter::Publish FileWriter::publish(const std::string& target) {
   if (!committed_ || temp_.empty()) return Publish::Failed;
   // A hard link takes the name only when it is free, and whole at once.
-  if (link(temp_.c_str(), target.c_str()) != 0) {
-    if (errno == EEXIST) return Publish::Taken;
+  if (int e = disk().link(temp_, target); e != 0) {
+    if (e == EEXIST) return Publish::Taken;
     // File systems without hard links (FAT): a rename that refuses to replace.
-    if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) return Publish::Taken;
-      error_ = errno;
+    if (int r = disk().rename_noreplace(temp_, target); r != 0) {
+      if (r == EEXIST) return Publish::Taken;
+      error_ = r;
       return Publish::Failed;
     }
     forget_temp(temp_);
@@ -459,7 +486,8 @@ FileWriter::Publish FileWriter::publish(const std::string& target) {
   }
   abandon();  // the temporary name goes; the file stays under `target`
   committed_ = false;
-  return Publish::Done;
+  // The message is there for the mailer once its name is on the disk.
+  return sync_directory_of(target, "a new message's name") ? Publish::Done : Publish::Failed;
 }
 
 void FileWriter::put(const char* data, std::size_t n) {
@@ -492,34 +520,45 @@ void FileWriter::text(std::string_view s) {
 
 void FileWriter::raw(std::string_view s) { put(s.data(), s.size()); }
 
-bool FileWriter::commit() {
+bool FileWriter::prepare() {
+  if (committed_) return true;
   if (fd_ < 0) return false;
-  bool good = flush() && (fsync(fd_) == 0 || fail_with(errno));
-  good = (::close(fd_) == 0 || fail_with(errno)) && good;
+  bool good = flush() && (disk().sync(fd_, "a new file's text before it takes its name") || fail_with(errno));
+  good = (disk().close(fd_) || fail_with(errno)) && good;
   fd_ = -1;
-  if (good && !replacing_) {
-    committed_ = true;  // publish() names it
-    pending_.clear();
-    return true;
+  pending_.clear();
+  if (!good) {
+    drop_temp(temp_);
+    temp_.clear();
+    return false;
   }
-  if (good) good = rename(temp_.c_str(), target_.c_str()) == 0 || fail_with(errno);
+  committed_ = true;
+  return true;
+}
+
+bool FileWriter::put_in_place() {
+  if (!committed_ || !replacing_ || temp_.empty()) return false;
+  int renamed = disk().rename(temp_, target_);
+  bool good = renamed == 0 || fail_with(renamed);
   if (!good) {
     drop_temp(temp_);
   } else {
     forget_temp(temp_);
-    int dir = ::open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      ::close(dir);
-    }
+    // The new text is not the file's before its name is on the disk.
+    good = sync_directory_of(target_, "a replaced file's name") || fail_with(errno);
   }
   temp_.clear();
-  pending_.clear();
+  committed_ = false;
   return good;
 }
 
+bool FileWriter::commit() {
+  if (!prepare()) return false;
+  return !replacing_ || put_in_place();  // a create_new() file is named by publish()
+}
+
 void FileWriter::abandon() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) disk().close(fd_);
   fd_ = -1;
   committed_ = false;
   if (!temp_.empty()) drop_temp(temp_);
@@ -566,7 +605,15 @@ std::optional<std::string> read_raw(const std::string& path, std::size_t max, in
   return data;
 }
 
+bool append_synced(const std::string& path, std::string_view bytes) {
+  int fd = disk().open(path, O_WRONLY | O_APPEND, 0);
+  if (fd < 0) return false;
+  bool good = disk().write(fd, bytes.data(), bytes.size()) && disk().sync(fd, "a tail appended behind a new text");
+  return disk().close(fd) && good;
+}
+
 // ---------------------------------------------------------------- RawFile
+
 
 RawFile::~RawFile() { close(); }
 
@@ -577,10 +624,18 @@ bool RawFile::open(const std::string& path, bool for_writing) {
     error_ = EACCES;
     return false;
   }
-  int fd = open_regular(path, for_writing ? O_RDWR : O_RDONLY);
+  int fd = for_writing ? disk().open(path, O_RDWR | O_NONBLOCK, 0) : open_regular(path, O_RDONLY);
   if (fd < 0) {
     error_ = errno;
     return false;
+  }
+  if (for_writing) {
+    if (!is_regular_fd(fd)) {
+      disk().close(fd);
+      error_ = EINVAL;
+      return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   fd_ = fd;
   return true;
@@ -598,28 +653,26 @@ std::size_t RawFile::read_at(std::uint64_t offset, void* data, std::size_t n) {
 }
 
 bool RawFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
-  std::size_t done = 0;
-  while (fd_ >= 0 && done < n) {
-    ssize_t w = pwrite(fd_, static_cast<const char*>(data) + done, n - done, off_t(offset + done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      error_ = w < 0 ? errno : ENOSPC;
-      return false;
-    }
-    done += std::size_t(w);
-  }
-  return fd_ >= 0;
+  if (fd_ < 0) return false;
+  written_ = true;
+  if (disk().write_at(fd_, offset, data, n)) return true;
+  error_ = errno;
+  return false;
 }
 
 bool RawFile::close() {
   if (fd_ < 0) return true;
-  bool good = fsync(fd_) == 0 || errno == EINVAL || errno == EBADF;
-  if (!good) error_ = errno;
-  if (::close(fd_) != 0) {
+  bool good = true;
+  if (written_ && !disk().sync(fd_, "bytes written in place (a reply's mark)") && errno != EINVAL) {
+    error_ = errno;
+    good = false;
+  }
+  if (!disk().close(fd_)) {
     if (good) error_ = errno;
     good = false;
   }
   fd_ = -1;
+  written_ = false;
   return good;
 }
 
@@ -628,7 +681,7 @@ bool RawFile::close() {
 bool remove_file(const std::string& path) {
   Attributes a = attributes(path);
   if (!a.exists || a.directory || a.read_only) return false;
-  return unlink(path.c_str()) == 0;
+  return disk().unlink(path) == 0;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -661,6 +714,26 @@ std::string link_text_for(const std::string& text, const std::string& source, co
   return absolute_directory_of(source) + "/" + text;
 }
 
+// The copy is in the target: it must be there for certain before the source
+// goes, and the move is done only when the source is gone. Otherwise the copy
+// goes again and the file stays where it was, in one place.
+bool finish_copy_move(const std::string& source, const std::string& target) {
+  if (sync_directory_of(target, "a copy's name before its source goes") && disk().unlink(source) == 0) return true;
+  disk().unlink(target);
+  sync_directory_of(target, "a copy taken back");
+  return false;
+}
+
+// A rename's new name is on the disk before anything can make the old one's
+// going certain: a file system may keep the two halves of a rename apart,
+// and a power cut between them would lose the file. When that cannot be
+// made sure, the file goes back.
+bool new_name_certain(const std::string& source, const std::string& target) {
+  if (sync_directory_of(target, "a moved file's new name")) return true;
+  disk().rename(target, source);
+  return false;
+}
+
 // A file of the areas that is a link moves as a link: the file it points to
 // stays where it is, and its content is never copied into the areas.
 bool move_link(const std::string& source, const std::string& target, const struct stat& file) {
@@ -668,22 +741,23 @@ bool move_link(const std::string& source, const std::string& target, const struc
   if (!own) return false;
   const std::string text = link_text_for(*own, source, target, file);
   // The same text: on one file system the link itself is renamed.
-  if (text == *own && rename(source.c_str(), target.c_str()) == 0) return true;
-  if (text == *own && errno != EXDEV) return false;
+  if (text == *own) {
+    int e = disk().rename(source, target);
+    if (e == 0) return new_name_certain(source, target);
+    if (e != EXDEV) return false;
+  }
 
   struct stat link_st;
   if (lstat(source.c_str(), &link_st) != 0) return false;
-  if (symlink(text.c_str(), target.c_str()) != 0) {
+  if (int e = disk().symlink(text, target); e != 0) {
     // A file of that name is replaced. No temporary link: one left by a
     // killed run would be no regular file to clear away, while a stop between
     // these two steps loses only the file being replaced - the source link
     // is still there for the next run.
-    if (errno != EEXIST || unlink(target.c_str()) != 0 || symlink(text.c_str(), target.c_str()) != 0)
-      return false;
+    if (e != EEXIST || disk().unlink(target) != 0 || disk().symlink(text, target) != 0) return false;
   }
   if (lchown(target.c_str(), link_st.st_uid, link_st.st_gid) != 0) { /* only root can; the owner is ours */ }
-  unlink(source.c_str());
-  return true;
+  return finish_copy_move(source, target);
 }
 
 }  // namespace
@@ -696,8 +770,7 @@ bool move_file(const std::string& source, const std::string& target) {
   if (same_file(source, target)) return false;
   struct stat link_st;
   if (lstat(source.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) return move_link(source, target, src);
-  if (rename(source.c_str(), target.c_str()) == 0) return true;
-  if (errno != EXDEV) return false;
+  if (int e = disk().rename(source, target); e != EXDEV) return e == 0 && new_name_certain(source, target);
 
   // Another file system: copy beside the target, then swap it in.
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -725,17 +798,16 @@ bool move_file(const std::string& source, const std::string& target) {
     if (fchown(out, src.st_uid, src.st_gid) == 0) fchmod(out, src.st_mode & 07777);
     struct timespec times[2] = {src.st_atim, src.st_mtim};
     futimens(out, times);  // the board's lists show the file's date
-    good = fsync(out) == 0;
+    good = disk().sync(out, "a copy across file systems before it takes its name");
   }
-  good = ::close(out) == 0 && good;
-  if (good) good = rename(temp.c_str(), target.c_str()) == 0;
+  good = disk().close(out) && good;
+  if (good) good = disk().rename(temp, target) == 0;
   if (!good) {
     drop_temp(temp);
     return false;
   }
   forget_temp(temp);
-  unlink(source.c_str());
-  return true;
+  return finish_copy_move(source, target);
 }
 
 }  // namespace host

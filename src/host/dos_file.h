@@ -113,8 +113,15 @@ class FileWriter {
   bool ok() const { return ok_; }
 
   // Flushes to disk and, for replace(), puts the file in place; false when
-  // anything failed (the temporary file is then gone).
+  // anything failed (the temporary file is then gone). The same as
+  // prepare() and then put_in_place().
   bool commit();
+  // The file whole on the disk under its temporary name, the target not yet
+  // touched: what must be written is known to fit before anything changes.
+  bool prepare();
+  // After prepare() of a replace() file: the file takes the target's place,
+  // and its name is synced to the disk.
+  bool put_in_place();
   // After commit() of a create_new() file: gives it the name `target`.
   enum class Publish { Done, Taken, Failed };
   Publish publish(const std::string& target);
@@ -138,6 +145,9 @@ class FileWriter {
   std::string temp_;
   std::string pending_;
 };
+
+// Appends raw bytes to a file and syncs them; false when anything failed.
+bool append_synced(const std::string& path, std::string_view bytes);
 
 // Attributes as DOS shows them.
 struct Attributes {
@@ -176,11 +186,15 @@ class RawFile {
   std::size_t read_at(std::uint64_t offset, void* data, std::size_t n);
   bool write_at(std::uint64_t offset, const void* data, std::size_t n);
   bool close();  // false when the data could not be flushed to disk
+  // The descriptor while it is open, else -1 (for stamp_of_open(), whatever
+  // name the file has meanwhile).
+  int descriptor() const { return fd_; }
   // Why open(), write_at() or close() failed, for error_text().
   int error() const { return error_; }
 
  private:
   int fd_ = -1;
+  bool written_ = false;
   int error_ = 0;
 };
 
@@ -194,6 +208,9 @@ bool is_temporary_name(std::string_view name);
 // temporary name, nothing else. Gives the number removed. Only safe while no
 // other run can be writing there (with the run lock held).
 int remove_stale_temporaries(const std::string& host_dir);
+// The same for the temporary files of the one file `host_path` (its
+// earlier runs' leftovers): safe while its writer's lock is held.
+int remove_stale_temporaries_of(const std::string& host_path);
 
 // 0 when replace() could write a file at `path`, else why not (an error
 // number for error_text()). With `probe` a temporary file is made beside it
@@ -207,9 +224,12 @@ bool remove_file(const std::string& path);
 bool same_file(const std::string& a, const std::string& b);
 
 // Moves a file to `target`, replacing a file of that name. Renames on one file
-// system; otherwise copies to a temporary name beside the target, flushes it,
-// renames it into place and then deletes the source. On failure the source is
-// untouched and nothing is left in the target directory.
+// system (the caller syncs both directories before it relies on the move);
+// otherwise copies to a temporary name beside the target, syncs it, renames
+// it into place, syncs the target's directory and then deletes the source.
+// The move is done only when the source is gone: when it cannot be deleted,
+// the copy is deleted again. On failure the source is where it was and
+// nothing is left in the target directory.
 // A source that is a symbolic link moves as a link, never as the content it
 // points to: renamed when its text still reaches that file from the target,
 // else made anew in the target with the file's path from the root.

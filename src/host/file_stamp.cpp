@@ -6,14 +6,15 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "host/dos_file.h"
 
 namespace host {
 
-FileStamp stamp_of(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return {};
+namespace {
+
+FileStamp stamp_from(const struct stat& st) {
   FileStamp s;
   s.exists = true;
   s.size = std::uint64_t(st.st_size);
@@ -21,6 +22,27 @@ FileStamp stamp_of(const std::string& path) {
   s.device = std::uint64_t(st.st_dev);
   s.inode = std::uint64_t(st.st_ino);
   return s;
+}
+
+}  // namespace
+
+FileStamp stamp_of(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return stamp_from(st);
+}
+
+FileStamp stamp_of_open(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return {};
+  return stamp_from(st);
+}
+
+bool changed_lately(const FileStamp& stamp) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t now_ns = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+  return now_ns - stamp.modified_ns < std::int64_t(2) * 1000000000;
 }
 
 bool holds_zero_byte(const std::string& path, std::uint64_t offset) {

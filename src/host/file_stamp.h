@@ -20,6 +20,13 @@ struct FileStamp {
 // The stamp of the file at `path`; `exists` is false when it cannot be looked at.
 FileStamp stamp_of(const std::string& path);
 
+// The stamp of an open file, whatever name it has meanwhile.
+FileStamp stamp_of_open(int fd);
+
+// True when the file changed within the last two seconds: a time that coarse
+// may not show a change made just after it.
+bool changed_lately(const FileStamp& stamp);
+
 // True when a byte 0x00 stands in the file at or behind `offset`; false also
 // when the file cannot be read.
 bool holds_zero_byte(const std::string& path, std::uint64_t offset);

@@ -83,6 +83,10 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   if (!take_run_lock(lock, report_lock_path(cfg.OUTfile), "tarnel", shown_path(cfg.OUTfile)))
     fail(format("\n\nCannot open '%s' Output-File: %s\n", shown_path(cfg.OUTfile).c_str(),
                 failure_reason(cfg.OUTfile, lock.error()).c_str()));
+  // What a killed run of ours left: only the report's own temporary files, as
+  // tarneler may be writing its own beside it.
+  if (int removed = host::remove_stale_temporaries_of(host::resolve(cfg.OUTfile)); removed > 0)
+    sayf("\nRemoved %d temporary files of an interrupted run of %s", removed, shown_path(cfg.OUTfile).c_str());
 
   const std::string list = from_areas ? std::string("their files.bbs and directories") : shown_path(cfg.XLISTfile);
   Extracted found;

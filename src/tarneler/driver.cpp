@@ -12,10 +12,11 @@
 #include "common/fatal.h"
 #include "common/run_locks.h"
 #include "common/text.h"
+#include "host/archive_access.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 #include "host/run_lock.h"
-#include "tarneler/work_plan.h"
+#include "tarneler/apply/unit_of_work.h"
 
 bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   run.opts = read_tarneler_command_line(argc, argv);
@@ -86,6 +87,9 @@ void remove_stale_temporaries(const TarnelerRun& run) {
     int removed = host::remove_stale_temporaries(dir);
     if (removed > 0) sayf("\nRemoved %d temporary files of an interrupted run from %s", removed, shown(dir).c_str());
   }
+  // The ARJ directories of killed runs: only those whose process is gone.
+  if (int removed = host::remove_stale_private_dirs(); removed > 0)
+    sayf("\nRemoved %d private directories of killed runs from %s", removed, host::private_dir_root().c_str());
 }
 
 }  // namespace
@@ -106,6 +110,10 @@ int run_started_tarneler(TarnelerRun& run) {
   } else {
     lock_the_board(run, lock);
     remove_stale_temporaries(run);
+  }
+  if (run.opts.drop_journal) {
+    if (!run.opts.dry_run) drop_journal(run.journal);
+    return end_run(Program::Tarneler, "\nprocess complete", 0);
   }
   run.finished = finish_interrupted_work(run.journal, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks});
   // --archives reads the report as foreign list mode does, and goes before the lists when -F is given too.

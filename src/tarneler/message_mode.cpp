@@ -8,11 +8,13 @@
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_dir.h"
+#include "host/disk.h"
 #include "host/dos_file.h"
 #include "host/file_stamp.h"
-#include "tarneler/files_bbs.h"
-#include "tarneler/receipt.h"
-#include "tarneler/reply_parser.h"
+#include "tarneler/apply/reply_mark.h"
+#include "tarneler/apply/unit_of_work.h"
+#include "tarneler/reply/reply_parser.h"
+#include "tarneler/apply/receipt.h"
 
 namespace {
 
@@ -20,16 +22,6 @@ constexpr char kControl = 0x01;
 // The first lines of a body are taken as control lines also without their
 // 0x01, as editors that show the control lines may leave them.
 constexpr int kBareControlLines = 3;
-
-// Opens the reply for writing and reads its header into `header`; false when
-// it does not open. A header cut short ends the run.
-bool open_for_marking(host::RawFile& file, const std::string& path, const std::string& host_path,
-                      msg_header& header) {
-  if (!file.open(host_path, true)) return false;
-  if (file.read_at(0, header.bytes.data(), msg_header::kSize) < msg_header::kSize)
-    fail(format("\nError reading '%s'", path.c_str()));
-  return true;
-}
 
 // A reply without the zero byte that ends a stored message's text, changed a
 // moment ago: the tosser may be writing it still.
@@ -120,29 +112,8 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   }
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
                    ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
-  if (run.cfg.receipt) how.receipt = receipt_order_text(order_receipt(header, host_path, run.sys));
+  if (run.cfg.receipt) how.receipt = receipt_order_text(order_receipt(header, host_path, run.sys, message_addresses(header, host_path)));
   process_files_bbs(work, run.sys.files_ra, how);
-}
-
-void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run) {
-  if (!dry_run) {
-    host::RawFile file;
-    msg_header header;
-    if (!open_for_marking(file, path, host_path, header)) {
-      // Finishing an interrupted run that had deleted it under -K already.
-      if (!host::name_exists(host_path)) return;
-      cannot_open(path, file);
-    }
-    // Set rather than flipped: finishing an interrupted run may find it set already.
-    header.set_word(msg_header::Attribute, header.word(msg_header::Attribute) | msg_header::kReceived);
-    std::string_view bytes = header.raw();
-    if (!file.write_at(0, bytes.data(), bytes.size()) || !file.close())
-      fail(format("\nError writing '%s': %s", path.c_str(), failure_reason(path, file.error()).c_str()));
-  }
-  if (kill) {
-    sayf("\nKill %s", path.c_str());
-    if (!dry_run) host::remove_file(host_path);
-  }
 }
 
 bool search_messages(TarnelerRun& run) {

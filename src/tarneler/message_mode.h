@@ -7,10 +7,9 @@
 
 #include "common/msg_header.h"
 #include "common/system_files.h"
+#include "tarneler/apply/reply_mark.h"
 #include "tarneler/run.h"
 
-// The name a reply is addressed to.
-inline constexpr std::string_view kReplyAddressee = "Tarnel";
 
 // The selection of a reply: addressed to Tarnel, not yet received, for the
 // own net and node, carrying the password as its subject, and by its control
@@ -46,7 +45,3 @@ inline constexpr int kStillWritingSeconds = 5;
 // written (no terminating zero and changed within the last few seconds, or
 // changed while it was read): a later run takes it.
 void process_message(const std::string& path, const std::string& host_path, TarnelerRun& run);
-
-// Marks the reply received and, with `kill`, deletes it: the last step of its
-// unit of work. A reply that is gone already was deleted by an interrupted run.
-void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run);

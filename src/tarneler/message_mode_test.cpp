@@ -20,8 +20,8 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
-#include "tarneler/reply_parser.h"
-#include "tarneler/work_plan.h"
+#include "tarneler/reply/reply_parser.h"
+#include "tarneler/apply/unit_of_work.h"
 #include "test_support.h"
 
 namespace {

@@ -53,6 +53,7 @@ TarnelerOptions read_tarneler_command_line(int argc, char** argv) {
   std::vector<LongOption> long_options = shared_long_options(opts.long_help, opts.version, opts.quiet);
   long_options.push_back({"dry-run", false, [&](const std::string&) { return opts.dry_run = true; }});
   long_options.push_back({"archives", false, [&](const std::string&) { return opts.archives = true; }});
+  long_options.push_back({"drop-journal", false, [&](const std::string&) { return opts.drop_journal = true; }});
   Arguments args = read_arguments(
       argc, argv,
       [&](const std::string& option, const std::string& as_typed) {

@@ -14,6 +14,7 @@ struct TarnelerOptions {
   bool quiet = false;        // --quiet: no progress counters
   bool dry_run = false;      // --dry-run: show what would be done, change nothing
   bool archives = false;     // --archives: descriptions from the archives' FILE_ID.DIZ
+  bool drop_journal = false; // --drop-journal: move a journal that cannot be finished aside
   std::vector<std::string> lists;  // -F<list>, in command-line order, capitalised
   std::string config_name;   // "Tarnel.Cfg" unless an argument names another
   std::vector<std::string> ignored;  // unknown options, as typed

@@ -6,7 +6,7 @@
 
 #include "common/config.h"
 #include "common/system_files.h"
-#include "tarneler/files_bbs.h"
+#include "tarneler/apply/unit_of_work.h"
 #include "tarneler/options.h"
 
 struct TarnelerRun {

@@ -1,0 +1,88 @@
+#include "tarneler/adoption/archive_adoption.h"
+
+#include "common/console.h"
+#include "common/counters.h"
+#include "common/text.h"
+#include "host/archive_access.h"
+#include "host/dos_name_cache.h"
+#include "tarneler/adoption/archive_diz.h"
+#include "tarneler/adoption/diz_text.h"
+#include "tarneler/adoption/foreign_list.h"
+#include "tarneler/apply/file_ops.h"
+#include "tarneler/apply/files_bbs.h"
+
+namespace {
+
+// The console line of a file whose description could not be read; it ends
+// with its line break, so that the next count does not overwrite it.
+void say_unread(DizOutcome outcome, const std::string& path, int area) {
+  const std::string file = shown(path);
+  switch (outcome) {
+    case DizOutcome::Missing: sayf("\nFile %s of area %d not found\n", file.c_str(), area); break;
+    case DizOutcome::NotArchive: sayf("\nFile %s of area %d is not an archive\n", file.c_str(), area); break;
+    case DizOutcome::Encrypted:
+      sayf("\nFile %s of area %d is encrypted - its description cannot be read\n", file.c_str(), area);
+      break;
+    case DizOutcome::Damaged:
+      sayf("\nFile %s of area %d is damaged - its description cannot be read\n", file.c_str(), area);
+      break;
+    case DizOutcome::TooLarge:
+      sayf("\nFile %s of area %d is too large to be searched for a description\n", file.c_str(), area);
+      break;
+    case DizOutcome::NeedsArj:
+      say("\nCannot read ARJ archives - install arj");
+      say("\n");
+      break;
+    case DizOutcome::None:
+      sayf("\nFile %s of area %d holds no FILE_ID.DIZ or DESC.SDI\n", file.c_str(), area);
+      break;
+    case DizOutcome::Found: break;
+  }
+}
+
+}  // namespace
+
+std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const ArchiveSearch& search) {
+  say("\nLooking for FILE_ID.DIZ and DESC.SDI in the files\n");
+  host::NameCache names;  // each area directory read once
+  DizReader reader(search.arj);
+  host::keep_time_zone();
+  Converter from_diz(Charset::CP437, search.board);  // a DIZ is code page 437 by convention
+  std::uint64_t files = 0, adopted = 0;
+  for (file_entry& entry : work) {
+    if (entry.found) continue;
+    progress("\rFile ", ++files, 4);
+    if (!is_plain_name(entry.name)) {
+      sayf("\nFile '%s' is not a plain file name - not looked into\n", shown(entry.name).c_str());
+      continue;
+    }
+    auto path = area_file_path(areas, entry.area, entry.name);
+    if (!path) {
+      sayf("\nArea %d has no directory - %s not looked into\n", entry.area, entry.name.c_str());
+      continue;
+    }
+    const DizRead read = reader.read(names.resolve(*path));
+    if (read.outcome != DizOutcome::Found) {
+      say_unread(read.outcome, *path, entry.area);
+      continue;
+    }
+    std::vector<std::string> lines;
+    if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines);
+    else lines.push_back(clean_diz(read.text, search.width));
+    if (lines.empty() || lines.front().empty()) continue;
+    std::size_t unmapped = 0, more;
+    std::string description = from_diz.convert(lines.front(), unmapped);
+    if (description.empty() || !is_really_describe(description, search.adopt)) continue;
+    entry.description = std::move(description);
+    entry.further.clear();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      entry.further.push_back(continuation_line(search.form, from_diz.convert(lines[i], more)));
+      unmapped += more;
+    }
+    entry.unmapped = unmapped_note(unmapped, search.board);
+    entry.found = true;
+    say_found(++adopted);
+  }
+  sayf("\nDescriptions found in %llu of %llu files", (unsigned long long)adopted, (unsigned long long)files);
+  return adopted;
+}

@@ -1,0 +1,220 @@
+// --archives from the report to files.bbs, alone and before the foreign lists.
+#include "captured_console.h"
+#include "tarneler/adoption/archive_adoption.h"
+
+#include <gtest/gtest.h>
+
+#include "archive_writer.h"
+#include "board_fixture.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "tarneler/adoption/archive_diz.h"
+#include "area_tree_fixture.h"
+#include "tarneler/run.h"
+#include "test_support.h"
+
+namespace {
+
+#ifdef TARNEL_HAVE_LIBARCHIVE
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Where each text stands in `out`, which must hold them in this order.
+void in_order(const std::string& out, const std::vector<std::string>& texts) {
+  std::size_t at = 0;
+  for (const std::string& t : texts) {
+    std::size_t found = out.find(t, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << t << "\nin:\n" << out;
+    at = found + t.size();
+  }
+}
+
+
+// Two areas on drive D: with their files, files.bbs and the report naming them.
+class ArchiveRun : public testing::Test {
+ protected:
+  ArchiveRun() {
+    tree.area(1, "D:\\AREA1", "AREA1");
+    tree.area(2, "D:\\AREA2", "AREA2");
+    tree.put("AREA1/FILES.BBS", dos("GAME.ZIP     No description\n"
+                                    "TOOL.ZIP     No description\n"
+                                    "NOTES.TXT    No description\n"
+                                    "DISKED.ARJ   No description\n"
+                                    "KEEP.ZIP     A description of its own\n"));
+    tree.put("AREA2/FILES.BBS", dos("GAME.ZIP     No description\n"
+                                    "TEXT.ZIP     No description\n"
+                                    "LOCKED.ZIP   No description\n"));
+    tree.put("AREA1/game.zip", archive_of({{"GAME.EXE", "MZ"},
+                                           {"FILE_ID.DIZ", "\x1B[1;33m\xDB\xDB SPACE GAME \xDB\xDB\x1B[0m\r\n"
+                                                           "  for two   players\r\n\x1ASAUCE00"}}));
+    tree.put("AREA1/TOOL.ZIP", archive_of({{"TOOL.COM", "x"}, {"docs/FILE_ID.DIZ", "Not at the top"}}));
+    tree.put("AREA1/NOTES.TXT", "Just notes\r\n");
+    tree.put("AREA1/DISKED.ARJ", read_file(std::string(TEST_DATA_DIR) + "/DISKED.ARJ"));
+    tree.put("AREA2/GAME.ZIP", archive_of({{"FILE_ID.DIZ", "No description"}}));  // an adopt comment
+    tree.put("AREA2/TEXT.ZIP", "A text file, named like a ZIP\r\n");
+    tree.put("AREA2/LOCKED.ZIP", read_file(std::string(TEST_DATA_DIR) + "/LOCKED.ZIP"));
+    tree.put("UNDESC.TXT", dos("\n" + box(1, "Utilities") + "\n" + file_line("GAME.ZIP", "No description") +
+                               file_line("TOOL.ZIP", "No description") + file_line("NOTES.TXT", "No description") +
+                               file_line("DISKED.ARJ", "No description") + "\n" + box(2, "Games") + "\n" +
+                               file_line("GAME.ZIP", "No description") + file_line("TEXT.ZIP", "No description") +
+                               file_line("LOCKED.ZIP", "No description")));
+    tree.put("OTHER.LST", dos(file_line("GAME.ZIP", "Game from the list") + file_line("TOOL.ZIP", "Tool from the list") +
+                              file_line("DISKED.ARJ", "Disk editor from the list")));
+    run.sys.files_ra = tree.areas;
+    run.journal = JournalFile{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"};
+    run.cfg.OUTfile = "D:\\UNDESC.TXT";
+    run.cfg.ADOPT = {"No description"};
+    run.cfg.INLIST = {"D:\\OTHER.LST"};
+    run.opts.archives = true;
+  }
+
+  int run_mode() {
+    CapturedConsole console;
+    int code = run_foreign_list_mode(run);
+    out = console.out();
+    return code;
+  }
+
+  AreaTree tree;
+  TarnelerRun run;
+  std::string out;
+};
+
+TEST_F(ArchiveRun, TheArchivesFirstThenTheListsForWhatIsLeft) {
+  run.opts.fromlist = true;
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("GAME.ZIP     \xDB\xDB SPACE GAME \xDB\xDB for two players\n"
+                                             "TOOL.ZIP     Tool from the list\n"
+                                             "NOTES.TXT    No description\n"
+                                             "DISKED.ARJ   Disk editor for DOS sectors and FATs\n"
+                                             "KEEP.ZIP     A description of its own\n"));
+  // Area 2's GAME.ZIP says only an adopt comment: the list's line, passed on by
+  // area 1's GAME.ZIP, which has its description from its archive.
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("GAME.ZIP     Game from the list\n"
+                                             "TEXT.ZIP     No description\n"
+                                             "LOCKED.ZIP   No description\n"));
+  in_order(out, {"\nWorking from the descriptions inside the files\nWorking from foreign list(s)"
+                 "\nI hope I'll find some entrys for D:\\Undesc.Txt\nReading D:\\Undesc.Txt\n",
+                 " Found 7", "\nLooking for FILE_ID.DIZ and DESC.SDI in the files\n",
+                 "\nFile D:\\Area2\\Text.Zip of area 2 is not an archive",
+                 "\nFile D:\\Area2\\Locked.Zip of area 2 is encrypted - its description cannot be read",
+                 "\nDescriptions found in 2 of 7 files", "\nSearching in list D:\\Other.Lst\n", " Found 2",
+                 "\nReading D:\\Area1\\Files.Bbs", "\nReading D:\\Area2\\Files.Bbs", "\nprocess complete\n"});
+  EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Notes.Txt of area 1 is not an archive")) << out;
+}
+
+// A DIZ is code page 437: the board in another set gets it converted, a
+// character that set lacks written as '?' and said so.
+TEST_F(ArchiveRun, DizTextIsPutIntoTheBoardsSet) {
+  tree.put("AREA2/GAME.ZIP", archive_of({{"FILE_ID.DIZ", "Sch\x94nes Spiel f\x81r \xAB Euro"}}));
+  struct Case {
+    Charset board;
+    std::string game1, game2, note;
+  } cases[] = {
+      {Charset::Utf8, "\u2588\u2588 SPACE GAME \u2588\u2588 for two players", "Sch\u00F6nes Spiel f\u00FCr \u00BD Euro", ""},
+      {Charset::Latin1, "?? SPACE GAME ?? for two players", "Sch\xF6nes Spiel f\xFCr \xBD Euro",
+       " (4 characters not in LATIN-1 written as '?')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(charset_name(c.board));
+    tree.put("AREA1/FILES.BBS", dos("GAME.ZIP     No description\n"));
+    tree.put("AREA2/FILES.BBS", dos("GAME.ZIP     No description\n"));
+    run.cfg.charset = c.board;
+    ASSERT_EQ(run_mode(), 1) << out;
+    // DISKED.ARJ of the report has no line here: it gets one.
+    EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
+              dos("GAME.ZIP     " + c.game1 + "\nDISKED.ARJ   Disk editor for DOS sectors and FATs\n"));
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("GAME.ZIP     " + c.game2 + "\n"));
+    EXPECT_TRUE(holds(out, "\nArea 1 GAME.ZIP: No description -> " + c.game1 + c.note + "\n")) << out;
+  }
+}
+
+// What was typed since the report stays; with nothing else to write, exit code 0.
+TEST_F(ArchiveRun, DescriptionsTypedSinceTheReportStay) {
+  ScopedEnv path("PATH", "/nonexistent");
+  const std::string typed = dos("GAME.ZIP     Typed by the sysop\n"
+                                "TOOL.ZIP     No description\n"
+                                "NOTES.TXT    No description\n"
+                                "DISKED.ARJ   No description\n"
+                                "KEEP.ZIP     A description of its own\n");
+  tree.put("AREA1/FILES.BBS", typed);
+  tree.put("AREA2/FILES.BBS", dos("TEXT.ZIP     No description\n"));
+  // An ARJ that only the arj program could read: nothing else to adopt.
+  tree.put("AREA1/DISKED.ARJ", read_file(std::string(TEST_DATA_DIR) + "/ARJ_M7.ARJ"));
+  ASSERT_EQ(run_mode(), 0) << out;
+  EXPECT_TRUE(holds(out, "\nArea 1 GAME.ZIP: described since the report - left as it is")) << out;
+  EXPECT_FALSE(holds(out, "Saving")) << out;
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), typed);
+}
+
+TEST_F(ArchiveRun, AloneWithoutTheArjProgram) {
+  ScopedEnv path("PATH", "/nonexistent");
+  run.cfg.DIZwidth = 20;
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("GAME.ZIP     \xDB\xDB SPACE GAME \xDB\xDB for\n"
+                                             "TOOL.ZIP     No description\n"
+                                             "NOTES.TXT    No description\n"
+                                             "DISKED.ARJ   Disk editor for DOS\n"
+                                             "KEEP.ZIP     A description of its own\n"));
+  EXPECT_FALSE(holds(out, "install arj")) << out;
+  EXPECT_FALSE(holds(out, "Working from foreign list(s)")) << out;
+  EXPECT_FALSE(holds(out, "Searching in list")) << out;  // FromList is for -F
+  EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Notes.Txt of area 1 is not an archive")) << out;
+  EXPECT_TRUE(holds(out, "\nDescriptions found in 2 of 7 files")) << out;
+}
+
+TEST_F(ArchiveRun, AnArjOnlyTheArjProgramReadsWithoutIt) {
+  ScopedEnv path("PATH", "/nonexistent");
+  tree.put("AREA1/DISKED.ARJ", read_file(std::string(TEST_DATA_DIR) + "/ARJ_M7.ARJ"));  // an unknown method
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_TRUE(holds(tree.get("AREA1/FILES.BBS"), "DISKED.ARJ   No description\r\n"));
+  const std::string arj = "\nCannot read ARJ archives - install arj";
+  ASSERT_TRUE(holds(out, arj)) << out;
+  EXPECT_EQ(out.find(arj), out.rfind(arj)) << "once for the one ARJ file";
+  EXPECT_TRUE(holds(out, "\nDescriptions found in 1 of 7 files")) << out;
+  EXPECT_FALSE(holds(out, "Area2\\Files.Bbs")) << out;  // nothing adopted there: not touched
+}
+
+TEST_F(ArchiveRun, FilesOfOneNameInTwoAreasEachGiveTheirOwn) {
+  tree.put("AREA2/GAME.ZIP", archive_of({{"desc.sdi", "The other game"}}));
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_TRUE(holds(tree.get("AREA1/FILES.BBS"), "GAME.ZIP     \xDB\xDB SPACE GAME \xDB\xDB for two players\r\n"));
+  EXPECT_TRUE(holds(tree.get("AREA2/FILES.BBS"), "GAME.ZIP     The other game\r\n"));
+}
+
+TEST_F(ArchiveRun, NothingToAdopt) {
+  tree.put("AREA1/game.zip", archive_of({{"FILE_ID.DIZ", "\x1B[0m \r\n"}}));  // empty once cleaned
+  tree.put("AREA1/DISKED.ARJ", "");
+  const std::string area1 = tree.get("AREA1/FILES.BBS");
+  ASSERT_EQ(run_mode(), 0) << out;
+  EXPECT_TRUE(holds(out, "\nDescriptions found in 0 of 7 files\nNothing found in the files")) << out;
+  EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Disked.Arj of area 1 is not an archive")) << out;
+  EXPECT_FALSE(holds(out, "Files.Bbs")) << out;
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), area1);
+}
+
+TEST_F(ArchiveRun, MissingFilesAndAreasWithoutDirectory) {
+  tree.areas.dirs[1].clear();
+  run.sys.files_ra = tree.areas;
+  std::remove(tree.host("AREA1/TOOL.ZIP").c_str());
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Tool.Zip of area 1 not found")) << out;
+  EXPECT_TRUE(holds(out, "\nArea 2 has no directory - GAME.ZIP not looked into")) << out;
+}
+
+#endif  // TARNEL_HAVE_LIBARCHIVE
+
+TEST(ArchiveRunBuild, WithoutLibarchiveItSaysSoAndEnds) {
+  if (archive_support_built()) GTEST_SKIP() << "this build reads archives";
+  TarnelerRun run;
+  run.opts.archives = true;
+  CapturedConsole console;
+  try {
+    run_foreign_list_mode(run);
+    ADD_FAILURE() << "must end the run";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\nThis tarneler was built without libarchive - --archives cannot read archives\n");
+  }
+}
+
+}  // namespace

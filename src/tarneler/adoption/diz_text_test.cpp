@@ -1,0 +1,114 @@
+#include "tarneler/adoption/diz_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DizCase {
+  const char* title;
+  std::string raw;
+  std::size_t width;
+  std::string want;
+};
+
+const DizCase kCases[] = {
+    {"lines join with one blank", "Space game\r\nfor two players\r\n", 254, "Space game for two players"},
+    {"bare LF and bare CR end lines too", "one\ntwo\rthree", 254, "one two three"},
+    {"runs of blanks and tabs become one, the ends are trimmed", "  \t a \t\t b  \r\n\r\n   c \r\n", 254, "a b c"},
+    {"ANSI colours go", "\x1B[1;33mYellow\x1B[0m \x1B[44;37mon blue\x1B[m", 254, "Yellow on blue"},
+    {"cursor moves and other sequences go", "\x1B[2J\x1B[10;20HMid\x1B[K screen\x1B" "c\x1B(B!", 254,
+     "Mid screen!"},
+    {"a sequence cut short by a line end ends there", "A\x1B[1\nB", 254, "A B"},
+    {"a sequence at the end of the text", "Text\x1B[1;3", 254, "Text"},
+    {"an ESC at the very end", "Text\x1B", 254, "Text"},
+    {"CP437 art stays as it is", "\xDA\xC4\xC4\xBF\r\n\xB3\xDB\xB2\xB3 GAME\r\n\xC0\xC4\xC4\xD9", 254,
+     "\xDA\xC4\xC4\xBF \xB3\xDB\xB2\xB3 GAME \xC0\xC4\xC4\xD9"},
+    {"other control bytes go without leaving a blank", std::string("A\x07" "B\x00" "C\x7F" "D\x01\x02", 9), 254,
+     "ABCD"},
+    {"CP437's hard blank is a blank", "A\xFF\xFF" "B \xFF C", 254, "A B C"},
+    {"a Ctrl-Z ends the text and its SAUCE record", "Art\r\n\x1ASAUCE00Title of the art", 254, "Art"},
+    {"only blanks, colours and control bytes: empty", "\x1B[0m \r\n\t\x07\xFF", 254, ""},
+    {"empty", "", 254, ""},
+    {"within the width: whole", "Hello world", 11, "Hello world"},
+    {"cut at the blank behind the last whole word", "Hello world", 5, "Hello"},
+    {"cut before a word that does not fit", "Hello world", 8, "Hello"},
+    {"a first word longer than the width is cut at the width", "Supercalifragilistic word", 5, "Super"},
+    {"the blanks a cut leaves behind are trimmed", "ab  cd ef", 6, "ab cd"},
+    {"width 1", "a b", 1, "a"},
+};
+
+class Clean : public testing::TestWithParam<DizCase> {};
+
+TEST_P(Clean, GivesOneLine) {
+  const DizCase& c = GetParam();
+  EXPECT_EQ(clean_diz(c.raw, c.width), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(DizText, Clean, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<DizCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(DizText, AMegabyteOfWordsIsCutAtTheLastWordThatFits) {
+  std::string raw;
+  while (raw.size() < (1u << 20)) raw += "word\r\n";
+  for (std::size_t width : {254u, 45u, 14u, 13u, 4u}) {
+    SCOPED_TRACE(width);
+    std::string text = clean_diz(raw, width);
+    const std::size_t words = (width + 1) / 5;  // "word" and a blank each, the last blank not needed
+    std::string want = "word";
+    for (std::size_t i = 1; i < words; ++i) want += " word";
+    EXPECT_EQ(text, want);
+  }
+  EXPECT_EQ(clean_diz(raw, 3), "wor");
+}
+
+}  // namespace
+
+namespace {
+
+struct LinesCase {
+  const char* title;
+  std::string raw;
+  std::size_t width, most;
+  std::vector<std::string> want;
+};
+
+const LinesCase kLineCases[] = {
+    {"one line", "Space game\r\n", 254, 10, {"Space game"}},
+    {"LF, CR LF and a bare CR each end a line", "one\ntwo\r\nthree\rfour", 254, 10, {"one", "two", "three", "four"}},
+    {"each line cleaned as one", "  a \t b \x1B[1m\r\n\x07" "c\xFF\xFF" "d  \r\n", 254, 10, {"a b", "c d"}},
+    {"empty lines around dropped, a run inside kept as one",
+     "\r\n \r\n\x1B[0m\r\nA\r\n\r\n\t\r\n\r\nB\r\n\r\nC\r\n\r\n\r\n", 254, 10, {"A", "", "B", "", "C"}},
+    {"at most `most` lines", "1\n2\n3\n4\n5\n", 254, 3, {"1", "2", "3"}},
+    {"an empty line never ends the lines given", "1\n2\n\n3\n", 254, 3, {"1", "2"}},
+    {"an empty line that fits with the line behind it", "1\n\n3\n4\n", 254, 3, {"1", "", "3"}},
+    {"most 1: the first visible line", "\r\n\r\n  First \r\nSecond", 254, 1, {"First"}},
+    {"each line cut at a word within the width", "Hello world\r\nSupercalifragilistic\r\nok", 8, 10,
+     {"Hello", "Supercal", "ok"}},
+    {"a Ctrl-Z ends the text; an escape cut short by a line end ends there", "A\x1B[1\nB\r\n\x1ASAUCE00\r\nX", 254,
+     10, {"A", "B"}},
+    {"nothing visible: no line", "\x1B[0m \r\n\t\x07\xFF\r\n", 254, 10, {}},
+    {"empty", "", 254, 10, {}},
+};
+
+class Lines : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(Lines, GivesTheDizLineByLine) {
+  const LinesCase& c = GetParam();
+  EXPECT_EQ(diz_lines(c.raw, c.width, c.most), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(DizText, Lines, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<LinesCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(DizText, AMegabyteOfLinesGivesTheFirstOnes) {
+  std::string raw;
+  while (raw.size() < (1u << 20)) raw += "line\r\n\r\n";
+  const std::vector<std::string> lines = diz_lines(raw, 45, 50);
+  ASSERT_EQ(lines.size(), 49u);  // 25 lines and the 24 empty ones between them
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], i % 2 ? "" : "line") << i;
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include "tarneler/adoption/foreign_list.h"
+
+#include <algorithm>
+
+#include "common/console.h"
+#include "common/counters.h"
+#include "common/failure_reason.h"
+#include "common/fatal.h"
+#include "common/list_format.h"
+#include "common/text.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/unit_of_work.h"
+#include "tarneler/adoption/work_index.h"
+
+namespace {
+
+// The longest name an entry can hold: an MS-DOS 8.3 name.
+constexpr std::size_t kMaxName = 12;
+// The marks of the common boards' continuation lines: PCBoard's bar and the short form's plus.
+constexpr const char* kCommonMarks = "|+";
+// Whole lines: the tail of a long line must never pass for a file line.
+constexpr std::size_t kWholeLines = std::string::npos;
+
+// Lines that are never file lines of a foreign list, by their first byte.
+bool passed_over(char first) {
+  switch (first) {
+    case ' ':
+    case '\n':
+    case '#':
+    case list::kBoxTop:
+    case list::kBoxMiddle:
+    case list::kBoxBottom:
+    case list::kDoubleTop:
+    case list::kDoubleBottom:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr char kEsc = 0x1B;
+constexpr char kBel = 0x07;
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// The length of the ESC sequence at the start of `text` (which begins with
+// ESC): a CSI "ESC [ parameters final", an OSC "ESC ] ... BEL or ESC \", or
+// "ESC intermediates final"; a sequence cut off by the line's end runs to it.
+std::size_t escape_length(std::string_view text) {
+  std::size_t i = 1;
+  if (i < text.size() && text[i] == '[') {
+    for (++i; i < text.size(); ++i)
+      if (text[i] >= 0x40 && text[i] <= 0x7E) return i + 1;
+    return text.size();
+  }
+  if (i < text.size() && text[i] == ']') {
+    for (++i; i < text.size(); ++i) {
+      if (text[i] == kBel) return i + 1;
+      if (text[i] == kEsc && i + 1 < text.size() && text[i + 1] == '\\') return i + 2;
+    }
+    return text.size();
+  }
+  while (i < text.size() && text[i] >= 0x20 && text[i] <= 0x2F) ++i;  // intermediates
+  return i < text.size() && text[i] >= 0x30 && text[i] <= 0x7E ? i + 1 : i;
+}
+
+
+}  // namespace
+
+bool is_extension_allowed(std::string_view line, const std::vector<std::string_view>& pack) {
+  std::size_t dot = line.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view ext = line.substr(dot + 1);
+  for (std::string_view p : pack) {
+    if (p.empty()) break;  // an empty entry ends the table
+    if (starts_ignoring_case(ext, p)) return true;
+  }
+  return false;
+}
+
+bool is_really_describe(std::string_view description, const std::vector<std::string_view>& adopt) {
+  return !list::has_adopt_comment(description, adopt);
+}
+
+// One pass rather than a search from the head per removed entry.
+void delete_nonsens(EntryList& work) {
+  work.remove_if([](const file_entry& e) { return !e.found; });
+}
+
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, int last_area) {
+  const std::string path = shown_path(OUTfile);
+  host::TextReader in;
+  if (!in.open(host::resolve(path)))
+    fail(format("\nCannot open '%s' Input-File: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
+  say("\n");
+
+  std::int16_t area = 0;
+  std::uint64_t lines = 0, found = 0;
+  std::string line;
+  while (in.read_piece(line, kWholeLines)) {
+    say_line_count(++lines);
+    switch (list::leading(line)) {
+      case ' ':
+      case '\n':
+      case list::kBoxTop:
+      case list::kBoxBottom:
+        continue;
+      case list::kBoxMiddle:
+        area = list::area_number(line);
+        continue;
+      default:
+        break;
+    }
+    file_entry entry;
+    entry.area = area;
+    entry.name = copy_filename(line);
+    entry.reported = std::string(list::description_of(line));
+    // Neither can name a file of the board: a separator or text line, a file
+    // line outside any area. Without an entry they cannot take a description.
+    if (entry.name.size() > kMaxName) {
+      sayf("\nSkipping %s - not a file name\n", shown(entry.name).c_str());
+      continue;
+    }
+    if (area < 1 || area > last_area) {
+      sayf("\nSkipping %s - area %d does not exist\n", shown(entry.name).c_str(), area);
+      continue;
+    }
+    say_found(++found);
+    try {
+      dl_store(work, std::move(entry));
+    } catch (const std::bad_alloc&) {
+      fail("\nOut of memory\n");
+    }
+  }
+  // A report read only in part would leave files out without a word.
+  if (in.failed())
+    fail(format("\nCannot read '%s' Input-File: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
+  in.close();
+  return found;
+}
+
+std::string foreign_description(std::string_view description) {
+  std::string clean;
+  clean.reserve(description.size());
+  for (std::size_t i = 0; i < description.size();) {
+    const char c = description[i];
+    if (c == kEsc) {
+      i += escape_length(description.substr(i));
+      continue;
+    }
+    if (c == '\t') clean += ' ';
+    else if (!is_control(c)) clean += c;
+    ++i;
+  }
+  return clean;
+}
+
+std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
+                               EntryList& work, std::uint64_t found, std::size_t* opened) {
+  WorkIndex index(work, search.noext);
+  // The marks taken off another board's continuation lines: the board's own,
+  // or with none (any blank-led line continues) the form's and the common ones.
+  const std::string marks =
+      search.rule.marks.empty() ? std::string(1, search.form.mark) + kCommonMarks : search.rule.marks;
+  std::uint64_t adopted = 0, lines = 0;
+  if (opened) *opened = 0;
+  std::string clean;
+  host::TextReader in;
+  std::string spill;  // a line that cannot be given where it stands in the reader
+  std::string_view line;
+  // Lists are code page 437 by convention; one in UTF-8 throughout is read so.
+  Converter from_cp437(Charset::CP437, search.board), from_utf8(Charset::Utf8, search.board);
+  for (std::string_view name : lists) {
+    const std::string path = shown_path(name);
+    Utf8Check utf8;
+    std::vector<file_entry*> taken;  // the entries this list gives their descriptions
+    if (!in.open(host::resolve(path))) {
+      sayf("\nCannot open %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
+      say("\nTrying next if available");
+      continue;
+    }
+    if (opened) ++*opened;
+    sayf("\nSearching in list %s\n", path.c_str());
+    file_entry* taking = nullptr;  // the entry whose continuation lines may follow
+    bool empty_due = false;
+    while (in.read_line(line, spill, kWholeLines)) {
+      say_line_count(++lines);
+      utf8.feed(line);
+      if (taking && search.rule.continues(line)) {
+        // Cleaned as a first line is, before its mark is looked for; put
+        // into the board's form once the list's set is known.
+        std::string text = continued_text(foreign_description(line), marks);
+        // As with a DIZ: a run of empty lines inside is one, none at the end.
+        if (text.empty()) {
+          empty_due = true;
+          continue;
+        }
+        if (empty_due) taking->further.emplace_back();
+        empty_due = false;
+        taking->further.push_back(std::move(text));
+        continue;
+      }
+      taking = nullptr;
+      if (passed_over(list::leading(line))) continue;
+      if (search.noext && !is_extension_allowed(line, search.pack)) continue;
+      file_entry* entry = index.match(line);
+      if (!entry) continue;
+      std::string_view description = list::description_of(line);
+      // Another system's bytes would reach every caller's screen.
+      if (std::any_of(description.begin(), description.end(), is_control)) {
+        clean = foreign_description(description);
+        description = clean;
+      }
+      if (!is_really_describe(description, search.adopt)) continue;
+      entry->description = description;
+      entry->further.clear();
+      entry->found = true;
+      taken.push_back(entry);
+      say_found(++adopted);
+      if (search.form.set()) {
+        taking = entry;
+        empty_due = false;
+      }
+    }
+    if (in.failed()) sayf("\nCannot read all of %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
+    in.close();
+    // Known only at the list's end: whether it is UTF-8 throughout.
+    Converter& from_list = utf8.valid() ? from_utf8 : from_cp437;
+    for (file_entry* entry : taken) {
+      std::size_t unmapped, more;
+      entry->description = from_list.convert(entry->description, unmapped);
+      // The continuation lines' texts, converted, in the board's form.
+      for (std::string& text : entry->further) {
+        text = continuation_line(search.form, from_list.convert(text, more));
+        unmapped += more;
+      }
+      entry->unmapped = unmapped_note(unmapped, search.board);
+    }
+    if (adopted >= found) break;
+  }
+  return adopted;
+}
+
+std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
+                                               EntryList& work, std::uint64_t found, std::uint64_t adopted,
+                                               const AreaTable& areas, const ApplyContext& how) {
+  if (!lists.empty() && adopted < found) {
+    std::size_t opened = 0;
+    adopted += adopt_from_lists(lists, search, work, found - adopted, &opened);
+    // A mistyped or unmounted path for every list is a failure, not an empty search.
+    if (opened == 0) fail("\nNothing found in List(s) - no list could be opened\n");
+  }
+  if (adopted == 0) return std::nullopt;
+  delete_nonsens(work);
+  return process_files_bbs(work, areas, how);
+}

@@ -1,0 +1,552 @@
+#include "tarneler/adoption/foreign_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <optional>
+
+#include "area_box.h"
+#include "captured_console.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/text.h"
+#include "foreign_list_support.h"
+#include "test_support.h"
+
+namespace {
+
+// A file line as board software lists it: name, size and date, and the
+// description from column 31.
+std::string fline(const std::string& name, const std::string& description) {
+  std::string line = name;
+  line.resize(std::max<std::size_t>(line.size(), 14), ' ');
+  line += " 12345 01-02-95  ";
+  line.resize(std::max<std::size_t>(line.size(), 31), ' ');
+  return line + description + "\n";
+}
+
+// A box of one cell, as some lists draw it, with a blank line before and behind.
+constexpr BoxShape kBoxShape{16, 0};
+const std::string kTop = box_top(kBoxShape) + "\n";
+const std::string kBottom = box_bottom(kBoxShape) + "\n";
+std::string box(int area) { return "\n" + box(area, "Files", kBoxShape) + "\n"; }
+
+EntryList work_of(const std::vector<std::pair<int, std::string>>& entries) {
+  EntryList work;
+  for (const auto& [area, name] : entries) {
+    file_entry e;
+    e.area = std::int16_t(area);
+    e.name = name;
+    work.push_back(e);
+  }
+  return work;
+}
+
+std::vector<std::string_view> views(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+
+// ------------------------------------------------------------ the search
+
+struct SearchCase {
+  const char* title;
+  std::vector<std::pair<int, std::string>> entries;
+  std::vector<std::optional<std::string>> lists;  // nothing = the list does not exist
+  std::uint64_t adopted;
+  std::vector<std::optional<std::string>> descriptions;  // per entry; nothing = no found mark
+  bool noext = false;
+  std::vector<std::string> pack = {};
+  std::vector<std::string> console_has = {};    // "%1" stands for the path of list 1, ...
+  std::vector<std::string> console_lacks = {};
+};
+
+const std::vector<SearchCase> kSearchCases = {
+    {"a download counter and the blank behind it are passed over",
+     {{1, "DISKED.ARJ"}},
+     {fline("DISKED.ARJ", "[12] Disk editor for DOS")},
+     1,
+     {"Disk editor for DOS"}},
+    {"a counter of three digits, and a '[' that starts no counter",
+     {{1, "A.ZIP"}, {1, "B.ZIP"}},
+     {fline("A.ZIP", "[123]Packed") + fline("B.ZIP", "[1234] Wide")},
+     2,
+     {"Packed", "[1234] Wide"}},
+    {"names compare without regard to the case of a-z only",
+     {{1, "NEWGAME.ZIP"}, {1, "\x90T\x90.ZIP"}},
+     {fline("newgame.zip", "A new game") + fline("\x82t\x82.zip", "other bytes") +
+      fline("\x90t\x90.zip", "The summer")},
+     2,
+     {"A new game", "The summer"}},
+    {"an adopt comment in any case is not adopted, and the line goes to no further entry",
+     {{1, "GAME.ZIP"}, {2, "GAME.ZIP"}},
+     {fline("GAME.ZIP", "no DESCRIPTION yet") + fline("GAME.ZIP", "[3] No Description")},
+     0,
+     {std::nullopt, std::nullopt}},
+    {"the same name in two areas: each line goes to the first entry still without a description",
+     {{1, "GAME.ZIP"}, {2, "GAME.ZIP"}, {3, "GAME.ZIP"}},
+     {fline("GAME.ZIP", "First words") + fline("game.zip", "Second words"), fline("GAME.ZIP", "Later words")},
+     3,
+     {"First words", "Second words", "Later words"},
+     false,
+     {},
+     {"\nSearching in list %2\n"}},
+    {"a file described twice in one list keeps the first; the next list is still searched",
+     {{1, "ONE.ZIP"}, {1, "TWO.ZIP"}},
+     {fline("ONE.ZIP", "Old text") + fline("ONE.ZIP", "New text"), fline("TWO.ZIP", "From two")},
+     2,
+     {"Old text", "From two"},
+     false,
+     {},
+     {"\nSearching in list %2\n"}},
+    {"the search ends after the list that describes every entry",
+     {{1, "ONE.ZIP"}, {1, "TWO.ZIP"}},
+     {fline("TWO.ZIP", "Two") + fline("ONE.ZIP", "One"), fline("ONE.ZIP", "Never read")},
+     2,
+     {"One", "Two"},
+     false,
+     {},
+     {},
+     {"%2"}},
+    {"an entry that has its description passes the line on, past an adopt comment to a later entry",
+     {{1, "GAME.ZIP"}, {2, "GAME.ZIP"}},
+     {fline("GAME.ZIP", "Taken") + fline("GAME.ZIP", "No description") + fline("GAME.ZIP", "Area two")},
+     2,
+     {"Taken", "Area two"}},
+    {"names are told apart: FOO is not FOOBAR.ZIP, PROG.C not PROG.COM",
+     {{1, "FOO"}, {1, "PROG.C"}},
+     {fline("FOOBAR.ZIP", "Foobar") + fline("PROG.COM", "A program") + fline("FOO", "Foo itself") +
+      "PROG.C\tC source\n"},
+     2,
+     {"Foo itself", ""}},
+    {"a name ends at a blank, a tab or the end of the line",
+     {{1, "A.ZIP"}, {1, "B.ZIP"}, {1, "C.ZIP"}},
+     {fline("A.ZIP", "Blank") + "B.ZIP\n" + "C.ZIP"},
+     3,
+     {"Blank", "", ""}},
+    {"a line shorter than 32 characters gives an empty description, which is adopted",
+     {{1, "SHORT.ZIP"}},
+     {"SHORT.ZIP   100 01-01-95  x\n"},
+     1,
+     {""}},
+    {"'#' and double-line box lines are never matched, '-' lines are",
+     {{1, "#NOTE"}, {1, "\xC9X"}, {1, "\xC8X"}, {1, "-DASH"}},
+     {fline("#NOTE", "comment") + fline("\xC9X", "box") + fline("\xC8X", "box") + fline("-DASH", "Dash")},
+     1,
+     {std::nullopt, std::nullopt, std::nullopt, "Dash"}},
+    {"lines that begin with a blank or with an area box are passed over",
+     {{1, "FOO.ZIP"}},
+     {" FOO.ZIP  x\n" + kTop + "\xBA" "FOO.ZIP\n" + kBottom + "\n" + fline("FOO.ZIP", "Found")},
+     1,
+     {"Found"}},
+    {"a line for a name whose entries all have a description is taken by none and not counted",
+     {{1, "FOO.ZIP"}, {1, "BAR.ZIP"}, {1, "BAZ.ZIP"}},
+     {fline("FOO.ZIP", "first") + fline("FOO.ZIP", "second"), fline("FOO.ZIP", "third")},
+     1,
+     {"first", std::nullopt, std::nullopt},
+     false,
+     {},
+     {" Found 1"},
+     {" Found 2"}},
+    {"a missing second list of three: its messages, and the third is searched",
+     {{1, "A.ZIP"}, {1, "B.ZIP"}},
+     {fline("A.ZIP", "From one"), std::nullopt, fline("B.ZIP", "From three")},
+     2,
+     {"From one", "From three"},
+     false,
+     {},
+     {"\nCannot open %2: " + std::string(std::strerror(ENOENT)) + "\nTrying next if available\nSearching in list %3\n"}},
+    {"the line count runs on over all lists",
+     {{1, "A.ZIP"}, {1, "B.ZIP"}},
+     {"x\ny\n", "z\n" + fline("B.ZIP", "b")},
+     1,
+     {std::nullopt, "b"},
+     false,
+     {},
+     {"\rLine 1   \rLine 2   \nSearching in list %2\n\rLine 3   \rLine 4    Found 1"}},
+    {"a Ctrl-Z ends a list; CR bytes are dropped",
+     {{1, "A.ZIP"}, {1, "B.ZIP"}},
+     {"A.ZIP\r\r" + fline("A.ZIP", "Seen").substr(5) + "\x1A" + fline("B.ZIP", "Never seen")},
+     1,
+     {"Seen", std::nullopt}},
+    {"an empty list and binary bytes find nothing and do no harm",
+     {{1, "A.ZIP"}},
+     {"", std::string("\x00\x01\xFF\n\xFE\x00.ZIP\n\x00", 12)},
+     0,
+     {std::nullopt}},
+    {"-NOEXT: FOO.ZIP takes FOO.ARJ's description; FOO.LZH is skipped",
+     {{1, "FOO.ZIP"}},
+     {fline("FOO.LZH", "Not this") + fline("FOO.ARJ", "Archived foo")},
+     1,
+     {"Archived foo"},
+     true,
+     {"ARJ", "ZIP"}},
+    {"-NOEXT without extensions skips every line",
+     {{1, "FOO.ZIP"}},
+     {fline("FOO.ZIP", "Same name")},
+     0,
+     {std::nullopt},
+     true},
+    {"-NOEXT tells names apart: FOO is not FOOBAR",
+     {{1, "FOO.ZIP"}, {1, "README"}},
+     {fline("FOOBAR.ZIP", "Not foo") + fline("README", "see NOTES.TXT") + fline("FOO.zip", "Foo")},
+     2,
+     {"Foo", "see NOTES.TXT"},
+     true,
+     {"zi", "TXT"}},
+    {"one line can fit keys of two lengths: the entry first in the work list takes it",
+     {{1, "FOO\tX"}, {1, "FOO"}},
+     {fline("FOO\tX", "Tabbed")},
+     1,
+     {"Tabbed", std::nullopt}},
+    {"... and the other way round",
+     {{1, "FOO"}, {1, "FOO\tX"}},
+     {fline("FOO\tX", "Tabbed")},
+     1,
+     {"Tabbed", std::nullopt}},
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.title; }
+
+class Search : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(Search, AdoptsAsTheListsSay) {
+  const SearchCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> lists;
+  for (std::size_t i = 0; i < c.lists.size(); ++i) {
+    lists.push_back(dir / format("LIST%zu.LST", i + 1));
+    if (c.lists[i]) write_file(lists.back(), dos(*c.lists[i]));
+  }
+  EntryList work = work_of(c.entries);
+  ForeignSearch search;
+  search.adopt = {"No description", "Description missing"};
+  search.pack = views(c.pack);
+  search.noext = c.noext;
+
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists(views(lists), search, work, work.size()), c.adopted);
+
+  std::size_t i = 0;
+  for (const file_entry& e : work) {
+    SCOPED_TRACE(e.name);
+    const auto& want = c.descriptions.at(i++);
+    EXPECT_EQ(e.found, want.has_value());
+    EXPECT_EQ(e.kill, 0) << "an adoption is never a deletion";
+    EXPECT_EQ(e.description, want.value_or(""));
+  }
+  auto expand = [&](std::string text) {
+    for (std::size_t n = lists.size(); n >= 1; --n) {
+      std::string mark = format("%%%zu", n);
+      for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+        text.replace(at, mark.size(), shown_path(lists[n - 1]));
+    }
+    return text;
+  };
+  for (const auto& text : c.console_has) EXPECT_NE(console.out().find(expand(text)), std::string::npos) << expand(text);
+  for (const auto& text : c.console_lacks) EXPECT_EQ(console.out().find(expand(text)), std::string::npos) << expand(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(ForeignList, Search, testing::ValuesIn(kSearchCases),
+                         [](const testing::TestParamInfo<SearchCase>& info) { return format("case%zu", info.index); });
+
+// A long line is one line, however long: its tail never passes for a file line.
+TEST(ForeignList, LongLinesAreReadWhole) {
+  std::string line = fline("LONG.ZIP", std::string(68, 'd'));
+  line.pop_back();
+  line += fline("REST.ZIP", "from the rest");
+  line.pop_back();
+  line += std::string(10000, 'x') + "\n";
+  // 120 characters, the tail from column 99 begins with a reported name.
+  std::string bar = fline("FOO.ZIP", std::string(99 - 31, 'f'));
+  bar.pop_back();
+  bar += "BAR.ZIP and more text\n";
+  TempDir dir;
+  write_file(dir / "L.LST", dos(line + bar));
+  EntryList work = work_of({{1, "LONG.ZIP"}, {1, "REST.ZIP"}, {1, "BAR.ZIP"}});
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 3), 1u);
+  EXPECT_TRUE(work.front().description == line.substr(31, line.size() - 32));
+  for (auto e = std::next(work.begin()); e != work.end(); ++e) {
+    EXPECT_FALSE(e->found) << e->name;
+    EXPECT_EQ(e->description, "") << e->name;
+  }
+  EXPECT_NE(console.out().find("\rLine 2"), std::string::npos);
+  EXPECT_EQ(console.out().find("\rLine 3"), std::string::npos);
+}
+
+// A long line of the report is one line too: its tail is no entry.
+TEST(ForeignList, LongReportLinesAreReadWhole) {
+  std::string line = fline("LONG.ZIP", "No description");
+  line.pop_back();
+  line += std::string(254 - line.size(), ' ') + "TAIL.ZIP and more\n";
+  TempDir dir;
+  write_file(dir / "UNDESC.TXT", dos(box(1) + line));
+  EntryList work;
+  CapturedConsole console;
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work), 1u);
+  ASSERT_EQ(work.size(), 1u);
+  EXPECT_EQ(work.front().name, "LONG.ZIP");
+}
+
+TEST(ForeignList, ADirectoryIsAListThatCannotBeOpened) {
+  TempDir dir;
+  make_dirs(dir / "DIR.LST");
+  write_file(dir / "GOOD.LST", dos(fline("A.ZIP", "Good")));
+  EntryList work = work_of({{1, "A.ZIP"}});
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "DIR.LST", dir / "GOOD.LST"}, {}, work, 1), 1u);
+  EXPECT_NE(console.out().find("\nCannot open " + shown_path(dir / "DIR.LST") + ": " + std::strerror(EISDIR) +
+                               "\nTrying next if available"),
+            std::string::npos);
+}
+
+TEST(ForeignList, TheAdoptionCountDoesNotWrapAround) {
+  // 70,000 entries of one name, each taking the next line of its name.
+  TempDir dir;
+  std::string list;
+  for (int i = 0; i < 70000; ++i) list += fline("SAME.ZIP", format("Take %d", i));
+  write_file(dir / "L.LST", dos(list));
+  EntryList work = work_of(std::vector<std::pair<int, std::string>>(70000, {1, "SAME.ZIP"}));
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, work.size()), 70000u);
+  EXPECT_EQ(work.front().description, "Take 0");
+  EXPECT_EQ(work.back().description, "Take 69999");
+  EXPECT_NE(console.out().find(" Found 70000"), std::string::npos);
+}
+
+TEST(ForeignList, ExtensionsAndAdoptComments) {
+  const std::vector<std::string_view> pack = {"ZIP", "a", ""};
+  EXPECT_TRUE(is_extension_allowed("FOO.zip  1", pack));
+  EXPECT_TRUE(is_extension_allowed("FOO.ARJ  1", pack));      // compared over the extension's length
+  EXPECT_TRUE(is_extension_allowed("README  see v1.ZIP", pack));  // the line's first '.'
+  EXPECT_FALSE(is_extension_allowed("FOO.LZH  file.zip", pack));
+  EXPECT_FALSE(is_extension_allowed("FOO  nothing", pack));
+  EXPECT_FALSE(is_extension_allowed("FOO.ZIP", {}));
+
+  const std::vector<std::string_view> adopt = {"No desc", "Missing", "", "No des"};
+  EXPECT_FALSE(is_really_describe("NO DESCRIPTION", adopt));
+  EXPECT_FALSE(is_really_describe("missing file", adopt));
+  EXPECT_TRUE(is_really_describe("No des", adopt));
+  EXPECT_TRUE(is_really_describe("", adopt));
+  EXPECT_TRUE(is_really_describe("No desc", {}));
+}
+
+TEST(ForeignList, EntriesWithoutFoundMarkAreDropped) {
+  EntryList work = work_of({{1, "A"}, {1, "B"}, {2, "C"}, {3, "D"}, {3, "E"}});
+  bool mark[] = {false, true, false, true, false};
+  int i = 0;
+  for (file_entry& e : work) e.found = mark[i++];
+  EXPECT_EQ(find_nonsens(work)->name, "A");
+  delete_nonsens(work);
+  ASSERT_EQ(work.size(), 2u);
+  EXPECT_EQ(work.front().name, "B");
+  EXPECT_EQ(work.back().name, "D");
+  EXPECT_EQ(find_nonsens(work), work.end());
+  for (const file_entry& e : work) EXPECT_EQ(e.kill, 0);
+}
+
+// ------------------------------------------------------------ the report file
+
+TEST(ForeignList, ReportFileBecomesTheWorkList) {
+  TempDir dir;
+  std::string report = "ORPHAN.ZIP    1 01-02-95  before any box\n" + box(12) + fline("NEWGAME.ZIP", "No description") +
+                       " indented line\n" + "\n" + "VERYLONGNAME.ZIP 1 01-02-95 x\n" + "-------------\n" +
+                       fline("-DASH", "taken") + box(201) + fline("HIGH.ZIP", "x") + box(-1) +
+                       fline("LOW.ZIP", "x") + box(7) + fline("TOOL.ZIP", "x") + "NINECHARS.ZIP\n" +
+                       "TWELVE12.ZIP\n";
+  write_file(dir / "UNDESC.TXT", dos(report));
+  EntryList work;
+  CapturedConsole console;
+  EXPECT_EQ(search_tarnel_list(dir / "undesc.txt", work), 4u);
+
+  std::vector<std::pair<int, std::string>> got;
+  for (const file_entry& e : work) {
+    got.emplace_back(e.area, e.name);
+    EXPECT_EQ(e.kill, 0);
+    EXPECT_FALSE(e.found);
+    EXPECT_EQ(e.move_to, 0);
+    EXPECT_EQ(e.description, "");
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{
+                     {12, "NEWGAME.ZIP"}, {12, "-DASH"}, {7, "TOOL.ZIP"}, {7, "TWELVE12.ZIP"}}));
+  const std::string& out = console.out();
+  EXPECT_EQ(out.substr(0, 1), "\n");
+  for (const char* text : {"\nSkipping ORPHAN.ZIP - area 0 does not exist\n",
+                           "\nSkipping VERYLONGNAME.ZIP - not a file name\n",
+                           "\nSkipping ------------- - not a file name\n",
+                           "\nSkipping HIGH.ZIP - area 201 does not exist\n",
+                           "\nSkipping LOW.ZIP - area -1 does not exist\n",
+                           "\nSkipping NINECHARS.ZIP - not a file name\n", " Found 4"})
+    EXPECT_NE(out.find(text), std::string::npos) << text;
+  EXPECT_EQ(out.find(" Found 5"), std::string::npos);
+}
+
+TEST(ForeignList, ReportFileWithoutFileLinesOrMissing) {
+  TempDir dir;
+  write_file(dir / "EMPTY.TXT", dos(box(3) + box(4)));
+  EntryList work;
+  {
+    CapturedConsole console;
+    EXPECT_EQ(search_tarnel_list(dir / "EMPTY.TXT", work), 0u);
+    EXPECT_TRUE(work.empty());
+  }
+  try {
+    search_tarnel_list(dir / "MISSING.TXT", work);
+    ADD_FAILURE() << "a missing report file must end the run";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\nCannot open '" + shown_path(dir / "MISSING.TXT") + "' Input-File: " + std::strerror(ENOENT) + "\n");
+  }
+}
+
+TEST(ForeignList, FoundCountsBeyondSixteenBits) {
+  // Counted in 16 bits, 65,537 entries would be "1" and the search would end
+  // after the first list that describes one file.
+  TempDir dir;
+  std::string report = box(1);
+  for (int i = 0; i < 65537; ++i) report += fline(format("F%d.ZIP", i), "No description");
+  write_file(dir / "R.TXT", dos(report));
+  write_file(dir / "ONE.LST", dos(fline("F0.ZIP", "First")));
+  write_file(dir / "TWO.LST", dos(fline("F65536.ZIP", "Last")));
+  EntryList work;
+  CapturedConsole console;
+  std::uint64_t found = search_tarnel_list(dir / "R.TXT", work);
+  EXPECT_EQ(found, 65537u);
+  EXPECT_EQ(adopt_from_lists({dir / "ONE.LST", dir / "TWO.LST"}, {}, work, found), 2u);
+  EXPECT_EQ(work.back().description, "Last");
+}
+
+}  // namespace
+
+namespace {
+
+// The matching rule walked entry by entry, as the index must give it.
+file_entry* first_matching_entry(EntryList& work, std::string_view line, bool noext) {
+  for (file_entry& e : work) {
+    if (e.found) continue;  // has its description: passes the line on
+    std::string_view key = e.name;
+    if (noext) key = key.substr(0, key.find('.'));
+    if (!starts_ignoring_case(line, key)) continue;
+    if (line.size() == key.size()) return &e;
+    char next = line[key.size()];
+    if (next == ' ' || next == '\t' || next == '\n' || (noext && next == '.')) return &e;
+  }
+  return nullptr;
+}
+
+TEST(ForeignList, TheIndexFindsWhatAWalkOfTheWorkListFinds) {
+  // Short names from few letters: many keys share prefixes, hashes collide
+  // in small tables, names repeat in other cases.
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const std::string letters = "aAbB.\t";
+  auto name = [&] {
+    std::string s;
+    for (std::uint32_t len = 1 + next(6); s.size() < len;) s += letters[next(letters.size())];
+    return s;
+  };
+  for (bool noext : {false, true}) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::pair<int, std::string>> entries;
+      for (std::uint32_t n = 1 + next(40); entries.size() < n;) entries.emplace_back(1, name());
+      EntryList work = work_of(entries), model = work_of(entries);
+      // Some entries come with a description already, as from their archives.
+      for (auto w = work.begin(), m = model.begin(); w != work.end(); ++w, ++m)
+        if (next(5) == 0) w->found = m->found = true;
+      std::string list;
+      for (int i = 0; i < 300; ++i) {
+        std::string line = name();
+        if (next(4) == 0) line += " ";
+        line += format("  %d", i);
+        list += line + "\n";
+      }
+      TempDir dir;
+      write_file(dir / "L.LST", dos(list));
+      ForeignSearch search;
+      search.noext = noext;
+      search.pack = {"A", "B", "\t"};
+      CapturedConsole console;
+      std::uint64_t adopted = adopt_from_lists({dir / "L.LST"}, search, work, ~std::uint64_t(0));
+
+      std::uint64_t expected = 0;
+      for (std::size_t start = 0, end; (end = list.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string_view line = std::string_view(list).substr(start, end + 1 - start);
+        if (line[0] == ' ' || (noext && !is_extension_allowed(line, search.pack))) continue;
+        if (file_entry* e = first_matching_entry(model, line, noext)) {
+          e->found = true;
+          ++expected;
+        }
+      }
+      ASSERT_EQ(adopted, expected) << "noext " << noext << " round " << round;
+      auto a = work.begin();
+      for (const file_entry& m : model) EXPECT_EQ((a++)->found, m.found) << m.name;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Another system's description reaches every caller's screen: its ESC
+// sequences and control bytes go, tabs become blanks, and nothing else of the
+// text changes.
+TEST(ForeignDescription, ControlBytesAndEscapeSequencesAreRemoved) {
+  const struct {
+    std::string raw, adopted;
+  } cases[] = {
+      {"Plain text", "Plain text"},
+      {"  two  blanks  stay  ", "  two  blanks  stay  "},
+      {"\x1b[1;33mYellow\x1b[0m game", "Yellow game"},
+      {"\x1b[2J\x1b[HClears the screen", "Clears the screen"},
+      {"Tab\tbetween", "Tab between"},
+      {"Bell\x07 and \x01smiley\x1f and DEL\x7f", "Bell and smiley and DEL"},
+      {std::string("zero\0byte", 9), "zerobyte"},
+      {"\x1b]0;title\x07Window title", "Window title"},
+      {"\x1b]0;title\x1b\\Window title", "Window title"},
+      {"\x1b" "7saved\x1b" "8 cursor", "saved cursor"},
+      {"\x1b(Bcharset", "charset"},
+      {"cut off \x1b[1;3", "cut off "},
+      {"ends in \x1b", "ends in "},
+      {"\x80\x9b\xb0\xdb\xff code page 437", "\x80\x9b\xb0\xdb\xff code page 437"},  // 0x9B is a letter here
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(foreign_description(c.raw), c.adopted) << c.raw;
+}
+
+TEST(ForeignDescription, AdoptedFromAListWithoutItsControlBytes) {
+  TempDir dir;
+  write_file(dir / "L.LST", dos(fline("A.ZIP", "\x1b[5mBlinking\x1b[0m\tunpacker") +
+                                fline("B.ZIP", "\x1b[1mNo description") + fline("B.ZIP", "Second line")));
+  EntryList work = work_of({{1, "A.ZIP"}, {1, "B.ZIP"}});
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {{"No description"}, {}, false}, work, 2), 2u);
+  EXPECT_EQ(work.front().description, "Blinking unpacker");
+  // An adopt comment is one behind its ESC sequences as well.
+  EXPECT_EQ(work.back().description, "Second line");
+}
+
+// A list path that cannot be opened is passed over; when none of them can,
+// nothing could be searched, and that is no "nothing found".
+TEST(ForeignList, EveryListMissingEndsTheRun) {
+  TempDir dir;
+  make_dirs(dir / "DIR.LST");
+  write_file(dir / "GOOD.LST", dos(fline("A.ZIP", "No match here") ));
+  const AreaTable areas;
+  const JournalFile journal{dir / "T.JNL", "T.Jnl"};
+  const ApplyContext how{journal, "Undesc.Txt", "", false, true, ContinuationRule{}};
+  CapturedConsole console;
+  EntryList work = work_of({{1, "B.ZIP"}});
+  try {
+    search_foreign_list({dir / "MISSING.LST", dir / "DIR.LST"}, {}, work, 1, 0, areas, how);
+    ADD_FAILURE() << "no failure";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\nNothing found in List(s) - no list could be opened\n");
+  }
+  // One list that opens: nothing found, and no failure.
+  EXPECT_EQ(search_foreign_list({dir / "MISSING.LST", dir / "GOOD.LST"}, {}, work, 1, 0, areas, how), std::nullopt);
+}
+
+}  // namespace

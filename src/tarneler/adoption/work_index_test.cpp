@@ -1,0 +1,70 @@
+#include "tarneler/adoption/work_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+#include "work_walk.h"
+
+namespace {
+
+// The index folds and hashes a line's head eight bytes at a time: names that
+// end in each place of a word and across words, and bytes on both sides of
+// the letters, in either case, must be found as the walk finds them.
+TEST(WorkIndex, FindsWhatAWalkOfTheWorkListFinds) {
+  std::vector<std::string> names;
+  for (std::size_t len = 1; len <= 20; ++len) {
+    std::string name;
+    for (std::size_t i = 0; i < len; ++i) name += char('a' + (i * 7 + len) % 26);
+    names.push_back(name);
+    if (len > 4) names.push_back(name.substr(0, len - 4) + "." + name.substr(len - 3));  // with an extension
+  }
+  // The bytes next to the letters, and high bytes that differ as the cases do.
+  const std::string edges = {'@', '[', '`', '{', 'A', 'Z', 'a', 'z', '\x80', '\xC1', '\xE1', '\xDA', '\xFA', '\xFF'};
+  for (char c : edges) {
+    names.push_back(std::string("Q") + c + "x");                  // in the first word
+    names.push_back(std::string("QRSTUVWXY") + c + "Z.ZIP");     // in the second
+  }
+  names.push_back("Twice.Zip");  // twice: the second entry takes the second line
+  names.push_back("TWICE.ZIP");
+
+  // Each name in its own case, the other case and with one byte moved by the
+  // case difference, followed by each byte that ends a key and by one that does not.
+  std::vector<std::string> lines;
+  for (const std::string& name : names) {
+    std::string other = name, moved = name;
+    for (char& c : other) c = (c >= 'a' && c <= 'z') ? char(c - 32) : (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    moved[name.size() / 2] = char(moved[name.size() / 2] ^ 0x20);
+    for (const std::string& head : {name, other, moved, name.substr(0, name.size() - 1), name + "x"})
+      for (std::string_view tail : {"", " 1234 01-02-95 Text\n", "\tText\n", "\n", ".ZIP 1234\n", "x 1234\n"})
+        lines.push_back(head + std::string(tail));
+  }
+
+  for (bool noext : {false, true}) {
+    SCOPED_TRACE(noext ? "without extensions" : "with extensions");
+    EntryList work, walked;
+    for (const std::string& n : names) {
+      file_entry e;
+      e.name = n;
+      work.push_back(e);
+      walked.push_back(e);
+    }
+    WorkIndex index(work, noext);
+    std::size_t found = 0;
+    for (const std::string& line : lines) {
+      file_entry* got = index.match(line);
+      file_entry* want = plain_walk(walked, line, noext);
+      ASSERT_EQ(ordinal(work, got), ordinal(walked, want)) << "line '" << line << "'";
+      if (got) {
+        got->found = want->found = true;  // adopted: the next line of the key goes on
+        ++found;
+      }
+    }
+    EXPECT_GT(found, names.size() / 2);  // the lines do find entries, or the comparison would say little
+  }
+}
+
+}  // namespace

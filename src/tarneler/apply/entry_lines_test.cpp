@@ -1,0 +1,190 @@
+// A file's entry in files.bbs is its line and the continuation lines below
+// it: kills, moves and new descriptions act on the whole entry.
+#include <gtest/gtest.h>
+
+#include "area_tree_fixture.h"
+#include "captured_console.h"
+#include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/unit_of_work.h"
+#include "work_entries.h"
+
+namespace {
+
+// A board with a comment header, a three-line entry, a blank-led comment
+// below a file's line, a section line and an entry continued by a tab.
+const char* const kArea1 =
+    "; Ham radio files\n"
+    "ABOVE.ZIP  Above\n"
+    "MULTI.ZIP  [5] First line\n"
+    "             | second line\n"
+    "             + third line\n"
+    "BELOW.ZIP  Below\n"
+    "   (uploads checked by the sysop)\n"
+    "-------- Logbooks --------\n"
+    "LAST.ZIP   Last\n"
+    "\t| tab continued";
+
+struct Case {
+  const char* label;
+  const char* marks;
+  EntryList work;
+  const char* area1;
+  const char* area2;
+};
+
+TEST(EntryLines, EveryStepActsOnTheWholeEntry) {
+  const Case cases[] = {
+      {"kill", "", {kill(1, "MULTI.ZIP")},
+       "; Ham radio files\nABOVE.ZIP  Above\nBELOW.ZIP  Below\n   (uploads checked by the sysop)\n"
+       "-------- Logbooks --------\nLAST.ZIP   Last\n\t| tab continued",
+       "OTHER.ZIP  other\n"},
+      {"move without a text", "", {move(1, 2, "MULTI.ZIP")},
+       "; Ham radio files\nABOVE.ZIP  Above\nBELOW.ZIP  Below\n   (uploads checked by the sysop)\n"
+       "-------- Logbooks --------\nLAST.ZIP   Last\n\t| tab continued",
+       "OTHER.ZIP  other\nMULTI.ZIP  [5] First line\n             | second line\n             + third line\n"},
+      {"move with a text", "", {move(1, 2, "MULTI.ZIP", "Moved")},
+       "; Ham radio files\nABOVE.ZIP  Above\nBELOW.ZIP  Below\n   (uploads checked by the sysop)\n"
+       "-------- Logbooks --------\nLAST.ZIP   Last\n\t| tab continued",
+       "OTHER.ZIP  other\nMULTI.ZIP    [5] Moved\n"},
+      {"new description", "", {describe(1, "MULTI.ZIP", "Replaced")},
+       "; Ham radio files\nABOVE.ZIP  Above\nMULTI.ZIP    [5] Replaced\nBELOW.ZIP  Below\n"
+       "   (uploads checked by the sysop)\n-------- Logbooks --------\nLAST.ZIP   Last\n\t| tab continued",
+       "OTHER.ZIP  other\n"},
+      {"one-line entry moved without a text", "", {move(1, 2, "ABOVE.ZIP")},
+       "; Ham radio files\nMULTI.ZIP  [5] First line\n             | second line\n             + third line\n"
+       "BELOW.ZIP  Below\n   (uploads checked by the sysop)\n-------- Logbooks --------\nLAST.ZIP   Last\n"
+       "\t| tab continued",
+       "OTHER.ZIP  other\nABOVE.ZIP  Above\n"},
+      {"last entry, continued by a tab, at the end without line end", "", {move(1, 2, "LAST.ZIP")},
+       "; Ham radio files\nABOVE.ZIP  Above\nMULTI.ZIP  [5] First line\n             | second line\n"
+       "             + third line\nBELOW.ZIP  Below\n   (uploads checked by the sysop)\n"
+       "-------- Logbooks --------\n",
+       "OTHER.ZIP  other\nLAST.ZIP   Last\n\t| tab continued\n"},
+      // Without marks every blank-led line below a file's line continues it.
+      {"kill above a blank-led comment", "", {kill(1, "BELOW.ZIP")},
+       "; Ham radio files\nABOVE.ZIP  Above\nMULTI.ZIP  [5] First line\n             | second line\n"
+       "             + third line\n-------- Logbooks --------\nLAST.ZIP   Last\n\t| tab continued",
+       "OTHER.ZIP  other\n"},
+      // With marks the comment is the board's, and stays.
+      {"kill above a blank-led comment, with marks", "|+", {kill(1, "BELOW.ZIP")},
+       "; Ham radio files\nABOVE.ZIP  Above\nMULTI.ZIP  [5] First line\n             | second line\n"
+       "             + third line\n   (uploads checked by the sysop)\n-------- Logbooks --------\n"
+       "LAST.ZIP   Last\n\t| tab continued",
+       "OTHER.ZIP  other\n"},
+      {"new description above a blank-led comment, with marks", "|+", {describe(1, "BELOW.ZIP", "Adopted")},
+       "; Ham radio files\nABOVE.ZIP  Above\nMULTI.ZIP  [5] First line\n             | second line\n"
+       "             + third line\nBELOW.ZIP    Adopted\n   (uploads checked by the sysop)\n"
+       "-------- Logbooks --------\nLAST.ZIP   Last\n\t| tab continued",
+       "OTHER.ZIP  other\n"},
+      {"move with marks", "|+", {move(1, 2, "MULTI.ZIP"), move(1, 2, "BELOW.ZIP")},
+       "; Ham radio files\nABOVE.ZIP  Above\n   (uploads checked by the sysop)\n-------- Logbooks --------\n"
+       "LAST.ZIP   Last\n\t| tab continued",
+       "OTHER.ZIP  other\nBELOW.ZIP  Below\nMULTI.ZIP  [5] First line\n             | second line\n"
+       "             + third line\n"},
+      // Only '|' marks: the '+' line is no longer part of the entry.
+      {"kill with one mark", "|", {kill(1, "MULTI.ZIP")},
+       "; Ham radio files\nABOVE.ZIP  Above\n             + third line\nBELOW.ZIP  Below\n"
+       "   (uploads checked by the sysop)\n-------- Logbooks --------\nLAST.ZIP   Last\n\t| tab continued",
+       "OTHER.ZIP  other\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    AreaTree tree;
+    tree.area(1, "D:\\AREA1", "AREA1");
+    tree.area(2, "D:\\AREA2", "AREA2");
+    tree.put("AREA1/FILES.BBS", dos(kArea1));
+    tree.put("AREA2/FILES.BBS", dos("OTHER.ZIP  other\n"));
+    for (const char* f : {"ABOVE.ZIP", "MULTI.ZIP", "BELOW.ZIP", "LAST.ZIP"}) tree.put(std::string("AREA1/") + f, f);
+    CapturedConsole console;
+    process_files_bbs(c.work, tree.areas,
+                      ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "", false, false,
+                                   ContinuationRule{c.marks}});
+    EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos(c.area1)) << console.out();
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos(c.area2)) << console.out();
+  }
+}
+
+// A new description equal to the old first line still takes the further
+// lines away, and the console says so, with their number.
+TEST(EntryLines, DroppedFurtherLinesAreAChange) {
+  AreaTree tree;
+  tree.area(1, "D:\\AREA1", "AREA1");
+  tree.put("AREA1/FILES.BBS", dos(kArea1));
+  CapturedConsole console;
+  process_files_bbs({describe(1, "MULTI.ZIP", "First line")}, tree.areas,
+                    ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}});
+  EXPECT_NE(console.out().find("\nArea 1 MULTI.ZIP: [5] First line (+2 lines) -> [5] First line\n"), std::string::npos)
+      << console.out();
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS").find("second line"), std::string::npos);
+}
+
+TEST(EntryLines, TheFormAndTheTextOfAnotherBoardsLine) {
+  EXPECT_EQ(continuation_line(ContinuationForm{31, '|'}, "by date"), std::string(31, ' ') + "| by date\n");
+  EXPECT_EQ(continuation_line(ContinuationForm{1, '+'}, "x  y"), " + x  y\n");
+  EXPECT_EQ(continuation_line(ContinuationForm{4, ':'}, ""), "    :\n");
+  const struct {
+    const char* line;
+    const char* marks;
+    const char* text;
+  } cases[] = {
+      {"                               | by date, size  \n", "|+", "by date, size"},
+      {"\t+\tindented  words", "|+", "indented  words"},
+      {"             +\n", "|+", ""},
+      {"   |", "+|", ""},
+      {"   (a comment)\n", "|+", "(a comment)"},
+      {"   - an item\n", "|+", "- an item"},  // a dash is no mark here
+      {"   || one mark taken", "|", "| one mark taken"},
+      {"   \n", "|", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(continued_text(c.line, c.marks), c.text) << c.line;
+}
+
+// A new description of several lines replaces the entry of every line of its name.
+TEST(EntryLines, ANewEntryOfSeveralLinesReplacesEachOldOne) {
+  LineList list;
+  for (const char* line : {"A.ZIP  [3] old\n", "   | old second\n", "B.ZIP  b\n", "a.zip  again\n", "   | again\n",
+                           "   | and again"})
+    list.store(line);
+  auto old = list.change_line("A.ZIP", "New", false, {"   + two\n", "   +\n", "   + four\n"});
+  ASSERT_TRUE(old);
+  EXPECT_EQ(*old, (LineList::Entry{"A.ZIP  [3] old\n", "   | old second\n"}));
+  std::string all;
+  for (const bbs_line& line : list.lines()) all += line.text;
+  EXPECT_EQ(all, "A.ZIP        [3] New\n   + two\n   +\n   + four\nB.ZIP  b\n"
+                 "A.ZIP        New\n   + two\n   +\n   + four\n");
+  // The names are still found where they stand now.
+  ASSERT_TRUE(list.find("B.ZIP"));
+  EXPECT_EQ(list.find("B.ZIP")->text, "B.ZIP  b\n");
+  auto gone = list.delete_orphan("A.ZIP");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->size(), 4u);
+  EXPECT_EQ(list.lines().front().text, "B.ZIP  b\n");
+}
+
+TEST(EntryLines, ContinuationRule) {
+  const ContinuationRule any{}, marked{"|+"};
+  for (const char* line : {" | more\n", "\tmore\n", "   + more", "       \n"}) EXPECT_TRUE(any.continues(line)) << line;
+  for (const char* line : {"", "\n", "FOO.ZIP x\n", "|more\n", "; comment\n"}) EXPECT_FALSE(any.continues(line)) << line;
+  for (const char* line : {" | more\n", "\t+more\n", " \t |"}) EXPECT_TRUE(marked.continues(line)) << line;
+  for (const char* line : {"   more\n", "       \n", "|more\n", " -more\n"}) EXPECT_FALSE(marked.continues(line)) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// A name that would match blank-led lines (the empty one does) never takes
+// an entry's further lines for a file's line: they stay with their entry.
+TEST(EntryLinesEdge, FurtherLinesAreNeverAFilesLine) {
+  LineList list;
+  const std::vector<std::string> lines = {"A.ZIP      x\n", " first further line\n", " second further line\n",
+                                          "B.ZIP      y\n"};
+  for (const std::string& line : lines) list.store(line);
+  EXPECT_FALSE(list.change_line("", "new"));
+  EXPECT_FALSE(list.delete_orphan(""));
+  std::vector<std::string> texts;
+  for (const bbs_line& line : list.lines()) texts.push_back(line.text);
+  EXPECT_EQ(texts, lines);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#include "tarneler/apply/plan.h"
+
+#include "common/console.h"
+
+std::string step_outcome(const PlanStep& step) {
+  const char* name = step.name.c_str();
+  if (step.kind == PlanStep::Kind::Kill)
+    return step.failed ? format("File '%s' could not be killed in area %d - its line stays", name, step.area)
+                       : format("Area %d %s: killed", step.area, name);
+  return step.failed
+             ? format("File '%s' could not be moved to area %d - its line stays in area %d", name, step.move_to, step.area)
+             : format("Area %d %s: moved to area %d%s", step.area, name, step.move_to, step.unmapped.c_str());
+}

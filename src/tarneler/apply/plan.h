@@ -1,0 +1,79 @@
+// What a unit of work is made of: its steps and the files.bbs they change,
+// as planned and as the journal keeps them. The unit of work (unit_of_work.h)
+// plans and carries them out; its last steps (the reply's mark, its
+// receipt) read them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/file_stamp.h"
+#include "tarneler/apply/file_entry.h"
+#include "tarneler/apply/files_bbs.h"
+
+// Where the unit's journal is.
+struct JournalFile {
+  std::string host;   // host path
+  std::string shown;  // DOS path, as the console shows it
+};
+
+// One change to the board.
+struct PlanStep {
+  // Add: a new description for a file of the area that has no line there.
+  enum class Kind : char { Describe = 'D', Add = 'A', Move = 'M', Kill = 'K' };
+  Kind kind = Kind::Describe;
+  bool failed = false;         // a move or kill that could not be done: the line stays
+  bool same_spelling = false;  // the area holds names that differ only in case
+  std::int16_t area = 0;
+  std::int16_t move_to = 0;
+  std::string name;
+  std::string description;
+  std::vector<std::string> further;  // continuation lines below the description's line, whole
+  std::size_t list = 0;         // the files.bbs of `area` in Plan::lists
+  std::size_t target_list = 0;  // for a move: the files.bbs of `move_to`
+  std::string source, target;   // host paths of the file (a kill has no target)
+  std::string shown_source, shown_target;
+  // A move: the entry's lines as they will stand in the target's files.bbs.
+  // They travel in the step, as the source is rewritten before a replay may
+  // need them.
+  std::string carried;
+  bool had_line = false;  // its files.bbs had a line of the name when planned
+  // A new description's change line as the console shows it (for the receipt); empty: none.
+  std::string change_line;
+  // The change line's note on characters of the description that the board's
+  // set lacks. Not kept in the journal: a run that finishes the unit shows
+  // the change without it.
+  std::string unmapped;
+};
+
+// A files.bbs that the plan reads and may write. Its new text follows from
+// the lines it holds and the steps, applied by name; the journal keeps
+// checksums of the lines it held when planned and of those it will hold.
+struct PlannedList {
+  std::string path;  // DOS path, as shown
+  std::string host_path;
+  bool existed = false;
+  bool write = false;          // its text changes
+  std::uint64_t before = 0;    // checksum of its lines when planned
+  std::uint64_t after = 0;     // checksum of its new lines
+  // Only while the planning run holds it, not in the journal:
+  std::vector<std::string> lines;  // as read when planned
+  host::FileStamp stamp;                // the file's state when read
+};
+
+struct Plan {
+  std::string what;   // the reply or the report file, as shown
+  std::string reply;  // host path of the reply to mark received at the end; empty: none
+  bool kill_reply = false;
+  ContinuationRule continuation;  // from the configuration of the run that carries it out
+  bool area_without_directory = false;  // some entries were refused for it: the reply must stay
+  bool from_old_journal = false;  // read from a journal of an older tarneler
+  std::vector<PlannedList> lists;
+  std::vector<PlanStep> steps;
+  ReplyNotes notes;     // what the reply's text and the planning refused, and the lines without an answer
+  std::string receipt;  // the order of the reply's receipt (receipt.h), sent as the last step; empty: none
+};
+
+// The console line of a move or kill once it was tried: done, or failed and why.
+std::string step_outcome(const PlanStep& step);

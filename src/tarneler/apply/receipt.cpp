@@ -1,0 +1,273 @@
+#include "tarneler/apply/receipt.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/console.h"
+#include "common/failure_reason.h"
+#include "common/fatal.h"
+#include "common/netmail_dir.h"
+#include "common/new_message.h"
+#include "common/text.h"
+#include "common/version.h"
+#include "host/dos_dir.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "tarneler/apply/reply_mark.h"
+#include "tarneler/apply/plan.h"
+
+namespace {
+
+constexpr char kControl = 0x01;
+constexpr int kHighestMessageNumber = 32767;  // 16-bit: later runs would read a larger one as negative
+
+// The text of a control line behind its keyword, without its line end; nothing
+// when `line` is not that control line.
+std::optional<std::string_view> control_value(std::string_view line, std::string_view keyword) {
+  if (line.empty() || line.front() != kControl) return std::nullopt;
+  line.remove_prefix(1);
+  if (!line.starts_with(keyword)) return std::nullopt;
+  line.remove_prefix(keyword.size());
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return skip(line);
+}
+
+// Fields of the order's text: "<length>:<text> " and "<number> ".
+void put_field(std::string& out, std::string_view text) {
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+  out += ' ';
+}
+void put_number(std::string& out, unsigned long n) {
+  out += std::to_string(n);
+  out += ' ';
+}
+
+class OrderReader {
+ public:
+  explicit OrderReader(std::string_view text) : text_(text) {}
+  std::string field() {
+    std::size_t colon = text_.find(':', at_);
+    std::size_t n = 0;
+    if (colon == std::string_view::npos) return bad();
+    auto [end, ec] = std::from_chars(text_.data() + at_, text_.data() + colon, n);
+    if (ec != std::errc() || end != text_.data() + colon || n >= text_.size() - colon - 1 ||
+        text_[colon + 1 + n] != ' ')
+      return bad();
+    std::string out(text_.substr(colon + 1, n));
+    at_ = colon + 2 + n;
+    return out;
+  }
+  unsigned long number(unsigned long max) {
+    unsigned long n = 0;
+    auto [end, ec] = std::from_chars(text_.data() + at_, text_.data() + text_.size(), n);
+    if (ec != std::errc() || end == text_.data() + text_.size() || *end != ' ' || n > max) {
+      ok_ = false;
+      return 0;
+    }
+    at_ = std::size_t(end - text_.data()) + 1;
+    return n;
+  }
+  Address address() {
+    Address a;
+    a.zone = std::uint16_t(number(0xFFFF));
+    a.net = std::uint16_t(number(0xFFFF));
+    a.node = std::uint16_t(number(0xFFFF));
+    a.point = std::uint16_t(number(0xFFFF));
+    return a;
+  }
+  bool whole() const { return ok_ && at_ == text_.size(); }
+
+ private:
+  std::string bad() {
+    ok_ = false;
+    return {};
+  }
+  std::string_view text_;
+  std::size_t at_ = 0;
+  bool ok_ = true;
+};
+
+void put_address(std::string& out, const Address& a) {
+  for (unsigned n : {a.zone, a.net, a.node, a.point}) put_number(out, n);
+}
+
+msg_header receipt_header(const ReceiptOrder& order, std::uint32_t now) {
+  msg_header h;
+  h.set_text(msg_header::fromUserName, 36, kReplyAddressee);
+  h.set_text(msg_header::toUserName, 36, order.to_name);
+  h.set_text(msg_header::subject, 72, kReceiptSubject);
+  h.set_text(msg_header::DateTime, 20, date_time(static_cast<std::time_t>(now)));
+  h.set_word(msg_header::destNode, order.to.node);
+  h.set_word(msg_header::origNode, order.own.node);
+  h.set_word(msg_header::origNet, order.own.net);
+  h.set_word(msg_header::destNet, order.to.net);
+  h.set_dword(msg_header::fill, order.serial);
+  h.set_word(msg_header::Attribute, msg_header::kPrivate | msg_header::kLocal);
+  return h;
+}
+
+}  // namespace
+
+ReceiptOrder order_receipt(const msg_header& header, const std::string& host_path, const SystemFiles& sys,
+                           const MessageAddresses& a) {
+  ReceiptOrder order;
+  order.to_name = std::string(header.text(msg_header::fromUserName, 36));
+  order.own = sys.ADR;
+  order.netmail = sys.NETMAILpath;
+  order.to = a.from;
+  if (!a.intl) order.to.zone = sys.ADR.zone;
+  host::TextReader body;
+  if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) return order;
+  std::string line;
+  // The first MSGID line, wherever it stands.
+  while (body.read_piece(line, std::string::npos)) {
+    if (auto v = control_value(line, "MSGID:")) {
+      order.reply_msgid = std::string(*v);
+      break;
+    }
+  }
+  return order;
+}
+
+std::string receipt_order_text(const ReceiptOrder& order) {
+  std::string out;
+  put_field(out, order.to_name);
+  put_address(out, order.to);
+  put_address(out, order.own);
+  put_field(out, order.netmail);
+  put_field(out, order.reply_msgid);
+  put_number(out, order.serial);
+  return out;
+}
+
+std::optional<ReceiptOrder> parse_receipt_order(std::string_view text) {
+  OrderReader in(text);
+  ReceiptOrder order;
+  order.to_name = in.field();
+  order.to = in.address();
+  order.own = in.address();
+  order.netmail = in.field();
+  order.reply_msgid = in.field();
+  order.serial = std::uint32_t(in.number(0xFFFFFFFFul));
+  if (!in.whole()) return std::nullopt;
+  return order;
+}
+
+std::vector<std::string> receipt_lines(const Plan& plan) {
+  std::vector<std::string> lines;
+  std::size_t changed = 0, moved = 0, killed = 0, failed = 0;
+  for (std::size_t s = 0; s < plan.steps.size(); ++s) {
+    const PlanStep& step = plan.steps[s];
+    if (step.kind == PlanStep::Kind::Describe || step.kind == PlanStep::Kind::Add) {
+      if (!step.change_line.empty()) {
+        lines.push_back(step.change_line);
+        ++changed;
+      }
+      continue;
+    }
+    lines.push_back(step_outcome(step));
+    if (step.failed)
+      ++failed;
+    else if (step.kind == PlanStep::Kind::Move)
+      ++moved;
+    else
+      ++killed;
+  }
+  for (const std::string& line : plan.notes.refused) lines.push_back(line);
+  for (const std::string& line : plan.notes.unanswered) lines.push_back(line);
+  const std::size_t refused = failed + plan.notes.refused.size();
+  lines.push_back(format("%zu changed, %zu moved, %zu killed, %zu refused, %zu without an answer", changed, moved,
+                         killed, refused, plan.notes.unanswered.size()));
+  return lines;
+}
+
+std::string receipt_message(const ReceiptOrder& order, const std::vector<std::string>& lines, std::uint32_t now) {
+  std::string text;
+  const Address &to = order.to, &own = order.own;
+  // A message to another zone names both ends; the points travel in FMPT and TOPT.
+  if (to.zone != own.zone)
+    text += format("\x01INTL %u:%u/%u %u:%u/%u\n", to.zone, to.net, to.node, own.zone, own.net, own.node);
+  if (own.point != 0) text += format("\x01" "FMPT %u\n", own.point);
+  if (to.point != 0) text += format("\x01TOPT %u\n", to.point);
+  text += format("\x01MSGID: %s %lx\n", address_text(own).c_str(), static_cast<unsigned long>(order.serial));
+  if (!order.reply_msgid.empty()) text += format("\x01REPLY: %s\n", order.reply_msgid.c_str());
+  text += format("\x01PID: tarneler %s\n", version_number());
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
+  std::string dos;
+  dos.reserve(text.size() + lines.size() + 8);
+  for (char c : text) {
+    if (c == '\n') dos += '\r';
+    // A zero byte would end the text for the sysop's reader.
+    dos += c == '\0' ? ' ' : c;
+  }
+  return std::string(receipt_header(order, now).raw()) + dos;
+}
+
+bool receipt_written(const ReceiptOrder& order) {
+  for (const auto& entry : host::find_files(order.netmail + "*.MSG", host::Search::OrdinaryFiles)) {
+    std::optional<std::string> head = host::read_raw(entry.host_path, msg_header::kSize);
+    if (!head || head->size() < msg_header::kSize) continue;
+    msg_header h;
+    std::memcpy(h.bytes.data(), head->data(), msg_header::kSize);
+    if (h.dword(msg_header::fill) == order.serial &&
+        equal_ignoring_case(h.text(msg_header::fromUserName, 36), kReplyAddressee) &&
+        h.text(msg_header::toUserName, 36) == std::string_view(order.to_name).substr(0, 35) &&
+        h.text(msg_header::subject, 72) == kReceiptSubject)
+      return true;
+  }
+  return false;
+}
+
+void send_receipt(Plan& plan, const JournalFile& journal, const std::function<void()>& write_journal, bool dry_run,
+                  bool finishing) {
+  std::optional<ReceiptOrder> order = parse_receipt_order(plan.receipt);
+  if (!order) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
+  const std::string to = shown(order->to_name) + " at " + address_text(order->to);
+  // Stopped after the receipt was out: it is not sent twice.
+  if (finishing && order->serial != 0 && receipt_written(*order)) return;
+  if (dry_run) {
+    sayf("\nA receipt to %s would be written", to.c_str());
+    return;
+  }
+
+  const std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr));
+  order->serial = msgid_serial(order->netmail, order->own, now);
+  // Named in the journal before it can appear, so that a later run knows it when it sees it.
+  plan.receipt = receipt_order_text(*order);
+  write_journal();
+  const std::string message = receipt_message(*order, receipt_lines(plan), now);
+
+  const NextMessage next = next_netmail_message(order->netmail);
+  int number = next.number;
+  std::string path = next.path(order->netmail, number);
+  host::FileWriter out;
+  // The unit stays in the journal: the next run sends the receipt.
+  auto cannot_write = [&] {
+    return format("\ncannot write %s: %s\n", shown(path).c_str(), failure_reason(path, out.error()).c_str());
+  };
+  if (!out.create_new(host::resolve(path))) fail(cannot_write());
+  out.raw(message);
+  if (!out.commit()) fail(cannot_write());
+  for (;;) {
+    switch (out.publish(host::resolve(path))) {
+      case host::FileWriter::Publish::Done:
+        sayf("\nReceipt to %s written as %s", to.c_str(), shown(path).c_str());
+        return;
+      case host::FileWriter::Publish::Failed:
+        fail(cannot_write());
+      case host::FileWriter::Publish::Taken:
+        // Another program took the number meanwhile: never over its message.
+        if (number >= kHighestMessageNumber)
+          fail(format("\nNo free message number left in %s\n\n", order->netmail.c_str()));
+        path = next.path(order->netmail, ++number);
+        break;
+    }
+  }
+}

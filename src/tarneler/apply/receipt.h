@@ -1,0 +1,62 @@
+// The receipt of a reply (configuration: Receipt Yes): a netmail from Tarnel
+// back to the reply's sender, at the address the reply came from, that lists
+// in the console's words what the reply changed, what was refused and which
+// file lines had no answer. It is the last step of the reply's unit of work
+// and is named in its journal, so that it goes out once, also when a run was
+// stopped and the next one finished the unit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/msg_header.h"
+#include "common/system_files.h"
+
+struct Plan;
+struct JournalFile;
+
+inline constexpr std::string_view kReceiptSubject = "What tarneler did with your reply";
+
+// To whom and from where the receipt goes; fixed when the reply is planned.
+struct ReceiptOrder {
+  std::string to_name;      // the reply's sender
+  Address to;               // where the reply came from
+  Address own;              // where it went: this system
+  std::string netmail;      // the netmail directory (DOS path, ending with a backslash)
+  std::string reply_msgid;  // the reply's MSGID, for the REPLY line; empty when it had none
+  std::uint32_t serial = 0; // the receipt's MSGID serial once taken; 0 before
+};
+
+// The order for the reply with `header`, whose body is at `host_path`: its
+// sender, and its address as message mode read it from the header, its INTL
+// line (zone, net and node) and its FMPT line (the point) into `addresses`.
+// Without INTL the reply came from the own zone.
+ReceiptOrder order_receipt(const msg_header& header, const std::string& host_path, const SystemFiles& sys,
+                           const MessageAddresses& addresses);
+
+// The order as one text for the journal, and back (nothing when it is not one).
+std::string receipt_order_text(const ReceiptOrder& order);
+std::optional<ReceiptOrder> parse_receipt_order(std::string_view text);
+
+// The receipt's text lines, from the plan once its steps were carried out:
+// every change line, move and kill in step order, then every refusal, every
+// file line without an answer, and one line of counts.
+std::vector<std::string> receipt_lines(const Plan& plan);
+
+// The whole message: header and body, written at `now` with the order's serial.
+std::string receipt_message(const ReceiptOrder& order, const std::vector<std::string>& lines, std::uint32_t now);
+
+// True when the netmail directory holds the receipt of `order` (its serial) already.
+bool receipt_written(const ReceiptOrder& order);
+
+// The last step of a reply's unit: takes the receipt's serial and names it in
+// the journal, then writes the receipt as a new message. Finishing a stopped
+// unit, a receipt already written is not written again. A dry run only says
+// that one would be written.
+// `write_journal` puts the plan, with the serial, into the journal.
+void send_receipt(Plan& plan, const JournalFile& journal, const std::function<void()>& write_journal, bool dry_run,
+                  bool finishing);

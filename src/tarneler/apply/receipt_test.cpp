@@ -1,0 +1,226 @@
+#include "tarneler/apply/receipt.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "captured_console.h"
+#include "common/fatal.h"
+#include "tarneler/apply/unit_of_work.h"
+#include "tarneler/message_mode.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string reply_with(const std::string& body) {
+  msg_header h;
+  h.set_text(msg_header::fromUserName, 36, "Sam Sysop");
+  h.set_word(msg_header::origNet, 234);
+  h.set_word(msg_header::origNode, 5);
+  return std::string(h.raw()) + body;
+}
+
+TEST(OrderReceipt, TheSenderAtTheAddressTheReplyCameFrom) {
+  struct Case {
+    const char* what;
+    std::string body;
+    Address to;
+    const char* msgid;
+  } cases[] = {
+      {"INTL and FMPT", "\x01INTL 2:241/123 1:234/5\r\n\x01" "FMPT 7\r\n\x01MSGID: 1:234/5.7 abcd\r\ntext\r\n",
+       {1, 234, 5, 7}, "1:234/5.7 abcd"},
+      {"the own zone without INTL", "\x01" "FMPT 3\rtext\r", {2, 234, 5, 3}, ""},
+      {"no control line", "text\r\n", {2, 234, 5, 0}, ""},
+      {"an INTL that is none", "\x01INTL 1:234\r\n", {2, 234, 5, 0}, ""},
+      {"INTL gives the net and node", "\x01INTL 2:241/123 3:99/8\r\n", {3, 99, 8, 0}, ""},
+      {"the last of each holds, as for the selection", "\x01" "FMPT 4\r\n\x01" "FMPT 9\r\n", {2, 234, 5, 9}, ""},
+      {"quoted, not a control line", " > \x01" "FMPT 4\r\n", {2, 234, 5, 0}, ""},
+  };
+  SystemFiles sys;
+  sys.ADR = {2, 241, 123, 0};
+  sys.NETMAILpath = "C:\\FD\\NETMAIL\\";
+  for (const auto& c : cases) {
+    TempDir t;
+    write_file(t / "5.MSG", reply_with(c.body));
+    msg_header h;
+    std::string bytes = read_file(t / "5.MSG");
+    std::copy(bytes.begin(), bytes.begin() + msg_header::kSize, h.bytes.begin());
+    ReceiptOrder order = order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"));
+    EXPECT_EQ(order.to_name, "Sam Sysop") << c.what;
+    EXPECT_EQ(address_text(order.to), address_text(c.to)) << c.what;
+    EXPECT_EQ(address_text(order.own), "2:241/123") << c.what;
+    EXPECT_EQ(order.netmail, "C:\\FD\\NETMAIL\\") << c.what;
+    EXPECT_EQ(order.reply_msgid, c.msgid) << c.what;
+    EXPECT_EQ(order.serial, 0u) << c.what;
+  }
+}
+
+ReceiptOrder an_order(const std::string& netmail) {
+  ReceiptOrder order;
+  order.to_name = "Sam Sysop";
+  order.to = {1, 234, 5, 7};
+  order.own = {2, 241, 123, 1};
+  order.netmail = netmail;
+  order.reply_msgid = "1:234/5.7 abcd1234";
+  return order;
+}
+
+TEST(ReceiptOrder, ItsTextReadsBackWholeOrNotAtAll) {
+  ReceiptOrder order = an_order("C:\\FD\\NET MAIL 3:1\\");
+  order.to_name = "Name: 12 with blanks";
+  order.serial = 0xfffffffe;
+  const std::string text = receipt_order_text(order);
+  std::optional<ReceiptOrder> back = parse_receipt_order(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(receipt_order_text(*back), text);
+  EXPECT_EQ(back->to_name, order.to_name);
+  EXPECT_EQ(back->netmail, order.netmail);
+  EXPECT_EQ(back->serial, order.serial);
+  for (std::size_t cut : {std::size_t(0), std::size_t(3), text.size() / 2, text.size() - 1})
+    EXPECT_FALSE(parse_receipt_order(text.substr(0, cut))) << cut;
+  EXPECT_FALSE(parse_receipt_order(text + "1 "));
+}
+
+TEST(ReceiptMessage, HeaderKludgesAndLines) {
+  ScopedEnv tz("TZ", "UTC");
+  tzset();
+  ReceiptOrder order = an_order("C:\\FD\\NETMAIL\\");
+  order.serial = 0x6b2a54e0;
+  const std::string m = receipt_message(order, {"Area 3 FOO.ZIP: old -> new", "1 changed"}, 1797912034);
+  msg_header expected;
+  expected.set_text(msg_header::fromUserName, 36, "Tarnel");
+  expected.set_text(msg_header::toUserName, 36, "Sam Sysop");
+  expected.set_text(msg_header::subject, 72, "What tarneler did with your reply");
+  expected.set_text(msg_header::DateTime, 20, "22 Dec 26  04:00:34");
+  expected.set_word(msg_header::destNode, 5);
+  expected.set_word(msg_header::origNode, 123);
+  expected.set_word(msg_header::origNet, 241);
+  expected.set_word(msg_header::destNet, 234);
+  expected.set_dword(msg_header::fill, 0x6b2a54e0);
+  expected.set_word(msg_header::Attribute, 0x0101);
+  EXPECT_EQ(m.substr(0, msg_header::kSize), std::string(expected.raw()));
+  EXPECT_EQ(m.substr(msg_header::kSize),
+            "\x01INTL 1:234/5 2:241/123\r\n\x01" "FMPT 1\r\n\x01TOPT 7\r\n\x01MSGID: 2:241/123.1 6b2a54e0\r\n"
+            "\x01REPLY: 1:234/5.7 abcd1234\r\n\x01PID: tarneler 1.20\r\n"
+            "Area 3 FOO.ZIP: old -> new\r\n1 changed\r\n");
+  // Within the zone, to a node, from a node: no INTL, FMPT or TOPT.
+  order.to = {2, 234, 5, 0};
+  order.own.point = 0;
+  order.reply_msgid.clear();
+  EXPECT_EQ(receipt_message(order, {}, 1797912034).substr(msg_header::kSize),
+            "\x01MSGID: 2:241/123 6b2a54e0\r\n\x01PID: tarneler 1.20\r\n");
+}
+
+TEST(ReceiptLines, EveryChangeRefusalAndMissingAnswerThenTheCounts) {
+  Plan plan;
+  PlannedList list;
+  list.path = "C:\\A\\Files.Bbs";
+  list.existed = true;
+  list.lines = {"FOO.ZIP      old\n", "BAR.ZIP      same\n"};
+  plan.lists.push_back(list);
+  auto step = [](PlanStep::Kind kind, const char* name, std::int16_t to, bool failed, const char* description) {
+    PlanStep s;
+    s.kind = kind;
+    s.area = 3;
+    s.move_to = to;
+    s.name = name;
+    s.failed = failed;
+    s.description = description;
+    return s;
+  };
+  plan.steps = {step(PlanStep::Kind::Describe, "FOO.ZIP", 0, false, "new"),
+                step(PlanStep::Kind::Describe, "BAR.ZIP", 0, false, "same"),  // nothing changes: no line
+                step(PlanStep::Kind::Add, "NEW.ZIP", 0, false, "fresh"),
+                step(PlanStep::Kind::Move, "M.ZIP", 5, false, ""), step(PlanStep::Kind::Kill, "K.ZIP", 0, false, ""),
+                step(PlanStep::Kind::Kill, "RO.ZIP", 0, true, ""), step(PlanStep::Kind::Move, "X.ZIP", 6, true, "")};
+  plan.notes.refused = {"File 'S.ZIP' cannot moved to its own path!\nSkipping!"};
+  plan.notes.unanswered = {"No answer for N.ZIP - left as it is"};
+  settle(plan);  // the change lines, as planning finds them
+  EXPECT_EQ(receipt_lines(plan),
+            (std::vector<std::string>{"Area 3 FOO.ZIP: old -> new", "Area 3 NEW.ZIP: no line -> fresh",
+                                      "Area 3 M.ZIP: moved to area 5",
+                                      "Area 3 K.ZIP: killed",
+                                      "File 'RO.ZIP' could not be killed in area 3 - its line stays",
+                                      "File 'X.ZIP' could not be moved to area 6 - its line stays in area 3",
+                                      "File 'S.ZIP' cannot moved to its own path!\nSkipping!",
+                                      "No answer for N.ZIP - left as it is",
+                                      "2 changed, 1 moved, 1 killed, 3 refused, 1 without an answer"}));
+  // A refusal of two console lines is one, in two lines of the message.
+  ReceiptOrder order = an_order("C:\\FD\\NETMAIL\\");
+  EXPECT_NE(receipt_message(order, {plan.notes.refused[0]}, 0).find("own path!\r\nSkipping!\r\n"), std::string::npos);
+}
+
+// The last step of a unit finished by a later run: the receipt goes out
+// once, wherever the earlier run was stopped.
+TEST(SendReceipt, OnceWhereverTheRunWasStopped) {
+  TempDir t;
+  make_dirs(t / "NETMAIL");
+  const JournalFile journal{t / "TARNELER.JNL", "D:\\Tarneler.Jnl"};
+  Plan plan;
+  plan.what = "C:\\FD\\NETMAIL\\5.MSG";
+  plan.receipt = receipt_order_text(an_order(t.path() + "/NETMAIL/"));
+  auto receipts = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(t / "NETMAIL")) names.push_back(e.path().filename().string());
+    return names;
+  };
+  CapturedConsole console;
+
+  // Stopped before the receipt's step.
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true);
+  EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
+  std::optional<ReceiptOrder> sent = parse_receipt_order(plan.receipt);
+  ASSERT_TRUE(sent);
+  EXPECT_NE(sent->serial, 0u);
+  // Its serial was in the journal before the receipt was written.
+  std::optional<Plan> journaled = parse_journal(read_file(journal.host), journal.host);
+  ASSERT_TRUE(journaled);
+  EXPECT_EQ(journaled->receipt, plan.receipt);
+
+  // Stopped after the receipt was written, before the journal went.
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true);
+  EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
+
+  // Stopped after the serial was journaled, before the receipt appeared.
+  fs::remove(t / "NETMAIL/2.msg");
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true);
+  EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
+
+  // A dry run writes none, and says it would only while none is there.
+  const std::string before = read_file(journal.host);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, true, true);
+  EXPECT_EQ(console.out().find("would be written"), std::string::npos);
+  fs::remove(t / "NETMAIL/2.msg");
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, true, true);
+  EXPECT_TRUE(receipts().empty());
+  EXPECT_EQ(read_file(journal.host), before);
+  EXPECT_NE(console.out().find("\nA receipt to Sam Sysop at 1:234/5.7 would be written"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A receipt that cannot be written ends the run with the reason; the unit
+// stays in the journal, named with its serial, for the next run to send.
+TEST(SendReceipt, ANetmailDirectoryThatIsGoneEndsTheRunWithTheReason) {
+  TempDir t;
+  const JournalFile journal{t / "TARNELER.JNL", "D:\\Tarneler.Jnl"};
+  Plan plan;
+  plan.receipt = receipt_order_text(an_order(t.path() + "/GONE/"));
+  CapturedConsole console;
+  try {
+    send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, false);
+    FAIL() << "no netmail directory";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\ncannot write " + t.path() + "/GONE/2.msg: No such file or directory\n");
+  }
+  std::optional<Plan> journaled = parse_journal(read_file(journal.host), journal.host);
+  ASSERT_TRUE(journaled);
+  EXPECT_EQ(journaled->receipt, plan.receipt);
+  EXPECT_NE(parse_receipt_order(plan.receipt)->serial, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The text of a reply: the quoted report with the sysop's answer under each
+// file line. Parsing the text into a work list is kept apart from applying it,
+// so that what a reply asks for can be seen before anything on disk changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/charset.h"
+#include "common/system_files.h"
+#include "host/dos_file.h"
+#include "tarneler/apply/file_entry.h"
+
+// The selection looks for the TOPT line among the first lines of a reply in
+// pieces of at most this many characters. The parser reads whole lines.
+constexpr std::size_t kReplyPiece = 254;
+
+// The text behind the quote prefix and the box drawing at the start of a line.
+// Passed over are blanks, the box-drawing bytes of an area box other than its
+// double vertical line 0xBA, and quote marks: one '>' or several, directly
+// behind up to three letters or digits, the initials of the quoted writer
+// (" > ", " T> ", "SS>>", " > T> "). Four letters before a '>' are text.
+std::string_view skip_chars(std::string_view text);
+
+// True when `text` (behind its quote prefix) has the form of a file line of
+// the report as the board's list writes it: an 8.3 file name, the size and
+// the date "11-20-95", each behind blanks.
+bool has_file_line_form(std::string_view text);
+
+// `text` is an answer line that begins with '$'. For $MOVE n[,description]
+// (n directly behind MOVE or behind a blank or an underscore) sets `move_to`,
+// for $KILL sets `kill`, and gives the description behind the command; any
+// other text is no command and comes back whole. Nothing, and `entry`
+// unchanged, for a $MOVE whose target area cannot be read.
+std::optional<std::string_view> process_command(file_entry& entry, std::string_view text);
+
+// Turns the lines of a reply's text, one at a time, into the work list.
+// A line the sysop did not type never answers a file line: while an answer is
+// expected, an area header line, a line that has the form of a file line and,
+// once the reply's file lines have come quoted, a quoted line leave the file
+// line without entry (the console names it) and are taken as what they are.
+// The one exception is the quoted line directly below a quoted file line that
+// is neither a file line nor an area header: the tail of the file line that
+// the sysop's editor wrapped, passed over.
+// The answers are taken in the set the reply's CHRS control line names (code
+// page 437 without one) and put into the board's set.
+class ReplyParser {
+ public:
+  explicit ReplyParser(Charset board = Charset::CP437);
+  // One whole line of the text, with or without its line feed.
+  void line(std::string_view text);
+  // The work list. A file line still waiting for its answer gets no entry.
+  EntryList finish();
+  // The console lines of the file lines left without an entry, so far.
+  const ReplyNotes& notes() const { return notes_; }
+
+ private:
+  enum class State { BeforeFirstArea, ExpectingFileLine, ExpectingAnswer };
+
+  void control_line(std::string_view text);
+  void area_header(std::string_view text);
+  void answer(std::string_view text);
+  void no_answer();
+
+  Charset board_;
+  Converter answers_;  // from the reply's set into the board's
+  State state_ = State::BeforeFirstArea;
+  bool quoted_file_lines_ = false;
+  bool tail_may_follow_ = false;  // the line before was a quoted file line
+  std::int16_t area_ = 0;
+  std::string area_text_;
+  file_entry current_;
+  EntryList work_;
+  ReplyNotes notes_;
+};
+
+// Reads a reply's text to its end and gives its work list, its answers in
+// the board's set; `notes`, when given, receives the lines of the file lines
+// left without an entry; `shown` names the reply when its reading fails.
+EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437, ReplyNotes* notes = nullptr,
+                           std::string_view shown = {});

@@ -1,0 +1,578 @@
+#include "tarneler/reply/reply_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "area_box.h"
+#include "captured_console.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string kTop = box_top({18, 30});
+const std::string kBottom = box_bottom({18, 30});
+
+// A middle line with the area number as typed, ten blanks behind the name.
+std::string middle(const std::string& number, const std::string& name) { return box_middle(number, name, 0, 10); }
+
+// The whole reply of the example: control lines, a greeting, one area box
+// and three answered file lines.
+std::vector<std::string> example_reply() {
+  return {"\x01MSGID: 2:241/123 25f3c0a1",
+          "\x01PID: GoldED 2.50",
+          "Hello Tarnel,",
+          "",
+          kTop,
+          middle("12", "Utilities"),
+          kBottom,
+          "",
+          "FOO.ZIP         12345 01-01-95 No description",
+          "A fine utility",
+          "BAR.ARC          4711 02-02-94 No description",
+          "$MOVE 7,Old game",
+          "OLD.ZIP           815 03-03-93 Description missing",
+          "$KILL"};
+}
+
+struct Want {
+  std::int16_t area;
+  std::int16_t move_to;
+  std::uint16_t kill;
+  std::string name;
+  std::string description;
+};
+
+EntryList parse_lines(const std::vector<std::string>& lines, const std::string& line_end = "\n") {
+  ReplyParser parser;
+  for (const auto& l : lines) parser.line(l + line_end);
+  return parser.finish();
+}
+
+void expect_entries(const EntryList& got, const std::vector<Want>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  auto it = got.begin();
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.name);
+    EXPECT_EQ(it->area, w.area);
+    EXPECT_EQ(it->move_to, w.move_to);
+    EXPECT_EQ(it->kill, w.kill);
+    EXPECT_EQ(it->name, w.name);
+    EXPECT_EQ(it->description, w.description);
+    ++it;
+  }
+}
+
+const std::vector<Want> kExampleEntries = {
+    {12, 0, 0, "FOO.ZIP", "A fine utility"},
+    {12, 7, 0, "BAR.ARC", "Old game"},
+    {12, 0, 1, "OLD.ZIP", ""},
+};
+
+TEST(SkipChars, PassesOverQuotePrefixesAndBoxCornersButNotTabsOrTheDoubleLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" > >FOO.ZIP", "FOO.ZIP"},
+      {kTop, ""},
+      {kBottom, ""},
+      {" > \xBA Area", "\xBA Area"},
+      {"\tFOO", "\tFOO"},
+      {"", ""},
+      {" T> FOO", "FOO"},
+      {"T>FOO", "FOO"},
+      {" SS> FOO", "FOO"},
+      {">> FOO", "FOO"},
+      {" T>> FOO", "FOO"},
+      {" > T> FOO", "FOO"},
+      {"ab1>> Cd> FOO", "FOO"},
+      {" T> \xD6\xC4\xB7", ""},
+      {" \x99> FOO", "FOO"},           // initials in code page 437
+      {"TARN> FOO", "TARN> FOO"},       // four letters are a word of the text
+      {" > TARN> FOO", "TARN> FOO"},
+      {"T >FOO", "T >FOO"},             // initials stand directly before the '>'
+      {"T.> FOO", "T.> FOO"},
+      {"T", "T"},
+      {"T>", ""},
+      {">>>> > >", ""},
+  };
+  for (const auto& [text, rest] : cases) EXPECT_EQ(skip_chars(text), rest) << text;
+}
+
+TEST(HasFileLineForm, NameSizeAndDateAsTheListWritesThem) {
+  const std::pair<const char*, bool> cases[] = {
+      {"NEWUTIL.ZIP     48213 11-03-95 No description", true},
+      {"TOOLBOX.ZIP     30110 11-14-95 [3] Description missing", true},
+      {"PKZIP204.EXE   202574 02-01-93", true},
+      {"README 1 01-01-95", true},
+      {"GAME.ZIP\t1\t01-01-1995\tx", true},
+      {"FOO.ZIP 12345 01-01-95x", false},
+      {"FOO.ZIP 12345 1-01-95", false},
+      {"FOO.ZIP 12345 01-01-9", false},
+      {"FOO.ZIP 12345", false},
+      {"FOO.ZIP 1.2M 01-01-95 x", false},
+      {"FOO.ZIP 01-01-95 x", false},
+      {"TOOLONGNAME.ZIP 1 01-01-95", false},
+      {"FOO.ZIPX 1 01-01-95", false},
+      {"A fine utility", false},
+      {"Released 1995 by its author", false},
+      {"$KILL", false},
+      {"", false},
+  };
+  for (const auto& [text, form] : cases) EXPECT_EQ(has_file_line_form(text), form) << text;
+}
+
+TEST(ProcessCommand, ReadsMoveAndKillAndLeavesOtherTextsWhole) {
+  struct Case {
+    const char* text;
+    bool refused;
+    std::int16_t move_to;
+    std::uint16_t kill;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"$MOVE 7,Old game", false, 7, 0, "Old game"},
+      {"$move_7,Old game", false, 7, 0, "Old game"},
+      {"$MOVE 7 , Old game", false, 7, 0, "Old game"},
+      {"$MOVE 7", false, 7, 0, ""},
+      {"$MOVE 7,,Old game", false, 7, 0, "Old game"},
+      {"$MOVE3,Old game", false, 3, 0, "Old game"},
+      {"$MOVE007", false, 7, 0, ""},
+      {"$MOVED 4,the rest of the first word", false, 4, 0, "the rest of the first word"},
+      {"$Move\t12,Tab before the number", false, 12, 0, "Tab before the number"},
+      {"$MOVE 32767", false, 32767, 0, ""},
+      // The target cannot be read: nothing is taken from the answer.
+      {"$MOVE,7,Old game", true, 0, 0, ""},
+      {"$MOVE x", true, 0, 0, ""},
+      {"$MOVE 0", true, 0, 0, ""},
+      {"$MOVE", true, 0, 0, ""},
+      {"$MOVE -3,x", true, 0, 0, ""},
+      {"$MOVE 7.Old game", true, 0, 0, ""},
+      {"$MOVE 7 8,x", true, 0, 0, ""},
+      {"$MOVEX3", true, 0, 0, ""},
+      {"$MOVE 70000,beyond 16 bits", true, 0, 0, ""},
+      {"$kill", false, 0, 1, ""},
+      {"$KILL,anything", false, 0, 1, "anything"},
+      {"$KILLED", false, 0, 1, ""},
+      {"$5 shareware", false, 0, 0, "$5 shareware"},
+      {"$", false, 0, 0, "$"},
+      {"$MOV 7,short word", false, 0, 0, "$MOV 7,short word"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    file_entry e;
+    std::optional<std::string_view> description = process_command(e, c.text);
+    ASSERT_EQ(!description, c.refused);
+    EXPECT_EQ(e.move_to, c.move_to);
+    EXPECT_EQ(e.kill, c.kill);
+    if (description) {
+      EXPECT_EQ(*description, c.description);
+    }
+  }
+}
+
+TEST(ProcessCommand, ReadsACommandWordLongerThanEightyCharactersInFull) {
+  file_entry e;
+  std::string text = "$MOVE" + std::string(100, '_') + "9,far behind";
+  EXPECT_EQ(process_command(e, text), std::optional<std::string_view>("far behind"));
+  EXPECT_EQ(e.move_to, 9);
+}
+
+TEST(ReplyParser, WholeReplyGivesOneEntryPerAnsweredFileLine) {
+  EntryList got = parse_lines(example_reply());
+  expect_entries(got, kExampleEntries);
+  EXPECT_EQ(got.front().area_name, "Utilities          \xBA");
+}
+
+// The example as editors quote it: every line of the report behind the same
+// quote prefix, the sysop's own lines as typed.
+std::vector<std::string> quoted_example(const std::string& prefix) {
+  std::vector<std::string> quoted;
+  for (const std::string& l : example_reply()) {
+    bool typed = l.empty() || l == "A fine utility" || l.starts_with('$') || l.starts_with('\x01') ||
+                 l.starts_with("Hello");
+    quoted.push_back(typed ? l : prefix + l);
+  }
+  return quoted;
+}
+
+TEST(ReplyParser, EveryQuotingStyleGivesTheSameEntries) {
+  for (const char* prefix : {"", " > ", " T> ", "T>", " SS> ", ">> ", " T>> ", " > T> "}) {
+    SCOPED_TRACE(prefix);
+    CapturedConsole console;
+    expect_entries(parse_lines(quoted_example(prefix)), kExampleEntries);
+    EXPECT_EQ(console.out(), "");
+  }
+}
+
+TEST(ReplyParser, FourLettersBeforeTheQuoteAreText) {
+  // Every line stays text before the first area: nothing is read.
+  CapturedConsole console;
+  EXPECT_TRUE(parse_lines(quoted_example(" TARN> ")).empty());
+  EXPECT_EQ(console.out(), "");
+}
+
+TEST(ReplyParser, EveryLineEndGivesTheSameEntries) {
+  for (const char* end : {"\n", ""}) expect_entries(parse_lines(example_reply(), end), kExampleEntries);
+}
+
+TEST(ReplyParser, AnswerTextKeepsItsInnerBlanksTabsAndCaseLessTrailingBlanks) {
+  EntryList got = parse_lines({middle("3", "Texts"), "  > README.TXT  120 01-01-95 old", "  Read\tme, first_of all  "});
+  expect_entries(got, {{3, 0, 0, "README.TXT", "Read\tme, first_of all"}});
+}
+
+// A line the sysop did not type never answers a file line: the file line
+// gets no entry, the console names it, and the pairing behind it holds.
+TEST(ReplyParser, UnansweredFileLinesGetNoEntryAndThePairingBehindThemHolds) {
+  const std::string foo = "FOO.ZIP         12345 01-01-95 No description";
+  const std::string bar = "BAR.ZIP          4711 02-02-94 No description";
+  const std::string baz = "BAZ.ZIP           815 03-03-93 No description";
+  const std::string game = "GAME.ZIP           99 04-04-92 No description";
+  struct Case {
+    const char* label;
+    std::vector<std::string> lines;  // the report's lines are quoted with `prefix`
+    std::vector<Want> want;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"inside an area",
+       {"=" + middle("12", "Utilities"), "=" + foo, "=" + bar, "$MOVE 7,Old game", "=" + baz, "New text"},
+       {{12, 7, 0, "BAR.ZIP", "Old game"}, {12, 0, 0, "BAZ.ZIP", "New text"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"two in a row",
+       {"=" + middle("12", "Utilities"), "=" + foo, "=" + bar, "=" + baz, "$KILL"},
+       {{12, 0, 1, "BAZ.ZIP", ""}},
+       "\nNo answer for FOO.ZIP - left as it is\nNo answer for BAR.ZIP - left as it is"},
+      {"at the end of an area",
+       {"=" + middle("12", "Utilities"), "=" + foo, "=" + kTop, "=" + middle("7", "Games"), "=" + kBottom, "",
+        "=" + game, "A game"},
+       {{7, 0, 0, "GAME.ZIP", "A game"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"at the end of the text",
+       {"=" + middle("12", "Utilities"), "=" + foo, "One", "=" + bar},
+       {{12, 0, 0, "FOO.ZIP", "One"}},
+       "\nNo answer for BAR.ZIP - left as it is"},
+      {"a refused move",
+       {"=" + middle("12", "Utilities"), "=" + foo, "$MOVE,7,Old game", "=" + bar, "Two"},
+       {{12, 0, 0, "BAR.ZIP", "Two"}},
+       "\nCannot read the target area of '$MOVE,7,Old game' for FOO.ZIP in area 12 - left as it is"},
+  };
+  for (const char* prefix : {"", " > ", " T> "}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + " quoted with '" + prefix + "'");
+      std::vector<std::string> lines;
+      for (const std::string& l : c.lines) lines.push_back(l.starts_with('=') ? prefix + l.substr(1) : l);
+      CapturedConsole console;
+      expect_entries(parse_lines(lines), c.want);
+      EXPECT_EQ(console.out(), c.console);
+    }
+  }
+}
+
+// Only a reply whose file lines came quoted has its quoted lines taken for
+// the report's: in an unquoted one the sysop's answer may begin like a quote.
+TEST(ReplyParser, AnAnswerBeginningLikeAQuoteAnswersAnUnquotedFileLineOnly) {
+  const std::vector<std::string> unquoted = {middle("12", "Utilities"), "FOO.ZIP 1 old", " > A quoted answer",
+                                             "BAR.ZIP 2 old", "T> typed with initials"};
+  CapturedConsole console;
+  expect_entries(parse_lines(unquoted), {{12, 0, 0, "FOO.ZIP", "A quoted answer"},
+                                         {12, 0, 0, "BAR.ZIP", "typed with initials"}});
+  EXPECT_EQ(console.out(), "");
+
+  // In a quoted reply such a line is one of the report's: directly below a
+  // quoted file line, the wrapped tail of that line, which is no answer.
+  const std::vector<std::string> quoted = {" > " + middle("12", "Utilities"), " > FOO.ZIP 1 old", " > An answer?",
+                                           "Answer of the wrapped line", " > BAR.ZIP 2 old", "b"};
+  expect_entries(parse_lines(quoted), {{12, 0, 0, "FOO.ZIP", "Answer of the wrapped line"}, {12, 0, 0, "BAR.ZIP", "b"}});
+  EXPECT_EQ(console.out(), "");
+}
+
+// An editor wraps a quoted line of more than about 75 characters: its tail
+// comes as one more quoted line, and the answer below the tail is the file
+// line's. Only the one line directly below a quoted file line can be its
+// tail, and never a line that is a file line or an area header itself.
+TEST(ReplyParser, TheWrappedTailOfAQuotedFileLineIsPassedOver) {
+  const std::string foo = "FOO.ZIP         12345 01-01-95 No description, and the rest of a long";
+  const std::string bar = "BAR.ZIP          4711 02-02-94 No description";
+  struct Case {
+    const char* label;
+    std::vector<std::string> lines;
+    std::vector<Want> want;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"a tail",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T> line that the editor wrapped", "A tool", " T> " + bar,
+        "Two"},
+       {{12, 0, 0, "FOO.ZIP", "A tool"}, {12, 0, 0, "BAR.ZIP", "Two"}},
+       ""},
+      {"a tail before a command",
+       {" > " + middle("12", "Utilities"), " > " + foo, " > wrapped", "$MOVE 7,Old game"},
+       {{12, 7, 0, "FOO.ZIP", "Old game"}},
+       ""},
+      {"a tail with quoted initials",
+       {"SS> " + middle("12", "Utilities"), "SS> " + foo, "SS> wrapped", "Three"},
+       {{12, 0, 0, "FOO.ZIP", "Three"}},
+       ""},
+      {"a tail and no answer: the next file line",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T> wrapped", " T> " + bar, "Two"},
+       {{12, 0, 0, "BAR.ZIP", "Two"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"a file line is no tail",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T> " + bar, "Two"},
+       {{12, 0, 0, "BAR.ZIP", "Two"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"an area header is no tail",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T> " + middle("7", "Games"), " T> " + bar, "Two"},
+       {{7, 0, 0, "BAR.ZIP", "Two"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"an empty quoted line is no tail",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T>", "Typed below", " T> " + bar, "Two"},
+       {{12, 0, 0, "BAR.ZIP", "Two"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"only one line is a tail",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, " T> wrapped", " T> twice", "Four"},
+       {{12, 0, 0, "twice", "Four"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"an unquoted line below an unquoted file line is its answer",
+       {middle("12", "Utilities"), foo, "line that the editor wrapped"},
+       {{12, 0, 0, "FOO.ZIP", "line that the editor wrapped"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CapturedConsole console;
+    expect_entries(parse_lines(c.lines), c.want);
+    EXPECT_EQ(console.out(), c.console);
+  }
+}
+
+// Under a quoted file line the answer stands directly: a greeting or a
+// signature behind an empty line, or behind one more quoted line, is none.
+TEST(ReplyParser, InAQuotedReplyTheAnswerStandsDirectlyUnderItsFileLine) {
+  const std::string foo = "FOO.ZIP         12345 01-01-95 No description";
+  const std::string bar = "BAR.ZIP          4711 02-02-94 No description";
+  struct Case {
+    const char* label;
+    std::vector<std::string> lines;
+    std::vector<Want> want;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"a greeting behind an empty line at the end",
+       {" T> " + middle("12", "Utilities"), " T> " + foo, "A tool", " T> " + bar, "", "Thanks for the report,",
+        "Sam"},
+       {{12, 0, 0, "FOO.ZIP", "A tool"}},
+       "\nNo answer for BAR.ZIP - left as it is"},
+      {"an empty quoted line between",
+       {" > " + middle("12", "Utilities"), " > " + foo, " >", "Typed below the quote", " > " + bar, "Two"},
+       {{12, 0, 0, "BAR.ZIP", "Two"}},
+       "\nNo answer for FOO.ZIP - left as it is"},
+      {"an unquoted reply still passes over empty lines",
+       {middle("12", "Utilities"), foo, "", "One"},
+       {{12, 0, 0, "FOO.ZIP", "One"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CapturedConsole console;
+    expect_entries(parse_lines(c.lines), c.want);
+    EXPECT_EQ(console.out(), c.console);
+  }
+}
+
+TEST(ReplyParser, RepliesOfQuoteMarksOnlyGiveNothing) {
+  CapturedConsole console;
+  EXPECT_TRUE(parse_lines({">", " >> >", "T>", " > T> >", ">>>>>>>>>>>>>>>>>>>>", "\xBA"}).empty());
+  EXPECT_EQ(parse_lines({middle("1", "One"), ">", "T> >", "FOO.ZIP 1", " >> ", "Answer"}).size(), 1u);
+  EXPECT_EQ(console.out(), "");
+}
+
+TEST(ReplyParser, ShortMiddleLineKeepsThePreviousArea) {
+  expect_entries(parse_lines({middle("12", "Utilities"), "FOO.ZIP 1", "one", "\xBA Area 99", "BAR.ZIP 2", "two"}),
+                 {{12, 0, 0, "FOO.ZIP", "one"}, {12, 0, 0, "BAR.ZIP", "two"}});
+  // Sixteen characters behind the label's word carry a number; fifteen do not.
+  expect_entries(parse_lines({"\xBA Area-Number 015", "A.ZIP", "a", "\xBA Area-Number  16X", "B.ZIP", "b"}),
+                 {{0, 0, 0, "A.ZIP", "a"}, {16, 0, 0, "B.ZIP", "b"}});
+}
+
+TEST(ReplyParser, LinesBehindTheLastAnswerArePairedAndAFinalUnansweredLineIsDropped) {
+  std::vector<std::string> lines = example_reply();
+  lines.push_back("Regards, the Sysop");
+  lines.push_back("--- GoldED 2.50");
+  lines.push_back(" * Origin: The Board (2:241/123)");
+  std::vector<Want> want = kExampleEntries;
+  want.push_back({12, 0, 0, "Regards,", "--- GoldED 2.50"});
+  expect_entries(parse_lines(lines), want);
+}
+
+TEST(ReplyParser, PassesOverControlLinesEmptyLinesAndDoubleLineStubs) {
+  expect_entries(parse_lines({middle("12", "Utilities"), "FOO.ZIP 1", "\x01" "FMPT 3", "", "  >  ", "\xBA   ",
+                              " > \xBA", "Answer"}),
+                 {{12, 0, 0, "FOO.ZIP", "Answer"}});
+  // A control byte behind a blank is no control line.
+  expect_entries(parse_lines({middle("12", "Utilities"), "FOO.ZIP 1", " \x01NOT A KLUDGE"}),
+                 {{12, 0, 0, "FOO.ZIP", "\x01NOT A KLUDGE"}});
+}
+
+TEST(ReplyParser, LinesBeforeTheFirstAreaAreIgnored) {
+  expect_entries(parse_lines({"FOO.ZIP 1 old", "An answer?", middle("5", "Misc"), "BAR.ZIP 2", "b"}),
+                 {{5, 0, 0, "BAR.ZIP", "b"}});
+}
+
+TEST(ReplyParser, KeepsLongNamesAnswersAndAreaTextsWhole) {
+  std::string long_answer(200, 'd');
+  std::string long_name = "AVERYLONGNAME.ZIP";
+  std::string long_area(120, 'a');
+  EntryList got = parse_lines({middle("12", long_area), long_name + " 1 old", long_answer});
+  expect_entries(got, {{12, 0, 0, long_name, long_answer}});
+  EXPECT_EQ(got.front().area_name, long_area + "          \xBA");
+}
+
+// The report's box as an editor working in UTF-8 quotes it.
+std::string in_utf8(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437) switch (static_cast<unsigned char>(c)) {
+      case 0xB7: out += "\u2556"; break;
+      case 0xBA: out += "\u2551"; break;
+      case 0xBD: out += "\u255C"; break;
+      case 0xC4: out += "\u2500"; break;
+      case 0xD0: out += "\u2568"; break;
+      case 0xD2: out += "\u2565"; break;
+      case 0xD3: out += "\u2559"; break;
+      case 0xD6: out += "\u2553"; break;
+      default: out += c;
+    }
+  return out;
+}
+
+TEST(SkipChars, PassesOverTheBoxInUtf8AsInCodePage437) {
+  EXPECT_EQ(skip_chars(in_utf8(kTop)), "");
+  EXPECT_EQ(skip_chars(" > " + in_utf8(kBottom)), "");
+  EXPECT_EQ(skip_chars(" T> " + in_utf8("\xBA Area")), "\u2551 Area");
+  EXPECT_EQ(skip_chars("\u2500\u00FC"), "\u00FC");  // a letter behind the line stays
+}
+
+TEST(ReplyParser, ReadsTheReplyInTheSetOfItsChrsLine) {
+  std::vector<std::string> lines = example_reply();
+  for (std::string& l : lines) l = " > " + in_utf8(l);
+  lines.insert(lines.begin(), "\x01" "CHRS: UTF-8 4");
+  lines[10] = "Gr\u00FC\u00DFe \u20AC";  // FOO.ZIP's answer, typed without quote
+  lines[12] = "$MOVE 7,Sch\u00F6n";        // BAR.ARC's
+  lines[14] = "$KILL";                       // OLD.ZIP's
+  ReplyParser parser(Charset::CP437);
+  for (const auto& l : lines) parser.line(l + "\n");
+  EntryList got = parser.finish();
+  expect_entries(got, {{12, 0, 0, "FOO.ZIP", "Gr\x81\xE1" "e ?"}, {12, 7, 0, "BAR.ARC", "Sch\x94n"}, {12, 0, 1, "OLD.ZIP", ""}});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got.front().unmapped, " (1 character not in CP437 written as '?')");
+  EXPECT_EQ(std::next(got.begin())->unmapped, "");
+}
+
+TEST(ReplyParser, WithoutChrsLineAndWithAnUnknownOneTheReplyIsCodePage437) {
+  for (const char* kludge : {"\x01PID: x", "\x01" "CHRS: IBMPC 2", "\x01" "CHRS: KOI8-R 2"}) {
+    SCOPED_TRACE(kludge);
+    CapturedConsole console;
+    ReplyParser parser(Charset::Utf8);
+    for (const std::string& l : {std::string(kludge), middle("12", "Utilities"),
+                                 std::string("FOO.ZIP 1 01-01-95 x"), std::string("F\x81r \xAB")})
+      parser.line(l + "\n");
+    expect_entries(parser.finish(), {{12, 0, 0, "FOO.ZIP", "F\u00FCr \u00BD"}});
+    EXPECT_EQ(console.out().find("KOI8-R") != std::string::npos, std::string(kludge).find("KOI8") != std::string::npos)
+        << console.out();
+  }
+}
+
+TEST(ReplyParser, StartsAfreshAfterFinish) {
+  ReplyParser parser;
+  parser.line(middle("12", "Utilities") + "\n");
+  parser.line("FOO.ZIP 1\n");
+  EXPECT_TRUE(parser.finish().empty());
+  parser.line("BAR.ZIP 1\n");
+  parser.line("b\n");
+  EXPECT_TRUE(parser.finish().empty());
+}
+
+// ---------------------------------------------------------------- reading the body
+
+EntryList parse_file(const std::string& contents, std::uint64_t offset = 0) {
+  TempDir dir;
+  write_file(dir / "1.MSG", contents);
+  host::TextReader body;
+  EXPECT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message, offset));
+  return parse_reply_text(body);
+}
+
+std::string joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string s;
+  for (const auto& l : lines) s += l + end;
+  return s;
+}
+
+TEST(ParseReplyText, ReadsBodiesWithAnyOfTheThreeLineEnds) {
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    expect_entries(parse_file(std::string(190, 'H') + joined(example_reply(), end), 190), kExampleEntries);
+  }
+}
+
+TEST(ParseReplyText, CtrlZAndZeroByteEndTheText) {
+  std::vector<std::string> lines = example_reply();
+  std::string text = joined(lines, "\r\n");
+  for (char end : {'\x1A', '\0'}) {
+    std::string body = text;
+    // Cut in front of the kill command's file line: the last entry never arrives.
+    body.insert(body.find("OLD.ZIP"), 1, end);
+    body += "LATE.ZIP\r\nafter the end\r\n";
+    expect_entries(parse_file(body), {kExampleEntries[0], kExampleEntries[1]});
+  }
+}
+
+TEST(ParseReplyText, ReadsLongLinesWhole) {
+  // A 300-character answer between two answered files is one description.
+  const std::string answer = "A long answer " + std::string(286, 'x');
+  expect_entries(parse_file(joined({middle("12", "Utilities"), "FOO.ZIP 1", "First", "BAR.ZIP 2", answer,
+                                    "BAZ.ZIP 3", "$KILL"},
+                                   "\r\n")),
+                 {{12, 0, 0, "FOO.ZIP", "First"}, {12, 0, 0, "BAR.ZIP", answer}, {12, 0, 1, "BAZ.ZIP", ""}});
+
+  // Lines of 10 MB: an answer, and a file line that nothing answers.
+  const std::string ten_mb_answer = "Big " + std::string(10 << 20, 'y');
+  const std::string ten_mb_name(10 << 20, 'N');
+  CapturedConsole console;
+  expect_entries(parse_file(joined({middle("12", "Utilities"), "FOO.ZIP 1", ten_mb_answer, ten_mb_name,
+                                    middle("13", "Other")},
+                                   "\r")),
+                 {{12, 0, 0, "FOO.ZIP", ten_mb_answer}});
+  EXPECT_EQ(console.out(), "\nNo answer for " + std::string(77, 'N') + "... - left as it is");
+}
+
+TEST(ParseReplyText, OddBodiesGiveNoEntries) {
+  std::string megabyte;
+  while (megabyte.size() < (1u << 20)) megabyte += "Just chatting, no area box here at all.\r\n";
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) {
+    int b = 1 + (i * 37) % 255;  // every byte but the text's two ends and the box's double line
+    binary += char(b == 0xBA || b == 0x1A ? 'A' : b);
+  }
+  std::string controls = joined({"\x01MSGID: 1:2/3 4", "\x01PID: x", "\x01" "FLAGS DIR"}, "\r");
+  for (const std::string& body : {std::string(), megabyte, binary, controls}) EXPECT_TRUE(parse_file(body).empty());
+}
+
+// A reply of 100 MB in one line, the report's lines run together: read in
+// pieces it would give an entry for every other piece.
+TEST(ParseReplyText, AHundredMegabyteLineIsOneLine) {
+  std::string line = middle("12", "Utilities") + " ";
+  const std::string report_line = "NEWUTIL.ZIP     48213 11-03-95 No description $MOVE 3,A tool ";
+  line.reserve((100u << 20) + report_line.size());
+  while (line.size() < (100u << 20)) line += report_line;
+  TempDir dir;
+  write_file(dir / "1.MSG", line);
+  line = std::string();
+  host::TextReader body;
+  ASSERT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message));
+  CapturedConsole console;
+  EXPECT_TRUE(parse_reply_text(body).empty());
+  EXPECT_EQ(console.out(), "");
+}
+
+}  // namespace
