@@ -212,4 +212,26 @@ TEST(ReplyFaults, AnswersForAnAreaWithoutADirectoryLeaveTheReplyUnreadUntilTheCo
   }
 }
 
+// A move into an area that has no directory yet is an answer for that area:
+// the reply stays unread, and once the configuration is mended the file moves.
+TEST(ReplyFaults, AMoveIntoAnAreaWithoutADirectoryLeavesTheReplyUnread) {
+  ReplyBoard b;
+  write_file(b.msg("1.MSG"), ReplyBoard::reply(ReplyBoard::area(1, ReplyBoard::answer("GOOD.ZIP", "A good file") +
+                                                                      ReplyBoard::answer("OTHER.ZIP", "$MOVE 3,Moved"))));
+  RunResult r = b.run({"-K"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("\nArea 3 has no directory - File 'OTHER.ZIP' not moved!"), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(b.t / "AREA1/FILES.BBS"), dos("GOOD.ZIP     A good file\nOTHER.ZIP    No description\n"));
+  ASSERT_TRUE(file_exists(b.msg("1.MSG")));
+  EXPECT_FALSE(b.received("1.MSG"));
+
+  b.set_areas({"C:\\AREA1", "C:\\AREA2", "C:\\AREA3"});
+  r = b.run({"-K"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(file_exists(b.t / "AREA3/OTHER.ZIP"));
+  EXPECT_EQ(read_file(b.t / "AREA3/FILES.BBS"), dos("GAME.ZIP     No description\nOTHER.ZIP    Moved\n"));
+  EXPECT_EQ(read_file(b.t / "AREA1/FILES.BBS"), dos("GOOD.ZIP     A good file\n"));
+  EXPECT_FALSE(file_exists(b.msg("1.MSG")));
+}
+
 }  // namespace

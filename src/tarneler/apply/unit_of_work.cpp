@@ -185,6 +185,8 @@ class Planner {
     auto target = area_file_path(areas_, to, entry.name);
     if (!target || !is_directory(directory_of(*target))) {
       refuse(format("Area %d has no directory - File '%s' not moved!", to, entry.name.c_str()));
+      // An answer for that area as well: the reply stays to be applied once the area has its directory.
+      plan_.area_without_directory = true;
       return false;
     }
     if (here.kind == Answer::Kind::Missing &&
