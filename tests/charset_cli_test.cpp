@@ -18,24 +18,6 @@ bool holds(const std::string& text, const std::string& part) { return text.find(
 
 constexpr BoxShape kShape{17, 30};
 
-// The box characters of code page 437 in their UTF-8 forms, as an editor or a
-// list writer working in UTF-8 draws them.
-std::string utf8_box(const std::string& cp437) {
-  std::string out;
-  for (char c : cp437) switch (static_cast<unsigned char>(c)) {
-      case 0xB7: out += "\u2556"; break;
-      case 0xBA: out += "\u2551"; break;
-      case 0xBD: out += "\u255C"; break;
-      case 0xC4: out += "\u2500"; break;
-      case 0xD0: out += "\u2568"; break;
-      case 0xD2: out += "\u2565"; break;
-      case 0xD3: out += "\u2559"; break;
-      case 0xD6: out += "\u2553"; break;
-      default: out += c;
-    }
-  return out;
-}
-
 std::string list_line(const std::string& name, const std::string& description) {
   std::string line = name + std::string(16 - name.size(), ' ') + "12345 11-20-95 ";
   return line + description + "\n";

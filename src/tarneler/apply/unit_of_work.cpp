@@ -913,6 +913,26 @@ bool paths_are_sound(const Plan& plan, const std::string& journal_host) {
 
 namespace {
 
+// The head of a step line, in every kind of journal: its kind, flags, areas
+// and the lists it belongs to. False when it is not a step of these lists.
+bool read_step_head(JournalReader& in, long long lists, bool with_had_line, PlanStep& s) {
+  in.literal("step ");
+  char kind = in.letter();
+  if (kind != char(Kind::Describe) && kind != char(Kind::Add) && kind != char(Kind::Move) && kind != char(Kind::Kill))
+    return false;
+  s.kind = Kind(kind);
+  s.failed = in.flag();
+  s.same_spelling = in.flag();
+  if (with_had_line) s.had_line = in.flag();
+  s.area = in.area();
+  s.move_to = in.area();
+  long long list = in.number(), target_list = in.number();
+  if (list < 0 || list >= lists || target_list < 0 || target_list >= lists) return false;
+  s.list = std::size_t(list);
+  s.target_list = std::size_t(target_list);
+  return true;
+}
+
 // A journal of an older tarneler, interrupted while it worked: its files.bbs
 // whole as they were when planned, its steps without what they carry (kind 1),
 // or with a new description's continuation lines (kind 2); no checksum. Its
@@ -949,19 +969,7 @@ std::optional<Plan> parse_old_journal(std::string_view text) {
   }
   for (long long i = 0; i < steps && in.ok(); ++i) {
     PlanStep s;
-    in.literal("step ");
-    char kind = in.letter();
-    if (kind != char(Kind::Describe) && kind != char(Kind::Add) && kind != char(Kind::Move) && kind != char(Kind::Kill))
-      return std::nullopt;
-    s.kind = Kind(kind);
-    s.failed = in.flag();
-    s.same_spelling = in.flag();
-    s.area = in.area();
-    s.move_to = in.area();
-    long long list = in.number(), target_list = in.number();
-    if (list < 0 || list >= lists || target_list < 0 || target_list >= lists) return std::nullopt;
-    s.list = std::size_t(list);
-    s.target_list = std::size_t(target_list);
+    if (!read_step_head(in, lists, false, s)) return std::nullopt;
     for (std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target})
       *f = in.field();
     if (with_further) {
@@ -1022,20 +1030,7 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
   }
   for (long long i = 0; i < steps && in.ok(); ++i) {
     PlanStep s;
-    in.literal("step ");
-    char kind = in.letter();
-    if (kind != char(Kind::Describe) && kind != char(Kind::Add) && kind != char(Kind::Move) && kind != char(Kind::Kill))
-      return std::nullopt;
-    s.kind = Kind(kind);
-    s.failed = in.flag();
-    s.same_spelling = in.flag();
-    s.had_line = in.flag();
-    s.area = in.area();
-    s.move_to = in.area();
-    long long list = in.number(), target_list = in.number();
-    if (list < 0 || list >= lists || target_list < 0 || target_list >= lists) return std::nullopt;
-    s.list = std::size_t(list);
-    s.target_list = std::size_t(target_list);
+    if (!read_step_head(in, lists, true, s)) return std::nullopt;
     for (std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
       *f = in.field();
     long long further = in.number();

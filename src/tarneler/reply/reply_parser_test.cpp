@@ -428,33 +428,16 @@ TEST(ReplyParser, KeepsLongNamesAnswersAndAreaTextsWhole) {
   EXPECT_EQ(got.front().area_name, long_area + "          \xBA");
 }
 
-// The report's box as an editor working in UTF-8 quotes it.
-std::string in_utf8(const std::string& cp437) {
-  std::string out;
-  for (char c : cp437) switch (static_cast<unsigned char>(c)) {
-      case 0xB7: out += "\u2556"; break;
-      case 0xBA: out += "\u2551"; break;
-      case 0xBD: out += "\u255C"; break;
-      case 0xC4: out += "\u2500"; break;
-      case 0xD0: out += "\u2568"; break;
-      case 0xD2: out += "\u2565"; break;
-      case 0xD3: out += "\u2559"; break;
-      case 0xD6: out += "\u2553"; break;
-      default: out += c;
-    }
-  return out;
-}
-
 TEST(SkipChars, PassesOverTheBoxInUtf8AsInCodePage437) {
-  EXPECT_EQ(skip_chars(in_utf8(kTop)), "");
-  EXPECT_EQ(skip_chars(" > " + in_utf8(kBottom)), "");
-  EXPECT_EQ(skip_chars(" T> " + in_utf8("\xBA Area")), "\u2551 Area");
+  EXPECT_EQ(skip_chars(utf8_box(kTop)), "");
+  EXPECT_EQ(skip_chars(" > " + utf8_box(kBottom)), "");
+  EXPECT_EQ(skip_chars(" T> " + utf8_box("\xBA Area")), "\u2551 Area");
   EXPECT_EQ(skip_chars("\u2500\u00FC"), "\u00FC");  // a letter behind the line stays
 }
 
 TEST(ReplyParser, ReadsTheReplyInTheSetOfItsChrsLine) {
   std::vector<std::string> lines = example_reply();
-  for (std::string& l : lines) l = " > " + in_utf8(l);
+  for (std::string& l : lines) l = " > " + utf8_box(l);
   lines.insert(lines.begin(), "\x01" "CHRS: UTF-8 4");
   lines[10] = "Gr\u00FC\u00DFe \u20AC";  // FOO.ZIP's answer, typed without quote
   lines[12] = "$MOVE 7,Sch\u00F6n";        // BAR.ARC's
