@@ -913,6 +913,20 @@ bool paths_are_sound(const Plan& plan, const std::string& journal_host) {
 
 namespace {
 
+// The journal's head and its unit line, in every kind of journal: what the
+// unit is for and how many lists and steps follow (no more than its bytes).
+bool read_unit_head(JournalReader& in, std::string_view head, std::size_t size, Plan& plan, long long& lists,
+                    long long& steps) {
+  if (!in.literal(head) || !in.literal("unit ")) return false;
+  plan.what = in.field();
+  plan.reply = in.field();
+  plan.kill_reply = in.flag();
+  lists = in.number();
+  steps = in.number();
+  return in.ok() && lists >= 0 && steps >= 0 && lists <= (long long)size && steps <= (long long)size &&
+         in.literal("\n");
+}
+
 // The head of a step line, in every kind of journal: its kind, flags, areas
 // and the lists it belongs to. False when it is not a step of these lists.
 bool read_step_head(JournalReader& in, long long lists, bool with_had_line, PlanStep& s) {
@@ -946,14 +960,9 @@ std::optional<Plan> parse_old_journal(std::string_view text) {
   JournalReader in(text);
   Plan plan;
   plan.from_old_journal = true;
-  if (!in.literal(with_further ? kOldJournalHeadWithFurther : kOldJournalHead) || !in.literal("unit "))
-    return std::nullopt;
-  plan.what = in.field();
-  plan.reply = in.field();
-  plan.kill_reply = in.flag();
-  long long lists = in.number(), steps = in.number();
-  if (!in.ok() || lists < 0 || steps < 0 || lists > (long long)text.size() || steps > (long long)text.size() ||
-      !in.literal("\n"))
+  long long lists = 0, steps = 0;
+  if (!read_unit_head(in, with_further ? kOldJournalHeadWithFurther : kOldJournalHead, text.size(), plan, lists,
+                      steps))
     return std::nullopt;
   for (long long i = 0; i < lists && in.ok(); ++i) {
     PlannedList list;
@@ -1008,14 +1017,8 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
   text = text.substr(0, end);
   JournalReader in(text);
   Plan plan;
-  if (!in.literal(kJournalHead) || !in.literal("unit ")) return std::nullopt;
-  plan.what = in.field();
-  plan.reply = in.field();
-  plan.kill_reply = in.flag();
-  long long lists = in.number(), steps = in.number();
-  if (!in.ok() || lists < 0 || steps < 0 || lists > (long long)text.size() || steps > (long long)text.size() ||
-      !in.literal("\n"))
-    return std::nullopt;
+  long long lists = 0, steps = 0;
+  if (!read_unit_head(in, kJournalHead, text.size(), plan, lists, steps)) return std::nullopt;
   for (long long i = 0; i < lists && in.ok(); ++i) {
     PlannedList list;
     in.literal("list ");
