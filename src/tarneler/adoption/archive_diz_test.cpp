@@ -10,6 +10,7 @@
 
 #include "archive_writer.h"
 #include "host/archive_access.h"
+#include "diz_outcome_name.h"
 #include "test_support.h"
 
 namespace {
@@ -18,20 +19,6 @@ const std::string kDiz = "Disk editor for DOS\r\n  sectors and FATs\r\n";  // th
 const std::string kData = TEST_DATA_DIR;
 
 std::optional<std::string> arj_program() { return host::find_program("arj"); }
-
-std::string outcome_name(DizOutcome o) {
-  switch (o) {
-    case DizOutcome::Found: return "Found";
-    case DizOutcome::None: return "None";
-    case DizOutcome::Missing: return "Missing";
-    case DizOutcome::NotArchive: return "NotArchive";
-    case DizOutcome::Encrypted: return "Encrypted";
-    case DizOutcome::Damaged: return "Damaged";
-    case DizOutcome::TooLarge: return "TooLarge";
-    case DizOutcome::NeedsArj: return "NeedsArj";
-  }
-  return "?";
-}
 
 // "Found:<text>" or the outcome's name, for readable comparisons.
 std::string read_of(const std::string& file, const std::optional<std::string>& arj = arj_program()) {

@@ -9,6 +9,7 @@
 
 #include "host/archive_access.h"
 #include "tarneler/adoption/arj_unpack.h"
+#include "diz_outcome_name.h"
 #include "test_support.h"
 
 namespace {
@@ -20,17 +21,7 @@ std::optional<std::string> arj_program() { return host::find_program("arj"); }
 // "Found:<text>" or the outcome's name, for readable comparisons.
 std::string read_of(const std::string& file, const std::optional<std::string>& arj = std::nullopt) {
   DizRead r = read_archive_diz(file, arj);
-  switch (r.outcome) {
-    case DizOutcome::Found: return "Found:" + r.text;
-    case DizOutcome::None: return "None";
-    case DizOutcome::Missing: return "Missing";
-    case DizOutcome::NotArchive: return "NotArchive";
-    case DizOutcome::Encrypted: return "Encrypted";
-    case DizOutcome::Damaged: return "Damaged";
-    case DizOutcome::TooLarge: return "TooLarge";
-    case DizOutcome::NeedsArj: return "NeedsArj";
-  }
-  return "?";
+  return r.outcome == DizOutcome::Found ? "Found:" + r.text : outcome_name(r.outcome);
 }
 
 std::uint32_t le16(const std::string& s, std::size_t at) {
