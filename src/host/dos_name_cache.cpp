@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -15,47 +16,6 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-// Names in the order of their case-blind form, names alike in it by their
-// bytes: all spellings of one name stand together, the first in byte order
-// first, which is the one resolve() takes.
-int compare_folded(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(ascii::upper(a[i]));
-    const auto y = static_cast<unsigned char>(ascii::upper(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-struct Name {
-  std::string name;
-  bool gone = false;  // removed since the directory was read
-};
-
-bool before(const Name& a, const Name& b) {
-  const int c = compare_folded(a.name, b.name);
-  return c != 0 ? c < 0 : a.name < b.name;
-}
-
-// The first place in `names` of `name` or of what comes after it.
-std::vector<Name>::iterator place_of(std::vector<Name>& names, std::string_view name) {
-  return std::lower_bound(names.begin(), names.end(), name, [](const Name& n, std::string_view key) {
-    const int c = compare_folded(n.name, key);
-    return c != 0 ? c < 0 : std::string_view(n.name) < key;
-  });
-}
-
-// The names of `names` that differ from `name` only in case, `name` among them.
-std::pair<std::vector<Name>::const_iterator, std::vector<Name>::const_iterator> spellings_in(
-    const std::vector<Name>& names, std::string_view name) {
-  auto from = std::lower_bound(names.begin(), names.end(), name,
-                               [](const Name& n, std::string_view key) { return compare_folded(n.name, key) < 0; });
-  auto to = from;
-  while (to != names.end() && compare_folded(to->name, name) == 0) ++to;
-  return {from, to};
-}
-
 // Splits a host path into its directory (no trailing '/', "/" for the root) and name.
 bool split_host(const std::string& path, std::string& dir, std::string& name) {
   std::size_t slash = path.rfind('/');
@@ -65,82 +25,131 @@ bool split_host(const std::string& path, std::string& dir, std::string& name) {
   return !name.empty();
 }
 
-// A directory's names as read, sorted, and the changes told since. A removed
-// name is marked, an added one waits in a short list of its own: a change is
-// no shift of a listing of 200,000 names, and the short list is merged in
-// once it is as long as the root of the listing's length.
-struct Listing {
+// A directory's names, sorted by their case-blind form and names alike in it
+// by their bytes: all spellings of one name stand together, the first in
+// byte order first, which is the one resolve() takes. The bytes of the names
+// stand in one text, each name followed by its case-blind form where that
+// differs. A removed name is marked; an added one waits in a short list of
+// its own, merged in once it is as long as the root of the listing's length:
+// a change is no shift of a listing of 200,000 names.
+class Listing {
+ public:
   bool readable = false;
-  std::vector<Name> names;
-  std::vector<Name> recent;  // added since, in the same order
-  std::size_t gone = 0;      // names marked removed
+
+  void read(DIR* d) {
+    readable = true;
+    while (dirent* e = readdir(d)) {
+      std::string_view name(e->d_name);
+      if (name != "." && name != "..") names_.push_back(store(name));
+    }
+    std::sort(names_.begin(), names_.end(), [this](const Name& a, const Name& b) { return before(a, b); });
+  }
 
   struct Spellings {
     std::size_t count = 0;
     bool exact = false;
-    const std::string* first = nullptr;  // in byte order
+    std::string_view first;  // in byte order
   };
   Spellings spellings(std::string_view name) const {
     Spellings s;
-    for (const std::vector<Name>* part : {&names, &recent}) {
-      auto [from, to] = spellings_in(*part, name);
-      for (auto it = from; it != to; ++it) {
-        if (it->gone) continue;
-        ++s.count;
-        s.exact = s.exact || it->name == name;
-        if (!s.first || it->name < *s.first) s.first = &it->name;
+    const std::string key = ascii::upper(name);
+    for (const std::vector<Name>* part : {&names_, &recent_}) {
+      auto at = std::lower_bound(part->begin(), part->end(), key,
+                                 [this](const Name& n, std::string_view k) { return key_of(n) < k; });
+      for (; at != part->end() && key_of(*at) == key; ++at) {
+        if (at->gone) continue;
+        const std::string_view spelled = name_of(*at);
+        if (s.count++ == 0 || spelled < s.first) s.first = spelled;
+        s.exact = s.exact || spelled == name;
       }
     }
     return s;
   }
 
-  void add(const std::string& name) {
-    auto at = place_of(names, name);
-    if (at != names.end() && at->name == name) {
+  void add(std::string_view name) {
+    const std::string key = ascii::upper(name);
+    auto at = place_of(names_, key, name);
+    if (at != names_.end() && name_of(*at) == name) {
       if (at->gone) {
         at->gone = false;
-        --gone;
+        --gone_;
       }
       return;
     }
-    auto soon = place_of(recent, name);
-    if (soon != recent.end() && soon->name == name) return;
-    recent.insert(soon, Name{name});
-    if (recent.size() > 16 && recent.size() * recent.size() > names.size()) merge();
+    auto soon = place_of(recent_, key, name);
+    if (soon != recent_.end() && name_of(*soon) == name) return;
+    recent_.insert(soon, store(name));
+    if (recent_.size() > 16 && recent_.size() * recent_.size() > names_.size()) merge();
   }
 
-  void remove(const std::string& name) {
-    auto at = place_of(names, name);
-    if (at != names.end() && at->name == name) {
+  void remove(std::string_view name) {
+    const std::string key = ascii::upper(name);
+    auto at = place_of(names_, key, name);
+    if (at != names_.end() && name_of(*at) == name) {
       if (!at->gone) {
         at->gone = true;
-        ++gone;
-        if (gone > 16 && gone > names.size() / 2) merge();
+        if (++gone_ > 16 && gone_ > names_.size() / 2) merge();
       }
       return;
     }
-    auto soon = place_of(recent, name);
-    if (soon != recent.end() && soon->name == name) recent.erase(soon);
+    auto soon = place_of(recent_, key, name);
+    if (soon != recent_.end() && name_of(*soon) == name) recent_.erase(soon);
   }
 
-  // One listing again, without the removed names.
+ private:
+  struct Name {
+    std::size_t at;      // in text_
+    std::uint32_t size;  // of the name, and of its case-blind form
+    bool folds;          // its case-blind form differs, and follows it
+    bool gone;           // removed since the directory was read
+  };
+
+  std::string_view name_of(const Name& n) const { return std::string_view(text_).substr(n.at, n.size); }
+  std::string_view key_of(const Name& n) const {
+    return std::string_view(text_).substr(n.folds ? n.at + n.size : n.at, n.size);
+  }
+  bool before(const Name& a, const Name& b) const {
+    const int c = key_of(a).compare(key_of(b));
+    return c != 0 ? c < 0 : name_of(a) < name_of(b);
+  }
+
+  Name store(std::string_view name) {
+    Name n{text_.size(), std::uint32_t(name.size()), false, false};
+    text_ += name;
+    if (std::any_of(name.begin(), name.end(), ascii::is_lower)) {
+      n.folds = true;
+      for (char c : name) text_ += ascii::upper(c);
+    }
+    return n;
+  }
+
+  // The first place in `part` of the name, or of what comes after it.
+  std::vector<Name>::iterator place_of(std::vector<Name>& part, std::string_view key, std::string_view name) {
+    return std::lower_bound(part.begin(), part.end(), name, [&](const Name& n, std::string_view) {
+      const int c = key_of(n).compare(key);
+      return c != 0 ? c < 0 : name_of(n) < name;
+    });
+  }
+
+  // One list again, without the removed names.
   void merge() {
     std::vector<Name> all;
-    all.reserve(names.size() - gone + recent.size());
-    auto a = names.begin(), b = recent.begin();
-    while (a != names.end() || b != recent.end()) {
-      if (a != names.end() && a->gone) {
-        ++a;
-      } else if (b == recent.end() || (a != names.end() && before(*a, *b))) {
-        all.push_back(std::move(*a++));
-      } else {
-        all.push_back(std::move(*b++));
-      }
+    all.reserve(names_.size() - gone_ + recent_.size());
+    auto a = names_.begin(), b = recent_.begin();
+    while (a != names_.end() || b != recent_.end()) {
+      if (a != names_.end() && a->gone) ++a;
+      else if (b == recent_.end() || (a != names_.end() && before(*a, *b))) all.push_back(*a++);
+      else all.push_back(*b++);
     }
-    names.swap(all);
-    recent.clear();
-    gone = 0;
+    names_.swap(all);
+    recent_.clear();
+    gone_ = 0;
   }
+
+  std::string text_;
+  std::vector<Name> names_;
+  std::vector<Name> recent_;  // added since the directory was read
+  std::size_t gone_ = 0;      // names marked removed
 };
 
 std::shared_ptr<NameCache::Listings>& open_cache() {
@@ -158,16 +167,8 @@ struct NameCache::Listings {
     auto [at, fresh] = by_dir.try_emplace(host_dir);
     if (!fresh) return at->second;
     std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
-    if (!d) return at->second;
-    Listing& list = at->second;
-    list.readable = true;
-    while (dirent* e = readdir(d.get())) {
-      std::string_view name(e->d_name);
-      if (name == "." || name == "..") continue;
-      list.names.push_back(Name{std::string(name)});
-    }
-    std::sort(list.names.begin(), list.names.end(), before);
-    return list;
+    if (d) at->second.read(d.get());
+    return at->second;
   }
 };
 
@@ -233,7 +234,7 @@ NameCache::Answer NameCache::find(std::string_view dos_path) {
     answer.kind = Answer::Kind::Exact;
   } else {
     answer.kind = answer.several ? Answer::Kind::Ambiguous : Answer::Kind::OtherCase;
-    answer.host_path = joined + *spellings.first;
+    answer.host_path = joined + std::string(spellings.first);
   }
   return answer;
 }
