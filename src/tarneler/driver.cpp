@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "host/archive_access.h"
 #include "host/dos_file.h"
+#include "host/dos_name_cache.h"
 #include "host/dos_path.h"
 #include "host/run_lock.h"
 #include "tarneler/apply/unit_of_work.h"
@@ -51,9 +52,11 @@ namespace {
 std::vector<std::string> board_directories(const TarnelerRun& run) {
   std::vector<std::string> dirs;
   std::set<std::string> seen;
+  // The areas often stand side by side in one directory: it is read once, not once for each.
+  host::NameCache names;
   auto add = [&](const std::string& dos_dir) {
     if (dos_dir.empty()) return;
-    std::string dir = host::resolve(dos_dir);
+    std::string dir = names.directory(dos_dir);
     if (host::attributes(dir).directory && seen.insert(dir).second) dirs.push_back(dir);
   };
   for (int area = 1; area <= run.sys.files_ra.last(); ++area) add(run.sys.files_ra.directory(area));
