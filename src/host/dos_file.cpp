@@ -510,14 +510,15 @@ bool FileWriter::flush() {
 }
 
 void FileWriter::text(std::string_view s) {
-  size_t start = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\n') continue;
-    put(s.data() + start, i - start);
+  for (;;) {
+    const void* lf = std::memchr(s.data(), '\n', s.size());
+    if (!lf) break;
+    const std::size_t at = std::size_t(static_cast<const char*>(lf) - s.data());
+    put(s.data(), at);
     put("\r\n", 2);
-    start = i + 1;
+    s.remove_prefix(at + 1);
   }
-  put(s.data() + start, s.size() - start);
+  put(s.data(), s.size());
 }
 
 void FileWriter::raw(std::string_view s) { put(s.data(), s.size()); }
