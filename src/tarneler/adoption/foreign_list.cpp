@@ -98,8 +98,9 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
 
   std::int16_t area = 0;
   std::uint64_t lines = 0, found = 0;
-  std::string line;
-  while (in.read_piece(line, kWholeLines)) {
+  std::string spill;  // a line that cannot be given where it stands in the reader
+  std::string_view line;
+  while (in.read_line(line, spill, kWholeLines)) {
     say_line_count(++lines);
     switch (list::leading(line)) {
       case ' ':
@@ -113,23 +114,24 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
       default:
         break;
     }
-    file_entry entry;
-    entry.area = area;
-    entry.name = copy_filename(line);
-    entry.reported = std::string(list::description_of(line));
+    const std::string_view name = line.substr(0, std::min(line.find_first_of(" \n"), line.size()));
     // Neither can name a file of the board: a separator or text line, a file
     // line outside any area. Without an entry they cannot take a description.
-    if (entry.name.size() > kMaxName) {
-      sayf("\nSkipping %s - not a file name\n", shown(entry.name).c_str());
+    if (name.size() > kMaxName) {
+      sayf("\nSkipping %s - not a file name\n", shown(name).c_str());
       continue;
     }
     if (area < 1 || area > last_area) {
-      sayf("\nSkipping %s - area %d does not exist\n", shown(entry.name).c_str(), area);
+      sayf("\nSkipping %s - area %d does not exist\n", shown(name).c_str(), area);
       continue;
     }
     say_found(++found);
+    // Made where it is kept: a report has an entry for each of its lines.
     try {
-      dl_store(work, std::move(entry));
+      file_entry& entry = work.emplace_back();
+      entry.area = area;
+      entry.name = name;
+      entry.reported.emplace(list::description_of(line));
     } catch (const std::bad_alloc&) {
       fail("\nOut of memory\n");
     }
