@@ -42,7 +42,15 @@ std::optional<Address> parse_address(std::string_view text) {
 }
 
 std::string address_text(const Address& a) {
-  std::string s = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
-  if (a.point != 0) s += "." + std::to_string(a.point);
+  // Appended piece by piece: GCC 12 takes chained temporaries here for overlapping copies (-Wrestrict).
+  std::string s = std::to_string(a.zone);
+  s += ':';
+  s += std::to_string(a.net);
+  s += '/';
+  s += std::to_string(a.node);
+  if (a.point != 0) {
+    s += '.';
+    s += std::to_string(a.point);
+  }
   return s;
 }

@@ -139,52 +139,12 @@ TEST(EntryLines, TheFormAndTheTextOfAnotherBoardsLine) {
   for (const auto& c : cases) EXPECT_EQ(continued_text(c.line, c.marks), c.text) << c.line;
 }
 
-// A new description of several lines replaces the entry of every line of its name.
-TEST(EntryLines, ANewEntryOfSeveralLinesReplacesEachOldOne) {
-  LineList list;
-  for (const char* line : {"A.ZIP  [3] old\n", "   | old second\n", "B.ZIP  b\n", "a.zip  again\n", "   | again\n",
-                           "   | and again"})
-    list.store(line);
-  auto old = list.change_line("A.ZIP", "New", false, {"   + two\n", "   +\n", "   + four\n"});
-  ASSERT_TRUE(old);
-  EXPECT_EQ(*old, (LineList::Entry{"A.ZIP  [3] old\n", "   | old second\n"}));
-  std::string all;
-  for (const bbs_line& line : list.lines()) all += line.text;
-  EXPECT_EQ(all, "A.ZIP        [3] New\n   + two\n   +\n   + four\nB.ZIP  b\n"
-                 "A.ZIP        New\n   + two\n   +\n   + four\n");
-  // The names are still found where they stand now.
-  ASSERT_TRUE(list.find("B.ZIP"));
-  EXPECT_EQ(list.find("B.ZIP")->text, "B.ZIP  b\n");
-  auto gone = list.delete_orphan("A.ZIP");
-  ASSERT_TRUE(gone);
-  EXPECT_EQ(gone->size(), 4u);
-  EXPECT_EQ(list.lines().front().text, "B.ZIP  b\n");
-}
-
 TEST(EntryLines, ContinuationRule) {
   const ContinuationRule any{}, marked{"|+"};
   for (const char* line : {" | more\n", "\tmore\n", "   + more", "       \n"}) EXPECT_TRUE(any.continues(line)) << line;
   for (const char* line : {"", "\n", "FOO.ZIP x\n", "|more\n", "; comment\n"}) EXPECT_FALSE(any.continues(line)) << line;
   for (const char* line : {" | more\n", "\t+more\n", " \t |"}) EXPECT_TRUE(marked.continues(line)) << line;
   for (const char* line : {"   more\n", "       \n", "|more\n", " -more\n"}) EXPECT_FALSE(marked.continues(line)) << line;
-}
-
-}  // namespace
-
-namespace {
-
-// A name that would match blank-led lines (the empty one does) never takes
-// an entry's further lines for a file's line: they stay with their entry.
-TEST(EntryLinesEdge, FurtherLinesAreNeverAFilesLine) {
-  LineList list;
-  const std::vector<std::string> lines = {"A.ZIP      x\n", " first further line\n", " second further line\n",
-                                          "B.ZIP      y\n"};
-  for (const std::string& line : lines) list.store(line);
-  EXPECT_FALSE(list.change_line("", "new"));
-  EXPECT_FALSE(list.delete_orphan(""));
-  std::vector<std::string> texts;
-  for (const bbs_line& line : list.lines()) texts.push_back(line.text);
-  EXPECT_EQ(texts, lines);
 }
 
 }  // namespace

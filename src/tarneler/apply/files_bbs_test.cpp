@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "held_list.h"
+
 #include <cerrno>
 #include <cstring>
 #include <signal.h>
@@ -53,26 +55,10 @@ TEST(LineMatching, TellsNamesApart) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(line_matches(c.line, c.name), c.match) << c.line << " / " << c.name;
-    // The index of the line list answers as the definition does.
-    LineList lines;
-    lines.store(c.line);
-    EXPECT_EQ(lines.find(c.name) != nullptr, c.match) << c.line << " / " << c.name;
+    // The names an edit finds lines by answer as the definition does.
+    HeldList held({c.line});
+    EXPECT_EQ(held.edit.find(c.name) != nullptr, c.match) << c.line << " / " << c.name;
   }
-}
-
-TEST(LineList, DuplicatesChangeAllRemoveFirst) {
-  LineList lines;
-  for (const char* l : {"DUP.ZIP    one\n", "OTHER.ZIP  x\n", "dup.zip    two\n"}) lines.store(l);
-  lines.delete_orphan("DUP.ZIP");
-  ASSERT_NE(lines.find("DUP.ZIP"), nullptr);
-  EXPECT_EQ(lines.find("DUP.ZIP")->text, "dup.zip    two\n");
-  lines.store("DUP.ZIP    three\n");
-  lines.change_line("Dup.Zip", "new");
-  std::vector<std::string> texts;
-  for (const auto& l : lines.lines()) texts.push_back(l.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"OTHER.ZIP  x\n", "Dup.Zip      new\n", "Dup.Zip      new\n"}));
-  lines.change_line("NONE.ZIP", "nothing added");
-  EXPECT_EQ(lines.lines().size(), 3u);
 }
 
 TEST(FilesBbsLine, PadsAndCutsTheName) {

@@ -11,6 +11,7 @@
 #include "host/file_stamp.h"
 #include "tarneler/apply/file_entry.h"
 #include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/list_edit.h"
 
 // Where the unit's journal is.
 struct JournalFile {
@@ -58,8 +59,10 @@ struct PlannedList {
   std::uint64_t before = 0;    // checksum of its lines when planned
   std::uint64_t after = 0;     // checksum of its new lines
   // Only while the planning run holds it, not in the journal:
-  std::vector<std::string> lines;  // as read when planned
-  host::FileStamp stamp;                // the file's state when read
+  ListEdit survey;        // what planning found in it: its checksum and the unit's entries
+  bool surveyed = false;  // read from the disk when planned; else `lines` stand for it
+  std::vector<std::string> lines;  // an older journal's copy of its whole text when planned
+  host::FileStamp stamp;           // the file's state when read
 };
 
 struct Plan {

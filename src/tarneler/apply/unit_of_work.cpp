@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <new>
 #include <set>
 #include <unordered_map>
@@ -32,10 +33,13 @@ using Answer = host::NameCache::Answer;
 
 class Planner {
  public:
-  explicit Planner(const AreaTable& areas) : areas_(areas) {}
+  Planner(const AreaTable& areas, ContinuationRule continuation)
+      : areas_(areas), continuation_(std::move(continuation)) {}
 
   Plan take(const EntryList& work) {
     try {
+      // Each files.bbs is read once, keeping only the entries the work names.
+      for (const file_entry& entry : work) wanted_.add(entry.name);
       for (const file_entry& entry : work) decide(entry);
     } catch (const std::bad_alloc&) {
       fail("\ncannot allocate memory");
@@ -63,21 +67,25 @@ class Planner {
     list.host_path = host_path;
     list.existed = true;
     list.stamp = host::stamp_of(host_path);
-    LineList lines;
-    LineList::ReadFailure why;
-    if (lines.read_host_file(host_path, &why)) {
-      for (const bbs_line& line : lines.lines()) list.lines.push_back(line.text);
-      texts_.push_back(std::move(lines));
+    FileLines in;
+    if (in.open(host_path)) {
+      list.survey = ListEdit(continuation_);
+      list.survey.survey(in, wanted_);
+      list.surveyed = true;
+      // A read error taken for the end would plan from a file cut short.
+      if (in.failed())
+        fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
     } else if (host::name_exists(host_path)) {
       // One that is there but cannot be read is no new one: its descriptions would be lost.
-      fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
+      fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
     } else if (!as_target) {
-      fail(format("\ncannot open %s: %s\n", path.c_str(), failure_reason(path, why.error).c_str()));
+      fail(format("\ncannot open %s: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
     } else {
       sayf("\nCannot open %s", named.c_str());
       say("\nMaking a new one");
       list.existed = false;
-      texts_.emplace_back();
+      list.survey = ListEdit(continuation_);
+      list.surveyed = true;
     }
     plan_.lists.push_back(std::move(list));
     return by_dos_path_[path] = lists_[host_path] = plan_.lists.size() - 1;
@@ -138,7 +146,7 @@ class Planner {
     step.source = here.host_path;
     step.shown_source = source;
     // The file's line as the unit found it.
-    const bbs_line* line = texts_[step.list].find(entry.name, step.same_spelling);
+    const std::string* line = plan_.lists[step.list].survey.find(entry.name, step.same_spelling);
     if (entry.kill) {
       if (here.kind == Answer::Kind::Missing && !line) {
         refuse(format("File '%s' is not in area %d - nothing to kill", entry.name.c_str(), area));
@@ -164,7 +172,7 @@ class Planner {
         plan_.steps.push_back(std::move(step));
         return;
       }
-      if (!line || !still_as_reported(line->text, entry.name, *entry.reported)) {
+      if (!line || !still_as_reported(*line, entry.name, *entry.reported)) {
         refuse(format("Area %d %s: described since the report - left as it is", area, entry.name.c_str()));
         return;
       }
@@ -231,10 +239,11 @@ class Planner {
   }
 
   const AreaTable& areas_;
+  const ContinuationRule continuation_;
+  WantedNames wanted_;
   host::NameCache names_;
   std::unordered_map<std::string, bool> directories_;
   Plan plan_;
-  std::vector<LineList> texts_;  // the lines of plan_.lists, to look names up in
   std::unordered_map<std::string, std::size_t> lists_;        // host path of a files.bbs -> its list
   std::unordered_map<std::string, std::size_t> by_dos_path_;  // its DOS path as an area gives it -> its list
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
@@ -243,14 +252,6 @@ class Planner {
 
 // ---------------------------------------------------------------- carrying out
 
-// FNV-1a, 64 bits: a change of any byte, a line ending or the order of lines
-// changes it.
-struct Checksum {
-  std::uint64_t h = 14695981039346656037ull;
-  void add(std::string_view s) {
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  }
-};
 
 // The directories whose entries the file steps changed are synced before any
 // files.bbs tells of the change: a rename or an unlink that a power cut takes
@@ -316,7 +317,7 @@ std::string more_lines(std::size_t n) {
 }
 
 // The entry's continuation lines are these, the last line's line feed aside.
-bool same_further_lines(const LineList::Entry& entry, const std::vector<std::string>& further) {
+bool same_further_lines(const ListEdit::Entry& entry, const std::vector<std::string>& further) {
   if (entry.size() != further.size() + 1) return false;
   for (std::size_t i = 0; i < further.size(); ++i) {
     std::string_view was = entry[i + 1], now = further[i];
@@ -333,43 +334,54 @@ bool takes_arrivals(const Plan& plan, std::size_t list) {
   return false;
 }
 
-LineList lines_of(const Plan& plan, std::size_t i) {
-  LineList out(plan.continuation);
-  for (const std::string& line : plan.lists[i].lines) out.store(line);
-  return out;
+// The names the steps of files.bbs number `list` look for in it.
+WantedNames names_of(const Plan& plan, std::size_t list) {
+  WantedNames names;
+  for (const PlanStep& step : plan.steps)
+    if (step.list == list || (step.kind == Kind::Move && step.target_list == list)) names.add(step.name);
+  return names;
 }
 
-// The lines the files.bbs holds now with their stamp: nothing when it is
-// missing; a files.bbs that is there and cannot be read ends the run.
+// What the files.bbs holds now, surveyed for the steps, with its stamp:
+// nothing when it is missing; a files.bbs that is there and cannot be read
+// ends the run.
 struct Now {
   host::FileStamp stamp;
-  LineList lines;
+  ListEdit lines;
 };
-Now read_now(const Plan& plan, const PlannedList& list) {
-  Now now{{}, LineList(plan.continuation)};
+Now read_now(const Plan& plan, std::size_t i) {
+  const PlannedList& list = plan.lists[i];
+  Now now{{}, ListEdit(plan.continuation)};
   now.stamp = host::stamp_of(list.host_path);
   if (!now.stamp.exists && !host::name_exists(list.host_path)) return now;
-  LineList::ReadFailure why;
-  if (!now.lines.read_host_file(list.host_path, &why))
-    fail(format("\ncannot read %s: %s\n", list.path.c_str(), failure_reason(list.path, why.error).c_str()));
+  FileLines in;
+  const bool opened = in.open(list.host_path);
+  if (opened) now.lines.survey(in, names_of(plan, i));
+  if (!opened || in.failed())
+    fail(format("\ncannot read %s: %s\n", list.path.c_str(), failure_reason(list.path, in.error()).c_str()));
   return now;
 }
 
-// Writes the new text of a files.bbs whole beside it, synced.
-void prepare_text(host::FileWriter& out, const PlannedList& list, const LineList& text) {
-  auto cannot_write = [&] {
-    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, out.error()).c_str()));
-  };
-  // A files.bbs kept with LF line ends stays so.
-  const bool lf = first_line_ends_in_lf(list.host_path);
-  if (!out.replace(list.host_path)) cannot_write();
-  for (const bbs_line& line : text.lines()) lf ? out.raw(line.text) : out.text(line.text);
-  if (!out.prepare()) cannot_write();
+// The new text of a files.bbs: `edit` rendered over what the file holds. A
+// sink sees each line. False when the file no longer holds what `edit` was
+// surveyed from.
+bool render_over_file(const PlannedList& list, const ListEdit& edit, const std::function<void(std::string_view)>& sink) {
+  if (!host::name_exists(list.host_path)) {
+    const std::vector<std::string> none;
+    HeldLines empty(none);
+    return edit.render(empty, sink);
+  }
+  FileLines in;
+  const bool opened = in.open(list.host_path);
+  const bool same = opened && edit.render(in, sink);
+  if (!opened || in.failed())
+    fail(format("\ncannot read %s: %s\n", list.path.c_str(), failure_reason(list.path, in.error()).c_str()));
+  return same;
 }
 
 // The steps of the list again, on the lines it holds now: someone changed it
 // since it was planned. Steps whose line was there then and is gone now are named.
-std::string reapply(const Plan& plan, std::size_t i, LineList& lines) {
+std::string reapply(const Plan& plan, std::size_t i, ListEdit& lines) {
   std::vector<const PlanStep*> gone;
   std::string changes = apply_steps(plan, i, lines, &gone);
   for (const PlanStep* step : gone)
@@ -379,20 +391,66 @@ std::string reapply(const Plan& plan, std::size_t i, LineList& lines) {
   return changes;
 }
 
+// What a new text came to.
+struct NewText {
+  std::uint64_t checksum = LinesChecksum{}.h;
+  bool empty = true;
+};
+
+// Writes the new text of a files.bbs whole beside it, synced, straight from
+// the old one. When the file changed since `edit` was surveyed from it, the
+// steps go again on what it holds now: `list` then tells of that text, and
+// the console lines of its changes go to `changes` (or to the console).
+NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, PlannedList& list, ListEdit& edit,
+                     std::string* changes) {
+  auto cannot_write = [&] {
+    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, out.error()).c_str()));
+  };
+  // A file that changes faster than it can be read through is left for a later run.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    // A files.bbs kept with LF line ends stays so.
+    const bool lf = first_line_ends_in_lf(list.host_path);
+    if (!out.replace(list.host_path)) cannot_write();
+    NewText text;
+    const bool same = render_over_file(list, edit, [&](std::string_view line) {
+      LinesChecksum sum{text.checksum};
+      sum.add(line);
+      text.checksum = sum.h;
+      text.empty = false;
+      lf ? out.raw(line) : out.text(line);
+    });
+    if (same) {
+      if (!out.prepare()) cannot_write();
+      return text;
+    }
+    out.abandon();
+    Now now = read_now(plan, i);
+    std::string again = reapply(plan, i, now.lines);
+    if (changes) *changes = std::move(again);
+    else say(again);
+    list.existed = now.stamp.exists;
+    list.stamp = now.stamp;
+    list.before = now.lines.checksum();
+    edit = std::move(now.lines);
+  }
+  fail(format("\n%s changes while it is written - try later", list.path.c_str()));
+}
+
 // Puts the prepared new text of a files.bbs in its place, if the file still
 // holds what it was planned from; otherwise the steps go again on what it
 // holds now. Right after the rename a tail that a writer still holding the
 // old file appended is carried over.
-void put_in_place(const Plan& plan, std::size_t i, const PlannedList& list, host::FileWriter& prepared) {
+void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, host::FileWriter& prepared) {
+  PlannedList list = planned;
   host::RawFile old;
   bool held = list.existed && old.open(list.host_path, false);
   host::FileStamp now = held ? host::stamp_of_open(old.descriptor()) : host::stamp_of(list.host_path);
   bool as_planned = now == list.stamp && !(now.exists && host::changed_lately(now));
   if (!as_planned) {
     // On doubt the text decides.
-    Now text = read_now(plan, list);
+    Now text = read_now(plan, i);
     now = text.stamp;
-    std::uint64_t sum = lines_checksum(text.lines);
+    std::uint64_t sum = text.lines.checksum();
     if (text.stamp.exists && sum == list.after) {
       prepared.abandon();
       return;
@@ -400,9 +458,13 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& list, host
     if (!(text.stamp.exists == list.existed && sum == list.before)) {
       say(reapply(plan, i, text.lines));
       prepared.abandon();
-      prepare_text(prepared, list, text.lines);
+      list.existed = text.stamp.exists;
+      list.stamp = text.stamp;
+      list.before = sum;
+      prepare_text(prepared, plan, i, list, text.lines, nullptr);
+      now = list.stamp;
     }
-    held = text.stamp.exists && old.open(list.host_path, false) && host::stamp_of_open(old.descriptor()) == now;
+    held = now.exists && old.open(list.host_path, false) && host::stamp_of_open(old.descriptor()) == now;
   }
   if (!prepared.put_in_place())
     fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, prepared.error()).c_str()));
@@ -418,8 +480,8 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& list, host
 // Finishing: the files.bbs is written from what it holds now.
 void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   const PlannedList& list = plan.lists[i];
-  Now now = read_now(plan, list);
-  std::uint64_t sum = lines_checksum(now.lines);
+  Now now = read_now(plan, i);
+  std::uint64_t sum = now.lines.checksum();
   if (now.stamp.exists && sum == list.after) return;  // written before the run was stopped
   bool as_planned = now.stamp.exists == list.existed && sum == list.before;
   std::string changes = as_planned ? apply_steps(plan, i, now.lines) : reapply(plan, i, now.lines);
@@ -427,14 +489,13 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   sayf("\nSaving %s back to disk\n", list.path.c_str());
   if (dry_run) return;
   host::FileWriter out;
-  prepare_text(out, list, now.lines);
   PlannedList as_read;
   as_read.path = list.path;
   as_read.host_path = list.host_path;
   as_read.existed = now.stamp.exists;
   as_read.stamp = now.stamp;
   as_read.before = sum;
-  as_read.after = lines_checksum(now.lines);
+  as_read.after = prepare_text(out, plan, i, as_read, now.lines, nullptr).checksum;
   put_in_place(plan, i, as_read, out);
 }
 
@@ -442,15 +503,8 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
 
 void write_journal(const Plan& plan, const JournalFile& journal) { write_journal_file(plan, journal); }
 
-
-std::uint64_t lines_checksum(const LineList& lines) {
-  Checksum c;
-  for (const bbs_line& line : lines.lines()) c.add(line.text);
-  return c.h;
-}
-
-LineList::Entry carried_entry(const PlanStep& step) {
-  LineList::Entry entry;
+ListEdit::Entry carried_entry(const PlanStep& step) {
+  ListEdit::Entry entry;
   for (std::size_t at = 0; at < step.carried.size();) {
     std::size_t lf = step.carried.find('\n', at);
     std::size_t end = lf == std::string::npos ? step.carried.size() : lf + 1;
@@ -460,7 +514,7 @@ LineList::Entry carried_entry(const PlanStep& step) {
   return entry;
 }
 
-std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::vector<const PlanStep*>* gone,
+std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
                         std::vector<std::string>* change_lines) {
   std::string changes;
   auto note = [&](const PlanStep& step, std::string line) {
@@ -490,9 +544,7 @@ std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::ve
         case Kind::Add:
           // Another step of the unit (or another writer) may have given it a line already.
           if (here.change_line(step.name, step.description, step.same_spelling, step.further)) break;
-          here.end_last_line();
-          here.add_files_bbs_line(step.name, step.description);
-          for (const std::string& line : step.further) here.store(line);
+          here.add_entry(step.name, step.description, step.further);
           note(step, format("Area %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
                             shown_board_text(step.description).c_str(), more_lines(step.further.size()).c_str(),
                             step.unmapped.c_str()));
@@ -514,20 +566,52 @@ std::string apply_steps(const Plan& plan, std::size_t i, LineList& here, std::ve
   return changes;
 }
 
-Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  Plan plan = Planner(areas).take(work);
+namespace {
+
+Plan plan_from(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
+  Plan plan = Planner(areas, continuation).take(work);
   plan.continuation = continuation;
-  settle(plan);
   return plan;
 }
 
-void settle(Plan& plan) {
+// What a files.bbs will hold: its new text's checksum and whether it is
+// written. Reads the file (or an older journal's copy of it) through.
+void work_out_new_text(PlannedList& list, const ListEdit& text) {
+  NewText now;
+  auto sink = [&](std::string_view line) {
+    LinesChecksum sum{now.checksum};
+    sum.add(line);
+    now.checksum = sum.h;
+    now.empty = false;
+  };
+  bool same = true;
+  if (list.surveyed) {
+    same = render_over_file(list, text, sink);
+  } else {
+    HeldLines in(list.lines);
+    same = text.render(in, sink);
+  }
+  list.after = now.checksum;
+  // A files.bbs that holds its new text already is left alone.
+  list.write = !same || (list.existed ? list.after != list.before : !now.empty);
+}
+
+// settle(), for a plan carried out at once: what each new text is comes out
+// as it is written.
+void settle_steps(Plan& plan, bool work_out_texts) {
   try {
+    // An older journal's lines (or a test's) stand for the files.bbs.
+    for (PlannedList& list : plan.lists)
+      if (!list.surveyed) {
+        HeldLines in(list.lines);
+        list.survey = ListEdit(plan.continuation);
+        list.survey.survey(in, WantedNames::every());
+      }
     // What each moved entry carries: its entry as the steps before it in its
     // own files.bbs leave it; a move without a text keeps the entry whole,
     // with one the new text replaces it, and the download counter goes along.
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
-      LineList here = lines_of(plan, i);
+      ListEdit here = plan.lists[i].survey;
       for (PlanStep& step : plan.steps) {
         if (step.list != i) continue;
         switch (step.kind) {
@@ -536,10 +620,8 @@ void settle(Plan& plan) {
                 here.change_line(step.name, step.description, step.same_spelling, step.further).has_value();
             break;
           case Kind::Add:
-            if (here.change_line(step.name, step.description, step.same_spelling, step.further)) break;
-            here.end_last_line();
-            here.add_files_bbs_line(step.name, step.description);
-            for (const std::string& line : step.further) here.store(line);
+            if (!here.change_line(step.name, step.description, step.same_spelling, step.further))
+              here.add_entry(step.name, step.description, step.further);
             break;
           case Kind::Kill:
             step.had_line = here.delete_orphan(step.name, step.same_spelling).has_value();
@@ -547,7 +629,7 @@ void settle(Plan& plan) {
           case Kind::Move: {
             auto old = here.delete_orphan(step.name, step.same_spelling);
             step.had_line = old.has_value();
-            LineList::Entry entry;
+            ListEdit::Entry entry;
             if (old && step.description.empty()) entry = std::move(*old);
             else entry = {files_bbs_line(step.name, old ? described(old->front(), step.name, step.description)
                                                         : step.description)};
@@ -562,20 +644,28 @@ void settle(Plan& plan) {
     }
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
-      LineList now = lines_of(plan, i), text = lines_of(plan, i);
-      list.before = lines_checksum(now);
+      list.before = list.survey.checksum();
+      ListEdit text = list.survey;
       std::vector<std::string> change_lines(plan.steps.size());
       apply_steps(plan, i, text, nullptr, &change_lines);
       for (std::size_t s = 0; s < plan.steps.size(); ++s)
         if (plan.steps[s].list == i) plan.steps[s].change_line = change_lines[s];
-      list.after = lines_checksum(text);
-      // A files.bbs that holds its new text already is left alone.
-      list.write = list.existed ? !now.same_lines(text) : !text.lines().empty();
+      if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
   } catch (const std::bad_alloc&) {
     fail("\ncannot allocate memory");
   }
 }
+
+}  // namespace
+
+Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
+  Plan plan = plan_from(work, areas, continuation);
+  settle(plan);
+  return plan;
+}
+
+void settle(Plan& plan) { settle_steps(plan, true); }
 
 std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing) {
   if (finishing) {
@@ -593,22 +683,37 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
 
   // Nothing changes before every new files.bbs is whole on the disk beside
   // the old one: a full disk or a write error ends the run here, with the
-  // board as it was and no journal.
+  // board as it was and no journal. One files.bbs at a time is read through
+  // and written; what stays in memory are the steps and the entries they name.
   std::vector<host::FileWriter> prepared(plan.lists.size());
   std::vector<std::string> changes(plan.lists.size());
   auto prepare_all = [&] {
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
-      LineList text = lines_of(plan, i);
+      if (!list.surveyed) {
+        HeldLines in(list.lines);
+        list.survey = ListEdit(plan.continuation);
+        list.survey.survey(in, WantedNames::every());
+      }
+      ListEdit text = list.survey;
       changes[i] = apply_steps(plan, i, text);
-      list.after = lines_checksum(text);
-      list.write = list.existed ? list.after != list.before : !text.lines().empty();
+      list.before = list.survey.checksum();
       prepared[i].abandon();
-      if (list.write && !dry_run) prepare_text(prepared[i], list, text);
-      // A dry run ends where the real one would: at a files.bbs that cannot be replaced.
-      if (list.write && dry_run)
-        if (int error = host::replace_error(list.host_path, false))
-          fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, error).c_str()));
+      if (text.unchanged()) {
+        list.after = list.before;
+        list.write = false;
+      } else if (dry_run) {
+        work_out_new_text(list, text);
+        // A dry run ends where the real one would: at a files.bbs that cannot be replaced.
+        if (list.write)
+          if (int error = host::replace_error(list.host_path, false))
+            fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, error).c_str()));
+      } else {
+        NewText now = prepare_text(prepared[i], plan, i, list, text, &changes[i]);
+        list.after = now.checksum;
+        list.write = list.existed ? list.after != list.before : !now.empty;
+        if (!list.write) prepared[i].abandon();
+      }
     }
   };
   prepare_all();
@@ -645,7 +750,9 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
 // ---------------------------------------------------------------- a work list as one unit
 
 std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
-  Plan plan = plan_work(work, areas, how.continuation);
+  Plan plan = plan_from(work, areas, how.continuation);
+  // The new texts come out as they are written.
+  settle_steps(plan, false);
   plan.what = how.what;
   plan.reply = how.reply;
   plan.kill_reply = how.kill_reply;
@@ -841,7 +948,7 @@ std::string journal_text(const Plan& plan) {
     put_field(out, plan.receipt);
     out += '\n';
   }
-  Checksum sum;
+  LinesChecksum sum;
   sum.add(out);
   out += kJournalEnd;
   put_hex(out, sum.h);
@@ -1010,7 +1117,7 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
   {
     JournalReader tail(text.substr(end + kJournalEnd.size()));
     std::uint64_t want = tail.hex();
-    Checksum sum;
+    LinesChecksum sum;
     sum.add(text.substr(0, end));
     if (!tail.ok() || !tail.literal("\n") || !tail.at_end() || sum.h != want) return std::nullopt;
   }
@@ -1060,7 +1167,7 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
 }
 
 std::uint64_t journal_checksum(std::string_view text) {
-  Checksum sum;
+  LinesChecksum sum;
   sum.add(text);
   return sum.h;
 }

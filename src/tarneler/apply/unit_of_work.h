@@ -14,6 +14,7 @@
 #include "host/file_stamp.h"
 #include "tarneler/apply/file_entry.h"
 #include "tarneler/apply/files_bbs.h"
+#include "tarneler/apply/list_edit.h"
 #include "tarneler/apply/plan.h"
 
 // How a work list is applied to the board. Each work list is one unit: it is
@@ -49,15 +50,12 @@ Plan plan_work(const EntryList& work, const AreaTable& areas, const Continuation
 // of each files.bbs before and after, and which are written.
 void settle(Plan& plan);
 
-// The checksum of a files.bbs's lines.
-std::uint64_t lines_checksum(const LineList& lines);
-
 // Applies the plan's steps for files.bbs number `list` to `lines`, by name:
 // new descriptions, lines of killed and moved-away files removed, lines of
 // files moved in added. Gives the console lines of the description changes.
 // `gone`, when given, gets the steps that found no line of their name.
 // `change_lines`, when given (one per step), gets each step's change line.
-std::string apply_steps(const Plan& plan, std::size_t list, LineList& lines,
+std::string apply_steps(const Plan& plan, std::size_t list, ListEdit& lines,
                         std::vector<const PlanStep*>* gone = nullptr, std::vector<std::string>* change_lines = nullptr);
 
 // Carries the plan out: checks that every files.bbs it writes can be written

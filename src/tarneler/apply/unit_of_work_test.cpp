@@ -334,13 +334,19 @@ std::string old_journal_text(const Plan& plan, bool with_further) {
   number(out, (long long)plan.steps.size());
   out += "\n";
   for (const PlannedList& list : plan.lists) {
+    // Such a journal held each files.bbs whole, as it was when planned.
+    std::vector<std::string> lines;
+    FileLines in;
+    std::string_view line;
+    if (list.existed && in.open(list.host_path))
+      while (in.next(line)) lines.emplace_back(line);
     out += "list ";
     field(out, list.path);
     field(out, list.host_path);
     number(out, list.existed);
-    number(out, (long long)list.lines.size());
+    number(out, (long long)lines.size());
     out += "\n";
-    for (const std::string& line : list.lines) field(out, line);
+    for (const std::string& text : lines) field(out, text);
     out += "\n";
   }
   for (const PlanStep& st : plan.steps) {

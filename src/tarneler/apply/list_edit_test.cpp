@@ -1,0 +1,272 @@
+// The edits of a files.bbs: entries found by name, changed, removed, added
+// and arriving, and the new text rendered over the old one's lines.
+#include "tarneler/apply/list_edit.h"
+
+#include <gtest/gtest.h>
+
+#include "held_list.h"
+#include "test_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(ListEdit, DuplicatesChangeAllRemoveFirst) {
+  HeldList held({"DUP.ZIP    one\n", "OTHER.ZIP  x\n", "dup.zip    two\n"});
+  ListEdit& edit = held.edit;
+  edit.delete_orphan("DUP.ZIP");
+  ASSERT_NE(edit.find("DUP.ZIP"), nullptr);
+  EXPECT_EQ(*edit.find("DUP.ZIP"), "dup.zip    two\n");
+  edit.add_entry("DUP.ZIP", "three", {});
+  edit.change_line("Dup.Zip", "new");
+  EXPECT_EQ(held.new_lines(), (Lines{"OTHER.ZIP  x\n", "Dup.Zip      new\n", "Dup.Zip      new\n"}));
+  EXPECT_FALSE(edit.change_line("NONE.ZIP", "nothing added"));
+  EXPECT_EQ(held.new_lines().size(), 3u);
+}
+
+// A new description of several lines replaces the entry of every line of its name.
+TEST(ListEdit, ANewEntryOfSeveralLinesReplacesEachOldOne) {
+  HeldList held({"A.ZIP  [3] old\n", "   | old second\n", "B.ZIP  b\n", "a.zip  again\n", "   | again\n",
+                 "   | and again"});
+  ListEdit& edit = held.edit;
+  auto old = edit.change_line("A.ZIP", "New", false, {"   + two\n", "   +\n", "   + four\n"});
+  ASSERT_TRUE(old);
+  EXPECT_EQ(*old, (ListEdit::Entry{"A.ZIP  [3] old\n", "   | old second\n"}));
+  EXPECT_EQ(held.text(), "A.ZIP        [3] New\n   + two\n   +\n   + four\nB.ZIP  b\n"
+                         "A.ZIP        New\n   + two\n   +\n   + four\n");
+  // The names are still found where they stand now.
+  ASSERT_TRUE(edit.find("B.ZIP"));
+  EXPECT_EQ(*edit.find("B.ZIP"), "B.ZIP  b\n");
+  auto gone = edit.delete_orphan("A.ZIP");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->size(), 4u);
+  EXPECT_EQ(held.new_lines().front(), "B.ZIP  b\n");
+}
+
+// A name that would match blank-led lines (the empty one does) never takes
+// an entry's further lines for a file's line: they stay with their entry.
+TEST(ListEdit, FurtherLinesAreNeverAFilesLine) {
+  const Lines lines = {"A.ZIP      x\n", " first further line\n", " second further line\n", "B.ZIP      y\n"};
+  HeldList held(lines);
+  EXPECT_FALSE(held.edit.change_line("", "new"));
+  EXPECT_FALSE(held.edit.delete_orphan(""));
+  EXPECT_TRUE(held.edit.unchanged());
+  EXPECT_EQ(held.new_lines(), lines);
+}
+
+// Arrivals stand where a line of their name stood, else at the end behind
+// the new lines, the one that came last first; the text's last line gets its
+// line feed when something comes behind it.
+TEST(ListEdit, WhereNewAndArrivingEntriesStand) {
+  HeldList held({"GONE.ZIP   [4] a line without its file\n", "KEEP.ZIP   kept\n", "LAST.ZIP   no line end"});
+  ListEdit& edit = held.edit;
+  edit.add_entry("NEW.ZIP", "added", {" | more\n"});
+  edit.put_arrival("FIRST.ZIP", {"FIRST.ZIP  came first\n"});
+  edit.put_arrival("GONE.ZIP", {"GONE.ZIP   came back\n", " | with more"});
+  edit.put_arrival("SECOND.ZIP", {"SECOND.ZIP came second"});
+  EXPECT_EQ(held.text(),
+            "GONE.ZIP   came back\n | with more\nKEEP.ZIP   kept\nLAST.ZIP   no line end\n"
+            "NEW.ZIP      added\n | more\nSECOND.ZIP came second\nFIRST.ZIP  came first\n");
+  // Nothing put at the end: the last line stays as it was.
+  HeldList plain({"A.ZIP  a\n", "LAST.ZIP   no line end"});
+  plain.edit.change_line("A.ZIP", "new");
+  EXPECT_EQ(plain.text(), "A.ZIP        new\nLAST.ZIP   no line end");
+}
+
+// A line written for a long name holds it cut to its columns: later steps
+// find it under the cut name, not under the long one.
+TEST(ListEdit, ALongNamesLineIsFoundUnderItsCutName) {
+  HeldList held({"A-VERY-LONG-NAME.TAR.GZ old\n", "OTHER.ZIP  x\n"});
+  ASSERT_TRUE(held.edit.change_line("A-VERY-LONG-NAME.TAR.GZ", "new"));
+  EXPECT_FALSE(held.edit.find("A-VERY-LONG-NAME.TAR.GZ"));
+  ASSERT_TRUE(held.edit.find("A-VERY-LONG-"));
+  EXPECT_EQ(*held.edit.find("a-very-long-"), "A-VERY-LONG- new\n");
+}
+
+// Only the entries of the wanted names are held; every other line passes
+// through as it was read, and a text that changed since its survey is not
+// rendered over.
+TEST(ListEdit, SurveyKeepsOnlyTheWantedEntries) {
+  const Lines lines = {"; header\n", "A.ZIP  a\n", " | a more\n", "B.ZIP  b\n", " | b more\n", "C.ZIP  c\n"};
+  WantedNames wanted;
+  wanted.add("b.zip");
+  ListEdit edit;
+  HeldLines in(lines);
+  edit.survey(in, wanted);
+  EXPECT_EQ(edit.line_count(), 6u);
+  EXPECT_TRUE(edit.find("B.ZIP"));
+  EXPECT_FALSE(edit.find("A.ZIP"));  // not asked for: not held
+  ASSERT_TRUE(edit.delete_orphan("B.ZIP"));
+  std::string out;
+  HeldLines again(lines);
+  ASSERT_TRUE(edit.render(again, [&](std::string_view line) { out += line; }));
+  EXPECT_EQ(out, "; header\nA.ZIP  a\n | a more\nC.ZIP  c\n");
+
+  for (const Lines& changed : {Lines{"; header\n", "A.ZIP  a\n", " | a more\n", "B.ZIP  b\n", " | b more\n"},
+                               Lines{"; header\n", "A.ZIP  A\n", " | a more\n", "B.ZIP  b\n", " | b more\n", "C.ZIP  c\n"},
+                               Lines{"NEW.ZIP  upload\n", "; header\n", "A.ZIP  a\n", " | a more\n", "B.ZIP  b\n",
+                                     " | b more\n", "C.ZIP  c\n"}}) {
+    HeldLines other(changed);
+    EXPECT_FALSE(edit.render(other, [](std::string_view) {})) << changed.size();
+  }
+}
+
+// The same checksum as the journal keeps, whatever the pieces the text is
+// read in; the lines of a file as the disk holds them, in any line ends.
+TEST(ListEdit, FileLinesReadAsTheBoardWritesThem) {
+  TempDir dir;
+  const std::string path = dir / "FILES.BBS";
+  write_file(path, "A.ZIP  a\r\nB.ZIP  b\nC.ZIP  c\rD.ZIP  d\r\n\x1aignored");
+  FileLines in;
+  ASSERT_TRUE(in.open(path));
+  ListEdit edit;
+  edit.survey(in, WantedNames::every());
+  EXPECT_FALSE(in.failed());
+  EXPECT_EQ(edit.line_count(), 4u);
+  LinesChecksum sum;
+  sum.add("A.ZIP  a\nB.ZIP  b\n");
+  sum.add("C.ZIP  c\nD.ZIP  d\n");
+  EXPECT_EQ(edit.checksum(), sum.h);
+  FileLines missing;
+  EXPECT_FALSE(missing.open(dir / "NONE.BBS"));
+  EXPECT_NE(missing.error(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The plain reading of the rules, on every line held in a vector: the
+// edit, which holds only the entries it names, must give the same text.
+struct PlainList {
+  std::vector<std::string> lines;
+  ContinuationRule rule;
+  std::optional<std::size_t> arrivals;  // the first line of the latest arrival at the end
+
+  std::vector<std::size_t> matching(std::string_view name, bool same_spelling) const {
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (line_matches(lines[i], name) && (i == 0 || !rule.continues(lines[i])) &&
+          (!same_spelling || lines[i].starts_with(name)))
+        found.push_back(i);
+    return found;
+  }
+  std::size_t entry_end(std::size_t i) const {
+    for (++i; i < lines.size() && rule.continues(lines[i]);) ++i;
+    return i;
+  }
+  void end_last_line() {
+    if (!lines.empty() && !lines.back().ends_with('\n')) lines.back() += '\n';
+  }
+  // Replaces the entry at `i` by `entry`; gives how many lines the text grew by.
+  std::ptrdiff_t replace(std::size_t i, const ListEdit::Entry& entry) {
+    const std::size_t end = entry_end(i);
+    const std::ptrdiff_t grew = std::ptrdiff_t(entry.size()) - std::ptrdiff_t(end - i);
+    lines.erase(lines.begin() + std::ptrdiff_t(i), lines.begin() + std::ptrdiff_t(end));
+    lines.insert(lines.begin() + std::ptrdiff_t(i), entry.begin(), entry.end());
+    return grew;
+  }
+  std::optional<ListEdit::Entry> change_line(std::string_view name, std::string_view description, bool same,
+                                             const std::vector<std::string>& further) {
+    const auto found = matching(name, same);
+    if (found.empty()) return std::nullopt;
+    ListEdit::Entry first(lines.begin() + std::ptrdiff_t(found[0]), lines.begin() + std::ptrdiff_t(entry_end(found[0])));
+    for (auto i = found.rbegin(); i != found.rend(); ++i) {
+      ListEdit::Entry entry{files_bbs_line(name, described(lines[*i], name, description))};
+      entry.insert(entry.end(), further.begin(), further.end());
+      std::ptrdiff_t grew = replace(*i, entry);
+      if (arrivals && *arrivals > *i) *arrivals = std::size_t(std::ptrdiff_t(*arrivals) + grew);
+    }
+    return first;
+  }
+  std::optional<ListEdit::Entry> delete_orphan(std::string_view name, bool same) {
+    const auto found = matching(name, same);
+    if (found.empty()) return std::nullopt;
+    const std::size_t i = found[0], end = entry_end(i);
+    ListEdit::Entry entry(lines.begin() + std::ptrdiff_t(i), lines.begin() + std::ptrdiff_t(end));
+    lines.erase(lines.begin() + std::ptrdiff_t(i), lines.begin() + std::ptrdiff_t(end));
+    if (arrivals && *arrivals > i) *arrivals -= end - i;
+    return entry;
+  }
+  void add_entry(std::string_view name, std::string_view description, const std::vector<std::string>& further) {
+    end_last_line();
+    lines.push_back(files_bbs_line(name, description));
+    lines.insert(lines.end(), further.begin(), further.end());
+  }
+  void put_arrival(std::string_view name, ListEdit::Entry entry) {
+    if (!entry.back().ends_with('\n')) entry.back() += '\n';
+    const auto found = matching(name, false);
+    if (!found.empty()) {
+      std::ptrdiff_t grew = replace(found[0], entry);
+      if (arrivals && *arrivals > found[0]) *arrivals = std::size_t(std::ptrdiff_t(*arrivals) + grew);
+      return;
+    }
+    end_last_line();
+    const std::size_t at = arrivals ? *arrivals : lines.size();
+    lines.insert(lines.begin() + std::ptrdiff_t(at), entry.begin(), entry.end());
+    arrivals = at;
+  }
+  std::string text() const {
+    std::string all;
+    for (const std::string& line : lines) all += line;
+    return all;
+  }
+};
+
+// Random texts and random edits, both ways: the same text, the same entries
+// given back, the same lines found, after every step.
+TEST(ListEdit, AgreesWithThePlainReadingOfTheRules) {
+  const char* const names[] = {"A.ZIP", "a.zip", "B.ZIP", "AB.ZIP", "C.ZIP"};
+  const char* const kinds[] = {"A.ZIP  [2] a\n", "a.zip  lower\n", "B.ZIP  b\n", "AB.ZIP ab\n", " | more\n",
+                               "   note\n", "; comment\n", "\n", "C.ZIP\n", "\t+ tab\n"};
+  unsigned seed = 12345;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const ContinuationRule rule = round % 2 ? ContinuationRule{"|+"} : ContinuationRule{};
+    std::vector<std::string> text;
+    for (unsigned n = next(9); n > 0; --n) text.push_back(kinds[next(10)]);
+    HeldList held(text, rule);
+    PlainList plain{text, rule, std::nullopt};
+    bool arriving = false;
+    for (unsigned step = next(8); step > 0; --step) {
+      const std::string name = names[next(5)];
+      const bool same = next(3) == 0;
+      std::vector<std::string> further;
+      for (unsigned f = next(3); f > 0; --f) further.push_back(" | further " + std::to_string(f) + "\n");
+      const unsigned what = arriving ? 3 : next(4);
+      SCOPED_TRACE(::testing::Message() << "round " << round << " op " << what << " " << name << " " << same);
+      switch (what) {
+        case 0:
+          EXPECT_EQ(held.edit.change_line(name, "new " + name, same, further),
+                    plain.change_line(name, "new " + name, same, further));
+          break;
+        case 1:
+          EXPECT_EQ(held.edit.delete_orphan(name, same), plain.delete_orphan(name, same));
+          break;
+        case 2:
+          held.edit.add_entry(name, "added", further);
+          plain.add_entry(name, "added", further);
+          break;
+        default: {
+          // Arrivals come behind a list's own changes.
+          arriving = true;
+          ListEdit::Entry entry{files_bbs_line(name, "arrived " + std::to_string(step))};
+          entry.insert(entry.end(), further.begin(), further.end());
+          held.edit.put_arrival(name, entry);
+          plain.put_arrival(name, entry);
+        }
+      }
+      ASSERT_EQ(held.text(), plain.text());
+      for (const char* other : names) {
+        const auto found = plain.matching(other, false);
+        const std::string* line = held.edit.find(other);
+        EXPECT_EQ(line ? *line : "-", found.empty() ? "-" : plain.lines[found[0]]) << other;
+      }
+    }
+  }
+}
+
+}  // namespace
