@@ -56,6 +56,9 @@ void Utf8Check::feed(std::string_view piece) {
       std::uint64_t word;
       while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) p += 8;
       if (p == end) return;
+      // The last few: the word that ends with them, when the piece holds one.
+      if (end - p < 8 && piece.size() >= 8 && (std::memcpy(&word, end - 8, 8), (word & 0x8080808080808080ull) == 0))
+        return;
     }
     const auto c = static_cast<unsigned char>(*p++);
     if (pending_ > 0) {

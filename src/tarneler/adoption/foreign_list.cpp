@@ -167,6 +167,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
   const std::string marks =
       search.rule.marks.empty() ? std::string(1, search.form.mark) + kCommonMarks : search.rule.marks;
   std::uint64_t adopted = 0, lines = 0;
+  const bool counting = !quiet();  // a list's millions of lines are not each handed to a silent counter
   if (opened) *opened = 0;
   std::string clean;
   host::TextReader in;
@@ -188,7 +189,8 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
     file_entry* taking = nullptr;  // the entry whose continuation lines may follow
     bool empty_due = false;
     while (in.read_line(line, spill, kWholeLines)) {
-      say_line_count(++lines);
+      if (counting) say_line_count(lines + 1);
+      ++lines;
       utf8.feed(line);
       if (taking && search.rule.continues(line)) {
         // Cleaned as a first line is, before its mark is looked for; put
@@ -205,7 +207,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
         continue;
       }
       taking = nullptr;
-      if (passed_over(list::leading(line))) continue;
+      if (passed_over(list::leading_fast(line))) continue;
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
       file_entry* entry = index.match(line);
       if (!entry) continue;
