@@ -525,11 +525,19 @@ const char* scan_bytes(const char*& p, const char* last, const Probe* probes, st
       const V before = W::load(p - 1), here = W::load(p);                                                          \
       const V line_head = W::both(W::eq(before, lf), here); /* its high bit counts */                              \
       const V lone_cr = W::but_not(W::eq(before, cr), W::eq(here, lf));                                            \
-      unsigned found = W::marks(W::either(W::either(line_head, lone_cr), W::eq(here, ctrl_z)));                    \
+      const V special = W::either(W::either(line_head, lone_cr), W::eq(here, ctrl_z));                             \
+      V maybe_at[kMaxProbes];                                                                                      \
+      V any = special;                                                                                             \
       for (std::size_t k = 0; k < count; ++k) {                                                                    \
         const V a = W::eq(W::either(W::load(p + probes[k].first), fold_a[k]), want_a[k]);                          \
         const V b = W::eq(W::either(W::load(p + probes[k].second), fold_b[k]), want_b[k]);                         \
-        for (unsigned maybe = W::marks(W::both(a, b)); maybe != 0; maybe &= maybe - 1) {                           \
+        maybe_at[k] = W::both(a, b);                                                                               \
+        any = W::either(any, maybe_at[k]);                                                                         \
+      }                                                                                                            \
+      if (W::marks(any) == 0) continue; /* nearly every step */                                                    \
+      unsigned found = W::marks(special);                                                                          \
+      for (std::size_t k = 0; k < count; ++k) {                                                                    \
+        for (unsigned maybe = W::marks(maybe_at[k]); maybe != 0; maybe &= maybe - 1) {                             \
           const unsigned bit = unsigned(__builtin_ctz(maybe));                                                     \
           if (holds_at(p + bit, probes[k].upper)) {                                                                \
             found |= 1u << bit;                                                                                    \
