@@ -731,14 +731,12 @@ bool FileWriter::flush() {
 }
 
 void FileWriter::text(std::string_view s) {
-  size_t start = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\n') continue;
-    put(s.data() + start, i - start);
+  // A report holds hundreds of thousands of lines: their ends are searched for, not stepped to.
+  for (std::size_t lf; (lf = s.find('\n')) != std::string_view::npos; s.remove_prefix(lf + 1)) {
+    put(s.data(), lf);
     put("\r\n", 2);
-    start = i + 1;
   }
-  put(s.data() + start, s.size() - start);
+  put(s.data(), s.size());
 }
 
 void FileWriter::raw(std::string_view s) { put(s.data(), s.size()); }
