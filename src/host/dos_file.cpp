@@ -251,7 +251,9 @@ int remove_temporaries_in(const std::string& host_dir, std::string_view of_name)
   int removed = 0;
   std::string dir = host_dir.empty() || host_dir.back() == '/' ? host_dir : host_dir + '/';
   // A temporary file of NAME is ".NAME" + the mark + six characters.
-  const std::string stem = "." + std::string(of_name.substr(0, kTempNameMax)) + std::string(kTempMark);
+  std::string stem = ".";
+  stem += of_name.substr(0, kTempNameMax);
+  stem += kTempMark;
   while (dirent* e = readdir(d.get())) {
     if (!is_temporary_name(e->d_name)) continue;
     if (!of_name.empty() && !(std::string_view(e->d_name).starts_with(stem) &&

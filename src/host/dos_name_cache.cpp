@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 
-#include <memory>
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "host/ascii.h"
 #include "host/dos_file.h"
@@ -11,7 +14,7 @@
 namespace host {
 namespace {
 
-std::string folded(std::string_view s) { return ascii::upper(s); }
+bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // Splits a host path into its directory (no trailing '/', "/" for the root) and name.
 bool split_host(const std::string& path, std::string& dir, std::string& name) {
@@ -22,23 +25,183 @@ bool split_host(const std::string& path, std::string& dir, std::string& name) {
   return !name.empty();
 }
 
+// A directory's names, sorted by their case-blind form and names alike in it
+// by their bytes: all spellings of one name stand together, the first in
+// byte order first, which is the one resolve() takes. The bytes of the names
+// stand in one text, each name followed by its case-blind form where that
+// differs. A removed name is marked; an added one waits in a short list of
+// its own, merged in once it is as long as the root of the listing's length:
+// a change is no shift of a listing of 200,000 names.
+class Listing {
+ public:
+  bool readable = false;
+
+  void read(DIR* d) {
+    readable = true;
+    while (dirent* e = readdir(d)) {
+      std::string_view name(e->d_name);
+      if (name != "." && name != "..") names_.push_back(store(name));
+    }
+    std::sort(names_.begin(), names_.end(), [this](const Name& a, const Name& b) { return before(a, b); });
+  }
+
+  struct Spellings {
+    std::size_t count = 0;
+    bool exact = false;
+    std::string_view first;  // in byte order
+  };
+  Spellings spellings(std::string_view name) const {
+    Spellings s;
+    const std::string key = ascii::upper(name);
+    for (const std::vector<Name>* part : {&names_, &recent_}) {
+      auto at = std::lower_bound(part->begin(), part->end(), key,
+                                 [this](const Name& n, std::string_view k) { return key_of(n) < k; });
+      for (; at != part->end() && key_of(*at) == key; ++at) {
+        if (at->gone) continue;
+        const std::string_view spelled = name_of(*at);
+        if (s.count++ == 0 || spelled < s.first) s.first = spelled;
+        s.exact = s.exact || spelled == name;
+      }
+    }
+    return s;
+  }
+
+  void add(std::string_view name) {
+    const std::string key = ascii::upper(name);
+    auto at = place_of(names_, key, name);
+    if (at != names_.end() && name_of(*at) == name) {
+      if (at->gone) {
+        at->gone = false;
+        --gone_;
+      }
+      return;
+    }
+    auto soon = place_of(recent_, key, name);
+    if (soon != recent_.end() && name_of(*soon) == name) return;
+    recent_.insert(soon, store(name));
+    if (recent_.size() > 16 && recent_.size() * recent_.size() > names_.size()) merge();
+  }
+
+  void remove(std::string_view name) {
+    const std::string key = ascii::upper(name);
+    auto at = place_of(names_, key, name);
+    if (at != names_.end() && name_of(*at) == name) {
+      if (!at->gone) {
+        at->gone = true;
+        if (++gone_ > 16 && gone_ > names_.size() / 2) merge();
+      }
+      return;
+    }
+    auto soon = place_of(recent_, key, name);
+    if (soon != recent_.end() && name_of(*soon) == name) recent_.erase(soon);
+  }
+
+ private:
+  struct Name {
+    std::size_t at;      // in text_
+    std::uint32_t size;  // of the name, and of its case-blind form
+    bool folds;          // its case-blind form differs, and follows it
+    bool gone;           // removed since the directory was read
+  };
+
+  std::string_view name_of(const Name& n) const { return std::string_view(text_).substr(n.at, n.size); }
+  std::string_view key_of(const Name& n) const {
+    return std::string_view(text_).substr(n.folds ? n.at + n.size : n.at, n.size);
+  }
+  bool before(const Name& a, const Name& b) const {
+    const int c = key_of(a).compare(key_of(b));
+    return c != 0 ? c < 0 : name_of(a) < name_of(b);
+  }
+
+  Name store(std::string_view name) {
+    Name n{text_.size(), std::uint32_t(name.size()), false, false};
+    text_ += name;
+    if (std::any_of(name.begin(), name.end(), ascii::is_lower)) {
+      n.folds = true;
+      for (char c : name) text_ += ascii::upper(c);
+    }
+    return n;
+  }
+
+  // The first place in `part` of the name, or of what comes after it.
+  std::vector<Name>::iterator place_of(std::vector<Name>& part, std::string_view key, std::string_view name) {
+    return std::lower_bound(part.begin(), part.end(), name, [&](const Name& n, std::string_view) {
+      const int c = key_of(n).compare(key);
+      return c != 0 ? c < 0 : name_of(n) < name;
+    });
+  }
+
+  // One list again, without the removed names.
+  void merge() {
+    std::vector<Name> all;
+    all.reserve(names_.size() - gone_ + recent_.size());
+    auto a = names_.begin(), b = recent_.begin();
+    while (a != names_.end() || b != recent_.end()) {
+      if (a != names_.end() && a->gone) ++a;
+      else if (b == recent_.end() || (a != names_.end() && before(*a, *b))) all.push_back(*a++);
+      else all.push_back(*b++);
+    }
+    names_.swap(all);
+    recent_.clear();
+    gone_ = 0;
+  }
+
+  std::string text_;
+  std::vector<Name> names_;
+  std::vector<Name> recent_;  // added since the directory was read
+  std::size_t gone_ = 0;      // names marked removed
+};
+
+std::shared_ptr<NameCache::Listings>& open_cache() {
+  static std::shared_ptr<NameCache::Listings> cache;
+  return cache;
+}
+
 }  // namespace
 
-NameCache::Listing& NameCache::listing(const std::string& host_dir) {
-  auto [at, fresh] = listings_.try_emplace(host_dir);
-  if (!fresh) return at->second;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
-  if (!d) return at->second;
-  at->second.readable = true;
-  while (dirent* e = readdir(d.get())) {
-    std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
-    at->second.names[folded(name)].insert(std::string(name));
+struct NameCache::Listings {
+  std::unordered_map<std::string, std::string> dirs;  // DOS directory -> host directory
+  std::unordered_map<std::string, Listing> by_dir;    // host directory -> its names
+
+  Listing& listing(const std::string& host_dir) {
+    auto [at, fresh] = by_dir.try_emplace(host_dir);
+    if (!fresh) return at->second;
+    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
+    if (d) at->second.read(d.get());
+    return at->second;
   }
-  return at->second;
+};
+
+NameCache::NameCache() : listings_(open_cache() ? open_cache() : std::make_shared<Listings>()) {}
+
+DirectoryCache::DirectoryCache() {
+  if (open_cache()) return;
+  open_cache() = std::make_shared<NameCache::Listings>();
+  opened_ = true;
+}
+
+DirectoryCache::~DirectoryCache() {
+  if (opened_) open_cache().reset();
 }
 
 std::string NameCache::resolve(std::string_view dos_path) { return find(dos_path).host_path; }
+
+std::string NameCache::directory(std::string_view dos_dir) {
+  std::string_view path = dos_dir;
+  bool trailing = false;
+  while (!path.empty() && is_separator(path.back())) {
+    path.remove_suffix(1);
+    trailing = true;
+  }
+  // The root, a drive alone, a name without a directory, "." and "..": as resolve() gives them.
+  std::size_t sep = path.find_last_of("\\/");
+  if (sep == std::string_view::npos) return host::resolve(dos_dir);
+  std::string_view name = path.substr(sep + 1);
+  if (name == "." || name == "..") return host::resolve(dos_dir);
+  std::string out = resolve(path);
+  if (trailing && out.back() != '/') out += '/';
+  return out;
+}
 
 NameCache::Answer NameCache::find(std::string_view dos_path) {
   Answer answer;
@@ -53,26 +216,25 @@ NameCache::Answer NameCache::find(std::string_view dos_path) {
   if (name.empty() || name == "." || name == "..") return on_disk(host::resolve(dos_path));
 
   std::string dos_dir(dos_path.substr(0, sep + 1));
-  auto known = dirs_.find(dos_dir);
-  if (known == dirs_.end()) {
+  auto known = listings_->dirs.find(dos_dir);
+  if (known == listings_->dirs.end()) {
     std::string dir = host::resolve(dos_dir);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    known = dirs_.emplace(dos_dir, dir).first;
+    known = listings_->dirs.emplace(dos_dir, dir).first;
   }
   const std::string& dir = known->second;
   std::string joined = dir == "/" ? "/" : dir + "/";
 
-  const Listing& list = listing(dir);
+  const Listing& list = listings_->listing(dir);
   answer.host_path = joined + std::string(name);
-  auto match = list.names.find(folded(name));
-  if (match == list.names.end()) return answer;
-  const std::set<std::string>& spellings = match->second;
-  answer.several = spellings.size() > 1;
-  if (spellings.count(std::string(name))) {
+  const Listing::Spellings spellings = list.spellings(name);
+  if (spellings.count == 0) return answer;
+  answer.several = spellings.count > 1;
+  if (spellings.exact) {
     answer.kind = Answer::Kind::Exact;
   } else {
     answer.kind = answer.several ? Answer::Kind::Ambiguous : Answer::Kind::OtherCase;
-    answer.host_path = joined + *spellings.begin();
+    answer.host_path = joined + std::string(spellings.first);
   }
   return answer;
 }
@@ -80,19 +242,15 @@ NameCache::Answer NameCache::find(std::string_view dos_path) {
 void NameCache::added(const std::string& host_path) {
   std::string dir, name;
   if (!split_host(host_path, dir, name)) return;
-  auto at = listings_.find(dir);
-  if (at != listings_.end() && at->second.readable) at->second.names[folded(name)].insert(name);
+  auto at = listings_->by_dir.find(dir);
+  if (at != listings_->by_dir.end() && at->second.readable) at->second.add(name);
 }
 
 void NameCache::removed(const std::string& host_path) {
   std::string dir, name;
   if (!split_host(host_path, dir, name)) return;
-  auto at = listings_.find(dir);
-  if (at == listings_.end()) return;
-  auto match = at->second.names.find(folded(name));
-  if (match == at->second.names.end()) return;
-  match->second.erase(name);
-  if (match->second.empty()) at->second.names.erase(match);
+  auto at = listings_->by_dir.find(dir);
+  if (at != listings_->by_dir.end()) at->second.remove(name);
 }
 
 }  // namespace host

@@ -3,23 +3,34 @@
 // resolve() reads a directory for each name it looks up; a run that moves or
 // deletes thousands of files of one area would read the area's directory as
 // often. The cache reads each directory once and answers as resolve() does.
+//
+// A unit of work (one reply, one pass over the lists) opens a DirectoryCache:
+// while it lives, every NameCache made shares its listings, so that each
+// directory the unit looks into is read once, whoever asks. It must not live
+// longer than its unit: another program may add or take files between units.
 #pragma once
 
-#include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace host {
 
 class NameCache {
  public:
+  // Shares the listings of the open DirectoryCache; without one it has its own.
+  NameCache();
+
   // The host path of a DOS path, as resolve() gives it: the directory part
   // through resolve(), the last component looked up in the directory's
   // listing ignoring the case of A-Z/a-z (an exact match first, else the
   // first match in byte order), or kept as given when nothing matches.
   std::string resolve(std::string_view dos_path);
+
+  // The host path of a DOS directory, as resolve() gives it, its last
+  // component looked up in the listing of the directory above it: the areas
+  // of a board are often many directories side by side.
+  std::string directory(std::string_view dos_dir);
 
   // What a DOS name stands for in its directory: the name spelled exactly so
   // on disk, else the one name that differs from it only in case. Several
@@ -32,19 +43,28 @@ class NameCache {
   };
   Answer find(std::string_view dos_path);
 
-  // Keeps the listings true to what the caller did on the disk.
+  // Keeps the listings true to what the caller did (or plans to do) on the
+  // disk. Whoever carries the work out checks the disk itself.
   void added(const std::string& host_path);
   void removed(const std::string& host_path);
 
- private:
-  struct Listing {
-    bool readable = false;
-    std::map<std::string, std::set<std::string>> names;  // folded name -> names on disk
-  };
-  Listing& listing(const std::string& host_dir);
+  struct Listings;  // the directories read, shared with the open DirectoryCache
 
-  std::unordered_map<std::string, std::string> dirs_;  // DOS directory -> host directory
-  std::unordered_map<std::string, Listing> listings_;  // host directory -> its names
+ private:
+  std::shared_ptr<Listings> listings_;
+};
+
+// The listings of one unit of work, from its start to its end. Opened inside
+// another, it is the same one: a unit does not end halfway.
+class DirectoryCache {
+ public:
+  DirectoryCache();
+  ~DirectoryCache();
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
+
+ private:
+  bool opened_ = false;
 };
 
 }  // namespace host

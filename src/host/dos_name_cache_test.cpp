@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "host/dos_path.h"
 #include "test_support.h"
 
@@ -70,6 +75,170 @@ TEST(NameCache, TellsAmbiguousNames) {
   // Removing one of the two leaves the other meant in any case.
   cache.removed(root / "AREA/FOO.ZIP");
   EXPECT_EQ(cache.find("D:\\AREA\\foo.zip").kind, Kind::OtherCase);
+}
+
+// The spellings of one name, and names around them that sort near them: the
+// exact one first, else the first in byte order, as resolve() takes it.
+TEST(NameCache, SpellingsOfOneNameInByteOrder) {
+  TempDir root;
+  ScopedEnv drive("TARNEL_DRIVE_D", root.path());
+  // "aB.zip" < "ab.zip" in bytes; "AB.ZIP" < "Ab.zip" < "aB.ZIP"; "\x81" sorts after
+  // the letters as an unsigned byte and has no case; "AB.ZIP1" and "AB.ZI" are other names.
+  const std::vector<std::string> names = {"Ab.zip", "aB.ZIP", "ab.zip", "AB.ZIP", "AB.ZIP1", "AB.ZI",
+                                          "\x81" "a.zip", "\x81" "A.zip", "Z.ZIP", "_.ZIP", "a.zip"};
+  for (const std::string& n : names) write_file(root / ("AREA/" + n), "x");
+  using Kind = host::NameCache::Answer::Kind;
+  const struct {
+    std::string asked;
+    Kind kind;
+    std::string host;  // the name on disk it stands for
+  } cases[] = {
+      {"ab.zip", Kind::Exact, "ab.zip"},
+      {"AB.ZIP", Kind::Exact, "AB.ZIP"},
+      {"aB.ZIP", Kind::Exact, "aB.ZIP"},
+      {"ab.ZIP", Kind::Ambiguous, ""},
+      {"ab.zip1", Kind::OtherCase, "AB.ZIP1"},
+      {"ab.zi", Kind::OtherCase, "AB.ZI"},
+      {"ab.z", Kind::Missing, "ab.z"},
+      {"\x81" "A.ZIP", Kind::Ambiguous, ""},
+      {"\x81" "a.zip", Kind::Exact, "\x81" "a.zip"},
+      {"\x81" "B.ZIP", Kind::Missing, "\x81" "B.ZIP"},
+      {"z.zip", Kind::OtherCase, "Z.ZIP"},
+      {"_.zip", Kind::OtherCase, "_.ZIP"},
+      {"A.ZIP", Kind::OtherCase, "a.zip"},
+  };
+  host::NameCache cache;
+  for (const auto& c : cases) {
+    const std::string path = "D:\\AREA\\" + c.asked;
+    auto answer = cache.find(path);
+    EXPECT_EQ(answer.kind, c.kind) << c.asked;
+    if (!c.host.empty()) {
+      EXPECT_EQ(answer.host_path, root / ("AREA/" + c.host)) << c.asked;
+    }
+    // Whatever the kind, the path is the one resolve() gives.
+    EXPECT_EQ(cache.resolve(path), host::resolve(path)) << c.asked;
+  }
+}
+
+// Many changes, more than fit in the short list of additions and more removed
+// names than kept: the answers are those of a cache that reads the disk anew.
+TEST(NameCache, ManyChangesAnswerAsTheDiskDoes) {
+  TempDir root;
+  ScopedEnv drive("TARNEL_DRIVE_D", root.path());
+  auto name = [](const char* form, int n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, form, n);
+    return std::string(buf);
+  };
+  std::vector<std::string> asked;
+  for (int n = 0; n < 400; ++n) {
+    write_file(root / ("AREA/" + name("F%04d.ZIP", n)), "x");
+    asked.push_back(name("f%04d.zip", n));
+    asked.push_back(name("F%04d.ZIP", n));
+    asked.push_back(name("f%04d.ZIP", n));
+  }
+  for (int n = 0; n < 100; ++n) write_file(root / ("AREA/" + name("h%04d.zip", n)), "x");
+  for (int n = 0; n < 4; ++n) {
+    write_file(root / ("AREA/" + name("k%04d.zip", n)), "x");
+    asked.push_back(name("K%04d.zip", n));
+  }
+  host::NameCache cache;
+  ASSERT_EQ(cache.find("D:\\AREA\\f0001.zip").kind, host::NameCache::Answer::Kind::OtherCase);
+  auto add = [&](const std::string& n) {
+    write_file(root / ("AREA/" + n), "x");
+    cache.added(root / ("AREA/" + n));
+  };
+  auto remove = [&](const std::string& n) {
+    unlink((root / ("AREA/" + n)).c_str());
+    cache.removed(root / ("AREA/" + n));
+  };
+  for (int n = 0; n < 400; n += 4) remove(name("F%04d.ZIP", n));       // marked
+  for (int n = 0; n < 300; ++n) add(name("G%04d.ZIP", n));             // merged in, more than once
+  for (int n = 1; n < 400; n += 2) add(name("f%04d.zip", n));          // a second spelling, after the first
+  for (int n = 0; n < 100; ++n) add(name("H%04d.ZIP", n));             // one before the first
+  for (int n = 0; n < 300; n += 3) remove(name("G%04d.ZIP", n));       // some of the added ones
+  for (int n = 0; n < 400; n += 2) remove(name("F%04d.ZIP", n));       // most of the first ones
+  for (int n = 0; n < 400; n += 8) add(name("F%04d.ZIP", n));          // marked, then back again
+  for (int n = 0; n < 100; n += 5) remove(name("h%04d.zip", n));       // the older spelling goes
+  // A few changes last, too few to be merged in.
+  add("F0001.ZIP");  // there already
+  remove("F0003.ZIP");
+  add("F0003.ZIP");  // back again
+  add("Q0001.ZIP");
+  remove("Q0001.ZIP");
+  add("Q0002.ZIP");
+  add("Q0002.ZIP");  // told twice
+  remove("Q0002.ZIP");
+  add("Q0003.ZIP");
+  remove("F0005.ZIP");
+  remove("F0005.ZIP");  // told twice
+  for (int n = 0; n < 4; ++n) add(name("K%04d.ZIP", n));  // before the spelling that was there
+  for (const char* n : {"Q0001.ZIP", "Q0002.ZIP", "Q0003.ZIP", "q0003.zip", "f0003.ZIP", "F0003.ZIP"})
+    asked.push_back(n);
+  for (int n = 0; n < 300; ++n) {
+    asked.push_back(name("g%04d.zip", n));
+    asked.push_back(name("G%04d.ZIP", n));
+  }
+  for (int n = 0; n < 100; ++n) {
+    asked.push_back(name("h%04d.zip", n));
+    asked.push_back(name("H%04d.ZIP", n));
+    asked.push_back(name("H%04d.zip", n));
+  }
+  host::NameCache fresh;
+  for (const std::string& n : asked) {
+    const std::string path = "D:\\AREA\\" + n;
+    auto got = cache.find(path), want = fresh.find(path);
+    EXPECT_EQ(got.kind, want.kind) << n;
+    EXPECT_EQ(got.host_path, want.host_path) << n;
+    EXPECT_EQ(got.several, want.several) << n;
+  }
+}
+
+// A directory path as resolve() gives it, the last directory looked up in the
+// one above it.
+TEST(NameCache, DirectoriesAsResolveGivesThem) {
+  TempDir root;
+  ScopedEnv drive("TARNEL_DRIVE_D", root.path());
+  for (const char* f : {"Area/SUB/X", "OTHER/Y", "area2/z"}) write_file(root / f, "x");
+  host::NameCache cache;
+  for (const char* p : {"D:\\AREA", "D:\\area\\", "D:\\Area\\Sub\\", "D:\\AREA\\SUB", "D:\\", "D:", "D:\\\\",
+                        "D:\\NODIR\\", "D:\\NODIR\\SUB\\", "D:\\AREA\\..", "D:\\AREA\\.\\", "D:/area/sub/",
+                        "D:\\AREA2\\\\", "D:\\Other"}) {
+    EXPECT_EQ(cache.directory(p), host::resolve(p)) << p;
+  }
+}
+
+// While a unit's DirectoryCache lives, every cache shares one reading of a
+// directory and what was told of it; the next unit reads the disk again.
+TEST(DirectoryCache, OneReadingForTheUnit) {
+  TempDir root;
+  ScopedEnv drive("TARNEL_DRIVE_D", root.path());
+  using Kind = host::NameCache::Answer::Kind;
+  write_file(root / "AREA/OLD.ZIP", "x");
+  {
+    host::DirectoryCache unit;
+    host::NameCache planner;
+    EXPECT_EQ(planner.find("D:\\AREA\\old.zip").kind, Kind::OtherCase);
+    planner.removed(root / "AREA/OLD.ZIP");
+    write_file(root / "AREA/NEW.ZIP", "x");  // by another program, after the unit read the directory
+    {
+      host::DirectoryCache inner;  // the same unit
+      host::NameCache other;
+      EXPECT_EQ(other.find("D:\\AREA\\OLD.ZIP").kind, Kind::Missing);
+      EXPECT_EQ(other.find("D:\\AREA\\NEW.ZIP").kind, Kind::Missing);
+    }
+    host::NameCache after_inner;
+    EXPECT_EQ(after_inner.find("D:\\AREA\\NEW.ZIP").kind, Kind::Missing);
+  }
+  // Without a unit a cache reads for itself.
+  host::NameCache alone;
+  EXPECT_EQ(alone.find("D:\\AREA\\new.zip").kind, Kind::OtherCase);
+  EXPECT_EQ(alone.find("D:\\AREA\\OLD.ZIP").kind, Kind::Exact);
+  host::DirectoryCache next;
+  host::NameCache planner;
+  EXPECT_EQ(planner.find("D:\\AREA\\NEW.ZIP").kind, Kind::Exact);
+  alone.removed(root / "AREA/NEW.ZIP");  // its own listing, not the unit's
+  EXPECT_EQ(host::NameCache().find("D:\\AREA\\NEW.ZIP").kind, Kind::Exact);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/list_format.h"
 #include "common/text.h"
 #include "host/archive_access.h"
+#include "host/dos_name_cache.h"
 #include "host/dos_path.h"
 #include "tarneler/adoption/archive_adoption.h"
 #include "tarneler/adoption/archive_diz.h"
@@ -44,6 +45,9 @@ int run_foreign_list_mode(TarnelerRun& run) {
   }
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
+  // The archives and the lists are one pass, one unit of work: each area
+  // directory is read once in it.
+  host::DirectoryCache unit;
   std::uint64_t adopted = 0;
   const ContinuationForm& form = run.cfg.continuation_form;
   const ContinuationRule rule{run.cfg.continuation_marks};

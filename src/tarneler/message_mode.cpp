@@ -10,6 +10,7 @@
 #include "host/dos_dir.h"
 #include "host/disk.h"
 #include "host/dos_file.h"
+#include "host/dos_name_cache.h"
 #include "host/file_stamp.h"
 #include "tarneler/apply/reply_mark.h"
 #include "tarneler/apply/unit_of_work.h"
@@ -113,6 +114,9 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
                    ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
   if (run.cfg.receipt) how.receipt = receipt_order_text(order_receipt(header, host_path, run.sys, message_addresses(header, host_path)));
+  // A reply is one unit of work: each area directory it looks into is read
+  // once, and read again for the next reply, which may find other files.
+  host::DirectoryCache unit;
   process_files_bbs(work, run.sys.files_ra, how);
 }
 

@@ -8,6 +8,7 @@
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
+#include "host/dos_name_cache.h"
 #include "host/dos_path.h"
 #include "common/list_format.h"
 #include "tarneler/apply/file_ops.h"
@@ -71,7 +72,8 @@ std::optional<std::string> files_bbs_path(const AreaTable& areas, int area) {
 }
 
 std::string files_bbs_host_path(const std::string& dos_path) {
-  std::string path = host::resolve(dos_path);
+  // Through the unit's listing of the area's directory, which its other lookups share.
+  std::string path = host::NameCache().resolve(dos_path);
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos || host::name_exists(path)) return path;
   if (!equal_ignoring_case(std::string_view(path).substr(slash + 1), "FILES.BBS")) return path;

@@ -273,6 +273,14 @@ void write_journal_file(const Plan& plan, const JournalFile& journal) {
   if (!out.commit()) cannot_write();
 }
 
+// The outcome on a line of its own. (Not "\n" + text: GCC 12 takes that for
+// overlapping copies in a Release build, -Wrestrict.)
+void say_outcome(const PlanStep& step) {
+  std::string line = step_outcome(step);
+  line.insert(line.begin(), '\n');
+  say(line);
+}
+
 // Moves and kills; gives true when one of them failed.
 bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   bool any_failed = false;
@@ -286,7 +294,7 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       sayf("\nKilling file %s", step.shown_source.c_str());
       // A file that is gone already is as good as killed.
       if (!dry_run && there && !host::remove_file(step.source)) step.failed = any_failed = true;
-      say("\n" + step_outcome(step));
+      say_outcome(step);
       continue;
     }
     changed.insert(host::directory_part(step.target));
@@ -298,13 +306,13 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       if (!dry_run && !host::remove_file(step.source)) {
         host::remove_file(step.target);
         step.failed = any_failed = true;
-        say("\n" + step_outcome(step));
+        say_outcome(step);
       }
       continue;
     }
     sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
     if (!dry_run && !host::move_file(step.source, step.target)) step.failed = any_failed = true;
-    say("\n" + step_outcome(step));
+    say_outcome(step);
   }
   if (!dry_run) sync_directories(changed, "the moves' and kills' directories before the files.bbs");
   return any_failed;
