@@ -349,6 +349,37 @@ TEST(InterruptedRun, SecondRunWhileTheFirstHoldsTheLockTouchesNothing) {
   EXPECT_TRUE(board.reply_marked());
 }
 
+// A run that came to its end says so in the board's lock file, and the next
+// one is spared a look through every area; after one that did not (killed,
+// or failed), the next looks through them all and removes what it left.
+TEST(InterruptedRun, TheAreasAreLookedThroughOnlyAfterARunThatDidNotEnd) {
+  Board board;
+  const std::string lock = board.root() + "/FD/TARNELER.LCK";
+  const std::string left = board.area(1) + "/.FILES.BBS.tarnel-tmp-AbC123";
+  RunResult first = board.run();
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_EQ(read_file(lock), "tarneler ended cleanly\n");
+
+  // None of its own can be there: one put there now is passed over.
+  write_file(left, "no run of ours left this");
+  RunResult second = board.run();
+  EXPECT_EQ(second.code, 0) << second.out;
+  EXPECT_TRUE(file_exists(left));
+  EXPECT_EQ(second.out.find("temporary files of an interrupted run"), std::string::npos) << second.out;
+
+  // A run that was stopped left the note of one at work.
+  for (const char* note : {"tarneler at work\n", ""}) {
+    SCOPED_TRACE(note);
+    write_file(lock, note);
+    write_file(left, "left by a killed run");
+    RunResult next = board.run();
+    EXPECT_EQ(next.code, 0) << next.out;
+    EXPECT_FALSE(file_exists(left));
+    EXPECT_NE(next.out.find("\nRemoved 1 temporary files of an interrupted run from "), std::string::npos) << next.out;
+    EXPECT_EQ(read_file(lock), "tarneler ended cleanly\n");
+  }
+}
+
 // Every file under the directory, hidden ones too, with its bytes.
 std::map<std::string, std::string> tree_of(const std::string& dir) {
   std::map<std::string, std::string> files;

@@ -175,7 +175,9 @@ TEST(ReadFaults, EachTextFileEndsTheRunAsPromised) {
     // file, which stays too; tarneler takes it for its clean-up, before the report
     // and the lists are read.
     if (std::string_view(c.fault_file) != "BBS/Tarnel.Cfg") {
-      if (c.program == Program::Tarneler) expected["FD/TARNELER.LCK"] = "";
+      // It says there whether the run came to its end.
+      if (c.program == Program::Tarneler)
+        expected["FD/TARNELER.LCK"] = c.code == 2 ? "tarneler at work\n" : "tarneler ended cleanly\n";
       expected["BBS/TARNEL.LCK"] = "";
     }
     // The fault falls inside the file, not behind its end.

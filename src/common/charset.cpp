@@ -1,5 +1,8 @@
 #include "common/charset.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
@@ -44,9 +47,20 @@ std::optional<std::string_view> chrs_name(std::string_view line) {
 }
 
 void Utf8Check::feed(std::string_view piece) {
-  for (char ch : piece) {
+  const char* p = piece.data();
+  const char* const end = p + piece.size();
+  while (p < end) {
     if (!valid_) return;
-    const auto c = static_cast<unsigned char>(ch);
+    // A list is mostly ASCII: eight bytes below 0x80 are passed at once.
+    if (pending_ == 0) {
+      std::uint64_t word;
+      while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) p += 8;
+      if (p == end) return;
+      // The last few: the word that ends with them, when the piece holds one.
+      if (end - p < 8 && piece.size() >= 8 && (std::memcpy(&word, end - 8, 8), (word & 0x8080808080808080ull) == 0))
+        return;
+    }
+    const auto c = static_cast<unsigned char>(*p++);
     if (pending_ > 0) {
       if (c < low_ || c > high_) {
         valid_ = false;

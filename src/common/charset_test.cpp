@@ -60,6 +60,29 @@ TEST(Charset, Utf8CheckTakesCharactersSplitBetweenPieces) {
   }
 }
 
+// Long runs of ASCII around a character, at every place within eight bytes:
+// the verdict of the whole text is that of its bytes fed one by one.
+TEST(Charset, Utf8CheckSeesEveryByteOfLongAsciiRuns) {
+  const std::string marks[] = {"\xC3\xBC", "\xE2\x95\x91", "\xF0\x9F\x98\x80", "\x81", "\xC3", "\xE2\x95", "\xED\xA0\x80"};
+  for (const std::string& mark : marks)
+    for (std::size_t before = 0; before < 20; ++before)
+      for (std::size_t after : {std::size_t(0), std::size_t(3), std::size_t(17)}) {
+        const std::string text = std::string(before, 'a') + mark + std::string(after, 'b');
+        SCOPED_TRACE(testing::PrintToString(text));
+        Utf8Check bytes;
+        for (char b : text) bytes.feed(std::string_view(&b, 1));
+        Utf8Check whole;
+        whole.feed(text);
+        EXPECT_EQ(whole.valid(), bytes.valid());
+        EXPECT_EQ(whole.valid(), mark.size() >= 2 && mark != "\xE2\x95" && mark != "\xED\xA0\x80");
+        // Split after the lead byte, the character still joins.
+        Utf8Check split;
+        split.feed(std::string_view(text).substr(0, before + 1));
+        split.feed(std::string_view(text).substr(before + 1));
+        EXPECT_EQ(split.valid(), bytes.valid());
+      }
+}
+
 TEST(Charset, ConversionsAndTheCharactersASetLacks) {
   struct Case {
     Charset from, to;

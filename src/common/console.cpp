@@ -143,6 +143,7 @@ void sayf(const char* fmt, ...) {
 }
 
 void set_quiet(bool quiet) { quiet_run = quiet; }
+bool quiet() { return quiet_run; }
 
 void progress(std::string_view text) {
   if (!quiet_run) write_progress(text);

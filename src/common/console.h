@@ -25,6 +25,8 @@ void progress(std::string_view text);
 
 // --quiet: no progress texts; every other message stays.
 void set_quiet(bool quiet);
+// True under --quiet: a pass over a list need not see every line to count it.
+bool quiet();
 
 // The help screen goes to standard error.
 void say_error(std::string_view text);

@@ -28,6 +28,13 @@ bool is_box_byte(char c) {
   return false;
 }
 
+constexpr bool all_box_forms_begin_alike() {
+  for (const BoxChar& b : kBoxChars)
+    if (b.utf8[0] != char(0xE2)) return false;
+  return true;
+}
+static_assert(all_box_forms_begin_alike(), "utf8_box_char() and leading_fast() look at lines beginning with 0xE2 only");
+
 std::string_view utf8_of(char c) {
   for (const BoxChar& b : kBoxChars)
     if (b.cp437 == c) return b.utf8;
@@ -48,6 +55,9 @@ std::size_t utf8_char_length(std::string_view text) {
 }  // namespace
 
 char utf8_box_char(std::string_view text, std::size_t& length) {
+  // Every box character's form begins with this byte: most lines are passed by at once.
+  length = 0;
+  if (text.empty() || text[0] != char(0xE2)) return 0;
   for (const BoxChar& b : kBoxChars)
     if (text.starts_with(b.utf8)) {
       length = b.utf8.size();

@@ -28,6 +28,9 @@ char utf8_box_char(std::string_view text, std::size_t& length);
 // its UTF-8 form gives its byte, anything else the line's first byte. The
 // line must not be empty.
 char leading(std::string_view line);
+// The same, inline for the lines of long lists: only a line beginning with
+// 0xE2, the first byte of every box character's UTF-8 form, is looked at further.
+inline char leading_fast(std::string_view line) { return line[0] == char(0xE2) ? leading(line) : line[0]; }
 
 // True when `text` begins with the box character `box` (a code page 437
 // byte) in either form; `length` gets the length of that form.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -17,6 +18,37 @@ namespace host {
 std::string error_text(int error);
 // True for the error of a path whose file or one of whose directories does not exist.
 bool is_not_found(int error);
+
+// The texts a search over a long list looks for, case ignored as
+// starts_ignoring_case() ignores it. TextReader::skip_lines() passes over the
+// lines that, as read_line() gives them, begin with a byte below 0x80 and hold
+// none of the texts anywhere; every other line is given.
+// A board's list has millions of lines and only a few are wanted: the lines
+// are not looked at one by one, the buffer is searched for the texts, each
+// by two of its bytes first (the rarest-looking ones).
+class LineFilter {
+ public:
+  // With more texts than this, or an empty one, no line is passed over.
+  static constexpr std::size_t kMaxTexts = 16;
+  explicit LineFilter(const std::vector<std::string_view>& texts);
+  // For tests: false keeps the search to the processor's base instructions.
+  static void allow_wide_scan(bool allow);
+
+ private:
+  friend class TextReader;
+  struct Text {
+    std::string upper;           // the text, its letters upper-cased
+    std::size_t first, second;   // the offsets of the two bytes compared first
+  };
+  // The start of the first line in [begin, end) that cannot be passed over,
+  // `begin` being a line's start; a line not whole before `end` is never
+  // passed over.
+  const char* stop_in(const char* begin, const char* end) const;
+
+  std::vector<Text> texts_;
+  std::size_t longest_ = 0;
+  bool all_ = false;  // every line may hold a text
+};
 
 // Reads a text file in pieces as fgets gives them: a piece ends after its line
 // feed or when it holds `max` characters. Under the rules that take any line
@@ -28,6 +60,11 @@ class TextReader {
     Message,  // CR LF, bare LF and bare CR each end a line; Ctrl-Z and 0x00 end the text
     Lines,    // CR LF, bare LF and bare CR each end a line; Ctrl-Z ends the text, 0x00 is a byte
   };
+
+  // What one read from the file takes in: large, as a board's file list is
+  // read at the pace of the disk cache, and one system call per line of it
+  // would show.
+  static constexpr std::size_t kBufferSize = 1 << 18;
 
   TextReader() = default;
   TextReader(const TextReader&) = delete;
@@ -46,6 +83,13 @@ class TextReader {
   // read: a line that lies whole in the reader's buffer and ends in CR LF is
   // given where it stands, without a copy; any other comes through `spill`.
   bool read_line(std::string_view& line, std::string& spill, std::size_t max);
+  // Passes over the lines ahead that a search for `filter`'s texts can leave
+  // unread (see LineFilter), so that read_line() next gives the first line
+  // that may be one the search wants, or a line read() would give unchanged
+  // anyway. Passes over nothing but whole lines of the buffer, none after
+  // the end of the text; under Rules::Dos and at the start of a line only
+  // (after whole lines), else it passes over nothing.
+  void skip_lines(const LineFilter& filter);
   // True when the text ended because the disk failed, not at the end of the file.
   bool failed() const { return failed_; }
   // Why open() or the reading failed: an error number for error_text().
@@ -65,7 +109,7 @@ class TextReader {
   std::uint64_t at_ = 0;       // the file offset of the byte behind the buffer
   std::uint64_t fail_at_ = 0;  // under a ReadFault: where reading fails
   bool faulty_ = false;
-  char buffer_[1 << 16];
+  char buffer_[kBufferSize];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
 };

@@ -170,7 +170,7 @@ TEST(TextReader, LinesRulesTakeEveryLineEndAndKeepZeroBytes) {
 
 TEST(TextReader, ALineEndSplitByTheBufferEdgeIsOneLineEnd) {
   using R = host::TextReader::Rules;
-  constexpr std::size_t kBuffer = 1 << 16;  // the reader's buffer
+  constexpr std::size_t kBuffer = host::TextReader::kBufferSize;
   const std::string first(kBuffer - 1, 'a');
   TempDir t;
   struct Case {
@@ -204,7 +204,7 @@ TEST(TextReader, ALineEndSplitByTheBufferEdgeIsOneLineEnd) {
 // or not, and the two may be mixed on one reader.
 TEST(TextReader, LinesGivenInPlaceAreThePiecesOfTheRules) {
   using R = host::TextReader::Rules;
-  constexpr std::size_t kBuffer = 1 << 16;
+  constexpr std::size_t kBuffer = host::TextReader::kBufferSize;
   const std::string texts[] = {
       "one\r\ntwo\r\n\r\nthree",
       "abcd\r\nabc\r\nab\r\n",                    // a line of the piece size, one just under

@@ -68,6 +68,30 @@ int lock_wait_seconds() {
   return n;
 }
 
+std::string RunLock::note() const {
+  if (fd_ < 0) return {};
+  char buf[256];
+  ssize_t n;
+  do n = ::pread(fd_, buf, sizeof buf, 0);
+  while (n < 0 && errno == EINTR);
+  return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
+}
+
+bool RunLock::set_note(std::string_view text) {
+  if (fd_ < 0) return false;
+  // Emptied first: a note cut short is no note at all, never the beginning
+  // of another. Synced, though it guards no board file: a note lost to a
+  // power cut would only leave temporary files for a later run to remove.
+  if (::ftruncate(fd_, 0) != 0) return false;
+  for (std::size_t at = 0; at < text.size();) {
+    ssize_t n = ::pwrite(fd_, text.data() + at, text.size() - at, off_t(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += std::size_t(n);
+  }
+  return ::fdatasync(fd_) == 0;
+}
+
 void RunLock::release() {
   if (fd_ < 0) return;
   ::close(fd_);  // closing the only descriptor of the open file drops the lock

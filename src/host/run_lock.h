@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -26,6 +27,11 @@ class RunLock {
   // is false; busy() then says that the lock stayed held.
   bool acquire_waiting(const std::string& host_path, int seconds, const std::function<void()>& on_wait);
   bool held() const { return fd_ >= 0; }
+  // A short text the holder keeps in the lock file for the next holder: read,
+  // and replaced whole and synced, while the lock is held. Empty when the
+  // file holds none (or it cannot be read).
+  std::string note() const;
+  bool set_note(std::string_view text);
   bool busy() const { return busy_; }
   // Why the file could not be created or opened, for error_text().
   int error() const { return error_; }

@@ -1,6 +1,7 @@
 #include "tarnel/extraction.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "common/console.h"
@@ -39,6 +40,13 @@ class Extraction {
     say_line_count(++lines_);
     if (!line.empty() && list::leading(line) == list::kBoxMiddle) result_.area_header = true;
     return true;
+  }
+
+  // The same, passing over the lines before it that `filter` leaves out.
+  // Only where no line count is shown, as those lines are not counted.
+  bool next_after(const host::LineFilter& filter, std::string_view& line) {
+    in_.skip_lines(filter);
+    return next(line);
   }
 
   // The box in the board's character set, whichever form the list drew it in.
@@ -100,7 +108,12 @@ Extracted search_xlist(const Config& cfg) {
   std::string top, middle, bottom;
   std::string_view line;
   bool middle_seen = false, box_written = false;
-  while (run.next(line)) {
+  // A line that begins with no box character and holds no adopt comment
+  // anywhere changes nothing here: with no counter shown, such lines are
+  // passed over unread, so that a long list is read at the pace of a search.
+  const std::optional<host::LineFilter> filter =
+      quiet() ? std::optional<host::LineFilter>(std::in_place, adopt) : std::nullopt;
+  while (filter ? run.next_after(*filter, line) : run.next(line)) {
     if (line.size() < list::kDescriptionColumn || line[0] == ' ') continue;
     switch (list::leading(line)) {
       case list::kBoxTop: top = line; box_written = false; continue;

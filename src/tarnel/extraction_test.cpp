@@ -5,6 +5,8 @@
 
 #include "board_fixture.h"
 #include "captured_console.h"
+#include "area_box.h"
+#include "common/console.h"
 #include "common/fatal.h"
 #include "tarnel/extraction.h"
 #include "test_support.h"
@@ -82,6 +84,50 @@ TEST(Extraction, PickedLinesAreWrittenWholeAndWithoutZeroBytes) {
             3u);
   EXPECT_EQ(e.report(), dos("\n" + box(2, "Two") + "\n" + file_line("LONG.ZIP", long_description) + odd_tail +
                             "\n" + zero_blanked));
+}
+
+// Under --quiet the lines that cannot be picked are passed over unread: the
+// report is the same as when every line is counted, whatever the list's bytes.
+TEST(SearchXlist, AQuietRunReportsWhatACountingRunReports) {
+  Extract e;
+  CapturedConsole console;
+  e.cfg.ADOPT = {"No desc", "Upload"};
+  const std::string plain = file_line("PLAIN.ZIP", "Release of a useful program");
+  std::string list = "Header of the list\r\n" + file_line("EARLY.ZIP", "No desc before any area");
+  const std::string specials[] = {
+      dos(box(1, "Utilities")),
+      dos(file_line("A.ZIP", "no DESCRIPTION")),
+      dos(file_line("B.ZIP", "[12] No desc")),
+      dos(file_line("C.ZIP", "Real, and no desc behind")),
+      "D.ZIP                          No de\rsc: a CR the reader drops\r\n",
+      "E.ZIP                          UPLOADED, its line ends in LF alone\n",
+      "\rF.ZIP                          No desc behind a dropped CR\r\n",
+      dos(utf8_box(box(2, "Drawn in UTF-8"))),
+      dos(file_line("G.ZIP", "Upload")),
+      "\r" + dos(box(3, "Behind a dropped CR")),
+      dos(file_line("H.ZIP", std::string(70000, 'l') + " no desc")),
+      std::string(70000, 'x') + "No desc\r\n",
+      dos(file_line("I.ZIP", "No desc")),
+  };
+  for (int round = 0; round < 4; ++round)
+    for (const std::string& special : specials) {
+      for (int n = 0; n < 300 + 97 * round; ++n) list += plain;
+      list += special;
+    }
+  list += dos(file_line("J.ZIP", "No desc, the last before the end")) + "\x1A" + dos(file_line("K.ZIP", "No desc"));
+  write_file(e.cfg.XLISTfile, list);
+  const Extracted counted = search_xlist(e.cfg);
+  const std::string report = e.report();
+  set_quiet(true);
+  const Extracted quiet = search_xlist(e.cfg);
+  set_quiet(false);
+  EXPECT_EQ(e.report(), report);
+  EXPECT_EQ(quiet.found, counted.found);
+  EXPECT_EQ(quiet.areas, counted.areas);
+  EXPECT_EQ(quiet.area_header, counted.area_header);
+  // Each round's picks: A, B, D, E, F, G and I; J once at the end.
+  EXPECT_EQ(counted.found, 4u * 7 + 1);
+  EXPECT_EQ(counted.areas, 12u);
 }
 
 TEST(SearchXlist, NothingFoundLeavesAnEmptyReportAndGarbageDoesNotMatter) {

@@ -49,7 +49,7 @@ namespace {
 
 // The directories the programs write into: every area's, the netmail
 // directory and the one beside it that holds the journal, the report file's.
-std::vector<std::string> board_directories(const TarnelerRun& run) {
+std::vector<std::string> board_directories(const TarnelerRun& run, bool areas_too) {
   std::vector<std::string> dirs;
   std::set<std::string> seen;
   // The areas often stand side by side in one directory: it is read once, not once for each.
@@ -59,7 +59,8 @@ std::vector<std::string> board_directories(const TarnelerRun& run) {
     std::string dir = names.directory(dos_dir);
     if (host::attributes(dir).directory && seen.insert(dir).second) dirs.push_back(dir);
   };
-  for (int area = 1; area <= run.sys.files_ra.last(); ++area) add(run.sys.files_ra.directory(area));
+  if (areas_too)
+    for (int area = 1; area <= run.sys.files_ra.last(); ++area) add(run.sys.files_ra.directory(area));
   add(run.sys.NETMAILpath);
   auto up_to_name = [](const std::string& path) {
     std::size_t sep = path.find_last_of("\\/");
@@ -78,7 +79,15 @@ void lock_the_board(const TarnelerRun& run, host::RunLock& lock) {
                 failure_reason(path, lock.error()).c_str()));
 }
 
-void remove_stale_temporaries(const TarnelerRun& run) {
+// What the board's lock file says of the last run that held it. A run that
+// comes to its end leaves no temporary file in an area, and says so; the
+// next run is then spared a read of every area directory, which on a board
+// of big areas costs more than the work. A run that was killed or failed
+// leaves "at work", and the next one looks through them all.
+constexpr std::string_view kAtWork = "tarneler at work\n";
+constexpr std::string_view kEndedCleanly = "tarneler ended cleanly\n";
+
+void remove_stale_temporaries(const TarnelerRun& run, bool areas_too) {
   // tarnel writes its report and its message under the report's lock: a
   // temporary file found while it is held is that run's, not a stale one.
   // Without a report file there is no tarnel to wait for; a lock file that
@@ -86,7 +95,7 @@ void remove_stale_temporaries(const TarnelerRun& run) {
   host::RunLock report;
   if (!run.cfg.OUTfile.empty())
     take_run_lock(report, report_lock_path(fancy(run.cfg.OUTfile)), "tarnel", shown_path(run.cfg.OUTfile));
-  for (const std::string& dir : board_directories(run)) {
+  for (const std::string& dir : board_directories(run, areas_too)) {
     int removed = host::remove_stale_temporaries(dir);
     if (removed > 0) sayf("\nRemoved %d temporary files of an interrupted run from %s", removed, shown(dir).c_str());
   }
@@ -112,13 +121,21 @@ int run_started_tarneler(TarnelerRun& run) {
     say("\nDry run - nothing on the board is changed");
   } else {
     lock_the_board(run, lock);
-    remove_stale_temporaries(run);
+    // Said before the first file is written: a run killed from here on leaves
+    // the next one to look through every area.
+    const bool last_ended_cleanly = lock.note() == kEndedCleanly;
+    const bool noted = lock.set_note(kAtWork);
+    remove_stale_temporaries(run, !(last_ended_cleanly && noted));
   }
+  int code = 0;
   if (run.opts.drop_journal) {
     if (!run.opts.dry_run) drop_journal(run.journal);
-    return end_run(Program::Tarneler, "\nprocess complete", 0);
+    code = end_run(Program::Tarneler, "\nprocess complete", 0);
+  } else {
+    run.finished = finish_interrupted_work(run.journal, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks});
+    // --archives reads the report as foreign list mode does, and goes before the lists when -F is given too.
+    code = run.opts.fromlist || run.opts.archives ? run_foreign_list_mode(run) : run_message_mode(run);
   }
-  run.finished = finish_interrupted_work(run.journal, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks});
-  // --archives reads the report as foreign list mode does, and goes before the lists when -F is given too.
-  return run.opts.fromlist || run.opts.archives ? run_foreign_list_mode(run) : run_message_mode(run);
+  if (lock.held()) lock.set_note(kEndedCleanly);
+  return code;
 }

@@ -98,8 +98,9 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
 
   std::int16_t area = 0;
   std::uint64_t lines = 0, found = 0;
-  std::string line;
-  while (in.read_piece(line, kWholeLines)) {
+  std::string spill;  // a line that cannot be given where it stands in the reader
+  std::string_view line;
+  while (in.read_line(line, spill, kWholeLines)) {
     say_line_count(++lines);
     switch (list::leading(line)) {
       case ' ':
@@ -113,23 +114,24 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
       default:
         break;
     }
-    file_entry entry;
-    entry.area = area;
-    entry.name = copy_filename(line);
-    entry.reported = std::string(list::description_of(line));
+    const std::string_view name = line.substr(0, std::min(line.find_first_of(" \n"), line.size()));
     // Neither can name a file of the board: a separator or text line, a file
     // line outside any area. Without an entry they cannot take a description.
-    if (entry.name.size() > kMaxName) {
-      sayf("\nSkipping %s - not a file name\n", shown(entry.name).c_str());
+    if (name.size() > kMaxName) {
+      sayf("\nSkipping %s - not a file name\n", shown(name).c_str());
       continue;
     }
     if (area < 1 || area > last_area) {
-      sayf("\nSkipping %s - area %d does not exist\n", shown(entry.name).c_str(), area);
+      sayf("\nSkipping %s - area %d does not exist\n", shown(name).c_str(), area);
       continue;
     }
     say_found(++found);
+    // Made where it is kept: a report has an entry for each of its lines.
     try {
-      dl_store(work, std::move(entry));
+      file_entry& entry = work.emplace_back();
+      entry.area = area;
+      entry.name = name;
+      entry.reported.emplace(list::description_of(line));
     } catch (const std::bad_alloc&) {
       fail("\nOut of memory\n");
     }
@@ -165,6 +167,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
   const std::string marks =
       search.rule.marks.empty() ? std::string(1, search.form.mark) + kCommonMarks : search.rule.marks;
   std::uint64_t adopted = 0, lines = 0;
+  const bool counting = !quiet();  // a list's millions of lines are not each handed to a silent counter
   if (opened) *opened = 0;
   std::string clean;
   host::TextReader in;
@@ -186,7 +189,8 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
     file_entry* taking = nullptr;  // the entry whose continuation lines may follow
     bool empty_due = false;
     while (in.read_line(line, spill, kWholeLines)) {
-      say_line_count(++lines);
+      if (counting) say_line_count(lines + 1);
+      ++lines;
       utf8.feed(line);
       if (taking && search.rule.continues(line)) {
         // Cleaned as a first line is, before its mark is looked for; put
@@ -203,7 +207,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
         continue;
       }
       taking = nullptr;
-      if (passed_over(list::leading(line))) continue;
+      if (passed_over(list::leading_fast(line))) continue;
       if (search.noext && !is_extension_allowed(line, search.pack)) continue;
       file_entry* entry = index.match(line);
       if (!entry) continue;

@@ -45,21 +45,37 @@ std::uint64_t bytes_equal(std::uint64_t x, char c) {
   return ~(((y & ~kHigh) + ~kHigh) | y | ~kHigh);
 }
 
-// The hash of `n` case-folded bytes, a word at a time; readable up to the
-// word that holds the last of them.
-std::uint64_t hash_folded(const char* p, std::size_t n) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = n;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) h = (h ^ word_at(p + i)) * kMul;
-  if (i < n) h = (h ^ (word_at(p + i) & (~std::uint64_t(0) >> (64 - 8 * (n - i))))) * kMul;
-  // The table, the tag and the bit map each take other bits of it: all must be mixed.
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
+// Bit 7 set in each byte of `x` below 0x21 (a blank, a tab, a line feed and
+// the other control bytes), and no other bit: no carry crosses a byte.
+std::uint64_t bytes_up_to_blank(std::uint64_t x) {
+  const std::uint64_t from_0x21 = (x & ~kHigh) + (0x80 - 0x21) * kOnes;  // bit 7 set where low7 >= 0x21
+  return ~(from_0x21 | x) & kHigh;
+}
+
+// The hash of `n` case-folded bytes: a chain of multiplications over their
+// words, the last word cut to the bytes of the key, so that the chain of a
+// line's head grows word by word and serves every key length in it. The
+// length is mixed in at the end (mixed()); the bit map takes the top bits
+// of that, the table and the tag the fully mixed value (spread()).
+constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+std::uint64_t chain_word(std::uint64_t chain, std::uint64_t word) { return (chain ^ word) * kMul; }
+// The word's first `n` bytes (1 to 7), the rest zero.
+std::uint64_t cut_word(std::uint64_t word, std::size_t n) { return word & (~std::uint64_t(0) >> (64 - 8 * n)); }
+std::uint64_t mixed(std::uint64_t chain, std::size_t n) { return (chain ^ n) * 0xff51afd7ed558ccdull; }
+std::uint64_t spread(std::uint64_t h) {
   h ^= h >> 33;
   h *= 0xc4ceb9fe1a85ec53ull;
   h ^= h >> 33;
   return h;
+}
+
+// The chain of `n` case-folded bytes, readable up to the word that holds the last of them.
+std::uint64_t chain_of(const char* p, std::size_t n) {
+  std::uint64_t chain = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) chain = chain_word(chain, word_at(p + i));
+  if (i < n) chain = chain_word(chain, cut_word(word_at(p + i), n - i));
+  return chain;
 }
 
 }  // namespace
@@ -70,6 +86,7 @@ WorkIndex::WorkIndex(EntryList& work, bool noext) : noext_(noext) {
   cells_.assign(capacity, Cell{});
   mask_ = capacity - 1;
   filter_.assign(capacity / 2, 0);  // 4 bits per cell: at least 8 per key
+  filter_shift_ = 64 - std::size_t(std::countr_zero(filter_.size() * 8));
   entries_.reserve(work.size());
   next_same_.reserve(work.size());
   std::string folded;
@@ -83,7 +100,7 @@ WorkIndex::WorkIndex(EntryList& work, bool noext) : noext_(noext) {
     folded.assign(key);
     for (char& c : folded) c = upper_ascii(c);
     folded.append(8, '\0');  // the hash reads whole words
-    const std::uint64_t h = hash_folded(folded.data(), key.size());
+    const std::uint64_t m = mixed(chain_of(folded.data(), key.size()), key.size()), h = spread(m);
     folded.resize(key.size());
     if (Key* k = find(folded.data(), key.size(), h)) {  // a later entry of a known key joins its chain
       next_same_[k->last] = ordinal;
@@ -94,34 +111,49 @@ WorkIndex::WorkIndex(EntryList& work, bool noext) : noext_(noext) {
     while (cells_[i].slot != 0) i = (i + 1) & mask_;
     keys_.push_back(Key{folded, ordinal, ordinal});
     cells_[i] = Cell{std::uint32_t(h >> 32), std::uint32_t(keys_.size())};
-    std::size_t bit = filter_bit(h);
+    const std::size_t bit = m >> filter_shift_;
     filter_[bit / 8] |= std::uint8_t(1u << (bit % 8));
   }
   line_.assign(longest_ + 16, '\0');
+}
+
+// The entry of the key of `n` bytes at `folded` whose chain is `chain`, or
+// kNone. Most lines name no key: the bit map turns them away before the
+// hash is mixed to its end.
+std::size_t WorkIndex::lookup(const char* folded, std::size_t n, std::uint64_t chain) {
+  const std::uint64_t m = mixed(chain, n);
+  const std::size_t bit = m >> filter_shift_;
+  if (!(filter_[bit / 8] & (1u << (bit % 8)))) return kNone;
+  Key* k = find(folded, n, spread(m));
+  return k ? waiting(*k) : kNone;
 }
 
 file_entry* WorkIndex::match(std::string_view line) {
   std::size_t best = kNone;
   const std::size_t upto = std::min(longest_, line.size());
   // The line's head, with the byte behind the longest key, is folded in
-  // place a word at a time; each word also shows where a key can end in it.
+  // place a word at a time; each word also shows where a key can end in it,
+  // and the hash's chain grows by it.
   const std::size_t head = std::min(upto + 1, line.size());
   char* folded = line_.data();
+  std::uint64_t chain = 0;
   for (std::size_t at = 0; at < head; at += 8) {
-    const std::uint64_t raw = line_word(line, at);
-    put_word(folded + at, upper_word(raw));
-    std::uint64_t ends = bytes_equal(raw, ' ') | bytes_equal(raw, '\t') | bytes_equal(raw, '\n');
+    const std::uint64_t raw = line_word(line, at), word = upper_word(raw);
+    put_word(folded + at, word);
+    // A blank, a tab or a line feed ends a key; the bytes below 0x21 are the candidates.
+    std::uint64_t ends = bytes_up_to_blank(raw);
     if (noext_) ends |= bytes_equal(raw, '.');
     if (head - at < 8) ends &= ~std::uint64_t(0) >> (64 - 8 * (head - at));  // no key ends further in
     for (; ends != 0; ends &= ends - 1) {
-      const std::size_t n = at + std::size_t(std::countr_zero(ends)) / 8;
-      if (Key* k = find(folded, n, hash_folded(folded, n))) best = std::min(best, waiting(*k));
+      const std::size_t in_word = std::size_t(std::countr_zero(ends)) / 8, n = at + in_word;
+      const char c = char(raw >> (8 * in_word));
+      if (c != ' ' && c != '\t' && c != '\n' && c != '.') continue;
+      best = std::min(best, lookup(folded, n, in_word == 0 ? chain : chain_word(chain, cut_word(word, in_word))));
     }
+    chain = chain_word(chain, word);
   }
   // A key can end where the line ends, too.
-  if (line.size() == upto) {
-    if (Key* k = find(folded, upto, hash_folded(folded, upto))) best = std::min(best, waiting(*k));
-  }
+  if (line.size() == upto) best = std::min(best, lookup(folded, upto, chain_of(folded, upto)));
   return best == kNone ? nullptr : entries_[best];
 }
 
@@ -131,8 +163,6 @@ std::size_t WorkIndex::waiting(Key& k) const {
 }
 
 WorkIndex::Key* WorkIndex::find(const char* folded, std::size_t n, std::uint64_t h) {
-  std::size_t bit = filter_bit(h);
-  if (!(filter_[bit / 8] & (1u << (bit % 8)))) return nullptr;
   const std::uint32_t tag = std::uint32_t(h >> 32);
   for (std::size_t i = h & mask_; cells_[i].slot != 0; i = (i + 1) & mask_) {
     if (cells_[i].tag != tag) continue;

@@ -46,13 +46,14 @@ class WorkIndex {
   };
 
   std::size_t waiting(Key& k) const;
-  std::size_t filter_bit(std::uint64_t h) const { return (h >> 20) & (filter_.size() * 8 - 1); }
   // The key of `n` case-folded bytes with hash `h`.
   Key* find(const char* folded, std::size_t n, std::uint64_t h);
+  std::size_t lookup(const char* folded, std::size_t n, std::uint64_t chain);
 
   bool noext_;
   std::size_t longest_ = 0;
   std::size_t mask_ = 0;
+  std::size_t filter_shift_ = 0;  // the bit map's bit of a hash: its top bits
   std::vector<Cell> cells_;
   std::vector<std::uint8_t> filter_;
   std::vector<Key> keys_;

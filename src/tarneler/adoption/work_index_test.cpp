@@ -39,7 +39,8 @@ TEST(WorkIndex, FindsWhatAWalkOfTheWorkListFinds) {
     for (char& c : other) c = (c >= 'a' && c <= 'z') ? char(c - 32) : (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
     moved[name.size() / 2] = char(moved[name.size() / 2] ^ 0x20);
     for (const std::string& head : {name, other, moved, name.substr(0, name.size() - 1), name + "x"})
-      for (std::string_view tail : {"", " 1234 01-02-95 Text\n", "\tText\n", "\n", ".ZIP 1234\n", "x 1234\n"})
+      for (std::string_view tail : {"", " 1234 01-02-95 Text\n", "\tText\n", "\n", ".ZIP 1234\n", "x 1234\n",
+                                    "\x01 1234\n", "\x1F\n", "!\n"})  // control bytes and '!' end no key
         lines.push_back(head + std::string(tail));
   }
 
@@ -53,6 +54,11 @@ TEST(WorkIndex, FindsWhatAWalkOfTheWorkListFinds) {
       walked.push_back(e);
     }
     WorkIndex index(work, noext);
+    // Every line against the entries all still waiting,
+    for (const std::string& line : lines)
+      ASSERT_EQ(ordinal(work, index.match(line)), ordinal(walked, plain_walk(walked, line, noext)))
+          << "line '" << line << "'";
+    // then each taking its entry's description, so that the next line of the key goes on.
     std::size_t found = 0;
     for (const std::string& line : lines) {
       file_entry* got = index.match(line);

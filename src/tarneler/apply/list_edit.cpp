@@ -1,6 +1,8 @@
 #include "tarneler/apply/list_edit.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -17,7 +19,49 @@ void leading_key(std::string_view line, std::string& key) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
 }
 
+constexpr std::uint64_t kPrime = 1099511628211ull;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
+  h = (h ^ word) * kPrime;
+  return h ^ (h >> 32);  // the high bits reach the low ones
+}
+
+// Eight bytes as one word, the first lowest, on any machine.
+std::uint64_t word_at(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
 }  // namespace
+
+void LinesChecksum::add(std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  if (kind_ == ChecksumKind::Bytes) {
+    for (; n > 0; --n) h_ = (h_ ^ static_cast<unsigned char>(*p++)) * kPrime;
+    return;
+  }
+  size_ += n;
+  while (filled_ != 0 && n > 0) {
+    pending_ |= std::uint64_t(static_cast<unsigned char>(*p++)) << (8 * filled_);
+    --n;
+    if (++filled_ == 8) {
+      h_ = mix(h_, pending_);
+      pending_ = 0;
+      filled_ = 0;
+    }
+  }
+  for (; n >= 8; p += 8, n -= 8) h_ = mix(h_, word_at(p));
+  for (; n > 0; --n) pending_ |= std::uint64_t(static_cast<unsigned char>(*p++)) << (8 * filled_++);
+}
+
+std::uint64_t LinesChecksum::value() const {
+  if (kind_ == ChecksumKind::Bytes) return h_;
+  // The size tells a text from the same one with zero bytes behind it.
+  return mix(mix(h_, pending_), size_);
+}
 
 bool HeldLines::next(std::string_view& line) {
   if (at_ >= lines_.size()) return false;
@@ -55,7 +99,7 @@ void ListEdit::survey(LineSource& in, const WantedNames& wanted) {
   by_name_.clear();
   added_ = arrived_ = 0;
   end_fed_ = changed_ = false;
-  LinesChecksum sum;
+  LinesChecksum sum(kind_);
   std::size_t n = 0;
   std::string key;
   bool in_piece = false;
@@ -77,7 +121,7 @@ void ListEdit::survey(LineSource& in, const WantedNames& wanted) {
     }
     ++n;
   }
-  checksum_ = sum.h;
+  checksum_ = sum.value();
   lines_ = n;
   file_pieces_ = pieces_.size();
 }
@@ -202,7 +246,7 @@ void ListEdit::put_arrival(std::string_view name, const Entry& arriving) {
 }
 
 bool ListEdit::render(LineSource& in, const std::function<void(std::string_view)>& out) const {
-  LinesChecksum sum;
+  LinesChecksum sum(kind_);
   bool last_lacks_feed = false;
   auto emit = [&](std::string_view line) {
     out(line);
@@ -225,7 +269,7 @@ bool ListEdit::render(LineSource& in, const std::function<void(std::string_view)
     }
     emit(line);
   }
-  if (n != lines_ || sum.h != checksum_ || next != file_pieces_) return false;
+  if (n != lines_ || sum.value() != checksum_ || next != file_pieces_) return false;
   std::vector<const Piece*> at_end;
   for (std::size_t i = file_pieces_; i < pieces_.size(); ++i)
     if (!pieces_[i].gone && !pieces_[i].lines.empty()) at_end.push_back(&pieces_[i]);

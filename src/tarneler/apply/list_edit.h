@@ -58,13 +58,27 @@ class FileLines : public LineSource {
   int error_ = 0;
 };
 
-// FNV-1a, 64 bits, over the lines: a change of any byte, a line ending or the
-// order of lines changes it. The journal keeps it of each files.bbs.
-struct LinesChecksum {
-  std::uint64_t h = 14695981039346656037ull;
-  void add(std::string_view s) {
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  }
+// How the checksums of a files.bbs are made; the journal names its kind.
+enum class ChecksumKind : char {
+  Bytes,  // FNV-1a, 64 bits, a byte at a time (journals of kind 3)
+  Words,  // the same multiply, eight bytes at a time: a big files.bbs is read through fast
+};
+
+// The checksum of a text given in pieces: the same however it is cut. A
+// change of any byte, a line ending or the order of lines changes it. The
+// journal keeps it of each files.bbs.
+class LinesChecksum {
+ public:
+  explicit LinesChecksum(ChecksumKind kind = ChecksumKind::Words) : kind_(kind) {}
+  void add(std::string_view text);
+  std::uint64_t value() const;
+
+ private:
+  ChecksumKind kind_;
+  std::uint64_t h_ = 14695981039346656037ull;
+  std::uint64_t pending_ = 0;  // Words: the bytes of a word not yet whole, the first lowest
+  unsigned filled_ = 0;
+  std::uint64_t size_ = 0;
 };
 
 // The key a line is found by: its leading name with A-Z/a-z folded; empty
@@ -97,12 +111,14 @@ class ListEdit {
  public:
   using Entry = std::vector<std::string>;  // a file's line, then its continuation lines
 
-  explicit ListEdit(ContinuationRule rule = {}) : rule_(std::move(rule)) {}
+  explicit ListEdit(ContinuationRule rule = {}, ChecksumKind checksum = ChecksumKind::Words)
+      : rule_(std::move(rule)), kind_(checksum), checksum_(LinesChecksum(checksum).value()) {}
 
   // The first pass: the checksum and size of the text, and the entries of
   // the wanted names in it. Forgets what the edit held before.
   void survey(LineSource& in, const WantedNames& wanted);
   std::uint64_t checksum() const { return checksum_; }
+  ChecksumKind checksum_kind() const { return kind_; }
   std::size_t line_count() const { return lines_; }
 
   // Replaces the entry of every line that matches the name by one line, which
@@ -152,7 +168,8 @@ class ListEdit {
   std::size_t put_at_end(std::int64_t rank, Entry lines);
 
   ContinuationRule rule_;
-  std::uint64_t checksum_ = LinesChecksum{}.h;
+  ChecksumKind kind_;
+  std::uint64_t checksum_;
   std::size_t lines_ = 0;
   std::vector<Piece> pieces_;  // those of the text in file order, then those put at the end
   std::size_t file_pieces_ = 0;  // how many are of the text

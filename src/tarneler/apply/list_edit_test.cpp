@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "held_list.h"
 #include "test_support.h"
 
@@ -126,10 +128,46 @@ TEST(ListEdit, FileLinesReadAsTheBoardWritesThem) {
   LinesChecksum sum;
   sum.add("A.ZIP  a\nB.ZIP  b\n");
   sum.add("C.ZIP  c\nD.ZIP  d\n");
-  EXPECT_EQ(edit.checksum(), sum.h);
+  EXPECT_EQ(edit.checksum(), sum.value());
   FileLines missing;
   EXPECT_FALSE(missing.open(dir / "NONE.BBS"));
   EXPECT_NE(missing.error(), 0);
+}
+
+// The checksum is the same however a text is cut into pieces; any change of
+// a byte, its place or the text's length changes it. A byte at a time it is
+// FNV-1a, as the journals of an older tarneler hold it.
+TEST(LinesChecksum, OneValueForOneTextWhateverItsPieces) {
+  LinesChecksum fnv(ChecksumKind::Bytes);
+  fnv.add("a");
+  EXPECT_EQ(fnv.value(), 0xaf63dc4c8601ec8cull);  // FNV-1a's published value of "a"
+  const std::string text = "FILE0001.ZIP Uploaded without a description\r\n\x1a\xff tail";
+  for (ChecksumKind kind : {ChecksumKind::Bytes, ChecksumKind::Words}) {
+    LinesChecksum whole(kind);
+    whole.add(text);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+      for (std::size_t second = cut; second <= text.size(); second += 5) {
+        LinesChecksum pieces(kind);
+        pieces.add(text.substr(0, cut));
+        pieces.add(text.substr(cut, second - cut));
+        pieces.add("");
+        pieces.add(text.substr(second));
+        EXPECT_EQ(pieces.value(), whole.value()) << int(kind) << " " << cut << " " << second;
+      }
+    std::set<std::uint64_t> seen{whole.value()};
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      std::string changed = text;
+      changed[at] ^= 0x20;
+      LinesChecksum other(kind);
+      other.add(changed);
+      EXPECT_TRUE(seen.insert(other.value()).second) << int(kind) << " byte " << at;
+    }
+    for (const std::string& other_text : {text + '\0', text.substr(0, text.size() - 1), std::string()}) {
+      LinesChecksum other(kind);
+      other.add(other_text);
+      EXPECT_TRUE(seen.insert(other.value()).second) << int(kind) << " length " << other_text.size();
+    }
+  }
 }
 
 }  // namespace

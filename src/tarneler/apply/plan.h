@@ -72,6 +72,7 @@ struct Plan {
   ContinuationRule continuation;  // from the configuration of the run that carries it out
   bool area_without_directory = false;  // some entries were refused for it: the reply must stay
   bool from_old_journal = false;  // read from a journal of an older tarneler
+  ChecksumKind checksum = ChecksumKind::Words;  // how its files.bbs checksums are made
   std::vector<PlannedList> lists;
   std::vector<PlanStep> steps;
   ReplyNotes notes;     // what the reply's text and the planning refused, and the lines without an answer

@@ -359,7 +359,7 @@ struct Now {
 };
 Now read_now(const Plan& plan, std::size_t i) {
   const PlannedList& list = plan.lists[i];
-  Now now{{}, ListEdit(plan.continuation)};
+  Now now{{}, ListEdit(plan.continuation, plan.checksum)};
   now.stamp = host::stamp_of(list.host_path);
   if (!now.stamp.exists && !host::name_exists(list.host_path)) return now;
   FileLines in;
@@ -401,7 +401,12 @@ std::string reapply(const Plan& plan, std::size_t i, ListEdit& lines) {
 
 // What a new text came to.
 struct NewText {
-  std::uint64_t checksum = LinesChecksum{}.h;
+  explicit NewText(ChecksumKind kind) : sum(kind) {}
+  void add(std::string_view line) {
+    sum.add(line);
+    empty = false;
+  }
+  LinesChecksum sum;
   bool empty = true;
 };
 
@@ -419,12 +424,9 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
     // A files.bbs kept with LF line ends stays so.
     const bool lf = first_line_ends_in_lf(list.host_path);
     if (!out.replace(list.host_path)) cannot_write();
-    NewText text;
+    NewText text(edit.checksum_kind());
     const bool same = render_over_file(list, edit, [&](std::string_view line) {
-      LinesChecksum sum{text.checksum};
-      sum.add(line);
-      text.checksum = sum.h;
-      text.empty = false;
+      text.add(line);
       lf ? out.raw(line) : out.text(line);
     });
     if (same) {
@@ -503,7 +505,7 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   as_read.existed = now.stamp.exists;
   as_read.stamp = now.stamp;
   as_read.before = sum;
-  as_read.after = prepare_text(out, plan, i, as_read, now.lines, nullptr).checksum;
+  as_read.after = prepare_text(out, plan, i, as_read, now.lines, nullptr).sum.value();
   put_in_place(plan, i, as_read, out);
 }
 
@@ -585,13 +587,8 @@ Plan plan_from(const EntryList& work, const AreaTable& areas, const Continuation
 // What a files.bbs will hold: its new text's checksum and whether it is
 // written. Reads the file (or an older journal's copy of it) through.
 void work_out_new_text(PlannedList& list, const ListEdit& text) {
-  NewText now;
-  auto sink = [&](std::string_view line) {
-    LinesChecksum sum{now.checksum};
-    sum.add(line);
-    now.checksum = sum.h;
-    now.empty = false;
-  };
+  NewText now(text.checksum_kind());
+  auto sink = [&](std::string_view line) { now.add(line); };
   bool same = true;
   if (list.surveyed) {
     same = render_over_file(list, text, sink);
@@ -599,7 +596,7 @@ void work_out_new_text(PlannedList& list, const ListEdit& text) {
     HeldLines in(list.lines);
     same = text.render(in, sink);
   }
-  list.after = now.checksum;
+  list.after = now.sum.value();
   // A files.bbs that holds its new text already is left alone.
   list.write = !same || (list.existed ? list.after != list.before : !now.empty);
 }
@@ -612,7 +609,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
     for (PlannedList& list : plan.lists)
       if (!list.surveyed) {
         HeldLines in(list.lines);
-        list.survey = ListEdit(plan.continuation);
+        list.survey = ListEdit(plan.continuation, plan.checksum);
         list.survey.survey(in, WantedNames::every());
       }
     // What each moved entry carries: its entry as the steps before it in its
@@ -700,7 +697,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
       PlannedList& list = plan.lists[i];
       if (!list.surveyed) {
         HeldLines in(list.lines);
-        list.survey = ListEdit(plan.continuation);
+        list.survey = ListEdit(plan.continuation, plan.checksum);
         list.survey.survey(in, WantedNames::every());
       }
       ListEdit text = list.survey;
@@ -718,7 +715,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
             fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, error).c_str()));
       } else {
         NewText now = prepare_text(prepared[i], plan, i, list, text, &changes[i]);
-        list.after = now.checksum;
+        list.after = now.sum.value();
         list.write = list.existed ? list.after != list.before : !now.empty;
         if (!list.write) prepared[i].abandon();
       }
@@ -790,7 +787,14 @@ namespace {
 // Kind 3: steps with what they write, checksums of each files.bbs, the
 // journal's own checksum. Those of earlier kinds (whole files.bbs, no
 // checksum) are not read: --drop-journal moves one aside.
-constexpr std::string_view kJournalHead = "TARNELER JOURNAL 3\n";
+constexpr std::string_view kJournalHead = "TARNELER JOURNAL 4\n";
+// Kind 3 is kind 4 with the files.bbs checksums made a byte at a time: one
+// left by an older tarneler is finished with its own kind.
+constexpr std::string_view kJournalHeadByBytes = "TARNELER JOURNAL 3\n";
+
+std::string_view journal_head(ChecksumKind kind) {
+  return kind == ChecksumKind::Bytes ? kJournalHeadByBytes : kJournalHead;
+}
 constexpr std::string_view kJournalEnd = "end ";
 
 void put_field(std::string& out, std::string_view text) {
@@ -907,7 +911,7 @@ class JournalReader {
 }  // namespace
 
 std::string journal_text(const Plan& plan) {
-  std::string out(kJournalHead);
+  std::string out(journal_head(plan.checksum));
   out += "unit ";
   put_field(out, plan.what);
   put_field(out, plan.reply);
@@ -956,10 +960,10 @@ std::string journal_text(const Plan& plan) {
     put_field(out, plan.receipt);
     out += '\n';
   }
-  LinesChecksum sum;
+  LinesChecksum sum(ChecksumKind::Bytes);
   sum.add(out);
   out += kJournalEnd;
-  put_hex(out, sum.h);
+  put_hex(out, sum.value());
   out += '\n';
   return out;
 }
@@ -1125,15 +1129,16 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
   {
     JournalReader tail(text.substr(end + kJournalEnd.size()));
     std::uint64_t want = tail.hex();
-    LinesChecksum sum;
+    LinesChecksum sum(ChecksumKind::Bytes);
     sum.add(text.substr(0, end));
-    if (!tail.ok() || !tail.literal("\n") || !tail.at_end() || sum.h != want) return std::nullopt;
+    if (!tail.ok() || !tail.literal("\n") || !tail.at_end() || sum.value() != want) return std::nullopt;
   }
   text = text.substr(0, end);
   JournalReader in(text);
   Plan plan;
+  plan.checksum = text.starts_with(kJournalHeadByBytes) ? ChecksumKind::Bytes : ChecksumKind::Words;
   long long lists = 0, steps = 0;
-  if (!read_unit_head(in, kJournalHead, text.size(), plan, lists, steps)) return std::nullopt;
+  if (!read_unit_head(in, journal_head(plan.checksum), text.size(), plan, lists, steps)) return std::nullopt;
   for (long long i = 0; i < lists && in.ok(); ++i) {
     PlannedList list;
     in.literal("list ");
@@ -1175,14 +1180,16 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
 }
 
 std::uint64_t journal_checksum(std::string_view text) {
-  LinesChecksum sum;
+  LinesChecksum sum(ChecksumKind::Bytes);
   sum.add(text);
-  return sum.h;
+  return sum.value();
 }
 
 std::string journal_unit(std::string_view text) {
   JournalReader in(text);
-  if (!in.literal(kJournalHead) || !in.literal("unit ")) return {};
+  if (!(in.next_is(kJournalHeadByBytes) ? in.literal(kJournalHeadByBytes) : in.literal(kJournalHead)) ||
+      !in.literal("unit "))
+    return {};
   std::string what = in.field();
   return in.ok() ? what : std::string();
 }

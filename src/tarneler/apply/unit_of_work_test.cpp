@@ -406,6 +406,50 @@ TEST_F(WorkPlan, AJournalOfAnOlderTarnelerIsFinished) {
   EXPECT_FALSE(parse_journal(old_journal_text(plan, true), journal().host));
 }
 
+// The checksums of a journal of kind 3 are made a byte at a time: a run
+// stopped halfway by an older tarneler is finished by its own kind, the
+// files.bbs it wrote already found written.
+TEST_F(WorkPlan, AJournalWithChecksumsByTheByteIsFinished) {
+  const EntryList work{describe(1, "OK.ZIP", "Described"), kill(1, "OLD.ZIP"), move(1, 2, "GAME.ZIP", "Moved")};
+  apply(work);
+  const auto whole = snapshot();
+  board();
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work(work, tree.areas);
+  }
+  plan.what = "D:\\Netmail\\7.Msg";
+  auto by_bytes = [](const std::string& dos_text) {
+    LinesChecksum sum(ChecksumKind::Bytes);
+    std::string text = dos_text;
+    std::erase(text, '\r');
+    sum.add(text);
+    return sum.value();
+  };
+  plan.checksum = ChecksumKind::Bytes;
+  for (PlannedList& list : plan.lists) {
+    const std::string name = list.host_path.substr(tree.root().size() + 1);
+    list.before = by_bytes(read_file(list.host_path));
+    list.after = by_bytes(whole.at(name));
+  }
+  const std::string text = journal_text(plan);
+  ASSERT_TRUE(text.starts_with("TARNELER JOURNAL 3\n"));
+  std::optional<Plan> back = parse_journal(text, journal().host);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(journal_text(*back), text);
+  // Stopped once the files were moved and area 1's files.bbs was written.
+  fs::rename(tree.host("AREA1/GAME.ZIP"), tree.host("AREA2/GAME.ZIP"));
+  fs::remove(tree.host("AREA1/OLD.ZIP"));
+  tree.put("AREA1/FILES.BBS", whole.at("AREA1/FILES.BBS"));
+  write_file(journal().host, text);
+  CapturedConsole console;
+  finish_interrupted_work(journal(), false, {});
+  EXPECT_EQ(snapshot(), whole) << console.out();
+  EXPECT_EQ(console.out().find("Saving D:\\Area1"), std::string::npos) << console.out();
+  EXPECT_NE(console.out().find("Saving D:\\Area2\\Files.Bbs back to disk"), std::string::npos) << console.out();
+}
+
 TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\nGAME.ZIP   12:3 odd \x01\x7f bytes\nno line end"));
   Plan plan;
