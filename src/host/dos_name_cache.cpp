@@ -3,8 +3,11 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/ascii.h"
@@ -25,6 +28,24 @@ bool split_host(const std::string& path, std::string& dir, std::string& name) {
   return !name.empty();
 }
 
+// The first eight bytes of a case-blind form, the first byte highest, zeros
+// behind a shorter one: integers in the order of the texts' bytes, so that
+// most comparisons of two names are one of two integers.
+std::uint64_t leading(std::string_view folded) {
+  std::uint64_t key = 0;
+  const std::size_t n = std::min<std::size_t>(folded.size(), 8);
+  for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t(static_cast<unsigned char>(folded[i])) << (56 - 8 * i);
+  return key;
+}
+
+// A name asked for: its case-blind form, and that form's leading bytes.
+struct Probe {
+  std::string_view name;
+  std::string folded;
+  std::uint64_t key;
+  explicit Probe(std::string_view n) : name(n), folded(ascii::upper(n)), key(leading(folded)) {}
+};
+
 // A directory's names, sorted by their case-blind form and names alike in it
 // by their bytes: all spellings of one name stand together, the first in
 // byte order first, which is the one resolve() takes. The bytes of the names
@@ -42,7 +63,7 @@ class Listing {
       std::string_view name(e->d_name);
       if (name != "." && name != "..") names_.push_back(store(name));
     }
-    std::sort(names_.begin(), names_.end(), [this](const Name& a, const Name& b) { return before(a, b); });
+    sort();
   }
 
   struct Spellings {
@@ -52,11 +73,11 @@ class Listing {
   };
   Spellings spellings(std::string_view name) const {
     Spellings s;
-    const std::string key = ascii::upper(name);
+    const Probe probe(name);
     for (const std::vector<Name>* part : {&names_, &recent_}) {
-      auto at = std::lower_bound(part->begin(), part->end(), key,
-                                 [this](const Name& n, std::string_view k) { return key_of(n) < k; });
-      for (; at != part->end() && key_of(*at) == key; ++at) {
+      auto at = std::lower_bound(part->begin(), part->end(), probe,
+                                 [this](const Name& n, const Probe& p) { return compare_folded(n, p) < 0; });
+      for (; at != part->end() && compare_folded(*at, probe) == 0; ++at) {
         if (at->gone) continue;
         const std::string_view spelled = name_of(*at);
         if (s.count++ == 0 || spelled < s.first) s.first = spelled;
@@ -67,8 +88,9 @@ class Listing {
   }
 
   void add(std::string_view name) {
-    const std::string key = ascii::upper(name);
-    auto at = place_of(names_, key, name);
+    if (name.size() > longest) return;
+    const Probe probe(name);
+    auto at = place_of(names_, probe);
     if (at != names_.end() && name_of(*at) == name) {
       if (at->gone) {
         at->gone = false;
@@ -76,15 +98,15 @@ class Listing {
       }
       return;
     }
-    auto soon = place_of(recent_, key, name);
+    auto soon = place_of(recent_, probe);
     if (soon != recent_.end() && name_of(*soon) == name) return;
     recent_.insert(soon, store(name));
     if (recent_.size() > 16 && recent_.size() * recent_.size() > names_.size()) merge();
   }
 
   void remove(std::string_view name) {
-    const std::string key = ascii::upper(name);
-    auto at = place_of(names_, key, name);
+    const Probe probe(name);
+    auto at = place_of(names_, probe);
     if (at != names_.end() && name_of(*at) == name) {
       if (!at->gone) {
         at->gone = true;
@@ -92,42 +114,90 @@ class Listing {
       }
       return;
     }
-    auto soon = place_of(recent_, key, name);
+    auto soon = place_of(recent_, probe);
     if (soon != recent_.end() && name_of(*soon) == name) recent_.erase(soon);
   }
 
  private:
   struct Name {
-    std::size_t at;      // in text_
-    std::uint32_t size;  // of the name, and of its case-blind form
-    bool folds;          // its case-blind form differs, and follows it
-    bool gone;           // removed since the directory was read
+    std::uint64_t key;        // leading() of its case-blind form
+    std::uint64_t at : 40;    // in text_
+    std::uint64_t size : 22;  // of the name, and of its case-blind form
+    std::uint64_t folds : 1;  // its case-blind form differs, and follows it
+    std::uint64_t gone : 1;   // removed since the directory was read
   };
+  // No file system holds a longer name (a directory entry's is below 64 KiB).
+  static constexpr std::size_t longest = (std::size_t(1) << 22) - 1;
 
   std::string_view name_of(const Name& n) const { return std::string_view(text_).substr(n.at, n.size); }
   std::string_view key_of(const Name& n) const {
     return std::string_view(text_).substr(n.folds ? n.at + n.size : n.at, n.size);
   }
+
+  // Case-blind forms compared, their leading bytes first: where these are
+  // equal, so are the forms up to the shorter one's end or the eighth byte.
+  static int compare_tails(std::uint64_t key_a, std::string_view a, std::uint64_t key_b, std::string_view b) {
+    if (key_a != key_b) return key_a < key_b ? -1 : 1;
+    const std::size_t same = std::min<std::size_t>({8, a.size(), b.size()});
+    return a.substr(same).compare(b.substr(same));
+  }
+  int compare_folded(const Name& n, const Probe& p) const { return compare_tails(n.key, key_of(n), p.key, p.folded); }
   bool before(const Name& a, const Name& b) const {
-    const int c = key_of(a).compare(key_of(b));
+    const int c = compare_tails(a.key, key_of(a), b.key, key_of(b));
     return c != 0 ? c < 0 : name_of(a) < name_of(b);
   }
 
   Name store(std::string_view name) {
-    Name n{text_.size(), std::uint32_t(name.size()), false, false};
+    Name n;
+    n.at = text_.size();
+    n.size = name.size();
+    n.folds = false;
+    n.gone = false;
     text_ += name;
     if (std::any_of(name.begin(), name.end(), ascii::is_lower)) {
       n.folds = true;
-      for (char c : name) text_ += ascii::upper(c);
+      text_ += name;
+      for (std::size_t i = text_.size() - name.size(); i < text_.size(); ++i) text_[i] = ascii::upper(text_[i]);
     }
+    n.key = leading(key_of(n));
     return n;
   }
 
+  // By the leading bytes, one byte at a time from the last (a pass where all
+  // names have the same byte is left out); then names alike in these by the
+  // rest of their forms and by their bytes.
+  void sort() {
+    auto by_all = [this](const Name& a, const Name& b) { return before(a, b); };
+    const std::size_t n = names_.size();
+    if (n <= 64) {
+      std::sort(names_.begin(), names_.end(), by_all);
+      return;
+    }
+    std::array<std::array<std::size_t, 256>, 8> counts{};
+    for (const Name& x : names_)
+      for (int b = 0; b < 8; ++b) ++counts[b][(x.key >> (8 * b)) & 0xFF];
+    std::vector<Name> other;
+    for (int b = 0; b < 8; ++b) {
+      std::array<std::size_t, 256>& place = counts[b];
+      if (place[(names_.front().key >> (8 * b)) & 0xFF] == n) continue;
+      std::size_t sum = 0;
+      for (std::size_t& c : place) sum += std::exchange(c, sum);
+      other.resize(n);
+      for (const Name& x : names_) other[place[(x.key >> (8 * b)) & 0xFF]++] = x;
+      names_.swap(other);
+    }
+    for (auto run = names_.begin(); run != names_.end();) {
+      auto end = std::find_if(run + 1, names_.end(), [&](const Name& x) { return x.key != run->key; });
+      if (end - run > 1) std::sort(run, end, by_all);
+      run = end;
+    }
+  }
+
   // The first place in `part` of the name, or of what comes after it.
-  std::vector<Name>::iterator place_of(std::vector<Name>& part, std::string_view key, std::string_view name) {
-    return std::lower_bound(part.begin(), part.end(), name, [&](const Name& n, std::string_view) {
-      const int c = key_of(n).compare(key);
-      return c != 0 ? c < 0 : name_of(n) < name;
+  std::vector<Name>::iterator place_of(std::vector<Name>& part, const Probe& probe) {
+    return std::lower_bound(part.begin(), part.end(), probe, [&](const Name& n, const Probe& p) {
+      const int c = compare_folded(n, p);
+      return c != 0 ? c < 0 : name_of(n) < p.name;
     });
   }
 

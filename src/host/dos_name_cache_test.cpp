@@ -3,15 +3,76 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/dos_path.h"
 #include "test_support.h"
 
 namespace {
+
+// What a directory's names mean, worked out plainly: every spelling on disk
+// grouped by its case-blind form, in byte order.
+class Reference {
+ public:
+  explicit Reference(std::string dir) : dir_(std::move(dir)) {}
+  void add(const std::string& name) { by_folded_[host::ascii::upper(name)].insert(name); }
+  void remove(const std::string& name) {
+    auto at = by_folded_.find(host::ascii::upper(name));
+    if (at == by_folded_.end()) return;
+    at->second.erase(name);
+    if (at->second.empty()) by_folded_.erase(at);
+  }
+
+  host::NameCache::Answer answer(const std::string& name) const {
+    using Kind = host::NameCache::Answer::Kind;
+    host::NameCache::Answer a;
+    a.host_path = dir_ + "/" + name;
+    auto at = by_folded_.find(host::ascii::upper(name));
+    if (at == by_folded_.end()) return a;
+    const std::set<std::string>& spellings = at->second;
+    a.several = spellings.size() > 1;
+    if (spellings.count(name)) {
+      a.kind = Kind::Exact;
+    } else {
+      a.kind = a.several ? Kind::Ambiguous : Kind::OtherCase;
+      a.host_path = dir_ + "/" + *spellings.begin();
+    }
+    return a;
+  }
+
+ private:
+  std::string dir_;
+  std::map<std::string, std::set<std::string>> by_folded_;
+};
+
+// Each name as it is, upper- and lower-cased, one byte longer and shorter
+// (not "." or "..", which name no entry).
+std::vector<std::string> probes_around(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const std::string& n : names) {
+    std::string lower = n;
+    for (char& c : lower) c = host::ascii::lower(c);
+    for (const std::string& p : {n, host::ascii::upper(n), lower, n + "x", n + "\x81", n.substr(0, n.size() - 1)})
+      if (!p.empty() && p != "." && p != "..") out.push_back(p);
+  }
+  return out;
+}
+
+void expect_as_reference(host::NameCache& cache, const Reference& reference, const std::string& dos_dir,
+                         const std::vector<std::string>& probes) {
+  for (const std::string& p : probes) {
+    auto got = cache.find(dos_dir + p), want = reference.answer(p);
+    EXPECT_EQ(got.kind, want.kind) << p;
+    EXPECT_EQ(got.host_path, want.host_path) << p;
+    EXPECT_EQ(got.several, want.several) << p;
+  }
+}
 
 // The cache must name the same host files as resolve(), whatever the case.
 TEST(NameCache, AnswersAsResolveDoes) {
@@ -192,6 +253,85 @@ TEST(NameCache, ManyChangesAnswerAsTheDiskDoes) {
     EXPECT_EQ(got.host_path, want.host_path) << n;
     EXPECT_EQ(got.several, want.several) << n;
   }
+}
+
+// Names shorter and longer than the leading bytes a listing sorts by first,
+// alike in them and differing behind them, bytes above 0x7F and the
+// punctuation between the upper- and lower-case letters, before and after
+// changes that are merged into the listing.
+TEST(NameCache, NamesAlikeInTheirFirstBytes) {
+  TempDir root;
+  ScopedEnv drive("TARNEL_DRIVE_D", root.path());
+  std::vector<std::string> names = {
+      "A", "a", "AB", "1", "1234567", "12345678", "123456789", "...", ".hidden", "A B", "\x7f", "\x80", "\xff",
+      "\xff" "A", "\xff" "a", "A\xe4", "\xff\xe4", "ABCDEFG", "abcdefg", "ABCDEFGH", "AbCdEfGh", "abcdefgh",
+      "ABCDEFGHI", "abcdefghI",
+      "ABCDEFGHa", "ABCDEFGHZ", "ABCDEFGH[", "ABCDEFGH`", "ABCDEFG@", "ABCDEFG[", "abcdefg[", "ABCDEFG`",
+      "ABCDEFG{", "ABCDEFG~", "ABCDEFG_", "ABCDEFGa", "ABCDEFG\x80", "ABCDEFG\xff", "ABCDEFGH\x80",
+      "ABCDEFGH\xe4" "x", "abcdefgh\xe4" "X", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOp", "abcdefghijklmnoq",
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ.ZIP", "abcdefghijklmnopqrstuvwxyz.zip", "ABCDEFGHIJKLMNOPQRSTUVWXYz.ZIP"};
+  for (std::size_t i = 0, n = names.size(); i < n; ++i) names.push_back(names[i] + (i % 2 ? ".zip" : ".ZIP"));
+  Reference reference(root / "AREA");
+  for (const std::string& n : names) {
+    write_file(root / ("AREA/" + n), "x");
+    reference.add(n);
+  }
+  std::vector<std::string> probes = probes_around(names);
+  host::NameCache cache;
+  expect_as_reference(cache, reference, "D:\\AREA\\", probes);
+  for (const char* p : {"abcdefgh", "ABCDEFGH\x80", "abcdefg[", "ABCDEFGHIJKLMNOPQRSTUVWXYZ.zip", "\xff" "A"})
+    EXPECT_EQ(cache.resolve(std::string("D:\\AREA\\") + p), host::resolve(std::string("D:\\AREA\\") + p)) << p;
+
+  // Other spellings and longer names added, enough to be merged in; every
+  // other name of the first ones removed.
+  std::vector<std::string> added;
+  for (const std::string& n : names) {
+    std::string swapped = n;
+    for (char& c : swapped) c = host::ascii::is_upper(c) ? host::ascii::lower(c) : host::ascii::upper(c);
+    for (const std::string& a : {swapped, n + "2"})
+      if (std::find(names.begin(), names.end(), a) == names.end() &&
+          std::find(added.begin(), added.end(), a) == added.end())
+        added.push_back(a);
+  }
+  for (const std::string& a : added) {
+    write_file(root / ("AREA/" + a), "x");
+    cache.added(root / ("AREA/" + a));
+    reference.add(a);
+  }
+  for (std::size_t i = 0; i < names.size(); i += 2) {
+    unlink((root / ("AREA/" + names[i])).c_str());
+    cache.removed(root / ("AREA/" + names[i]));
+    reference.remove(names[i]);
+  }
+  std::vector<std::string> more = probes_around(added);
+  probes.insert(probes.end(), more.begin(), more.end());
+  expect_as_reference(cache, reference, "D:\\AREA\\", probes);
+  host::NameCache fresh;
+  expect_as_reference(fresh, reference, "D:\\AREA\\", probes);
+}
+
+// A directory whose entries take more than one read of it, long names alike
+// in all but a few of their first and last bytes, written in no order.
+TEST(NameCache, DirectoryOfManyLongNames) {
+  TempDir root;
+  ScopedEnv drive("TARNEL_DRIVE_D", root.path());
+  std::vector<std::string> names;
+  for (int n = 0; n < 2000; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%05d", (n * 1009) % 2000);
+    const std::string stem = "Lon" + std::to_string(n % 5) + std::string(186, 'n');
+    std::string name = stem + number + ".zip";
+    if (n % 3 == 0) name = host::ascii::upper(name);
+    names.push_back(name);
+    if (n % 7 == 0) names.push_back(stem + number + ".ZIP");
+  }
+  Reference reference(root / "AREA");
+  for (const std::string& n : names) {
+    write_file(root / ("AREA/" + n), "");
+    reference.add(n);
+  }
+  host::NameCache cache;
+  expect_as_reference(cache, reference, "D:\\AREA\\", probes_around(names));
 }
 
 // A directory path as resolve() gives it, the last directory looked up in the

@@ -46,6 +46,12 @@ class AreaReport {
       sayf("\nCannot read the directory %s of area %d - passed over\n", shown_path(dir).c_str(), number);
       return;
     }
+    // The files.bbs as resolve() gives it. One spelled exactly so is among the
+    // files just read; for any other spelling the whole directory is looked
+    // at again, since an entry that is no plain file may be the one meant.
+    std::string list_host;
+    for (const host::FoundEntry& f : files)
+      if (f.name == "FILES.BBS") list_host = f.host_path;
     files.erase(std::remove_if(files.begin(), files.end(),
                                [&](const host::FoundEntry& f) {
                                  // The report itself may be written into an area.
@@ -60,7 +66,7 @@ class AreaReport {
     box_written_ = false;
     if (every_file_) write_box(number);
     const std::string list_path = base + "FILES.BBS";
-    const std::string list_host = host::resolve(list_path);
+    if (list_host.empty()) list_host = host::resolve(list_path);
     host::TextReader in;
     if (in.open(list_host, host::TextReader::Rules::Lines)) {
       std::string_view line;
