@@ -34,6 +34,27 @@ std::uint64_t word_at(const char* p) {
   return w;
 }
 
+// Fewer than eight bytes the same way, the rest of the word zero.
+std::uint64_t bytes_at(const char* p, std::size_t n) {
+  unsigned char b[8] = {};
+  std::memcpy(b, p, n);
+  return word_at(reinterpret_cast<const char*>(b));
+}
+
+// The quick hash of a line's leading name, folded as leading_key folds it,
+// to a bit of WantedNames' map.
+constexpr unsigned kNameBits = 16;
+
+std::uint32_t folded_hash(std::string_view line) {
+  std::uint32_t h = 2166136261u;
+  for (char c : line) {
+    if (ends_name(c)) break;
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return (h ^ (h >> kNameBits)) & ((1u << kNameBits) - 1);
+}
+
 }  // namespace
 
 void LinesChecksum::add(std::string_view text) {
@@ -44,17 +65,23 @@ void LinesChecksum::add(std::string_view text) {
     return;
   }
   size_ += n;
-  while (filled_ != 0 && n > 0) {
-    pending_ |= std::uint64_t(static_cast<unsigned char>(*p++)) << (8 * filled_);
-    --n;
-    if (++filled_ == 8) {
-      h_ = mix(h_, pending_);
-      pending_ = 0;
-      filled_ = 0;
-    }
+  if (filled_ != 0) {
+    // The bytes that make the pending word whole, or all there are.
+    const std::size_t k = std::min<std::size_t>(8 - filled_, n);
+    pending_ |= bytes_at(p, k) << (8 * filled_);
+    filled_ += unsigned(k);
+    p += k;
+    n -= k;
+    if (filled_ < 8) return;
+    h_ = mix(h_, pending_);
+    pending_ = 0;
+    filled_ = 0;
   }
   for (; n >= 8; p += 8, n -= 8) h_ = mix(h_, word_at(p));
-  for (; n > 0; --n) pending_ |= std::uint64_t(static_cast<unsigned char>(*p++)) << (8 * filled_++);
+  if (n > 0) {
+    pending_ = bytes_at(p, n);
+    filled_ = unsigned(n);
+  }
 }
 
 std::uint64_t LinesChecksum::value() const {
@@ -90,8 +117,21 @@ void WantedNames::add(std::string_view name) {
   if (key.empty()) return;
   // The line written for a long name holds it cut to its columns.
   std::string cut = folded_leading_name(files_bbs_line(name, ""));
+  if (seen_.empty()) seen_.assign((std::size_t(1) << kNameBits) / 64, 0);
+  for (const std::string* folded : {&key, &cut}) {
+    if (folded->empty()) continue;
+    const std::uint32_t bit = folded_hash(*folded);
+    seen_[bit / 64] |= std::uint64_t(1) << (bit % 64);
+  }
   names_.insert(std::move(key));
   if (!cut.empty()) names_.insert(std::move(cut));
+}
+
+bool WantedNames::may_name(std::string_view line) const {
+  if (every_) return true;
+  if (seen_.empty()) return false;
+  const std::uint32_t bit = folded_hash(line);
+  return (seen_[bit / 64] >> (bit % 64)) & 1;
 }
 
 void ListEdit::survey(LineSource& in, const WantedNames& wanted) {
@@ -112,6 +152,10 @@ void ListEdit::survey(LineSource& in, const WantedNames& wanted) {
       ++piece.length;
     } else {
       in_piece = false;
+      if (!wanted.may_name(line)) {
+        ++n;
+        continue;
+      }
       leading_key(line, key);
       if (!key.empty() && wanted.has(key)) {
         pieces_.push_back(Piece{std::int64_t(n), 1, {std::string(line)}, false});

@@ -90,7 +90,10 @@ std::string folded_leading_name(std::string_view line);
 class WantedNames {
  public:
   void add(std::string_view name);
-  bool has(std::string_view folded) const { return every_ || names_.count(std::string(folded)) != 0; }
+  bool has(const std::string& folded) const { return every_ || names_.count(folded) != 0; }
+  // False when the line's leading name is surely none of them: a pass over
+  // millions of lines asks the set only for the few that may be.
+  bool may_name(std::string_view line) const;
   // Every name: the whole list is of interest (a small text held in memory).
   static WantedNames every() {
     WantedNames all;
@@ -100,6 +103,7 @@ class WantedNames {
 
  private:
   std::unordered_set<std::string> names_;
+  std::vector<std::uint64_t> seen_;  // a bit for each quick hash of a name (folded_hash)
   bool every_ = false;
 };
 
