@@ -73,21 +73,40 @@ void LinesChecksum::add(std::string_view text) {
     p += k;
     n -= k;
     if (filled_ < 8) return;
-    h_ = mix(h_, pending_);
+    take(pending_);
     pending_ = 0;
     filled_ = 0;
   }
-  for (; n >= 8; p += 8, n -= 8) h_ = mix(h_, word_at(p));
+  while (next_ != 0 && n >= 8) {
+    take(word_at(p));
+    p += 8;
+    n -= 8;
+  }
+  // Four words at a time, one to each lane.
+  for (; n >= 32; p += 32, n -= 32) {
+    lanes_[0] = mix(lanes_[0], word_at(p));
+    lanes_[1] = mix(lanes_[1], word_at(p + 8));
+    lanes_[2] = mix(lanes_[2], word_at(p + 16));
+    lanes_[3] = mix(lanes_[3], word_at(p + 24));
+  }
+  for (; n >= 8; p += 8, n -= 8) take(word_at(p));
   if (n > 0) {
     pending_ = bytes_at(p, n);
     filled_ = unsigned(n);
   }
 }
 
+void LinesChecksum::take(std::uint64_t word) {
+  lanes_[next_] = mix(lanes_[next_], word);
+  next_ = (next_ + 1) % 4;
+}
+
 std::uint64_t LinesChecksum::value() const {
   if (kind_ == ChecksumKind::Bytes) return h_;
+  std::uint64_t h = lanes_[0];
+  for (int lane = 1; lane < 4; ++lane) h = mix(h * kPrime, lanes_[lane]);
   // The size tells a text from the same one with zero bytes behind it.
-  return mix(mix(h_, pending_), size_);
+  return mix(mix(h, pending_), size_);
 }
 
 bool HeldLines::next(std::string_view& line) {

@@ -61,7 +61,7 @@ class FileLines : public LineSource {
 // How the checksums of a files.bbs are made; the journal names its kind.
 enum class ChecksumKind : char {
   Bytes,  // FNV-1a, 64 bits, a byte at a time (journals of kind 3)
-  Words,  // the same multiply, eight bytes at a time: a big files.bbs is read through fast
+  Words,  // the same multiply, eight bytes at a time in four lanes: a big files.bbs is read through fast
 };
 
 // The checksum of a text given in pieces: the same however it is cut. A
@@ -74,9 +74,15 @@ class LinesChecksum {
   std::uint64_t value() const;
 
  private:
+  void take(std::uint64_t word);
+
   ChecksumKind kind_;
-  std::uint64_t h_ = 14695981039346656037ull;
-  std::uint64_t pending_ = 0;  // Words: the bytes of a word not yet whole, the first lowest
+  std::uint64_t h_ = 14695981039346656037ull;  // Bytes
+  // Words: four lanes, the text's words in turn, so that one word need not
+  // wait for the one before it.
+  std::uint64_t lanes_[4] = {14695981039346656037ull, 1, 2, 3};
+  unsigned next_ = 0;          // the lane of the next word
+  std::uint64_t pending_ = 0;  // the bytes of a word not yet whole, the first lowest
   unsigned filled_ = 0;
   std::uint64_t size_ = 0;
 };
