@@ -648,9 +648,39 @@ const char* LineFilter::stop_in(const char* begin, const char* end) const {
   return stop;
 }
 
-void TextReader::skip_lines(const LineFilter& filter) {
-  if (rules_ != Rules::Dos || ended_ || pos_ >= len_) return;
-  pos_ = std::size_t(filter.stop_in(buffer_ + pos_, buffer_ + len_) - buffer_);
+namespace {
+
+// The LF bytes between `p` and `end`, eight bytes at a time.
+std::size_t count_line_feeds(const char* p, const char* end) {
+  constexpr std::uint64_t kLows = ~std::uint64_t(0) / 255 * 0x7f, kHighs = ~kLows;
+  constexpr std::uint64_t kLineFeeds = ~std::uint64_t(0) / 255 * '\n';
+  std::size_t n = 0;
+  while (end - p >= 8) {
+    // A byte of `in_bytes` per byte of the word counts its LFs, up to 255.
+    std::uint64_t in_bytes = 0;
+    for (int i = 0; i < 255 && end - p >= 8; ++i, p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      const std::uint64_t x = w ^ kLineFeeds;                 // a zero byte where an LF was
+      const std::uint64_t nonzero = ((x & kLows) + kLows) | x;  // the high bit of each other byte
+      in_bytes += (~nonzero & kHighs) >> 7;
+    }
+    const std::uint64_t pairs = (in_bytes & 0x00ff00ff00ff00ffull) + ((in_bytes >> 8) & 0x00ff00ff00ff00ffull);
+    n += std::size_t((pairs * 0x0001000100010001ull) >> 48);
+  }
+  for (; p < end; ++p) n += *p == '\n';
+  return n;
+}
+
+}  // namespace
+
+std::size_t TextReader::skip_lines(const LineFilter& filter, bool count) {
+  if (rules_ != Rules::Dos || ended_ || pos_ >= len_) return 0;
+  const char* const from = buffer_ + pos_;
+  const char* const to = filter.stop_in(from, buffer_ + len_);
+  pos_ = std::size_t(to - buffer_);
+  // Whole lines, each ended by its LF (a CR that ends no line stops the search).
+  return count ? count_line_feeds(from, to) : 0;
 }
 
 // ---------------------------------------------------------------- FileWriter

@@ -89,7 +89,9 @@ class TextReader {
   // anyway. Passes over nothing but whole lines of the buffer, none after
   // the end of the text; under Rules::Dos and at the start of a line only
   // (after whole lines), else it passes over nothing.
-  void skip_lines(const LineFilter& filter);
+  // With `count`, gives how many lines it passed over (else 0: a search
+  // that shows no count does not pay for one).
+  std::size_t skip_lines(const LineFilter& filter, bool count = false);
   // True when the text ended because the disk failed, not at the end of the file.
   bool failed() const { return failed_; }
   // Why open() or the reading failed: an error number for error_text().

@@ -42,10 +42,11 @@ class Extraction {
     return true;
   }
 
-  // The same, passing over the lines before it that `filter` leaves out.
-  // Only where no line count is shown, as those lines are not counted.
+  // The same, passing over the lines before it that `filter` leaves out;
+  // they are counted all the same, each on the progress line.
   bool next_after(const host::LineFilter& filter, std::string_view& line) {
-    in_.skip_lines(filter);
+    // Without a counter shown, the lines passed over are not counted either.
+    for (std::size_t passed = in_.skip_lines(filter, !quiet()); passed > 0; --passed) say_line_count(++lines_);
     return next(line);
   }
 
@@ -109,11 +110,10 @@ Extracted search_xlist(const Config& cfg) {
   std::string_view line;
   bool middle_seen = false, box_written = false;
   // A line that begins with no box character and holds no adopt comment
-  // anywhere changes nothing here: with no counter shown, such lines are
-  // passed over unread, so that a long list is read at the pace of a search.
-  const std::optional<host::LineFilter> filter =
-      quiet() ? std::optional<host::LineFilter>(std::in_place, adopt) : std::nullopt;
-  while (filter ? run.next_after(*filter, line) : run.next(line)) {
+  // anywhere changes nothing here: such lines are passed over unread (only
+  // counted), so that a long list is read at the pace of a search.
+  const host::LineFilter filter(adopt);
+  while (run.next_after(filter, line)) {
     if (line.size() < list::kDescriptionColumn || line[0] == ' ') continue;
     switch (list::leading(line)) {
       case list::kBoxTop: top = line; box_written = false; continue;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <cerrno>
 #include <cstring>
 
@@ -118,6 +121,15 @@ TEST(SearchXlist, AQuietRunReportsWhatACountingRunReports) {
   write_file(e.cfg.XLISTfile, list);
   const Extracted counted = search_xlist(e.cfg);
   const std::string report = e.report();
+  // Every line is counted, one by one, whether it was looked at or passed over.
+  const std::string out = console.out();
+  std::uint64_t expect = 1;
+  for (std::size_t at = 0; (at = out.find("\rLine ", at)) != std::string::npos;) {
+    at += 6;
+    EXPECT_EQ(std::strtoull(out.c_str() + at, nullptr, 10), expect) << out.substr(at, 40);
+    ++expect;
+  }
+  EXPECT_EQ(expect - 1, std::uint64_t(std::count(list.begin(), list.begin() + std::ptrdiff_t(list.find('\x1A')), '\n')));
   set_quiet(true);
   const Extracted quiet = search_xlist(e.cfg);
   set_quiet(false);
