@@ -427,6 +427,14 @@ bool TextReader::read_line(std::string_view& line, std::string& spill, std::size
       after_cr_ = false;
       return true;
     }
+    // A line ended by LF alone, as Linux boards write them (not the LF of a
+    // CR LF whose CR ended the piece before).
+    if (std::size_t(at - start) < max && at < buffer_ + len_ && at[0] == '\n' && !(after_cr_ && at == start)) {
+      line = std::string_view(start, std::size_t(at - start) + 1);
+      pos_ = std::size_t(at - buffer_) + 1;
+      after_cr_ = false;
+      return true;
+    }
   }
   if (!read_piece(spill, max)) return false;
   line = spill;

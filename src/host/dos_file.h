@@ -80,8 +80,8 @@ class TextReader {
   // std::string::npos gives whole lines.
   bool read_piece(std::string& piece, std::size_t max);
   // The same piece as read_piece() gives, as a view that lasts until the next
-  // read: a line that lies whole in the reader's buffer and ends in CR LF is
-  // given where it stands, without a copy; any other comes through `spill`.
+  // read: a line that lies whole in the reader's buffer and ends in CR LF or
+  // LF alone is given where it stands, without a copy; any other comes through `spill`.
   bool read_line(std::string_view& line, std::string& spill, std::size_t max);
   // Passes over the lines ahead that a search for `filter`'s texts can leave
   // unread (see LineFilter), so that read_line() next gives the first line
