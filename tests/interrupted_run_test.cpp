@@ -380,6 +380,31 @@ TEST(InterruptedRun, TheAreasAreLookedThroughOnlyAfterARunThatDidNotEnd) {
   }
 }
 
+// A lock file that is a link (to a file elsewhere, or a second name of one)
+// is locked as before but never written: the note could empty a file that
+// is not the board's. Every run then looks through the areas.
+TEST(InterruptedRun, ALockFileThatIsALinkIsNeverWritten) {
+  Board board;
+  TempDir elsewhere;
+  const std::string lock = board.root() + "/FD/TARNELER.LCK";
+  const std::string outside = elsewhere / "precious.txt";
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard);
+    write_file(outside, "not the board's\n");
+    fs::remove(lock);
+    if (hard) fs::create_hard_link(outside, lock);
+    else fs::create_symlink(outside, lock);
+    RunResult run = board.run();
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(read_file(outside), "not the board's\n");
+    const std::string left = board.area(1) + "/.FILES.BBS.tarnel-tmp-AbC123";
+    write_file(left, "left by a killed run");
+    RunResult next = board.run();
+    EXPECT_FALSE(file_exists(left)) << next.out;
+    EXPECT_EQ(read_file(outside), "not the board's\n");
+  }
+}
+
 // Every file under the directory, hidden ones too, with its bytes.
 std::map<std::string, std::string> tree_of(const std::string& dir) {
   std::map<std::string, std::string> files;

@@ -42,6 +42,11 @@ bool RunLock::acquire(const std::string& host_path) {
     return false;
   }
   fd_ = fd;
+  // A note is written only into a lock file that is this name's alone: not
+  // through a link, not into a file with a second name elsewhere.
+  struct stat named;
+  notes_ = lstat(host_path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_nlink == 1 &&
+           named.st_dev == st.st_dev && named.st_ino == st.st_ino;
   return true;
 }
 
@@ -69,7 +74,7 @@ int lock_wait_seconds() {
 }
 
 std::string RunLock::note() const {
-  if (fd_ < 0) return {};
+  if (fd_ < 0 || !notes_) return {};
   char buf[256];
   ssize_t n;
   do n = ::pread(fd_, buf, sizeof buf, 0);
@@ -78,7 +83,7 @@ std::string RunLock::note() const {
 }
 
 bool RunLock::set_note(std::string_view text) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || !notes_) return false;
   // Emptied first: a note cut short is no note at all, never the beginning
   // of another. Synced, though it guards no board file: a note lost to a
   // power cut would only leave temporary files for a later run to remove.

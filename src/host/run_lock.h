@@ -29,7 +29,8 @@ class RunLock {
   bool held() const { return fd_ >= 0; }
   // A short text the holder keeps in the lock file for the next holder: read,
   // and replaced whole and synced, while the lock is held. Empty when the
-  // file holds none (or it cannot be read).
+  // file holds none (or it cannot be read). A lock file reached through a
+  // link, or with a second name, has no note: set_note() is false.
   std::string note() const;
   bool set_note(std::string_view text);
   bool busy() const { return busy_; }
@@ -39,6 +40,7 @@ class RunLock {
 
  private:
   int fd_ = -1;
+  bool notes_ = false;  // the lock file may hold a note (see note())
   bool busy_ = false;
   int error_ = 0;
 };
