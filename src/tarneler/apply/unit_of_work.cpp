@@ -601,17 +601,22 @@ void work_out_new_text(PlannedList& list, const ListEdit& text) {
   list.write = !same || (list.existed ? list.after != list.before : !now.empty);
 }
 
+// An older journal's lines (or a test's) stand for a files.bbs that was not
+// read from the disk when planned; surveyed by the rule of this run.
+void survey_held_lines(Plan& plan) {
+  for (PlannedList& list : plan.lists)
+    if (!list.surveyed) {
+      HeldLines in(list.lines);
+      list.survey = ListEdit(plan.continuation, plan.checksum);
+      list.survey.survey(in, WantedNames::every());
+    }
+}
+
 // settle(), for a plan carried out at once: what each new text is comes out
 // as it is written.
 void settle_steps(Plan& plan, bool work_out_texts) {
   try {
-    // An older journal's lines (or a test's) stand for the files.bbs.
-    for (PlannedList& list : plan.lists)
-      if (!list.surveyed) {
-        HeldLines in(list.lines);
-        list.survey = ListEdit(plan.continuation, plan.checksum);
-        list.survey.survey(in, WantedNames::every());
-      }
+    survey_held_lines(plan);
     // What each moved entry carries: its entry as the steps before it in its
     // own files.bbs leave it; a move without a text keeps the entry whole,
     // with one the new text replaces it, and the download counter goes along.
@@ -695,11 +700,6 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   auto prepare_all = [&] {
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
-      if (!list.surveyed) {
-        HeldLines in(list.lines);
-        list.survey = ListEdit(plan.continuation, plan.checksum);
-        list.survey.survey(in, WantedNames::every());
-      }
       ListEdit text = list.survey;
       changes[i] = apply_steps(plan, i, text);
       list.before = list.survey.checksum();
