@@ -133,13 +133,12 @@ namespace {
 
 const std::vector<std::string> kSyncs = {
     "a copy across file systems before it takes its name",
-    "a copy's name before its source goes",
     "a killed reply's name",
-    "a moved file's new name",
     "a new file's text before it takes its name",
     "a removed file's name",
     "a replaced file's name",
     "bytes written in place (a reply's mark)",
+    "the moves' new names before their sources go",
     "the moves' and kills' directories before the files.bbs",
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
+#include <sys/stat.h>
 #include <functional>
 #include <new>
 #include <set>
@@ -281,38 +282,111 @@ void say_outcome(const PlanStep& step) {
   say(line);
 }
 
-// Moves and kills; gives true when one of them failed.
+// "both kept": the move's target holds another file than the moved one.
+void say_both_kept(const PlanStep& step) {
+  sayf("\nFile '%s' in area %d is not the copy of area %d's - both kept", step.name.c_str(), step.move_to, step.area);
+}
+
+// Where a move stands between the two halves of the file steps.
+enum class MoveState {
+  Planned,     // nothing done yet (a dry run, or a step passed over)
+  DoneBefore,  // finishing: moved before the run was stopped
+  In,          // the file is at its target as well (put in now, or found as its copy)
+  Found,       // finishing: its copy was found at the target, put in before the run was stopped
+  BothKept,    // another file is at the target
+  Failed,      // it could not be put in
+};
+
+// Moves and kills; gives true when one of them failed. No move replaces a
+// file: first every moved file is put in at its target (a second name of it,
+// or its copy) and each target directory synced once; then, in the reply's
+// order, the sources and the killed files go, each directory synced once
+// before any files.bbs tells of it. A power cut leaves every file in one
+// place at least, and the journal's next run finds its copy and finishes.
 bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   bool any_failed = false;
-  std::set<std::string> changed;
-  for (PlanStep& step : plan.steps) {
+  std::vector<MoveState> state(plan.steps.size(), MoveState::Planned);
+  std::vector<host::PutCopy> put(plan.steps.size());
+  std::set<std::string> new_names, changed;
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    PlanStep& step = plan.steps[i];
+    if (step.failed || step.kind != Kind::Move) continue;
+    const bool from = host::name_exists(step.source), to = host::name_exists(step.target);
+    if (finishing && !from && to) {
+      state[i] = MoveState::DoneBefore;
+      continue;
+    }
+    if (finishing && from && to) {
+      // Stopped after the file was put in, before its source went: only its
+      // own copy lets the source go. The bytes decide, as a power cut may have
+      // made two files of one.
+      if (!host::holds_copy_of(step.target, step.source)) {
+        state[i] = MoveState::BothKept;
+        continue;
+      }
+      state[i] = MoveState::Found;
+      put[i] = host::PutCopy{host::PutCopy::Result::Done, 0, 0};
+      if (struct stat st; lstat(step.target.c_str(), &st) == 0)
+        put[i].device = std::uint64_t(st.st_dev), put[i].inode = std::uint64_t(st.st_ino);
+      new_names.insert(host::directory_part(step.target));
+      continue;
+    }
+    if (dry_run) continue;
+    put[i] = host::put_copy(step.source, step.target);
+    switch (put[i].result) {
+      case host::PutCopy::Result::Done:
+        state[i] = MoveState::In;
+        new_names.insert(host::directory_part(step.target));
+        break;
+      case host::PutCopy::Result::Taken: state[i] = MoveState::BothKept; break;
+      case host::PutCopy::Result::Failed: state[i] = MoveState::Failed; break;
+    }
+  }
+  if (!dry_run) sync_directories(new_names, "the moves' new names before their sources go");
+
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    PlanStep& step = plan.steps[i];
     if (step.failed || step.kind == Kind::Describe || step.kind == Kind::Add) continue;
-    changed.insert(host::directory_part(step.source));
     if (step.kind == Kind::Kill) {
       bool there = host::name_exists(step.source);
       if (finishing && !there) continue;
+      changed.insert(host::directory_part(step.source));
       sayf("\nKilling file %s", step.shown_source.c_str());
       // A file that is gone already is as good as killed.
       if (!dry_run && there && !host::remove_file(step.source)) step.failed = any_failed = true;
       say_outcome(step);
       continue;
     }
-    changed.insert(host::directory_part(step.target));
-    bool from = host::name_exists(step.source), to = host::name_exists(step.target);
-    if (finishing && !from && to) continue;  // moved before the run was stopped
-    if (finishing && from && to) {
-      // Stopped across file systems after the copy was in place (and synced),
-      // before the source went: the copy is whole, only the source is left to go.
-      if (!dry_run && !host::remove_file(step.source)) {
-        host::remove_file(step.target);
-        step.failed = any_failed = true;
-        say_outcome(step);
-      }
+    if (state[i] == MoveState::DoneBefore) continue;
+    if (state[i] != MoveState::Found) sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
+    if (dry_run && state[i] != MoveState::BothKept) {
+      if (state[i] != MoveState::Found) say_outcome(step);
       continue;
     }
-    sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
-    if (!dry_run && !host::move_file(step.source, step.target)) step.failed = any_failed = true;
-    say_outcome(step);
+    // The target must still be the file put in: another writer may have put
+    // its own in its place meanwhile.
+    if (state[i] == MoveState::BothKept ||
+        ((state[i] == MoveState::In || state[i] == MoveState::Found) &&
+         !host::is_entry(step.target, put[i].device, put[i].inode))) {
+      step.failed = any_failed = true;
+      say_both_kept(step);
+      continue;
+    }
+    if (state[i] == MoveState::Failed) {
+      step.failed = any_failed = true;
+      say_outcome(step);
+      continue;
+    }
+    changed.insert(host::directory_part(step.source));
+    if (int e = host::disk().unlink(step.source); e != 0 && e != ENOENT) {
+      // The source stays, so its copy goes again: the file is in one place, with its line.
+      host::disk().unlink(step.target);
+      changed.insert(host::directory_part(step.target));
+      step.failed = any_failed = true;
+      say_outcome(step);
+      continue;
+    }
+    if (state[i] != MoveState::Found) say_outcome(step);
   }
   if (!dry_run) sync_directories(changed, "the moves' and kills' directories before the files.bbs");
   return any_failed;

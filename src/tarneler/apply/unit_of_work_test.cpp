@@ -15,6 +15,7 @@
 #include "common/fatal.h"
 #include "common/text.h"
 #include "area_tree_fixture.h"
+#include "hook_disk.h"
 #include "work_entries.h"
 
 namespace {
@@ -570,6 +571,152 @@ TEST_F(WorkPlan, FilesWithoutLines) {
   out = apply({kill(1, "NEW.ZIP"), kill(1, "OLD.ZIP")});
   EXPECT_NE(out.find("\nArea 1 OLD.ZIP: killed"), std::string::npos) << out;
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\n"));
+}
+
+
+// A file that comes into the target area after the plan (an upload of the
+// same name) is never replaced: both files stay, each with its own line, and
+// the step is named. So too when the moved file is a link, renamed or made anew.
+TEST_F(WorkPlan, AnUploadAtTheTargetIsNeverReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void()> source;  // what area 1's GAME.ZIP is
+  };
+  const std::vector<Case> cases = {
+      {"a file", [] {}},
+      {"a link that still reaches its file from the target",
+       [this] {
+         tree.put("STORE/GAME.ZIP", "the game");
+         fs::remove(tree.host("AREA1/GAME.ZIP"));
+         fs::create_symlink(tree.host("STORE/GAME.ZIP"), tree.host("AREA1/GAME.ZIP"));
+       }},
+      {"a link made anew in the target",
+       [this] {
+         tree.put("AREA1/GAME.REAL", "the game");
+         fs::remove(tree.host("AREA1/GAME.ZIP"));
+         fs::create_symlink("GAME.REAL", tree.host("AREA1/GAME.ZIP"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board();
+    c.source();
+    const std::string source_bytes = tree.get("AREA1/GAME.ZIP");
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), move(1, 2, "TOOL.ZIP")}, tree.areas);
+    }
+    tree.put("AREA2/GAME.ZIP", "an upload");
+    CapturedConsole console;
+    carry_out(plan, journal(), false, false);
+    EXPECT_NE(console.out().find("\nFile 'GAME.ZIP' in area 2 is not the copy of area 1's - both kept"),
+              std::string::npos)
+        << console.out();
+    EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "an upload");
+    EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), source_bytes);
+    EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nOLD.ZIP    Old\n"));
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\n"));
+    EXPECT_EQ(tree.get("AREA2/TOOL.ZIP"), "TOOL.ZIP");
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+  }
+}
+
+// Finishing a journal: a file at the target is taken for the moved one only
+// when it is that file or holds its bytes; any other keeps both files and both
+// lines, and the step is named.
+TEST_F(WorkPlan, FinishingLeavesAFileAtTheTargetThatIsNotTheCopy) {
+  struct Case {
+    const char* what;
+    std::string at_target;
+    bool is_copy;
+  };
+  const std::vector<Case> cases = {
+      {"other bytes of another size", "an upload of GAME.ZIP", false},
+      {"other bytes of the same size", "GAME.ZIQ", false},
+      {"the same bytes", "GAME.ZIP", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), move(1, 2, "TOOL.ZIP")}, tree.areas);
+    }
+    plan.what = "D:\\Netmail\\7.Msg";
+    write_file(journal().host, journal_text(plan));
+    // Stopped right after its journal; then the tosser brings in a file of that name.
+    tree.put("AREA2/GAME.ZIP", c.at_target);
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+    const bool named = console.out().find("\nFile 'GAME.ZIP' in area 2 is not the copy of area 1's - both kept") !=
+                       std::string::npos;
+    EXPECT_EQ(named, !c.is_copy) << console.out();
+    EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), c.at_target);
+    EXPECT_EQ(tree.has("AREA1/GAME.ZIP"), !c.is_copy);
+    EXPECT_EQ(tree.get("AREA1/FILES.BBS"), c.is_copy ? dos("OK.ZIP     old\nOLD.ZIP    Old\n")
+                                                      : dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nOLD.ZIP    Old\n"));
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), c.is_copy
+                                               ? dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\nGAME.ZIP     [12]  Moved\n")
+                                               : dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\n"));
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+  }
+}
+
+// Another writer changes a files.bbs after its new text was prepared and
+// before that text takes its place (here: while the journal is written). The
+// change stays, and the unit's steps go again on what the file holds then.
+TEST_F(WorkPlan, AChangeBetweenPrepareAndPutInPlaceIsKept) {
+  const std::string bbs = tree.host("AREA2/FILES.BBS");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"appended", [&] { write_file(bbs, read_file(bbs) + dos("NEW.ZIP    an upload\n")); }},
+      {"written beside and renamed over it",
+       [&] {
+         write_file(bbs + ".new", dos("OTHER.ZIP  other\nNEW.ZIP    an upload\n"));
+         fs::rename(bbs + ".new", bbs);
+       }},
+      {"rewritten in place, same size and time",
+       [&] {
+         struct stat st;
+         ASSERT_EQ(stat(bbs.c_str(), &st), 0);
+         int fd = ::open(bbs.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(pwrite(fd, "newer", 5, 11), 5);
+         ::close(fd);
+         struct timespec times[2] = {st.st_atim, st.st_mtim};
+         utimensat(AT_FDCWD, bbs.c_str(), times, 0);
+       }},
+  };
+  const std::map<std::string, std::string> want = {
+      {"appended", dos("OTHER.ZIP  other\nNEW.ZIP    an upload\nGAME.ZIP     [12]  Moved\n")},
+      {"written beside and renamed over it", dos("OTHER.ZIP  other\nNEW.ZIP    an upload\nGAME.ZIP     [12]  Moved\n")},
+      {"rewritten in place, same size and time", dos("OTHER.ZIP  newer\nGAME.ZIP     [12]  Moved\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), describe(1, "OK.ZIP", "Described")}, tree.areas);
+    }
+    HookDisk hook([&](const std::string& kind, const std::string& path) {
+      return kind == "rename" && path == journal().host;
+    }, c.change);
+    {
+      host::UseDisk use(hook);
+      CapturedConsole console;
+      carry_out(plan, journal(), false, false);
+    }
+    EXPECT_TRUE(hook.fired());
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), want.at(c.what));
+    EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       Described\nTOOL.ZIP   A tool\nOLD.ZIP    Old\n"));
+  }
 }
 
 }  // namespace
