@@ -3,6 +3,8 @@
 // (by what it does and to which path), its action runs once.
 #pragma once
 
+#include <errno.h>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,6 +18,9 @@ class HookDisk final : public host::Disk {
   HookDisk(When when, std::function<void()> action) : when_(std::move(when)), action_(std::move(action)) {}
 
   bool fired() const { return fired_; }
+  // Links and renames between the tree below `dir` and the rest fail with
+  // EXDEV, as between two file systems.
+  void other_file_system(std::string dir) { other_fs_ = std::move(dir); }
 
   int open(const std::string& path, int flags, mode_t mode) override {
     at("open", path);
@@ -33,15 +38,15 @@ class HookDisk final : public host::Disk {
   }
   int rename(const std::string& from, const std::string& to) override {
     at("rename", to);
-    return real().rename(from, to);
+    return crosses(from, to) ? EXDEV : real().rename(from, to);
   }
   int rename_noreplace(const std::string& from, const std::string& to) override {
     at("rename_noreplace", to);
-    return real().rename_noreplace(from, to);
+    return crosses(from, to) ? EXDEV : real().rename_noreplace(from, to);
   }
   int link(const std::string& from, const std::string& to) override {
     at("link", to);
-    return real().link(from, to);
+    return crosses(from, to) ? EXDEV : real().link(from, to);
   }
   int symlink(const std::string& text, const std::string& at_path) override {
     at("symlink", at_path);
@@ -61,7 +66,12 @@ class HookDisk final : public host::Disk {
     fired_ = true;
     action_();
   }
+  bool crosses(const std::string& from, const std::string& to) const {
+    auto inside = [&](const std::string& p) { return !other_fs_.empty() && p.starts_with(other_fs_ + "/"); };
+    return inside(from) != inside(to);
+  }
   When when_;
+  std::string other_fs_;
   std::function<void()> action_;
   bool fired_ = false;
 };

@@ -14,6 +14,7 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
+#include "host/dos_file.h"
 #include "area_tree_fixture.h"
 #include "hook_disk.h"
 #include "work_entries.h"
@@ -575,15 +576,20 @@ TEST_F(WorkPlan, FilesWithoutLines) {
 
 
 // A file that comes into the target area after the plan (an upload of the
-// same name) is never replaced: both files stay, each with its own line, and
-// the step is named. So too when the moved file is a link, renamed or made anew.
+// same name), just as the moved file is put in, or over it before its source
+// goes, is never replaced nor taken for the moved one: both
+// files stay, each with its own line, and the step is named. So too when the
+// moved file is a link (a second name of it, or one made anew) and when it is
+// copied across file systems.
 TEST_F(WorkPlan, AnUploadAtTheTargetIsNeverReplaced) {
   struct Case {
     const char* what;
     std::function<void()> source;  // what area 1's GAME.ZIP is
+    bool across = false;           // area 2 on another file system
   };
   const std::vector<Case> cases = {
       {"a file", [] {}},
+      {"a file copied across file systems", [] {}, true},
       {"a link that still reaches its file from the target",
        [this] {
          tree.put("STORE/GAME.ZIP", "the game");
@@ -597,29 +603,48 @@ TEST_F(WorkPlan, AnUploadAtTheTargetIsNeverReplaced) {
          fs::create_symlink("GAME.REAL", tree.host("AREA1/GAME.ZIP"));
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    board();
-    c.source();
-    const std::string source_bytes = tree.get("AREA1/GAME.ZIP");
-    Plan plan;
-    {
+  const std::string target = tree.host("AREA2/GAME.ZIP");
+  for (const Case& c : cases)
+    for (int moment : {0, 1, 2}) {
+      static const char* const kMoments[] = {", arriving after the plan", ", arriving as it is put in",
+                                             ", renamed over it before its source goes"};
+      SCOPED_TRACE(std::string(c.what) + kMoments[moment]);
+      board();
+      c.source();
+      const std::string source_bytes = tree.get("AREA1/GAME.ZIP");
+      Plan plan;
+      {
+        CapturedConsole console;
+        plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), move(1, 2, "TOOL.ZIP")}, tree.areas);
+      }
+      auto upload = [&] {
+        write_file(target + ".up", "an upload");
+        fs::rename(target + ".up", target);
+      };
+      if (moment == 0) upload();
+      HookDisk hook([&](const std::string& kind, const std::string& path) {
+        if (moment == 1) return (kind == "link" || kind == "symlink" || kind == "rename_noreplace") && path == target;
+        return moment == 2 && kind == "sync_dir" && path == tree.host("AREA2");
+      }, upload);
+      if (c.across) hook.other_file_system(tree.host("AREA2"));
       CapturedConsole console;
-      plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), move(1, 2, "TOOL.ZIP")}, tree.areas);
+      {
+        host::UseDisk use(hook);
+        carry_out(plan, journal(), false, false);
+      }
+      EXPECT_EQ(hook.fired(), moment != 0);
+      EXPECT_NE(console.out().find("\nFile 'GAME.ZIP' in area 2 is not the copy of area 1's - both kept"),
+                std::string::npos)
+          << console.out();
+      EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "an upload");
+      EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), source_bytes);
+      EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nOLD.ZIP    Old\n"));
+      EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\n"));
+      EXPECT_EQ(tree.get("AREA2/TOOL.ZIP"), "TOOL.ZIP");
+      EXPECT_FALSE(tree.has("TARNELER.JNL"));
+      for (const auto& e : fs::directory_iterator(tree.host("AREA2")))
+        EXPECT_FALSE(host::is_temporary_name(e.path().filename().string())) << e.path();
     }
-    tree.put("AREA2/GAME.ZIP", "an upload");
-    CapturedConsole console;
-    carry_out(plan, journal(), false, false);
-    EXPECT_NE(console.out().find("\nFile 'GAME.ZIP' in area 2 is not the copy of area 1's - both kept"),
-              std::string::npos)
-        << console.out();
-    EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "an upload");
-    EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), source_bytes);
-    EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nOLD.ZIP    Old\n"));
-    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\n"));
-    EXPECT_EQ(tree.get("AREA2/TOOL.ZIP"), "TOOL.ZIP");
-    EXPECT_FALSE(tree.has("TARNELER.JNL"));
-  }
 }
 
 // Finishing a journal: a file at the target is taken for the moved one only
