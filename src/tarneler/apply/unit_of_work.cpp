@@ -143,6 +143,12 @@ class Planner {
       refuse(format("File '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area));
       return;
     }
+    if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path) &&
+        host::attributes(here.host_path).directory) {
+      // A directory is no file of the area: nothing is asked of it, and no receipt tells of it.
+      sayf("\n'%s' in area %d is a directory - passed over", entry.name.c_str(), area);
+      return;
+    }
     step.same_spelling = here.several;
     step.source = here.host_path;
     step.shown_source = source;
@@ -155,7 +161,7 @@ class Planner {
       }
       if (touched_before(here.host_path, entry, area)) return;
       host::Attributes a = host::attributes(here.host_path);
-      if (a.exists && (a.directory || a.read_only)) {
+      if (a.exists && a.read_only) {
         refuse(format("File '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area));
         return;
       }
@@ -164,6 +170,10 @@ class Planner {
       touched_.insert(here.host_path);
     } else if (entry.move_to) {
       if (!plan_move(entry, step, source, here)) return;
+    } else if (!line && moved_in_.count(here.host_path)) {
+      // Its line comes with it, behind the area's own changes.
+      refuse(format("File '%s' is moved into area %d by this reply", entry.name.c_str(), area));
+      return;
     } else if (entry.reported) {
       // A report is older than the files.bbs whenever anything was applied
       // since it was made: what was typed since stays.
@@ -204,7 +214,7 @@ class Planner {
       refuse(format("File '%s' is in area %d already - nothing to move", entry.name.c_str(), to));
       return false;
     }
-    if (here.kind == Answer::Kind::Missing || host::attributes(here.host_path).directory) {
+    if (here.kind == Answer::Kind::Missing) {
       refuse(format("File '%s' is not in area %d - not moved", entry.name.c_str(), area));
       return false;
     }
@@ -229,6 +239,7 @@ class Planner {
     names_.added(to_host);
     touched_.insert(here.host_path);
     touched_.insert(to_host);
+    moved_in_.insert(to_host);
     return true;
   }
 
@@ -248,6 +259,7 @@ class Planner {
   std::unordered_map<std::string, std::size_t> lists_;        // host path of a files.bbs -> its list
   std::unordered_map<std::string, std::size_t> by_dos_path_;  // its DOS path as an area gives it -> its list
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
+  std::unordered_set<std::string> moved_in_;            // places the unit's moves bring files to
   std::set<int> no_directory_;
 };
 
@@ -1261,9 +1273,11 @@ std::uint64_t journal_checksum(std::string_view text) {
 
 std::string journal_unit(std::string_view text) {
   JournalReader in(text);
-  if (!(in.next_is(kJournalHeadByBytes) ? in.literal(kJournalHeadByBytes) : in.literal(kJournalHead)) ||
-      !in.literal("unit "))
-    return {};
+  std::string_view head = kJournalHead;
+  // Every kind of journal begins with its head and the same unit line.
+  for (std::string_view kind : {kJournalHeadByBytes, kOldJournalHead, kOldJournalHeadWithFurther})
+    if (in.next_is(kind)) head = kind;
+  if (!in.literal(head) || !in.literal("unit ")) return {};
   std::string what = in.field();
   return in.ok() ? what : std::string();
 }

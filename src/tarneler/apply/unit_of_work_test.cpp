@@ -96,7 +96,7 @@ TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
       {"move of a file that is not there", [](AreaTree&) {}, move(1, 2, "NONE.ZIP", "x"),
        "\nFile 'NONE.ZIP' is not in area 1 - not moved"},
       {"move of a directory", [](AreaTree& t) { make_dirs(t.host("AREA1/ADIR")); }, move(1, 2, "ADIR", "x"),
-       "\nFile 'ADIR' is not in area 1 - not moved"},
+       "\n'ADIR' in area 1 is a directory - passed over"},
       {"move to an area without directory", [](AreaTree&) {}, move(1, 5, "GAME.ZIP", "x"),
        "\nArea 5 has no directory - File 'GAME.ZIP' not moved!"},
       {"move to a directory that is not on disk", [](AreaTree&) {}, move(1, 6, "GAME.ZIP", "x"),
@@ -112,7 +112,7 @@ TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
       {"kill of a read-only file", [](AreaTree& t) { t.read_only("AREA1/TOOL.ZIP"); }, kill(1, "TOOL.ZIP"),
        "\nFile 'TOOL.ZIP' could not be killed in area 1 - its line stays"},
       {"kill of a directory", [](AreaTree& t) { make_dirs(t.host("AREA1/ADIR")); }, kill(1, "ADIR"),
-       "\nFile 'ADIR' could not be killed in area 1 - its line stays"},
+       "\n'ADIR' in area 1 is a directory - passed over"},
       {"name that leads out of the area", [](AreaTree&) {}, kill(1, "..\\AREA2\\OTHER.ZIP"),
        "\nFile '..\\AREA2\\OTHER.ZIP' is not a plain file name! Skipping!"},
       {"the area's file list", [](AreaTree&) {}, move(1, 2, "files.bbs"),
@@ -742,6 +742,69 @@ TEST_F(WorkPlan, AChangeBetweenPrepareAndPutInPlaceIsKept) {
     EXPECT_EQ(tree.get("AREA2/FILES.BBS"), want.at(c.what));
     EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       Described\nTOOL.ZIP   A tool\nOLD.ZIP    Old\n"));
   }
+}
+
+
+// --drop-journal names the reply of every kind of journal: the older kinds
+// (whole files.bbs, no checksum) as well as those of today.
+TEST_F(WorkPlan, TheReplyOfEveryKindOfJournalIsNamed) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "Described"), move(1, 2, "GAME.ZIP")}, tree.areas);
+  }
+  plan.what = "D:\\Netmail\\7.Msg";
+  Plan by_bytes = plan;
+  by_bytes.checksum = ChecksumKind::Bytes;
+  const std::vector<std::pair<const char*, std::string>> kinds = {
+      {"kind 1", old_journal_text(plan, false)},
+      {"kind 2", old_journal_text(plan, true)},
+      {"kind 3", journal_text(by_bytes)},
+      {"kind 4", journal_text(plan)},
+  };
+  for (const auto& [kind, text] : kinds) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(journal_unit(text), "D:\\Netmail\\7.Msg");
+    write_file(journal().host, text);
+    CapturedConsole console;
+    drop_journal(journal());
+    EXPECT_NE(console.out().find("\nIt was for D:\\Netmail\\7.Msg - look over its areas and run it again"),
+              std::string::npos)
+        << console.out();
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+    for (const auto& e : fs::directory_iterator(tree.root()))
+      if (e.path().filename().string().starts_with("TARNELER-")) fs::remove(e.path());
+  }
+  EXPECT_EQ(journal_unit("TARNELER JOURNAL 9\nunit 3:abc "), "");
+}
+
+// A file moved into an area by the reply has no line there to describe yet;
+// an entry that names a directory is passed over, whatever it asks, and no
+// line is written for it.
+TEST_F(WorkPlan, MovedInFilesAndDirectoriesAreNamedAsSuch) {
+  make_dirs(tree.host("AREA1/SUBDIR.ZIP"));
+  const auto before = snapshot();
+  CapturedConsole console;
+  ReplyNotes notes;
+  {
+    Plan plan = plan_work({move(1, 2, "GAME.ZIP"), describe(2, "GAME.ZIP", "Too early"),
+                           describe(1, "SUBDIR.ZIP", "A directory"), kill(1, "SUBDIR.ZIP"), move(1, 2, "SUBDIR.ZIP")},
+                          tree.areas);
+    notes = plan.notes;
+    carry_out(plan, journal(), false, false);
+  }
+  const std::string& out = console.out();
+  EXPECT_NE(out.find("\nFile 'GAME.ZIP' is moved into area 2 by this reply"), std::string::npos) << out;
+  EXPECT_EQ(out.find("is not in area 2"), std::string::npos) << out;
+  const std::string dir_line = "\n'SUBDIR.ZIP' in area 1 is a directory - passed over";
+  EXPECT_NE(out.find(dir_line), std::string::npos) << out;
+  for (const char* wrong : {"could not be killed", "SUBDIR.ZIP' is not in area", "Killing", "no line ->"})
+    EXPECT_EQ(out.find(wrong), std::string::npos) << wrong << out;
+  for (const std::string& line : notes.refused) EXPECT_EQ(line.find("SUBDIR.ZIP"), std::string::npos) << line;
+  EXPECT_TRUE(fs::is_directory(tree.host("AREA1/SUBDIR.ZIP")));
+  EXPECT_FALSE(tree.has("AREA2/SUBDIR.ZIP"));
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nTOOL.ZIP   A tool\nOLD.ZIP    Old\n"));
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nGAME.ZIP   [12]  A game\n"));
 }
 
 }  // namespace
