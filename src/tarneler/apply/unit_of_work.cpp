@@ -104,6 +104,13 @@ class Planner {
     plan_.notes.refused.push_back(std::move(line));
   }
 
+  // A directory is no file of the area: nothing is done with it, and no
+  // receipt tells of it (a new line, a move or a kill; a line it has already
+  // may be described).
+  void pass_over_directory(const file_entry& entry) const {
+    sayf("\n'%s' in area %d is a directory - passed over", entry.name.c_str(), int(entry.area));
+  }
+
   // Two file operations of one unit on one place could not be told apart when
   // the unit is done a second time.
   bool touched_before(const std::string& host_path, const file_entry& entry, std::int16_t area) {
@@ -143,12 +150,6 @@ class Planner {
       refuse(format("File '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area));
       return;
     }
-    if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path) &&
-        host::attributes(here.host_path).directory) {
-      // A directory is no file of the area: nothing is asked of it, and no receipt tells of it.
-      sayf("\n'%s' in area %d is a directory - passed over", entry.name.c_str(), area);
-      return;
-    }
     step.same_spelling = here.several;
     step.source = here.host_path;
     step.shown_source = source;
@@ -161,6 +162,7 @@ class Planner {
       }
       if (touched_before(here.host_path, entry, area)) return;
       host::Attributes a = host::attributes(here.host_path);
+      if (a.exists && a.directory) return pass_over_directory(entry);
       if (a.exists && a.read_only) {
         refuse(format("File '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area));
         return;
@@ -179,6 +181,7 @@ class Planner {
       // since it was made: what was typed since stays.
       if (!line && entry.reported_undescribed && here.kind != Answer::Kind::Missing &&
           !touched_.count(here.host_path)) {
+        if (host::attributes(here.host_path).directory) return pass_over_directory(entry);
         step.kind = Kind::Add;  // reported as a file of the area that has no line
         plan_.steps.push_back(std::move(step));
         return;
@@ -191,6 +194,7 @@ class Planner {
     } else if (line) {
       step.kind = Kind::Describe;
     } else if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path)) {
+      if (host::attributes(here.host_path).directory) return pass_over_directory(entry);
       step.kind = Kind::Add;  // a file of the area without its line gets one
     } else {
       refuse(format("File '%s' is not in area %d - no line written", entry.name.c_str(), area));
@@ -216,6 +220,10 @@ class Planner {
     }
     if (here.kind == Answer::Kind::Missing) {
       refuse(format("File '%s' is not in area %d - not moved", entry.name.c_str(), area));
+      return false;
+    }
+    if (host::attributes(here.host_path).directory) {
+      pass_over_directory(entry);
       return false;
     }
     if (touched_before(here.host_path, entry, area)) return false;
@@ -323,7 +331,9 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     PlanStep& step = plan.steps[i];
     if (step.failed || step.kind != Kind::Move) continue;
-    const bool from = host::name_exists(step.source), to = host::name_exists(step.target);
+    // What an interrupted run did is looked at only when finishing.
+    const bool from = !finishing || host::name_exists(step.source);
+    const bool to = finishing && host::name_exists(step.target);
     if (finishing && !from && to) {
       state[i] = MoveState::DoneBefore;
       continue;
