@@ -24,8 +24,17 @@ std::string path_value(std::string_view line) { return cfg_string(line); }
 
 void set_xlist(Config& cfg, std::string_view line) { cfg.XLISTfile = path_value(line); }
 void set_out(Config& cfg, std::string_view line) { cfg.OUTfile = path_value(line); }
+// The line readCfg is at and the file's name, for the setters' messages.
+unsigned reading_line = 0;
+const std::string* reading_name = nullptr;
+
 void set_adopt(Config& cfg, std::string_view line) {
-  add_to_table(cfg.ADOPT, cfg_string(line), "\nToo many Adoptcomments! Only 10 supported");
+  std::string comment = cfg_string(line);
+  // Stored all the same (it counts towards the ten), but no comment behind it is ever compared.
+  if (comment.empty())
+    sayf("\nThe AdoptComment line %u of %s is empty - it ends the list of adopt comments", reading_line,
+         reading_name->c_str());
+  add_to_table(cfg.ADOPT, std::move(comment), "\nToo many Adoptcomments! Only 10 supported");
 }
 void set_days(Config& cfg, std::string_view line) { cfg.days = parse_days(cfg_string(line)); }
 void set_password(Config& cfg, std::string_view line) { cfg.password = cfg_string(line); }
@@ -37,9 +46,6 @@ void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_di
 void set_receipt(Config& cfg, std::string_view line) { cfg.receipt = parse_yes_no("Receipt", cfg_string(line)); }
 void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
-
-// The line readCfg is at, for the setters' messages.
-unsigned reading_line = 0;
 
 void set_netmail(Config& cfg, std::string_view line) { cfg.NETMAILpath = parse_netmail(cfg_string(line)); }
 void set_address(Config& cfg, std::string_view line) {
@@ -253,6 +259,7 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
 
     if (int key = parse(line, table); key > 0) {
       reading_line = line_number;
+      reading_name = &name;
       try {
         table[key - 1].set(cfg, line);
       } catch (const BadConfigValue& bad) {

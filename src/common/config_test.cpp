@@ -92,6 +92,38 @@ TEST(Config, KeywordsNeitherProgramKnowsAreShownWithTheirLineNumber) {
   }
 }
 
+// A bare line ends the table where it stands: the comments behind it are
+// never compared, and the sysop is told which line does it.
+TEST(Config, AnEmptyAdoptCommentLineIsNamed) {
+  struct Case {
+    std::string text;
+    std::vector<std::string_view> active;
+    std::vector<unsigned> empty_lines;
+  } cases[] = {
+      {"AdoptComment\nAdoptComment No description\n", {}, {1}},
+      {"; board\nAdoptComment No description\n  adoptcomment   ; the second one\nAdoptComment Later\n",
+       {"No description"}, {3}},
+      {"AdoptComment No description\nAdoptComment Later\n", {"No description", "Later"}, {}},
+      {"AdoptComment\nOutFile C:\\A\nAdoptComment\n", {}, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir t;
+    write_file(t / "My.Cfg", dos(c.text));
+    for (Program program : {Program::Tarnel, Program::Tarneler}) {
+      CapturedConsole console;
+      Config cfg;
+      readCfg(t / "My.Cfg", program, cfg);
+      EXPECT_EQ(active(cfg.ADOPT), c.active);
+      std::string want;
+      for (unsigned line : c.empty_lines)
+        want += format("\nThe AdoptComment line %u of %s is empty - it ends the list of adopt comments", line,
+                       (t / "My.Cfg").c_str());
+      EXPECT_EQ(console.out(), want);
+    }
+  }
+}
+
 TEST(Config, EmptyAdoptCommentEndsTheActiveTable) {
   Config cfg = read_config("AdoptComment\nAdoptComment Later\n", Program::Tarnel);
   EXPECT_EQ(cfg.ADOPT.size(), 2u);
