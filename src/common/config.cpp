@@ -81,17 +81,20 @@ std::optional<std::size_t> small_number(std::string_view& value, std::size_t mos
   return n;
 }
 
-// "ContinuationForm 31 |": the blanks and one visible mark behind them.
+// "ContinuationForm 31 |": the blanks and one visible mark behind them;
+// "ContinuationForm 33": the blanks alone.
 void set_continuation_form(Config& cfg, std::string_view line) {
   const std::string value = cfg_string(line);
   std::string_view rest(value);
   auto blanks = small_number(rest, kMaxFormBlanks);
   std::string_view mark = skip(rest);
   const bool apart = mark.size() < rest.size();
-  if (!blanks || !apart || mark.size() != 1 || static_cast<unsigned char>(mark[0]) <= ' ' || mark[0] == '\x7F')
-    throw BadConfigValue{format("'%s' is not a number of blanks from 1 to %zu and one mark", shown(value).c_str(),
-                                kMaxFormBlanks)};
-  cfg.continuation_form = ContinuationForm{*blanks, mark[0]};
+  const bool no_mark = rest.empty();
+  if (!blanks || (!no_mark && (!apart || mark.size() != 1 || static_cast<unsigned char>(mark[0]) <= ' ' ||
+                               mark[0] == '\x7F')))
+    throw BadConfigValue{format("'%s' is not a number of blanks from 1 to %zu and at most one mark",
+                                shown(value).c_str(), kMaxFormBlanks)};
+  cfg.continuation_form = ContinuationForm{*blanks, no_mark ? '\0' : mark[0]};
   form_line = reading_line;
 }
 
@@ -108,8 +111,12 @@ void set_diz_lines(Config& cfg, std::string_view line) {
 // would leave them as comment lines of no file.
 void check_continuation_form(const Config& cfg, const std::string& name) {
   const ContinuationForm& form = cfg.continuation_form;
-  if (!form.set() || cfg.continuation_marks.empty() || cfg.continuation_marks.find(form.mark) != std::string::npos)
-    return;
+  if (!form.set() || cfg.continuation_marks.empty()) return;
+  if (form.mark == 0)
+    fail(format("\nBad ContinuationForm line %u of %s - it has no mark, and the ContinuationMarks '%s' need one",
+                form_line, name.c_str(), shown(cfg.continuation_marks).c_str()) +
+         kEditHint);
+  if (cfg.continuation_marks.find(form.mark) != std::string::npos) return;
   fail(format("\nBad ContinuationForm line %u of %s - its mark '%c' is not one of the ContinuationMarks '%s'",
               form_line, name.c_str(), form.mark, shown(cfg.continuation_marks).c_str()) +
        kEditHint);

@@ -340,15 +340,20 @@ TEST(Config, ContinuationFormAndDizLines) {
   EXPECT_EQ(marked.continuation_form.mark, '+');
   EXPECT_EQ(marked.DIZlines, 1u);
   EXPECT_EQ(read_config("ContinuationForm 200 \xB3\n", Program::Tarneler).continuation_form.mark, '\xB3');
+  // Further lines indented with no mark, as some boards keep them.
+  Config indented = read_config("ContinuationForm   33   ; no mark\n", Program::Tarneler);
+  EXPECT_TRUE(indented.continuation_form.set());
+  EXPECT_EQ(indented.continuation_form.blanks, 33u);
+  EXPECT_EQ(indented.continuation_form.mark, '\0');
   // Not tarnel's keywords: tarnel neither reads nor checks them.
   EXPECT_FALSE(read_config("ContinuationMarks |\nContinuationForm 13 +\n", Program::Tarnel).continuation_form.set());
 
   const std::string edit = "\nEdit your CFG File a little bit to run this programm\n\n";
-  for (const char* bad : {"0 |", "201 |", "13", "13|", "13 ++", "| 13", "x +", "13 + x", "-1 +", "99999999999 |"}) {
+  for (const char* bad : {"0 |", "201 |", "0", "201", "13|", "13 ++", "| 13", "x +", "13 + x", "-1 +", "99999999999 |"}) {
     SCOPED_TRACE(bad);
     const std::string f = failure_of(std::string("; a board\nContinuationForm ") + bad + "\n", Program::Tarneler);
     EXPECT_TRUE(f.starts_with("\nBad ContinuationForm line 2 of /")) << f;
-    EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - '" + std::string(bad) + "' is not a number of blanks from 1 to 200 and one mark" +
+    EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - '" + std::string(bad) + "' is not a number of blanks from 1 to 200 and at most one mark" +
                             edit))
         << f;
   }
@@ -364,6 +369,12 @@ TEST(Config, ContinuationFormAndDizLines) {
     const std::string f = failure_of(cfg, Program::Tarneler);
     EXPECT_TRUE(f.starts_with("\nBad ContinuationForm line 3 of /")) << f;
     EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - its mark '+' is not one of the ContinuationMarks '|'" + edit)) << f;
+  }
+  // Under marks a line without one is a comment line of no file.
+  for (const char* cfg : {"ContinuationMarks |+\n\nContinuationForm 33\n", "\n\nContinuationForm 33\nContinuationMarks |+\n"}) {
+    const std::string f = failure_of(cfg, Program::Tarneler);
+    EXPECT_TRUE(f.starts_with("\nBad ContinuationForm line 3 of /")) << f;
+    EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - it has no mark, and the ContinuationMarks '|+' need one" + edit)) << f;
   }
 }
 

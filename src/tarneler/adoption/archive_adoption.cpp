@@ -76,6 +76,8 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
     entry.description = std::move(description);
     entry.further.clear();
     for (std::size_t i = 1; i < lines.size(); ++i) {
+      // Without a mark the board has no form for an empty line: it would be blanks alone.
+      if (lines[i].empty() && search.form.mark == 0) continue;
       entry.further.push_back(continuation_line(search.form, from_diz.convert(lines[i], more)));
       unmapped += more;
     }

@@ -198,8 +198,9 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
         // into the board's form once the list's set is known.
         std::string text = continued_text(foreign_description(line), marks);
         // As with a DIZ: a run of empty lines inside is one, none at the end.
+        // Without a mark the board has no form for an empty line: it would be blanks alone.
         if (text.empty()) {
-          empty_due = true;
+          empty_due = search.form.mark != 0;
           continue;
         }
         if (empty_due) taking->further.emplace_back();
