@@ -47,7 +47,8 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
   host::NameCache names;  // each area directory read once
   DizReader reader(search.arj);
   host::keep_time_zone();
-  Converter from_diz(Charset::CP437, search.board);  // a DIZ is code page 437 by convention
+  // A DIZ is code page 437 by convention; one written in UTF-8 is read so.
+  Converter from_cp437(Charset::CP437, search.board), from_utf8(Charset::Utf8, search.board);
   std::uint64_t files = 0, adopted = 0;
   for (file_entry& entry : work) {
     if (entry.found) continue;
@@ -66,9 +67,11 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       say_unread(read.outcome, *path, entry.area);
       continue;
     }
+    const bool utf8 = diz_is_utf8(read.text);
+    Converter& from_diz = utf8 ? from_utf8 : from_cp437;
     std::vector<std::string> lines;
-    if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines);
-    else lines.push_back(clean_diz(read.text, search.width));
+    if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines, utf8);
+    else lines.push_back(clean_diz(read.text, search.width, utf8));
     if (lines.empty() || lines.front().empty()) continue;
     std::size_t unmapped = 0, more;
     std::string description = from_diz.convert(lines.front(), unmapped);

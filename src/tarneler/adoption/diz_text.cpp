@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/charset.h"
+
 namespace {
 
 constexpr char kEscape = '\x1B';
@@ -85,6 +87,13 @@ std::string cleaned(std::string_view raw, std::size_t width, bool keep_indent, b
 }
 
 }  // namespace
+
+bool diz_is_utf8(std::string_view raw) {
+  if (std::size_t end = raw.find(kCtrlZ); end != std::string_view::npos) raw = raw.substr(0, end);
+  // Plain ASCII reads alike either way; a byte from 0x80 on decides.
+  const bool multi_byte = std::any_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return multi_byte && is_utf8(raw);
+}
 
 std::string clean_diz(std::string_view raw, std::size_t width, bool utf8) { return cleaned(raw, width, false, utf8); }
 

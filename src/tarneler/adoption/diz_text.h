@@ -7,6 +7,11 @@
 #include <string_view>
 #include <vector>
 
+// True when the DIZ, up to its Ctrl-Z, is well-formed UTF-8 that holds at
+// least one character of several bytes: it was written in UTF-8, not in code
+// page 437 as a DIZ is by convention.
+bool diz_is_utf8(std::string_view raw);
+
 // The DIZ read as code page 437 DOS text (a Ctrl-Z ends it, and with it the
 // SAUCE record that ANSI art carries behind it): ANSI escape sequences and all
 // other control bytes removed, line ends, tabs and CP437's hard blank (0xFF)

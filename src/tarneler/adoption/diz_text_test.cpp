@@ -118,3 +118,42 @@ TEST(DizText, AMegabyteOfLinesGivesTheFirstOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DIZ is code page 437 by convention; one written on a system in UTF-8 is
+// told by its multi-byte characters, all well-formed up to the Ctrl-Z.
+TEST(DizText, AUtf8DizIsToldByItsMultiByteCharacters) {
+  const struct {
+    std::string raw;
+    bool utf8;
+  } cases[] = {
+      {"\u2500\u2500 Game \u2500\u2500\r\n", true},
+      {"Sch\u00F6nes Spiel\r\n", true},
+      {"Plain ASCII alone\r\n", false},
+      {"", false},
+      {"\xC4\xC4\xC4 a CP437 rule", false},
+      {"Sch\x94nes Spiel f\x81r zwei", false},
+      {"\u2500 well-formed, then \xC4 not", false},
+      {"cut short \xE2\x94", false},
+      {"\xED\xA0\x80 a surrogate", false},
+      // What stands behind the Ctrl-Z (a SAUCE record) is no text of the DIZ.
+      {"\u2500 Art\r\n\x1ASAUCE00\xFF\xC4\x01", true},
+      {"ASCII art\r\n\x1A\u2500", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(diz_is_utf8(c.raw), c.utf8) << c.raw;
+}
+
+// In UTF-8 the width counts characters, and a cut never splits one.
+TEST(DizText, AUtf8DizIsCutByCharacters) {
+  const std::string rule = "\u2500\u2500\u2500\u2500\u2500\u2500\u2500";  // seven characters, 21 bytes
+  EXPECT_EQ(clean_diz(rule + " ab", 5, true), "\u2500\u2500\u2500\u2500\u2500");
+  EXPECT_EQ(clean_diz(rule + " ab", 10, true), rule + " ab");
+  EXPECT_EQ(clean_diz("ab \u2500 cd", 4, true), "ab \u2500");
+  EXPECT_EQ(clean_diz("Sch\u00F6ne Gr\u00FC\u00DFe", 11, true), "Sch\u00F6ne");
+  EXPECT_EQ(clean_diz("Sch\u00F6ne Gr\u00FC\u00DFe", 12, true), "Sch\u00F6ne Gr\u00FC\u00DFe");
+  EXPECT_EQ(diz_lines("  " + rule + "\r\n  \u2502a\u2502\r\n  \u2502ab\u2502\r\n", 5, 10, true),
+            (std::vector<std::string>{"  \u2500\u2500\u2500", "  \u2502a\u2502", "  \u2502ab"}));
+}
+
+}  // namespace
