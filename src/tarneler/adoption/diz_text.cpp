@@ -29,10 +29,6 @@ std::size_t after_escape(std::string_view s, std::size_t at) {
   return i;
 }
 
-}  // namespace
-
-namespace {
-
 // The DIZ cleaned as clean_diz() says; with `keep_indent` the blanks in front
 // of the text stay, one for each blank byte, at most as many as leave room for
 // one character within the width. With `utf8` the width counts characters.
