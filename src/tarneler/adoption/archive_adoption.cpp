@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 // The console line of a file whose description could not be read; it ends
 // with its line break, so that the next count does not overwrite it.
 void say_unread(DizOutcome outcome, const std::string& path, int area) {
@@ -67,11 +69,14 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       say_unread(read.outcome, *path, entry.area);
       continue;
     }
-    const bool utf8 = diz_is_utf8(read.text);
+    std::string_view text = read.text;
+    const bool utf8 = diz_is_utf8(text);
+    // Editors on other systems put a byte order mark in front of UTF-8.
+    if (utf8 && text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
     Converter& from_diz = utf8 ? from_utf8 : from_cp437;
     std::vector<std::string> lines;
-    if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines, utf8);
-    else lines.push_back(clean_diz(read.text, search.width, utf8));
+    if (search.form.set()) lines = diz_lines(text, search.width, search.lines, utf8);
+    else lines.push_back(clean_diz(text, search.width, utf8));
     if (lines.empty() || lines.front().empty()) continue;
     std::size_t unmapped = 0, more;
     std::string description = from_diz.convert(lines.front(), unmapped);

@@ -180,6 +180,16 @@ TEST_F(ArchiveRun, AUtf8DizIsReadAsUtf8) {
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("GAME.ZIP     \xC4\xC4\xC4\xC4\xC4\xC4\nTEXT.ZIP     Sch\x94nes\n"));
 }
 
+// Editors on other systems put a byte order mark in front of a UTF-8 text.
+TEST_F(ArchiveRun, AByteOrderMarkIsNoTextOfTheDiz) {
+  tree.put("AREA2/GAME.ZIP", archive_of({{"FILE_ID.DIZ", "\xEF\xBB\xBFGame 1.0\r\n"}}));
+  tree.put("AREA2/TEXT.ZIP", archive_of({{"FILE_ID.DIZ", "\xEF\xBB\xBF\u2500 Text \u2500\r\n"}}));
+  tree.put("AREA2/FILES.BBS", dos("GAME.ZIP     No description\nTEXT.ZIP     No description\n"));
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("GAME.ZIP     Game 1.0\nTEXT.ZIP     \xC4 Text \xC4\n"));
+  EXPECT_FALSE(holds(out, "not in CP437")) << out;
+}
+
 // What was typed since the report stays; with nothing else to write, exit code 0.
 TEST_F(ArchiveRun, DescriptionsTypedSinceTheReportStay) {
   ScopedEnv path("PATH", "/nonexistent");
