@@ -290,7 +290,7 @@ void write_journal_file(const Plan& plan, const JournalFile& journal) {
                 failure_reason(journal.shown, out.error()).c_str()));
   };
   if (!out.replace(journal.host)) cannot_write();
-  out.raw(journal_text(plan));
+  put_journal_text(plan, [&](std::string_view piece) { out.raw(piece); });
   if (!out.commit()) cannot_write();
 }
 
@@ -1006,15 +1006,23 @@ class JournalReader {
 
 }  // namespace
 
-std::string journal_text(const Plan& plan) {
+void put_journal_text(const Plan& plan, const std::function<void(std::string_view)>& sink) {
+  // A line at a time, so that a reply of many answers is never held twice.
+  LinesChecksum sum(ChecksumKind::Bytes);
   std::string out(journal_head(plan.checksum));
+  auto line_done = [&] {
+    out += '\n';
+    sum.add(out);
+    sink(out);
+    out.clear();
+  };
   out += "unit ";
   put_field(out, plan.what);
   put_field(out, plan.reply);
   put_number(out, plan.kill_reply);
   put_number(out, (long long)plan.lists.size());
   put_number(out, (long long)plan.steps.size());
-  out += '\n';
+  line_done();
   for (const PlannedList& list : plan.lists) {
     out += "list ";
     put_field(out, list.path);
@@ -1023,7 +1031,7 @@ std::string journal_text(const Plan& plan) {
     put_number(out, list.write);
     put_hex(out, list.before);
     put_hex(out, list.after);
-    out += '\n';
+    line_done();
   }
   for (const PlanStep& s : plan.steps) {
     out += "step ";
@@ -1038,30 +1046,34 @@ std::string journal_text(const Plan& plan) {
     put_number(out, (long long)s.further.size());
     for (const std::string& line : s.further) put_field(out, line);
     put_field(out, s.change_line);
-    out += '\n';
+    line_done();
   }
   // What the reply's receipt tells besides the steps, and to whom it goes.
   for (const std::string& line : plan.notes.refused) {
     out += "refused ";
     put_field(out, line);
-    out += '\n';
+    line_done();
   }
   for (const std::string& line : plan.notes.unanswered) {
     out += "unanswered ";
     put_field(out, line);
-    out += '\n';
+    line_done();
   }
   if (!plan.receipt.empty()) {
     out += "receipt ";
     put_field(out, plan.receipt);
-    out += '\n';
+    line_done();
   }
-  LinesChecksum sum(ChecksumKind::Bytes);
-  sum.add(out);
   out += kJournalEnd;
   put_hex(out, sum.value());
   out += '\n';
-  return out;
+  sink(out);
+}
+
+std::string journal_text(const Plan& plan) {
+  std::string text;
+  put_journal_text(plan, [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 namespace {
