@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/disk.h"
 
@@ -21,6 +22,11 @@ class HookDisk final : public host::Disk {
   // Links and renames between the tree below `dir` and the rest fail with
   // EXDEV, as between two file systems.
   void other_file_system(std::string dir) { other_fs_ = std::move(dir); }
+  // Hard links fail with EPERM, as for a file of another owner under
+  // protected hard links, or on FAT.
+  void no_hard_links() { no_links_ = true; }
+  // Every call it saw: its kind and its last path.
+  const std::vector<std::string>& calls() const { return calls_; }
 
   int open(const std::string& path, int flags, mode_t mode) override {
     at("open", path);
@@ -46,6 +52,7 @@ class HookDisk final : public host::Disk {
   }
   int link(const std::string& from, const std::string& to) override {
     at("link", to);
+    if (no_links_) return EPERM;
     return crosses(from, to) ? EXDEV : real().link(from, to);
   }
   int symlink(const std::string& text, const std::string& at_path) override {
@@ -62,6 +69,7 @@ class HookDisk final : public host::Disk {
  private:
   static host::Disk& real() { return host::real_disk(); }
   void at(const std::string& kind, const std::string& path) {
+    calls_.push_back(kind + " " + path);
     if (fired_ || !when_(kind, path)) return;
     fired_ = true;
     action_();
@@ -72,6 +80,8 @@ class HookDisk final : public host::Disk {
   }
   When when_;
   std::string other_fs_;
+  bool no_links_ = false;
+  std::vector<std::string> calls_;
   std::function<void()> action_;
   bool fired_ = false;
 };

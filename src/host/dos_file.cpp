@@ -1101,12 +1101,25 @@ PutCopy taken() {
 // Errors of link() that mean only that this file system makes no hard link here.
 bool no_hard_link(int e) { return e == EXDEV || e == EPERM || e == ENOTSUP || e == EMLINK || e == ENOSYS; }
 
-}  // namespace
+// Where no hard link can be made on one file system (FAT, or a file of
+// another owner under protected hard links): a rename that refuses to
+// replace, and the new name synced at once, before any other directory's
+// sync can make the old name's going certain.
+PutCopy rename_in(const std::string& source, const std::string& target) {
+  if (int e = disk().rename_noreplace(source, target); e != 0) return e == EEXIST ? taken() : PutCopy{};
+  if (!sync_directory_of(target, "a moved file's new name")) {
+    disk().rename_noreplace(target, source);
+    return {};
+  }
+  PutCopy out = identity_of(target);
+  out.source_gone = true;
+  return out;
+}
 
-PutCopy put_copy(const std::string& source, const std::string& target) {
+PutCopy put_copy_of(const std::string& source, const std::string& target) {
   struct stat src;
   if (stat(source.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return {};
-  if (name_exists(target)) return taken();
+  if (name_exists(target)) return taken();  // spares a copy that could not go in
   struct stat link_st;
   if (lstat(source.c_str(), &link_st) != 0) return {};
   if (S_ISLNK(link_st.st_mode)) {
@@ -1117,7 +1130,8 @@ PutCopy put_copy(const std::string& source, const std::string& target) {
       int e = disk().link(source, target);
       if (e == 0) return identity_of(target);
       if (e == EEXIST) return taken();
-      if (!no_hard_link(e)) return {};
+      if (e != EXDEV && no_hard_link(e)) return rename_in(source, target);
+      if (e != EXDEV) return {};
     }
     // symlink() never replaces: a name that is taken stays as it is.
     if (int e = disk().symlink(text, target); e != 0) return e == EEXIST ? taken() : PutCopy{};
@@ -1126,7 +1140,8 @@ PutCopy put_copy(const std::string& source, const std::string& target) {
   }
   if (int e = disk().link(source, target); e == 0) return identity_of(target);
   else if (e == EEXIST) return taken();
-  else if (!no_hard_link(e)) return {};
+  else if (e != EXDEV && no_hard_link(e)) return rename_in(source, target);
+  else if (e != EXDEV) return {};
 
   std::string temp;
   struct stat copy;
@@ -1144,6 +1159,17 @@ PutCopy put_copy(const std::string& source, const std::string& target) {
   out.result = PutCopy::Result::Done;
   out.device = std::uint64_t(copy.st_dev);
   out.inode = std::uint64_t(copy.st_ino);
+  return out;
+}
+
+}  // namespace
+
+PutCopy put_copy(const std::string& source, const std::string& target) {
+  struct stat entry;
+  if (lstat(source.c_str(), &entry) != 0) return {};
+  PutCopy out = put_copy_of(source, target);
+  out.source_device = std::uint64_t(entry.st_dev);
+  out.source_inode = std::uint64_t(entry.st_ino);
   return out;
 }
 

@@ -287,11 +287,16 @@ bool move_file(const std::string& source, const std::string& target);
 // file system, else a copy written beside the target under a temporary name,
 // synced, and linked (or renamed without replacing) into place. A link moves
 // as a link, made anew when its text would not reach its file from the
-// target. The source stays. `Taken`: something of that name is there, and
-// it is left as it is.
+// target. The source stays, except where one file system makes no hard link
+// (`source_gone`): there the file is renamed without replacing, its new name
+// synced at once. `Taken`: something of that name is there, and it is left
+// as it is.
 struct PutCopy {
   enum class Result { Done, Taken, Failed } result = Result::Failed;
   std::uint64_t device = 0, inode = 0;  // what `target` names now (not following a link)
+  std::uint64_t source_device = 0, source_inode = 0;  // what `source` named
+  // Renamed, where no second name could be made: the source is gone already.
+  bool source_gone = false;
 };
 PutCopy put_copy(const std::string& source, const std::string& target);
 

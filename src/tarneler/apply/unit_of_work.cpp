@@ -347,9 +347,11 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
         continue;
       }
       state[i] = MoveState::Found;
-      put[i] = host::PutCopy{host::PutCopy::Result::Done, 0, 0};
+      put[i].result = host::PutCopy::Result::Done;
       if (struct stat st; lstat(step.target.c_str(), &st) == 0)
         put[i].device = std::uint64_t(st.st_dev), put[i].inode = std::uint64_t(st.st_ino);
+      if (struct stat st; lstat(step.source.c_str(), &st) == 0)
+        put[i].source_device = std::uint64_t(st.st_dev), put[i].source_inode = std::uint64_t(st.st_ino);
       new_names.insert(host::directory_part(step.target));
       continue;
     }
@@ -400,7 +402,10 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       continue;
     }
     changed.insert(host::directory_part(step.source));
-    if (int e = host::disk().unlink(step.source); e != 0 && e != ENOENT) {
+    // A file that came in under the source's name meanwhile is not the moved one: it stays.
+    const bool source_ours = !put[i].source_gone && host::is_entry(step.source, put[i].source_device,
+                                                                    put[i].source_inode);
+    if (int e = source_ours ? host::disk().unlink(step.source) : 0; e != 0 && e != ENOENT) {
       // The source stays, so its copy goes again: the file is in one place, with its line.
       host::disk().unlink(step.target);
       changed.insert(host::directory_part(step.target));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -586,10 +587,12 @@ TEST_F(WorkPlan, AnUploadAtTheTargetIsNeverReplaced) {
     const char* what;
     std::function<void()> source;  // what area 1's GAME.ZIP is
     bool across = false;           // area 2 on another file system
+    bool no_links = false;         // no hard link can be made
   };
   const std::vector<Case> cases = {
       {"a file", [] {}},
       {"a file copied across file systems", [] {}, true},
+      {"a file where no hard link can be made", [] {}, false, true},
       {"a link that still reaches its file from the target",
        [this] {
          tree.put("STORE/GAME.ZIP", "the game");
@@ -606,6 +609,9 @@ TEST_F(WorkPlan, AnUploadAtTheTargetIsNeverReplaced) {
   const std::string target = tree.host("AREA2/GAME.ZIP");
   for (const Case& c : cases)
     for (int moment : {0, 1, 2}) {
+      // A file renamed in (no hard link) has no second name: one renamed over
+      // it by another writer is that writer's doing.
+      if (c.no_links && moment == 2) continue;
       static const char* const kMoments[] = {", arriving after the plan", ", arriving as it is put in",
                                              ", renamed over it before its source goes"};
       SCOPED_TRACE(std::string(c.what) + kMoments[moment]);
@@ -627,6 +633,7 @@ TEST_F(WorkPlan, AnUploadAtTheTargetIsNeverReplaced) {
         return moment == 2 && kind == "sync_dir" && path == tree.host("AREA2");
       }, upload);
       if (c.across) hook.other_file_system(tree.host("AREA2"));
+      if (c.no_links) hook.no_hard_links();
       CapturedConsole console;
       {
         host::UseDisk use(hook);
@@ -805,6 +812,63 @@ TEST_F(WorkPlan, MovedInFilesAndDirectoriesAreNamedAsSuch) {
   EXPECT_FALSE(tree.has("AREA2/SUBDIR.ZIP"));
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nTOOL.ZIP   A tool\nOLD.ZIP    Old\n"));
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nGAME.ZIP   [12]  A game\n"));
+}
+
+
+// Where no hard link can be made, a moved file is renamed without replacing,
+// and its new name is synced before anything else: a later sync of its old
+// directory must not make its going certain while its new name is not.
+TEST_F(WorkPlan, WithoutHardLinksTheNewNameIsSyncedAtOnce) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), move(2, 1, "OTHER.ZIP")}, tree.areas);
+  }
+  HookDisk hook([](const std::string&, const std::string&) { return false; }, [] {});
+  hook.no_hard_links();
+  {
+    host::UseDisk use(hook);
+    CapturedConsole console;
+    carry_out(plan, journal(), false, false);
+  }
+  EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "GAME.ZIP");
+  EXPECT_EQ(tree.get("AREA1/OTHER.ZIP"), "OTHER.ZIP");
+  EXPECT_FALSE(tree.has("AREA1/GAME.ZIP"));
+  EXPECT_FALSE(tree.has("AREA2/OTHER.ZIP"));
+  const auto& calls = hook.calls();
+  for (const auto& [file, dir] : {std::pair{"AREA2/GAME.ZIP", "AREA2"}, std::pair{"AREA1/OTHER.ZIP", "AREA1"}}) {
+    auto at = std::find(calls.begin(), calls.end(), "rename_noreplace " + tree.host(file));
+    ASSERT_NE(at, calls.end()) << file;
+    ASSERT_NE(at + 1, calls.end()) << file;
+    EXPECT_EQ(at[1], "sync_dir " + tree.host(dir)) << file;
+  }
+}
+
+// A file that comes in under the moved file's old name after the move put
+// the file at its target, and before the source goes, is another file: it
+// stays, and the moved file is at its target with its line.
+TEST_F(WorkPlan, AnUploadAtTheSourceBeforeItGoesStays) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({move(1, 2, "GAME.ZIP", "Moved")}, tree.areas);
+  }
+  const std::string source = tree.host("AREA1/GAME.ZIP");
+  HookDisk hook([&](const std::string& kind, const std::string& path) {
+    return kind == "sync_dir" && path == tree.host("AREA2");
+  }, [&] {
+    write_file(source + ".up", "an upload");
+    fs::rename(source + ".up", source);
+  });
+  {
+    host::UseDisk use(hook);
+    CapturedConsole console;
+    carry_out(plan, journal(), false, false);
+  }
+  EXPECT_TRUE(hook.fired());
+  EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), "an upload");
+  EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "GAME.ZIP");
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nGAME.ZIP     [12]  Moved\n"));
 }
 
 }  // namespace
