@@ -301,9 +301,18 @@ TextReader::~TextReader() { close(); }
 bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset) {
   close();
   error_ = 0;
+  kind_ = Kind::File;
   int fd = open_regular(path, O_RDONLY);
   if (fd < 0) {
     error_ = errno;
+    // "Invalid argument" alone would not tell the sysop what stands there.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) kind_ = Kind::Directory;
+      else if (S_ISFIFO(st.st_mode)) kind_ = Kind::Fifo;
+      else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) kind_ = Kind::Device;
+      else if (S_ISSOCK(st.st_mode)) kind_ = Kind::Socket;
+    }
     return false;
   }
   if (offset && lseek(fd, off_t(offset), SEEK_SET) < 0) {
@@ -357,6 +366,47 @@ int TextReader::next_byte() {
 }
 
 bool TextReader::read_piece(std::string& piece, std::size_t max) {
+  cut_ = false;
+  if (longest_ == 0 || max <= longest_) return read_plain(piece, max);
+  // One character more than the longest tells a line of exactly the longest
+  // (its line end behind it) from a longer one.
+  if (!read_plain(piece, longest_ + 1)) return false;
+  if (piece.size() <= longest_ || piece.back() == '\n') return true;
+  piece.pop_back();
+  cut_ = true;
+  if (pass_over_rest_of_line()) piece += '\n';
+  return true;
+}
+
+bool TextReader::pass_over_rest_of_line() {
+  while (!ended_) {
+    if (pos_ == len_) {
+      if (next_byte() < 0) {  // refills the buffer
+        ended_ = true;
+        break;
+      }
+      --pos_;
+    }
+    pos_ = std::size_t(find_special(buffer_ + pos_, buffer_ + len_, rules_ == Rules::Message) - buffer_);
+    if (pos_ == len_) continue;
+    const char c = buffer_[pos_++];
+    if (c == kCtrlZ || (c == 0 && rules_ == Rules::Message)) {
+      ended_ = true;
+      break;
+    }
+    if (c == '\n') {
+      after_cr_ = false;
+      return true;
+    }
+    if (c == '\r' && rules_ != Rules::Dos) {
+      after_cr_ = true;  // an LF right behind it belongs to this line end
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TextReader::read_plain(std::string& piece, std::size_t max) {
   piece.clear();
   if (max == 0) return false;
   while (!ended_ && piece.size() < max) {
@@ -412,14 +462,17 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
 }
 
 bool TextReader::read_line(std::string_view& line, std::string& spill, std::size_t max) {
+  cut_ = false;
   if (!ended_ && pos_ == len_ && max > 0) {
     if (next_byte() < 0) ended_ = true;  // refills the buffer
     else --pos_;
   }
+  // In place go only the lines that are not cut.
+  const std::size_t whole = longest_ && max > longest_ ? longest_ + 1 : max;
   if (!ended_ && pos_ < len_ && max > 0) {
     char* const start = buffer_ + pos_;
-    char* const at = const_cast<char*>(find_special(start, start + std::min(len_ - pos_, max), rules_ == Rules::Message));
-    if (std::size_t(at - start) < max && at + 1 < buffer_ + len_ && at[0] == '\r' && at[1] == '\n') {
+    char* const at = const_cast<char*>(find_special(start, start + std::min(len_ - pos_, whole), rules_ == Rules::Message));
+    if (std::size_t(at - start) < whole && at + 1 < buffer_ + len_ && at[0] == '\r' && at[1] == '\n') {
       // Its CR becomes its line feed in place: the bytes behind a piece are never read again.
       at[0] = '\n';
       line = std::string_view(start, std::size_t(at - start) + 1);
@@ -429,7 +482,7 @@ bool TextReader::read_line(std::string_view& line, std::string& spill, std::size
     }
     // A line ended by LF alone, as Linux boards write them (not the LF of a
     // CR LF whose CR ended the piece before).
-    if (std::size_t(at - start) < max && at < buffer_ + len_ && at[0] == '\n' && !(after_cr_ && at == start)) {
+    if (std::size_t(at - start) < whole && at < buffer_ + len_ && at[0] == '\n' && !(after_cr_ && at == start)) {
       line = std::string_view(start, std::size_t(at - start) + 1);
       pos_ = std::size_t(at - buffer_) + 1;
       after_cr_ = false;
