@@ -118,6 +118,26 @@ TEST(Config, LongLinesAreReadInPieces) {
   EXPECT_EQ(cfg.OUTfile, "C:\\REST.TXT");
 }
 
+// A line of 100 KB is read up to 64 KB, in its pieces, and named; what
+// stands behind that (here an OutFile setting at a piece's start) is passed over.
+TEST(Config, ALineLongerThanTheLongestIsCutThereAndNamed) {
+  std::string line = "AdoptComment " + std::string(254 * 300 - 13, 'x') + "OutFile C:\\WRONG.TXT " +
+                     std::string(20000, 'y');
+  TempDir t;
+  write_file(t / "Tarnel.Cfg", dos("OutFile C:\\REST.TXT\n" + line + "\nAdoptComment After\n"));
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    CapturedConsole console;
+    Config cfg;
+    readCfg(t / "Tarnel.Cfg", program, cfg);
+    EXPECT_EQ(cfg.OUTfile, "C:\\REST.TXT");
+    ASSERT_EQ(cfg.ADOPT.size(), 2u);
+    EXPECT_EQ(cfg.ADOPT[1], "After");
+    const std::string note = "\nLine 2 of " + t / "Tarnel.Cfg" + " is longer than 64 KB - cut there, its rest passed over\n";
+    EXPECT_NE(console.out().find(note), std::string::npos);
+    EXPECT_EQ(console.out().find("longer than"), console.out().rfind("longer than"));  // once
+  }
+}
+
 TEST(Config, BinaryGarbageIsPassedOver) {
   std::string junk("\x00\xff\xfe\x01OutFile\x00 C:\\X\n\x1b[2J\nOutFile C:\\GOOD\n", 38);
   EXPECT_EQ(read_config(junk, Program::Tarnel).OUTfile, "C:\\GOOD");

@@ -326,6 +326,7 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   after_cr_ = false;
   failed_ = false;
   at_ = offset;
+  in_line_ = 0;
   faulty_ = read_fault && read_fault->path_ == path;
   if (faulty_) fail_at_ = read_fault->offset_;
   pos_ = len_ = 0;
@@ -367,14 +368,17 @@ int TextReader::next_byte() {
 
 bool TextReader::read_piece(std::string& piece, std::size_t max) {
   cut_ = false;
-  if (longest_ == 0 || max <= longest_) return read_plain(piece, max);
-  // One character more than the longest tells a line of exactly the longest
+  if (longest_ == 0) return read_plain(piece, max);
+  const std::size_t room = longest_ - std::min(longest_, in_line_);  // what the line may still take
+  // One character more than the room tells a line of exactly the longest
   // (its line end behind it) from a longer one.
-  if (!read_plain(piece, longest_ + 1)) return false;
-  if (piece.size() <= longest_ || piece.back() == '\n') return true;
-  piece.pop_back();
-  cut_ = true;
-  if (pass_over_rest_of_line()) piece += '\n';
+  if (!read_plain(piece, std::min(max, room + 1))) return false;
+  if (piece.size() > room && piece.back() != '\n') {
+    piece.pop_back();
+    cut_ = true;
+    if (pass_over_rest_of_line()) piece += '\n';
+  }
+  in_line_ = piece.ends_with('\n') ? 0 : in_line_ + piece.size();
   return true;
 }
 
@@ -468,7 +472,7 @@ bool TextReader::read_line(std::string_view& line, std::string& spill, std::size
     else --pos_;
   }
   // In place go only the lines that are not cut.
-  const std::size_t whole = longest_ && max > longest_ ? longest_ + 1 : max;
+  const std::size_t whole = longest_ ? std::min(max, longest_ - std::min(longest_, in_line_) + 1) : max;
   if (!ended_ && pos_ < len_ && max > 0) {
     char* const start = buffer_ + pos_;
     char* const at = const_cast<char*>(find_special(start, start + std::min(len_ - pos_, whole), rules_ == Rules::Message));
@@ -478,6 +482,7 @@ bool TextReader::read_line(std::string_view& line, std::string& spill, std::size
       line = std::string_view(start, std::size_t(at - start) + 1);
       pos_ = std::size_t(at - buffer_) + 2;
       after_cr_ = false;
+      in_line_ = 0;
       return true;
     }
     // A line ended by LF alone, as Linux boards write them (not the LF of a
@@ -486,6 +491,7 @@ bool TextReader::read_line(std::string_view& line, std::string& spill, std::size
       line = std::string_view(start, std::size_t(at - start) + 1);
       pos_ = std::size_t(at - buffer_) + 1;
       after_cr_ = false;
+      in_line_ = 0;
       return true;
     }
   }

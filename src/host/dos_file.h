@@ -95,11 +95,12 @@ class TextReader {
   // The longest line that a reader of lists, replies and settings takes:
   // a longer one is cut there, for the memory of a line follows its length.
   static constexpr std::size_t kLongestLine = 64 * 1024;
-  // From here on, a piece asked for with a `max` above `longest` is cut at
-  // `longest` characters when its line is longer: it is given with its line
-  // end ("\n", or nothing when the text ends in it), and the rest of that
-  // line is passed over unread into memory. 0, the start, cuts nothing (a
-  // files.bbs is never cut: its lines are written back).
+  // From here on, a line longer than `longest` characters is cut there,
+  // whatever the pieces it is asked for in: the piece that reaches the
+  // longest is given with the line's end ("\n", or nothing when the text
+  // ends in it), and the rest of that line is passed over without being
+  // kept. 0, the start, cuts nothing (a files.bbs is never cut: its lines
+  // are written back).
   void cut_lines_at(std::size_t longest) { longest_ = longest; }
   // True when the piece last given was cut so.
   bool cut() const { return cut_; }
@@ -127,6 +128,7 @@ class TextReader {
   bool failed_ = false;
   bool cut_ = false;
   std::size_t longest_ = 0;    // 0: no line is cut
+  std::size_t in_line_ = 0;    // what earlier pieces gave of the line being read
   Kind kind_ = Kind::File;
   int error_ = 0;              // errno of the last failure
   std::uint64_t at_ = 0;       // the file offset of the byte behind the buffer

@@ -330,12 +330,20 @@ TEST(TextReader, ALineLongerThanTheLongestIsCutAndItsRestPassedOver) {
           << c.what << (in_place ? " (read_line)" : " (read_piece)");
     }
   }
-  // Pieces asked for shorter than the longest are the pieces they always were.
-  write_file(t / "b.txt", x20 + "\n");
-  EXPECT_EQ(cut_pieces(t / "b.txt", 8, 8, Rules::Dos, false),
-            (Got{{x8, false}, {x8, false}, {"xxxx\n", false}}));
+  // Shorter pieces are the pieces they always were, up to the longest of their line.
+  write_file(t / "b.txt", x20 + "\nabcdefgh\nz\n");
+  for (bool in_place : {false, true}) {
+    EXPECT_EQ(cut_pieces(t / "b.txt", 8, 3, Rules::Dos, in_place),
+              (Got{{"xxx", false}, {"xxx", false}, {"xx\n", true}, {"abc", false}, {"def", false}, {"gh\n", false},
+                   {"z\n", false}}))
+        << in_place;
+    EXPECT_EQ(cut_pieces(t / "b.txt", 8, 8, Rules::Dos, in_place),
+              (Got{{x8, false}, {"\n", true}, {"abcdefgh", false}, {"\n", false}, {"z\n", false}}))
+        << in_place;
+  }
   // Without a longest line nothing is cut.
-  EXPECT_EQ(cut_pieces(t / "b.txt", 0, std::string::npos, Rules::Dos, true), (Got{{x20 + "\n", false}}));
+  EXPECT_EQ(cut_pieces(t / "b.txt", 0, std::string::npos, Rules::Dos, true),
+            (Got{{x20 + "\n", false}, {"abcdefgh\n", false}, {"z\n", false}}));
 }
 
 TEST(TextReader, ALineOfMegabytesIsReadUpToTheLongestAndTheNextLineWhole) {
