@@ -136,7 +136,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
       entry.name = name;
       entry.reported.emplace(list::description_of(line));
     } catch (const std::bad_alloc&) {
-      fail("\nOut of memory\n");
+      fail(kOutOfMemory);
     }
   }
   // A report read only in part would leave files out without a word.

@@ -310,6 +310,6 @@ EntryList parse_reply_text(host::TextReader& body, Charset board, ReplyNotes* no
     if (notes) *notes = parser.notes();
     return work;
   } catch (const std::bad_alloc&) {
-    fail("\nOut of memory - cannot allocate!\n");
+    fail(kOutOfMemory);
   }
 }
