@@ -67,12 +67,20 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       continue;
     }
     std::vector<std::string> lines;
-    if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines);
-    else lines.push_back(clean_diz(read.text, search.width));
-    if (lines.empty() || lines.front().empty()) continue;
+    bool cut = false;
+    if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines, &cut);
+    else lines.push_back(clean_diz(read.text, search.width, &cut));
+    if (lines.empty() || lines.front().empty()) {
+      // The file looked into gives nothing, and the sysop would not know why.
+      sayf("\nFile %s of area %d holds an empty FILE_ID.DIZ\n", shown(*path).c_str(), entry.area);
+      continue;
+    }
     std::size_t unmapped = 0, more;
     std::string description = from_diz.convert(lines.front(), unmapped);
     if (description.empty() || !is_really_describe(description, search.adopt)) continue;
+    if (cut)
+      sayf("\nFile %s of area %d holds a description longer than %zu characters - cut at a word\n",
+           shown(*path).c_str(), entry.area, search.width);
     entry.description = std::move(description);
     entry.further.clear();
     for (std::size_t i = 1; i < lines.size(); ++i) {

@@ -193,6 +193,25 @@ TEST_F(ArchiveRun, NothingToAdopt) {
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), area1);
 }
 
+// A DIZ with nothing to show is named, so that the sysop need not wonder;
+// one longer than DizWidth is cut at a word, and said.
+TEST_F(ArchiveRun, AnEmptyDizIsNamedAndALongOneCutAndSaid) {
+  ScopedEnv path("PATH", "/nonexistent");
+  tree.put("AREA1/game.zip", archive_of({{"FILE_ID.DIZ", ""}}));
+  tree.put("AREA1/TOOL.ZIP", archive_of({{"FILE_ID.DIZ", " \r\n\t\xFF \r\n"}}));
+  tree.put("AREA2/GAME.ZIP", archive_of({{"FILE_ID.DIZ", "\x01\x02\x1B[0m\x7F\x1A"}}));
+  run.cfg.DIZwidth = 20;
+  ASSERT_EQ(run_mode(), 1) << out;
+  for (const char* file : {"D:\\Area1\\Game.Zip of area 1", "D:\\Area1\\Tool.Zip of area 1",
+                           "D:\\Area2\\Game.Zip of area 2"})
+    EXPECT_TRUE(holds(out, std::string("\nFile ") + file + " holds an empty FILE_ID.DIZ\n")) << file << "\n" << out;
+  EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Disked.Arj of area 1 holds a description longer than 20 characters"
+                         " - cut at a word\n"))
+      << out;
+  EXPECT_EQ(out.find("cut at a word"), out.rfind("cut at a word")) << out;
+  EXPECT_TRUE(holds(tree.get("AREA1/FILES.BBS"), "DISKED.ARJ   Disk editor for DOS\r\n"));
+}
+
 TEST_F(ArchiveRun, MissingFilesAndAreasWithoutDirectory) {
   tree.areas.dirs[1].clear();
   run.sys.files_ra = tree.areas;

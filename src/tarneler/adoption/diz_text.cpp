@@ -29,7 +29,8 @@ std::size_t after_escape(std::string_view s, std::size_t at) {
 
 }  // namespace
 
-std::string clean_diz(std::string_view raw, std::size_t width) {
+std::string clean_diz(std::string_view raw, std::size_t width, bool* cut_off) {
+  if (cut_off) *cut_off = false;
   std::string text;
   text.reserve(std::min(raw.size(), width + 1));
   bool blank_due = false;
@@ -54,6 +55,7 @@ std::string clean_diz(std::string_view raw, std::size_t width) {
     if (text.size() > width) break;
   }
   if (text.size() <= width) return text;
+  if (cut_off) *cut_off = true;
   // text holds width + 1 characters and no blank at either end.
   std::size_t cut = width;
   if (text[cut] != ' ') {
@@ -65,14 +67,16 @@ std::string clean_diz(std::string_view raw, std::size_t width) {
   return text;
 }
 
-std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most) {
+std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most, bool* cut) {
+  if (cut) *cut = false;
   if (std::size_t end = raw.find(kCtrlZ); end != std::string_view::npos) raw = raw.substr(0, end);
   std::vector<std::string> lines;
   bool empty_due = false;
   for (std::size_t at = 0; at < raw.size() && lines.size() < most;) {
     std::size_t end = raw.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = raw.size();
-    std::string line = clean_diz(raw.substr(at, end - at), width);
+    bool line_cut = false;
+    std::string line = clean_diz(raw.substr(at, end - at), width, &line_cut);
     at = end;
     if (at < raw.size() && raw[at] == '\r') ++at;
     if (at < raw.size() && raw[at] == '\n' && (at == end || raw[at - 1] == '\r')) ++at;
@@ -85,6 +89,7 @@ std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std:
       lines.emplace_back();
     }
     empty_due = false;
+    if (cut && line_cut) *cut = true;
     lines.push_back(std::move(line));
   }
   return lines;

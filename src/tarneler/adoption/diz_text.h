@@ -13,13 +13,14 @@
 // taken as blanks, every run of blanks made one, the ends trimmed; then cut to
 // at most `width` characters at the last blank that keeps it within the width
 // (a first word longer than the width is cut at the width). Empty when no
-// visible character is left.
-std::string clean_diz(std::string_view raw, std::size_t width);
+// visible character is left. `cut`, when given, is set when the text was cut.
+std::string clean_diz(std::string_view raw, std::size_t width, bool* cut = nullptr);
 
 // The DIZ line by line, for a board that shows a description on several
 // lines: the text up to a Ctrl-Z, split where a line ends (LF, CR LF or a bare
 // CR), each line made clean as above and cut to `width`. Empty lines at the
 // start and the end are dropped, a run of them inside becomes one empty line;
 // at most `most` lines are given (an empty line that would be the last is
-// not). None when no visible character is left.
-std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most);
+// not). None when no visible character is left. `cut`, when given, is set
+// when a line given was cut to the width.
+std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most, bool* cut = nullptr);
