@@ -54,6 +54,27 @@ const char* find_special(const char* p, const char* end, bool zero_ends) {
   return end;
 }
 
+// The first byte of [p, end) that can end a line or the text when the
+// bytes in between are not kept: LF and Ctrl-Z, with `cr` a CR, with `zero`
+// the zero byte. Unlike find_special(), the other low bytes (zeros of a
+// sparse file) are passed by sixteen at a time too.
+const char* find_line_end(const char* p, const char* end, bool cr, bool zero) {
+  auto ends = [cr, zero](char c) { return c == '\n' || c == kCtrlZ || (cr && c == '\r') || (zero && c == 0); };
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const __m128i cr_byte = _mm_set1_epi8(cr ? '\r' : '\n'), zero_byte = _mm_set1_epi8(zero ? 0 : '\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, ctrl_z)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr_byte), _mm_cmpeq_epi8(v, zero_byte)));
+    if (const unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
+  }
+#endif
+  for (; p < end; ++p)
+    if (ends(*p)) return p;
+  return end;
+}
+
 // The programs' temporary files are ".NAME" + kTempMark + six characters of
 // mkstemp, so that a later run can tell them from any file of a user.
 constexpr std::string_view kTempMark = ".tarnel-tmp-";
@@ -391,7 +412,8 @@ bool TextReader::pass_over_rest_of_line() {
       }
       --pos_;
     }
-    pos_ = std::size_t(find_special(buffer_ + pos_, buffer_ + len_, rules_ == Rules::Message) - buffer_);
+    pos_ = std::size_t(find_line_end(buffer_ + pos_, buffer_ + len_, rules_ != Rules::Dos, rules_ == Rules::Message) -
+                       buffer_);
     if (pos_ == len_) continue;
     const char c = buffer_[pos_++];
     if (c == kCtrlZ || (c == 0 && rules_ == Rules::Message)) {

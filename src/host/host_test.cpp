@@ -322,6 +322,16 @@ TEST(TextReader, ALineLongerThanTheLongestIsCutAndItsRestPassedOver) {
       {"zero in the rest ends a message", x20 + std::string(1, '\0') + "cd\n", Rules::Message, {{x8, true}}},
       {"zero is a byte of Lines", x9 + std::string(1, '\0') + "cd\ne\n", Rules::Lines,
        {{x8 + "\n", true}, {"e\n", false}}},
+      // Rests of more than sixteen bytes, passed over sixteen at a time.
+      {"a long rest up to a bare CR", std::string(60, 'x') + "\rcd\r\n", Rules::Message,
+       {{x8 + "\n", true}, {"cd\n", false}}},
+      {"a bare CR in a long rest of DOS text", std::string(60, 'x') + "\r" + x20 + "\ncd\n", Rules::Dos,
+       {{x8 + "\n", true}, {"cd\n", false}}},
+      {"a zero behind a long rest ends a message", std::string(60, 'x') + std::string(1, '\0') + "cd\n",
+       Rules::Message, {{x8, true}}},
+      {"zeros of a long rest of Lines", std::string(40, 'x') + std::string(40, '\0') + "\ne\n", Rules::Lines,
+       {{x8 + "\n", true}, {"e\n", false}}},
+      {"Ctrl-Z behind a long rest", std::string(60, 'x') + "\x1A\ncd\n", Rules::Dos, {{x8, true}}},
   };
   for (const Case& c : cases) {
     write_file(t / "a.txt", c.text);
