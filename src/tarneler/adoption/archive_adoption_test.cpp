@@ -200,6 +200,7 @@ TEST_F(ArchiveRun, AnEmptyDizIsNamedAndALongOneCutAndSaid) {
   tree.put("AREA1/game.zip", archive_of({{"FILE_ID.DIZ", ""}}));
   tree.put("AREA1/TOOL.ZIP", archive_of({{"FILE_ID.DIZ", " \r\n\t\xFF \r\n"}}));
   tree.put("AREA2/GAME.ZIP", archive_of({{"FILE_ID.DIZ", "\x01\x02\x1B[0m\x7F\x1A"}}));
+  tree.put("AREA2/TEXT.ZIP", archive_of({{"FILE_ID.DIZ", "Short enough"}}));  // not cut: not said
   run.cfg.DIZwidth = 20;
   ASSERT_EQ(run_mode(), 1) << out;
   for (const char* file : {"D:\\Area1\\Game.Zip of area 1", "D:\\Area1\\Tool.Zip of area 1",

@@ -327,6 +327,27 @@ TEST(ForeignList, ALineLongerThanTheLongestIsCutThereAndNamedOnce) {
   EXPECT_EQ(count_of(console.out(), "cut at a word"), 1u);
 }
 
+// Under a continuation form each line of the description is cut so, and the
+// entry's cut is said once.
+TEST(ForeignList, EachContinuationLineIsCutAndTheEntrySaidOnce) {
+  TempDir dir;
+  write_file(dir / "L.LST", dos(fline("LONG.ZIP", words(1000)) + "  | " + words(1000) + "\n  | " + words(2000) +
+                                "\n  | short\n"));
+  EntryList work = work_of({{2, "LONG.ZIP"}});
+  ForeignSearch search;
+  search.form = ContinuationForm{31, '|'};
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, search, work, 1), 1u);
+  const file_entry& e = work.front();
+  EXPECT_EQ(e.description, words(819));
+  ASSERT_EQ(e.further.size(), 3u);
+  const std::string lead = std::string(31, ' ') + "| ";
+  EXPECT_EQ(e.further[0], lead + words(819) + "\n");
+  EXPECT_EQ(e.further[1], lead + words(819) + "\n");
+  EXPECT_EQ(e.further[2], lead + "short\n");
+  EXPECT_EQ(count_of(console.out(), "cut at a word"), 1u) << console.out();
+}
+
 // Sparse lists of 64 MB without a line end: each is read through, holding
 // no more than the longest line, and named.
 TEST(ForeignList, ListsWithoutLineEndsAreReadWithinTheLongestLine) {
