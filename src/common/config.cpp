@@ -229,7 +229,8 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 void readCfg(const std::string& name, Program program, Config& cfg) {
   host::TextReader in;
   if (!in.open(host::resolve(name)))
-    fail(format("\n\nCannot open '%s' Config-File: %s\n", name.c_str(), failure_reason(name, in.error()).c_str()));
+    fail(format("\n\nCannot open '%s' Config-File: %s\n", name.c_str(),
+                open_failure_reason(name, in, "configuration file").c_str()));
 
   const Keyword* table = program == Program::Tarnel ? tarnel_config_lines : tarneler_config_lines;
   const Keyword* other = program == Program::Tarnel ? tarneler_config_lines : tarnel_config_lines;

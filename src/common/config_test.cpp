@@ -7,6 +7,8 @@
 
 #include "captured_console.h"
 #include "common/config.h"
+#include <sys/stat.h>
+
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
@@ -135,6 +137,21 @@ TEST(Config, ALineLongerThanTheLongestIsCutThereAndNamed) {
     const std::string note = "\nLine 2 of " + t / "Tarnel.Cfg" + " is longer than 64 KB - cut there, its rest passed over\n";
     EXPECT_NE(console.out().find(note), std::string::npos);
     EXPECT_EQ(console.out().find("longer than"), console.out().rfind("longer than"));  // once
+  }
+}
+
+TEST(Config, AFifoOrADeviceAsTheConfigurationIsNamedForWhatItIs) {
+  TempDir t;
+  ASSERT_EQ(mkfifo((t / "Tarnel.Cfg").c_str(), 0600), 0);
+  for (const std::string& name : {t / "Tarnel.Cfg", std::string("/dev/zero")}) {
+    Config cfg;
+    try {
+      readCfg(name, Program::Tarneler, cfg);
+      ADD_FAILURE() << name;
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\n\nCannot open '" + name + "' Config-File: is a " +
+                            (name == "/dev/zero" ? "device" : "FIFO") + ", not a configuration file\n");
+    }
   }
 }
 

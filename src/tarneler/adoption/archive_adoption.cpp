@@ -66,6 +66,10 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       say_unread(read.outcome, *path, entry.area);
       continue;
     }
+    // No more is read; one of exactly the limit cannot be told from a longer one.
+    if (read.text.size() >= kDizReadLimit)
+      sayf("\nFile %s of area %d holds a FILE_ID.DIZ of %zu KB or more - only its first %zu KB read\n",
+           shown(*path).c_str(), entry.area, kDizReadLimit / 1024, kDizReadLimit / 1024);
     std::vector<std::string> lines;
     bool cut = false;
     if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines, &cut);

@@ -213,6 +213,21 @@ TEST_F(ArchiveRun, AnEmptyDizIsNamedAndALongOneCutAndSaid) {
   EXPECT_TRUE(holds(tree.get("AREA1/FILES.BBS"), "DISKED.ARJ   Disk editor for DOS\r\n"));
 }
 
+// A DIZ of 100 KB is read up to 64 KB, and named; its text cut to DizWidth.
+TEST_F(ArchiveRun, ADizOfMoreThan64KBIsReadUpToThereAndNamed) {
+  std::string words;
+  while (words.size() < (100 << 10)) words += "word ";
+  tree.put("AREA1/game.zip", archive_of({{"FILE_ID.DIZ", words}}));
+  tree.put("AREA2/GAME.ZIP", archive_of({{"FILE_ID.DIZ", words.substr(0, (64 << 10) - 1)}}));  // within
+  run.cfg.DIZwidth = 14;
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Game.Zip of area 1 holds a FILE_ID.DIZ of 64 KB or more"
+                         " - only its first 64 KB read\n"))
+      << out;
+  EXPECT_FALSE(holds(out, "Area2\\Game.Zip of area 2 holds a FILE_ID.DIZ of")) << out;
+  EXPECT_TRUE(holds(tree.get("AREA1/FILES.BBS"), "GAME.ZIP     word word word\r\n"));
+}
+
 TEST_F(ArchiveRun, MissingFilesAndAreasWithoutDirectory) {
   tree.areas.dirs[1].clear();
   run.sys.files_ra = tree.areas;

@@ -94,7 +94,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
   if (!in.open(host::resolve(path)))
-    fail(format("\nCannot open '%s' Input-File: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
+    fail(format("\nCannot open '%s' Input-File: %s\n", path.c_str(), open_failure_reason(path, in, "list").c_str()));
   say("\n");
 
   std::int16_t area = 0;

@@ -402,6 +402,21 @@ TEST(ForeignList, AFifoAndADeviceAreNamedForWhatTheyAre) {
       << console.out();
 }
 
+TEST(ForeignList, AFifoOrADeviceAsTheReportFileIsNamedForWhatItIs) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "UNDESC.TXT").c_str(), 0600), 0);
+  for (const std::string& report : {dir / "UNDESC.TXT", std::string("/dev/zero")}) {
+    EntryList work;
+    try {
+      search_tarnel_list(report, work);
+      ADD_FAILURE() << report;
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\nCannot open '" + shown_path(report) + "' Input-File: is a " +
+                            (report == "/dev/zero" ? "device" : "FIFO") + ", not a list\n");
+    }
+  }
+}
+
 TEST(ForeignList, ADirectoryIsAListThatCannotBeOpened) {
   TempDir dir;
   make_dirs(dir / "DIR.LST");
