@@ -104,6 +104,20 @@ TEST(OrderReceipt, OnlyToAPlausibleSenderAtTheAddressTheReplyCameFrom) {
   }
 }
 
+// An own zone of 0 (an FD.SYS not filled in) gives the header's sender no zone.
+TEST(OrderReceipt, NoneToZone0) {
+  SystemFiles sys;
+  sys.ADR = {0, 241, 123, 0};
+  TempDir t;
+  write_file(t / "5.MSG", reply_with("text\r\n"));
+  msg_header h;
+  std::string bytes = read_file(t / "5.MSG");
+  std::copy(bytes.begin(), bytes.begin() + msg_header::kSize, h.bytes.begin());
+  CapturedConsole console;
+  EXPECT_FALSE(order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "5.MSG"));
+  EXPECT_EQ(console.out(), "\nNo receipt for 5.MSG: the sender's address 0:234/5 has zone 0");
+}
+
 ReceiptOrder an_order(const std::string& netmail) {
   ReceiptOrder order;
   order.to_name = "Sam Sysop";
