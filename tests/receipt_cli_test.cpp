@@ -182,6 +182,21 @@ TEST(Receipt, NoneForAReplyLeftUnread) {
   EXPECT_EQ(board.messages().size(), 1u);
 }
 
+// The control lines as some FTN libraries write them, with a colon: the
+// receipt goes to the sender's zone and, through TOPT, to its point.
+TEST(Receipt, ToThePointOfControlLinesWrittenWithAColon) {
+  ReceiptBoard board;
+  msg_header h = header_of(read_file(board.netmail("5.MSG")));
+  board.write_reply(h, "\x01INTL: 2:241/123 1:234/5\n\x01" "FMPT: 7\n" + box(1, "Area one") +
+                           file_line("A.ZIP", "No description") + "A fine archive\n");
+  RunResult r = board.run();
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("\nReceipt to Sam Sysop at 1:234/5.7 written as C:\\FD\\NETMAIL\\6.MSG"), std::string::npos)
+      << r.out;
+  const std::string receipt = board.messages()["6.MSG"];
+  EXPECT_TRUE(receipt.substr(msg_header::kSize).starts_with(dos("\x01INTL 1:234/5 2:241/123\n\x01TOPT 7\n")));
+}
+
 // A sender no receipt can reach: the reply is applied all the same, the log
 // says why no receipt went, and none is reported as written.
 TEST(Receipt, NoneToAnImplausibleSenderAndTheReplyIsAppliedAllTheSame) {

@@ -141,6 +141,14 @@ TEST(IsReply, SelectsByNameReceivedBitToptNetNodeAndPassword) {
       {"point: TOPT behind the text's end", with([&](Msg& m) { m.body = std::string("x\r\n\x1A\x01TOPT 3\r\n"); }),
        3, "SECRET", false},
       {"point 0 ignores a TOPT line", with([&](Msg& m) { m.body = "\x01TOPT 3\r\n"; }), 0, "SECRET", true},
+      // Some FTN libraries write the keywords with a colon.
+      {"point: TOPT with a colon", with([&](Msg& m) { m.body = "\x01TOPT: 3\r\n" + text; }), 3, "SECRET", true},
+      {"point: TOPT with a colon, of another point", with([&](Msg& m) { m.body = "\x01TOPT: 4\r\n" + text; }), 3,
+       "SECRET", false},
+      {"INTL with a colon, for another zone", with([&](Msg& m) { m.body = "\x01INTL: 1:241/123 2:241/123\r\n" + text; }),
+       0, "SECRET", false},
+      {"INTL with a colon, for the own system",
+       with([&](Msg& m) { m.body = "\x01INTL: 2:241/123 1:234/5\r\n" + text; }), 0, "SECRET", true},
   };
   TempDir dir;
   for (const Case& c : cases) {
