@@ -677,6 +677,19 @@ TEST(ParseReplyText, ANameWithAControlByteIsRefusedShownEscaped) {
   }
 }
 
+// Without the reply's name (a parser fed line by line) the refusal names the file alone.
+TEST(ReplyParser, RefusesANameWithAControlByteAlsoWithoutTheRepliesName) {
+  CapturedConsole console;
+  ReplyParser parser;
+  for (const std::string& l : {middle("12", "Utilities"), std::string("FOO\x1b.ZIP      1 01-01-95 x"),
+                               std::string("$KILL")})
+    parser.line(l + "\n");
+  EXPECT_TRUE(parser.finish().empty());
+  EXPECT_EQ(parser.notes().refused,
+            std::vector<std::string>{"File name 'FOO\\x1b.ZIP' in area 12 holds a control byte - left as it is"});
+  EXPECT_EQ(console.out(), "\n" + parser.notes().refused.front());
+}
+
 // ---------------------------------------------------------------- reading the body
 
 EntryList parse_file(const std::string& contents, std::uint64_t offset = 0) {
