@@ -303,8 +303,8 @@ void ReplyParser::line(std::string_view text) {
 void ReplyParser::answer(std::string_view text) {
   if (has_control_byte(current_.name)) {
     // Such a name would act on the sysop's terminal, or make two lines of one in files.bbs.
-    refuse(format("file name '%s' in area %d holds a control byte - left as it is", brief(current_.name).c_str(),
-                  current_.area));
+    refuse(format("file name '%s' in area %d holds a control byte - left as it is",
+                  name_shown(current_.name).c_str(), current_.area));
     return;
   }
   std::string_view description = text;
