@@ -272,6 +272,18 @@ TEST_F(ArchiveRun, AnEmptyDizIsNamedAndALongOneCutAndSaid) {
       << out;
   EXPECT_EQ(out.find("cut at a word"), out.rfind("cut at a word")) << out;
   EXPECT_TRUE(holds(tree.get("AREA1/FILES.BBS"), "DISKED.ARJ   Disk editor for DOS\r\n"));
+
+  // Line by line, a cut further line is said as well; lines that fit are not.
+  tree.put("AREA1/FILES.BBS", dos("GAME.ZIP     No description\n"));
+  tree.put("AREA1/game.zip", archive_of({{"FILE_ID.DIZ", "Short game\r\nA second line that is too long\r\n"}}));
+  tree.put("AREA1/DISKED.ARJ", "");
+  tree.put("AREA2/TEXT.ZIP", archive_of({{"FILE_ID.DIZ", "Short\r\nlines\r\n"}}));
+  run.cfg.continuation_form = ContinuationForm{13, 0};
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Game.Zip of area 1 holds a description longer than 20 characters"
+                         " - cut at a word\n"))
+      << out;
+  EXPECT_EQ(out.find("cut at a word"), out.rfind("cut at a word")) << out;
 }
 
 // A DIZ of 100 KB is read up to 64 KB, and named; its text cut to DizWidth.
