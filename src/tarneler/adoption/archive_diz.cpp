@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "host/archive_access.h"
 #include "tarneler/adoption/arj_archive.h"
+#include "tarneler/adoption/zip_archive.h"
 
 #ifdef TARNEL_HAVE_LIBARCHIVE
 #include <archive.h>
@@ -18,20 +19,9 @@ namespace {
 
 constexpr std::size_t kMagicBytes = 8;
 
-// ---------------------------------------------------------------- libarchive
-
-#ifdef TARNEL_HAVE_LIBARCHIVE
-
 bool starts_with_bytes(std::string_view data, std::string_view magic) {
   return data.size() >= magic.size() && data.compare(0, magic.size(), magic) == 0;
 }
-
-// Of the members met so far: the first FILE_ID.DIZ ends the search, a
-// DESC.SDI is kept in case none follows.
-struct Choice {
-  bool have_sdi = false;
-  std::string sdi;
-};
 
 // The compressed streams a tar is packed in.
 bool is_compressed_stream(std::string_view head) {
@@ -41,6 +31,19 @@ bool is_compressed_stream(std::string_view head) {
     if (starts_with_bytes(head, magic)) return true;
   return false;
 }
+
+// ---------------------------------------------------------------- libarchive
+
+#ifdef TARNEL_HAVE_LIBARCHIVE
+
+// Of the members met so far: the first FILE_ID.DIZ ends the search, a
+// DESC.SDI is kept in case none follows (or the failure to read it: a
+// FILE_ID.DIZ behind it is still read).
+struct Choice {
+  bool have_sdi = false;
+  bool sdi_failed = false;
+  std::string sdi;
+};
 
 // No more than this is read from the disk for one archive: a central
 // directory or the headers of many members fit well within it.
@@ -136,16 +139,22 @@ DizRead scan(struct archive* a, const bool& too_large, char* text) {
     if (kind == 0 || (kind == 2 && choice.have_sdi)) continue;
     if (archive_entry_is_data_encrypted(entry)) return {DizOutcome::Encrypted, {}};
     std::size_t got = 0;
+    bool read_failed = false;
     while (got < kDizReadLimit) {
       la_ssize_t n = archive_read_data(a, text + got, kDizReadLimit - got);
-      if (n < 0) return failed();
+      if (n < 0) {
+        read_failed = true;
+        break;
+      }
       if (n == 0) break;
       got += std::size_t(n);
     }
-    if (kind == 1) return {DizOutcome::Found, std::string(text, got)};
+    if (kind == 1) return read_failed ? failed() : DizRead{DizOutcome::Found, std::string(text, got)};
     choice.have_sdi = true;
+    choice.sdi_failed = read_failed;
     choice.sdi.assign(text, got);
   }
+  if (choice.sdi_failed) return failed();
   if (choice.have_sdi) return {DizOutcome::Found, std::move(choice.sdi)};
   return {DizOutcome::None, {}};
 }
@@ -232,6 +241,7 @@ int diz_member_kind(std::string_view name) {
 
 struct DizReader::Scratch {
   ArjScratch arj;
+  ZipScratch zip;
 #ifdef TARNEL_HAVE_LIBARCHIVE
   ArchiveScratch archive;
 #endif
@@ -251,6 +261,15 @@ DizRead DizReader::read(const std::string& file) {
     result = size ? read_arj_diz(fd, file, *size, arj_, scratch_->arj) : DizRead{DizOutcome::Damaged, {}};
     host::close_file(fd);
     return result;
+  }
+  if (is_zip_start(head)) {
+    // Members packed by PKZIP 1.x are read here; all else by the archive reader.
+    const auto size = host::file_size(fd);
+    auto legacy = size ? read_zip_legacy_diz(fd, *size, scratch_->zip) : std::nullopt;
+    if (legacy) {
+      host::close_file(fd);
+      return std::move(*legacy);
+    }
   }
 #ifdef TARNEL_HAVE_LIBARCHIVE
   result = read_with_libarchive(fd, is_compressed_stream(head), scratch_->archive);
