@@ -23,13 +23,9 @@ bool starts_with_bytes(std::string_view data, std::string_view magic) {
   return data.size() >= magic.size() && data.compare(0, magic.size(), magic) == 0;
 }
 
-// The compressed streams a tar is packed in.
-bool is_compressed_stream(std::string_view head) {
-  using namespace std::string_view_literals;
-  for (std::string_view magic : {"\x1F\x8B"sv, "BZh"sv, "\xFD" "7zXZ\x00"sv, "\x28\xB5\x2F\xFD"sv, "\x1F\x9D"sv,
-                                 "LZIP"sv})
-    if (starts_with_bytes(head, magic)) return true;
-  return false;
+// An LHA header's method, at offset 2: "-lh" or "-lz", a letter or digit, "-".
+bool is_lha_method(std::string_view head) {
+  return head.size() >= 7 && (head.substr(2, 3) == "-lh" || head.substr(2, 3) == "-lz") && head[6] == '-';
 }
 
 // ---------------------------------------------------------------- libarchive
@@ -232,6 +228,15 @@ bool archive_support_built() {
 #endif
 }
 
+bool looks_like_compressed_stream(std::string_view head) {
+  using namespace std::string_view_literals;
+  if (is_lha_method(head)) return false;
+  for (std::string_view magic : {"\x1F\x8B"sv, "BZh"sv, "\xFD" "7zXZ\x00"sv, "\x28\xB5\x2F\xFD"sv, "\x1F\x9D"sv,
+                                 "LZIP"sv})
+    if (starts_with_bytes(head, magic)) return true;
+  return false;
+}
+
 int diz_member_kind(std::string_view name) {
   while (name.starts_with("./")) name.remove_prefix(2);
   if (equal_ignoring_case(name, "FILE_ID.DIZ")) return 1;
@@ -272,7 +277,15 @@ DizRead DizReader::read(const std::string& file) {
     }
   }
 #ifdef TARNEL_HAVE_LIBARCHIVE
-  result = read_with_libarchive(fd, is_compressed_stream(head), scratch_->archive);
+  const bool stream = looks_like_compressed_stream(head);
+  result = read_with_libarchive(fd, stream, scratch_->archive);
+  // The first bytes of a stream may also begin an archive (a tar whose first
+  // name begins so): a stream that cannot be read is tried as an archive.
+  if (stream && (result.outcome == DizOutcome::Damaged || result.outcome == DizOutcome::NotArchive) &&
+      host::seek_file(fd, 0, SEEK_SET) == 0) {
+    DizRead as_archive = read_with_libarchive(fd, false, scratch_->archive);
+    if (as_archive.outcome != DizOutcome::NotArchive) result = std::move(as_archive);
+  }
 #else
   result = {DizOutcome::NotArchive, {}};
 #endif
