@@ -3,7 +3,8 @@
 machine can make: an LHA (level 0 header, stored) and a RAR 4 (stored). Each
 holds FILE_ID.DIZ at its top and docs/FILE_ID.DIZ below it. The ARJ, 7-Zip and
 encrypted ZIP fixtures are made with arj, 7z and zip (see make_fixtures.sh).
-Check them with `lha t`, `7z t`."""
+Check them with `lha t`, `7z t`. The LHAs that begin like compressed streams
+are made here too; the ZIPs of PKZIP 1.x by make_zip_fixtures.py."""
 import struct, zlib, os
 
 top = b"Disk editor for DOS\r\n  sectors and FATs\r\n"

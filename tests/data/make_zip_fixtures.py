@@ -77,7 +77,7 @@ def shrink(data, clear_after):
             f = free_code()
             if f is not None:
                 parent[f], value[f] = prev, first_byte(code)
-                child[(prev, value[f])] = f
+                child.setdefault((prev, value[f]), f)  # a code of the same string may be left by a clear
                 made += 1
         prev, i = code, j
         if literal_now:
@@ -85,7 +85,8 @@ def shrink(data, clear_after):
             w.put(2, size)
             parents = set(parent.values())
             for c in [c for c in parent if c not in parents]:
-                del child[(parent[c], value[c])]
+                if child.get((parent[c], value[c])) == c:
+                    del child[(parent[c], value[c])]
                 del parent[c], value[c]
             search[0] = 257
             cleared = True
