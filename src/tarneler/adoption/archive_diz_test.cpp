@@ -119,7 +119,7 @@ TEST(ArchiveDiz, ArchivesThatBeginLikeACompressedStream) {
   EXPECT_EQ(read_file(kData + "/LEAD8B.LZH").substr(0, 2), "\x1F\x8B");
   EXPECT_EQ(read_of(kData + "/LEAD9D.LZH"), "Found:" + kDiz);
   EXPECT_EQ(read_of(kData + "/LEAD8B.LZH"), "Found:" + kDiz);
-  // A tar whose first name begins with those bytes: no stream, so the archive formats are tried.
+  // A tar whose first name begins with those bytes is read too.
   TempDir dir;
   for (const char* lead : {"\x1F\x8B", "\x1F\x9D"}) {
     write_file(dir / "LEAD.TAR",
@@ -253,6 +253,22 @@ TEST(ArchiveDiz, TruncatedAndCorrupt) {
   EXPECT_EQ(read_of(dir / "CUT.TGZ"), "Damaged");
   write_file(dir / "NOTAR.GZ", archive_of({{"x", "plain text, gzipped"}}, ARCHIVE_FORMAT_RAW, ARCHIVE_FILTER_GZIP));
   EXPECT_EQ(read_of(dir / "NOTAR.GZ"), "NotArchive");
+}
+
+TEST(ArchiveDiz, ADescSdiThatCannotBeReadHidesNoFileIdDiz) {
+  std::string zip = archive_of({{"DESC.SDI", kSdi}, {"FILE_ID.DIZ", kDiz}}, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE,
+                               "zip:compression=store");
+  const std::size_t sdi_data = zip.find(kSdi);
+  ASSERT_NE(sdi_data, std::string::npos);
+  zip[sdi_data] ^= 0x20;  // its CRC no longer fits
+  TempDir dir;
+  write_file(dir / "BOTH.ZIP", zip);
+  EXPECT_EQ(read_of(dir / "BOTH.ZIP"), "Found:" + kDiz);
+  std::string alone = archive_of({{"DESC.SDI", kSdi}}, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE,
+                                 "zip:compression=store");
+  alone[alone.find(kSdi)] ^= 0x20;
+  write_file(dir / "SDI.ZIP", alone);
+  EXPECT_EQ(read_of(dir / "SDI.ZIP"), "Damaged");
 }
 
 TEST(ArchiveDiz, ABombInACompressedTarIsUnpackedNoFurtherThanTheLimit) {

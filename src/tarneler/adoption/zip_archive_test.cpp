@@ -39,6 +39,8 @@ struct ZipMember {
   std::string packed;
   std::uint32_t crc = 0;
   std::size_t size = 0;
+  unsigned made_by = 10;         // version 1.0 on MS-DOS; 0x3?? on Unix
+  std::uint32_t external = 0x20;  // the DOS attributes; on Unix the mode in the high half
 };
 
 ZipMember stored(const std::string& name, const std::string& text) {
@@ -61,10 +63,10 @@ std::string zip_of(const std::vector<ZipMember>& members) {
     put(fixed, std::uint32_t(m.name.size()), 2);
     put(fixed, 0, 2);
     central += "PK\x01\x02";
-    put(central, 10, 2);
+    put(central, m.made_by, 2);
     central += fixed;
     put(central, 0, 6);
-    put(central, 0x20, 4);
+    put(central, m.external, 4);
     put(central, std::uint32_t(body.size()), 4);
     central += m.name;
     body += "PK\x03\x04" + fixed + m.name + m.packed;
@@ -129,6 +131,12 @@ TEST(ZipArchive, WhichMemberIsRead) {
       {"a name that climbs out", {named(imploded, "../FILE_ID.DIZ")}, "None"},
       {"an empty one", {{"FILE_ID.DIZ", 1, 0, "", 0, 0}}, "Found:"},
       {"locked", {[&] { ZipMember m = shrunk; m.flags |= 1; return m; }()}, "Encrypted"},
+      {"a Unix file", {[&] { ZipMember m = imploded; m.made_by = 0x314; m.external = 0100644u << 16; return m; }()},
+       "Found:" + dashed_text()},
+      {"a Unix link of that name",
+       {[&] { ZipMember m = imploded; m.made_by = 0x314; m.external = 0120777u << 16; return m; }(),
+        named(shrunk, "DESC.SDI")},
+       "Found:" + arj_text() + arj_text() + arj_text() + arj_text()},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -186,6 +194,13 @@ TEST(ZipArchive, DamagedAndLying) {
     write_file(dir / "A.ZIP", bad);
     EXPECT_TRUE(read_of(dir / "A.ZIP") == c.want) << c.title << ": " << read_of(dir / "A.ZIP").substr(0, 20);
   }
+  // The description's local header, behind another member's, is no local header.
+  std::string second = zip_of({stored("README.TXT", "read me\r\n"), fixture_member("IMPL8K3.ZIP", dashed_text())});
+  write_file(dir / "A.ZIP", second);
+  EXPECT_TRUE(read_of(dir / "A.ZIP") == "Found:" + dashed_text());
+  second[second.find("PK\x03\x04", 4) + 3] ^= 0x01;
+  write_file(dir / "A.ZIP", second);
+  EXPECT_EQ(read_of(dir / "A.ZIP"), "Damaged");
 }
 
 TEST(ZipArchive, CutShort) {
@@ -246,6 +261,19 @@ TEST(ZipArchive, EndRecordFound) {
   std::string commented = zip;
   set(commented, commented.size() - 2, 5, 2);
   write_file(dir / "A.ZIP", commented + "hello");
+  EXPECT_TRUE(read_of(dir / "A.ZIP") == "Found:" + dashed_text());
+  // A comment that holds what looks like an end record, whose own comment
+  // would reach past the file's end: the record before it is the archive's.
+  std::string fake = zip;
+  std::string comment = "PK\x05\x06";
+  put(comment, 0, 4);
+  put(comment, 1, 2);
+  put(comment, 1, 2);
+  put(comment, 46, 4);
+  put(comment, 0, 4);
+  put(comment, 200, 2);
+  set(fake, fake.size() - 2, std::uint32_t(comment.size()), 2);
+  write_file(dir / "A.ZIP", fake + comment);
   EXPECT_TRUE(read_of(dir / "A.ZIP") == "Found:" + dashed_text());
   std::string many = zip;
   set(many, many.size() - 12, 0xFFFF, 2);

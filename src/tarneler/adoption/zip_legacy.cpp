@@ -76,13 +76,17 @@ constexpr std::uint16_t kFree = 0xFFFF;
 constexpr std::uint16_t kNoLeaf = 0xFFFF;
 
 // The made codes. A partial clear frees every made code that no other
-// extends; they are kept in a list, so that a clear costs what it frees.
+// extends; they are kept in a list, so that a clear costs what it frees. A
+// freed code keeps its string until its place is taken again: a code made
+// on the code read just before a clear is the string that code had.
 class ShrinkTable {
  public:
   ShrinkTable() : parent_(kShrinkCodes, kFree), last_(kShrinkCodes), kids_(kShrinkCodes),
-                  counted_(kShrinkCodes), leaf_at_(kShrinkCodes, kNoLeaf) {}
+                  counted_(kShrinkCodes), free_(kShrinkCodes, true), leaf_at_(kShrinkCodes, kNoLeaf) {}
 
-  bool made(unsigned c) const { return c < kShrinkFirst || parent_[c] != kFree; }
+  bool made(unsigned c) const { return c < kShrinkFirst || !free_[c]; }
+  // Whether the code has a string, made now or before a clear.
+  bool has_string(unsigned c) const { return c < kShrinkFirst || (c < kShrinkCodes && parent_[c] != kFree); }
   unsigned parent(unsigned c) const { return parent_[c]; }
   unsigned char last(unsigned c) const { return last_[c]; }
 
@@ -100,7 +104,8 @@ class ShrinkTable {
     else
       freed_.pop();
     // A prefix that a clear freed just before is no one's parent any more.
-    counted_[c] = prefix >= kShrinkFirst && parent_[prefix] != kFree;
+    counted_[c] = prefix >= kShrinkFirst && !free_[prefix];
+    free_[c] = false;
     parent_[c] = static_cast<std::uint16_t>(prefix);
     last_[c] = byte;
     kids_[c] = 0;
@@ -114,7 +119,7 @@ class ShrinkTable {
     for (std::uint16_t c : leaves) leaf_at_[c] = kNoLeaf;
     for (std::uint16_t c : leaves) {
       const unsigned p = parent_[c];
-      parent_[c] = kFree;
+      free_[c] = true;
       freed_.push(c);
       // Its parent may now be a leaf, for the next clear.
       if (counted_[c] && --kids_[p] == 0) add_leaf(p);
@@ -139,6 +144,7 @@ class ShrinkTable {
   std::vector<unsigned char> last_;
   std::vector<std::uint16_t> kids_;  // made codes that extend it, where counted
   std::vector<bool> counted_;        // whether it is counted among its parent's kids
+  std::vector<bool> free_;
   std::vector<std::uint16_t> leaf_at_;
   std::vector<std::uint16_t> leaves_;
   std::priority_queue<std::uint16_t, std::vector<std::uint16_t>, std::greater<>> freed_;
@@ -173,8 +179,8 @@ bool unshrink(Bits& bits, Output& out) {
       c = prev;
     }
     while (c >= kShrinkFirst) {
-      // No string is longer than the table; a freed code is in none.
-      if (n == kShrinkCodes || !table.made(c)) return false;
+      // No string is longer than the table (a code made on itself would be).
+      if (n == kShrinkCodes || !table.has_string(c)) return false;
       string[n++] = table.last(c);
       c = table.parent(c);
     }

@@ -177,6 +177,14 @@ TEST(ZipLegacy, CraftedStreams) {
       {"shrink: a code the clear freed is not read", 1, 0,
        BitPacker().put('A', 9).put('B', 9).put('C', 9).put('D', 9).put(256, 9).put(2, 9).put('E', 9).put(259, 9).str(),
        7, false, ""},
+      // 257 = AB, 258 = BC, 259 = CD, 260 = DB, all freed; 257 = 258's string and E.
+      {"shrink: a code made on the code before a clear has that code's string", 1, 0,
+       BitPacker().put('A', 9).put('B', 9).put('C', 9).put('D', 9).put(258, 9).put(256, 9).put(2, 9).put('E', 9)
+           .put(257, 9).str(), 10, true, "ABCDBCEBCE"},
+      // 257 = AB, 258 = BA, both freed; 257 = 257's string and C: a code made on itself.
+      {"shrink: a code made on itself", 1, 0,
+       BitPacker().put('A', 9).put('B', 9).put(257, 9).put(256, 9).put(2, 9).put('C', 9).put(257, 9).str(), 9, false,
+       ""},
       {"shrink: the codes grow a bit", 1, 0, BitPacker().put('A', 9).put(256, 9).put(1, 9).put('B', 10).str(), 2, true,
        "AB"},
       {"shrink: codes beyond 13 bits", 1, 0,
@@ -210,6 +218,11 @@ TEST(ZipLegacy, CraftedStreams) {
        std::string("\x02\xF5\xF5\xF5", 4) + kFlatTree + BitPacker().put(1, 1).put('A', 8).str(), 1, false, ""},
       {"implode: a tree of more codes than bits allow", 6, 0,
        std::string("\x03\xF4\xF5\xF5\xF5", 5) + kFlatTree + BitPacker().put(1, 1).put('A', 8).str(), 1, false, ""},
+      // From the longest: 62 codes of 16 bits, then one of 2 that would begin
+      // with the bits of those.
+      {"implode: a tree whose codes are no prefix code", 6, 0,
+       std::string("\x05\x00\x01\xFF\xFF\xFF\xDF", 7) + kFlatTree + BitPacker().put(1, 1).put('A', 8).str(), 1,
+       false, ""},
       {"implode: a tree of 80 lengths", 6, 0,
        std::string("\x04\xF5\xF5\xF5\xF5\xF5", 6) + kFlatTree + BitPacker().put(1, 1).put('A', 8).str(), 1, false,
        ""},
