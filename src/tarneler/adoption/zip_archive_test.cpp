@@ -23,7 +23,7 @@ std::string read_of(const std::string& file) {
 std::string arj_text() { return read_file(kData + "/ARJTEXT.DIZ"); }
 std::string dashed_text() { return arj_text() + std::string(300, '-') + "\r\n"; }
 
-void put(std::string& s, std::uint32_t v, int n) {
+void put(std::string& s, std::uint64_t v, int n) {
   for (int i = 0; i < n; ++i) s += char(v >> (8 * i) & 0xFF);
 }
 void set(std::string& s, std::size_t at, std::uint32_t v, int n) {
