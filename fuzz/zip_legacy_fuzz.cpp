@@ -1,5 +1,6 @@
 // The unpackers of PKZIP 1.x's methods on any bytes: the first gives the
-// method (1 to 6) and, for imploding, the window and the literal tree; the
+// method (1 to 6), for imploding the window and the literal tree, for
+// shrinking the reading of a partial clear; the
 // next two the size to unpack; the rest is the packed data. They must
 // neither read nor write outside their buffers, and stay linear in what they
 // are given.
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Exactly as large as asked, so that the sanitizer sees a read or write past them.
   std::vector<unsigned char> out(original);
   std::vector<unsigned char> packed(data + 3, data + size);
-  (void)zip_legacy_unpack(method, flags, packed.data(), packed.size(), out.data(), original);
+  const ShrinkClear clear = (data[0] & 0x40) ? ShrinkClear::MakesNoCode : ShrinkClear::MakesACode;
+  (void)zip_legacy_unpack(method, flags, packed.data(), packed.size(), out.data(), original, clear);
   return 0;
 }

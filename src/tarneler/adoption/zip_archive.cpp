@@ -119,9 +119,13 @@ std::optional<DizRead> read_zip_legacy_diz(int fd, std::uint64_t file_size, ZipS
   unsigned char* packed = scratch.packed.data();
   unsigned char* text = scratch.unpacked.data();
   if (!read_exactly(fd, data, packed, m.packed_size)) return damaged;
-  if (!zip_legacy_unpack(m.method, m.flags, packed, m.packed_size, text, m.original_size) ||
-      arj_crc32(text, m.original_size) != m.crc)
-    return damaged;
+  auto unpacked = [&](ShrinkClear clear) {
+    return zip_legacy_unpack(m.method, m.flags, packed, m.packed_size, text, m.original_size, clear) &&
+           arj_crc32(text, m.original_size) == m.crc;
+  };
+  // Unpackers read shrinking's partial clear in two ways; the CRC tells
+  // which one the packer meant.
+  if (!unpacked(ShrinkClear::MakesACode) && (m.method != 1 || !unpacked(ShrinkClear::MakesNoCode))) return damaged;
   const std::size_t kept = m.original_size < kDizReadLimit ? m.original_size : kDizReadLimit;
   return DizRead{DizOutcome::Found, std::string(reinterpret_cast<const char*>(text), kept)};
 }

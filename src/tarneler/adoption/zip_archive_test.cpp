@@ -163,6 +163,23 @@ Layout imploded_zip() {
   return l;
 }
 
+TEST(ZipArchive, APartialClearReadTheOtherWay) {
+  // After the clear C makes no code; D makes 257 = CD (as other unpackers
+  // read a partial clear). The CRC tells which reading the packer meant.
+  std::string packed;
+  unsigned acc = 0, n = 0;
+  for (unsigned code : {unsigned('A'), unsigned('B'), 257u, 256u, 2u, unsigned('C'), unsigned('D'), 257u}) {
+    acc |= code << n;
+    for (n += 9; n >= 8; n -= 8, acc >>= 8) packed += char(acc & 0xFF);
+  }
+  if (n) packed += char(acc & 0xFF);
+  TempDir dir;
+  for (const std::string text : {"ABABCDCD", "ABABCDDC"}) {
+    write_file(dir / "A.ZIP", zip_of({{"FILE_ID.DIZ", 1, 0, packed, crc_of(text), text.size()}}));
+    EXPECT_EQ(read_of(dir / "A.ZIP"), text == "ABABCDCD" ? "Found:" + text : "Damaged") << text;
+  }
+}
+
 TEST(ZipArchive, DamagedAndLying) {
   const Layout l = imploded_zip();
   const std::size_t data = 30 + 11;

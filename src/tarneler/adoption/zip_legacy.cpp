@@ -151,8 +151,9 @@ class ShrinkTable {
   unsigned fresh_ = kShrinkFirst;  // this and all above it have never been made
 };
 
-bool unshrink(Bits& bits, Output& out) {
+bool unshrink(Bits& bits, Output& out, ShrinkClear clear) {
   ShrinkTable table;
+  bool just_cleared = false;  // and the code read next makes no code
   std::vector<unsigned char> string(kShrinkCodes + 1);  // a code's bytes, from the back
   unsigned width = 9;
   unsigned prev = bits.get(width);
@@ -165,7 +166,10 @@ bool unshrink(Bits& bits, Output& out) {
     if (code == kShrinkControl) {
       const unsigned what = bits.get(width);
       if (what == 1 && ++width > 13) return false;
-      if (what == 2) table.partial_clear();
+      if (what == 2) {
+        table.partial_clear();
+        just_cleared = clear == ShrinkClear::MakesNoCode;
+      }
       continue;  // others mean nothing
     }
     // The string of the code, its last byte first; a code not made yet can
@@ -174,7 +178,7 @@ bool unshrink(Bits& bits, Output& out) {
     std::size_t n = 0;
     unsigned c = code;
     if (!table.made(c)) {
-      if (c != table.next()) return false;
+      if (c != table.next() || just_cleared) return false;
       string[n++] = first;
       c = prev;
     }
@@ -187,7 +191,8 @@ bool unshrink(Bits& bits, Output& out) {
     string[n++] = static_cast<unsigned char>(c);
     first = static_cast<unsigned char>(c);
     while (n > 0) out.byte(string[--n]);
-    table.make(prev, first);
+    if (!just_cleared) table.make(prev, first);
+    just_cleared = false;
     prev = code;
   }
   return true;
@@ -359,14 +364,14 @@ bool explode(unsigned flags, const unsigned char* packed, std::size_t packed_siz
 bool is_zip_legacy_method(unsigned method) { return method >= 1 && method <= 6; }
 
 bool zip_legacy_unpack(unsigned method, unsigned flags, const unsigned char* packed, std::size_t packed_size,
-                       unsigned char* out, std::size_t original_size) {
+                       unsigned char* out, std::size_t original_size, ShrinkClear clear) {
   Output o(out, original_size);
   if (original_size == 0) return is_zip_legacy_method(method);
   if (method == 6) return explode(flags, packed, packed_size, o);
   Bits bits(packed, packed_size);
   bool ok = false;
   if (method == 1)
-    ok = unshrink(bits, o);
+    ok = unshrink(bits, o, clear);
   else if (method >= 2 && method <= 5)
     ok = unreduce(method - 1, bits, o);
   return ok && !bits.overrun();

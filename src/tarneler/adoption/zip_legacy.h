@@ -6,6 +6,11 @@
 
 #include <cstddef>
 
+// How a partial clear of shrinking is read. Unpackers differ: in the one
+// way (unzip's) the first code read after it makes a code on the code read
+// before it, as every other code does; in the other no code is made for it.
+enum class ShrinkClear { MakesACode, MakesNoCode };
+
 // True for the methods unpacked here.
 bool is_zip_legacy_method(unsigned method);
 
@@ -16,6 +21,6 @@ bool is_zip_legacy_method(unsigned method);
 // code not made, a tree that is no code, the data running out); the caller
 // checks the result's CRC. What lies before the start of the output reads as
 // zeros, as PKZIP's own unpacker had it. The time taken is linear in
-// `original_size` and `packed_size`.
+// `original_size` and `packed_size`. `clear` matters for shrinking only.
 bool zip_legacy_unpack(unsigned method, unsigned flags, const unsigned char* packed, std::size_t packed_size,
-                       unsigned char* out, std::size_t original_size);
+                       unsigned char* out, std::size_t original_size, ShrinkClear clear = ShrinkClear::MakesACode);

@@ -185,6 +185,11 @@ TEST(ZipLegacy, CraftedStreams) {
       {"shrink: a code made on itself", 1, 0,
        BitPacker().put('A', 9).put('B', 9).put(257, 9).put(256, 9).put(2, 9).put('C', 9).put(257, 9).str(), 9, false,
        ""},
+      // 257 = AB, 258 = BA, both freed; 257 = 257's string and C; then 258,
+      // not made yet, is C's string and its first byte (as `unzip -t` reads it).
+      {"shrink: the code before a clear is freed with the others", 1, 0,
+       BitPacker().put('A', 9).put('B', 9).put(257, 9).put(256, 9).put(2, 9).put('C', 9).put(258, 9).str(), 7, true,
+       "ABABCCC"},
       {"shrink: the codes grow a bit", 1, 0, BitPacker().put('A', 9).put(256, 9).put(1, 9).put('B', 10).str(), 2, true,
        "AB"},
       {"shrink: codes beyond 13 bits", 1, 0,
@@ -239,6 +244,33 @@ TEST(ZipLegacy, CraftedStreams) {
       EXPECT_EQ(out, c.want);
     }
   }
+}
+
+// Unpackers read a partial clear in two ways: the first code read after it
+// makes a code on the code read before it, or makes none. The second way is
+// asked for by name.
+TEST(ZipLegacy, PartialClearReadEitherWay) {
+  // 257 = AB is freed by the clear. Then C, D and 257: BC where C makes a
+  // code on B (257 = BC, 258 = CD), CD where it makes none (257 = CD).
+  const std::string packed =
+      BitPacker().put('A', 9).put('B', 9).put(256, 9).put(2, 9).put('C', 9).put('D', 9).put(257, 9).str();
+  struct {
+    ShrinkClear reading;
+    std::string want;
+  } cases[] = {{ShrinkClear::MakesACode, "ABCDBC"}, {ShrinkClear::MakesNoCode, "ABCDCD"}};
+  for (const auto& c : cases) {
+    std::string out(6, '\0');
+    ASSERT_TRUE(zip_legacy_unpack(1, 0, reinterpret_cast<const unsigned char*>(packed.data()), packed.size(),
+                                  reinterpret_cast<unsigned char*>(out.data()), out.size(), c.reading));
+    EXPECT_EQ(out, c.want);
+  }
+  // Read the second way, the code right after a clear cannot be one not made yet.
+  const std::string kwk = BitPacker().put('A', 9).put(256, 9).put(2, 9).put(257, 9).str();
+  std::string out(3, '\0');
+  EXPECT_TRUE(zip_legacy_unpack(1, 0, reinterpret_cast<const unsigned char*>(kwk.data()), kwk.size(),
+                                reinterpret_cast<unsigned char*>(out.data()), out.size(), ShrinkClear::MakesACode));
+  EXPECT_FALSE(zip_legacy_unpack(1, 0, reinterpret_cast<const unsigned char*>(kwk.data()), kwk.size(),
+                                 reinterpret_cast<unsigned char*>(out.data()), out.size(), ShrinkClear::MakesNoCode));
 }
 
 TEST(ZipLegacy, MethodsReadHere) {
