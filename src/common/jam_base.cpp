@@ -245,9 +245,9 @@ Status Base::find(const Ref& ref, std::size_t& i) const {
 }
 
 Status Base::write_fixed(base::WriteFile& jhr_file, std::uint32_t active) {
-  unsigned char b[12];
+  unsigned char b[8];
   put32(b, le32(fixed_ + kModCounter) + 1);  // wraps to zero after 0xffffffff
-  put32(b + 4, active);
+  put32(b + kActiveMsgs - kModCounter, active);
   Status s = jhr_file.write(kModCounter, b, 8);
   if (!s.ok()) return s;
   return jhr_file.sync("the base header after a change");
