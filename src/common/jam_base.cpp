@@ -266,17 +266,22 @@ Status Base::change(int wait_seconds, Change&& body) {
   }
   Status s = open();
   if (!s.ok()) return s;
-  base::WriteFile jhr_file;
-  if (!(s = jhr_file.open(jhr())).ok()) return s;
-  s = body(jhr_file);
-  Status c = jhr_file.close();
-  if (s.ok()) s = c;
+  // The three files opened before anything is written: a file that is a
+  // link refuses the change before it has begun.
+  Files f;
+  if (!(s = f.jhr.open(jhr())).ok() || !(s = f.jdt.open(jdt())).ok() || !(s = f.jdx.open(jdx())).ok()) return s;
+  s = body(f);
+  for (base::WriteFile* w : {&f.jhr, &f.jdt, &f.jdx}) {
+    Status c = w->close();
+    if (s.ok()) s = c;
+  }
   Status again = open();
   return s.ok() ? again : s;
 }
 
 Status Base::append(const BaseMessage& m, int wait_seconds, Ref* ref) {
-  return change(wait_seconds, [&](base::WriteFile& jhr_file) -> Status {
+  return change(wait_seconds, [&](Files& f) -> Status {
+    base::WriteFile& jhr_file = f.jhr;
     auto cut = [](std::string_view t, std::size_t n) { return std::string(t.substr(0, n)); };
     std::string sub, msgid, reply;
     add_subfield(sub, kOAddress, address_text(m.orig));
@@ -316,10 +321,8 @@ Status Base::append(const BaseMessage& m, int wait_seconds, Ref* ref) {
     // header; the base header, which counts the message. A cut before the
     // index record leaves only bytes that nothing points to.
     Status s;
-    base::WriteFile jdt_file;
-    if (!(s = jdt_file.open(jdt())).ok() ||
-        (!m.text.empty() && !(s = jdt_file.write(text_at, m.text.data(), m.text.size())).ok()) ||
-        !(s = jdt_file.sync("a message's text before its header points to it")).ok() || !(s = jdt_file.close()).ok())
+    if ((!m.text.empty() && !(s = f.jdt.write(text_at, m.text.data(), m.text.size())).ok()) ||
+        !(s = f.jdt.sync("a message's text before its header points to it")).ok())
       return s;
     if (!(s = jhr_file.write(header_at, h.data(), h.size())).ok() ||
         !(s = jhr_file.sync("a message's header before the index points to it")).ok())
@@ -327,9 +330,8 @@ Status Base::append(const BaseMessage& m, int wait_seconds, Ref* ref) {
     unsigned char rec[8];
     put32(rec, crc(m.to));
     put32(rec + 4, static_cast<std::uint32_t>(header_at));
-    base::WriteFile jdx_file;
-    if (!(s = jdx_file.open(jdx())).ok() || !(s = jdx_file.write(index_.size() * 8, rec, sizeof rec)).ok() ||
-        !(s = jdx_file.sync("an index record before the base header counts it")).ok() || !(s = jdx_file.close()).ok())
+    if (!(s = f.jdx.write(index_.size() * 8, rec, sizeof rec)).ok() ||
+        !(s = f.jdx.sync("an index record before the base header counts it")).ok())
       return s;
     if (!(s = write_fixed(jhr_file, active_ + 1)).ok()) return s;
     if (ref) *ref = Ref{static_cast<std::uint32_t>(header_at), msgid};
@@ -338,7 +340,8 @@ Status Base::append(const BaseMessage& m, int wait_seconds, Ref* ref) {
 }
 
 Status Base::mark_received(const Ref& ref, int wait_seconds) {
-  return change(wait_seconds, [&](base::WriteFile& jhr_file) -> Status {
+  return change(wait_seconds, [&](Files& f) -> Status {
+    base::WriteFile& jhr_file = f.jhr;
     std::size_t i;
     Status s = find(ref, i);
     if (!s.ok()) return s;
@@ -353,7 +356,8 @@ Status Base::mark_received(const Ref& ref, int wait_seconds) {
 }
 
 Status Base::remove(const Ref& ref, int wait_seconds) {
-  return change(wait_seconds, [&](base::WriteFile& jhr_file) -> Status {
+  return change(wait_seconds, [&](Files& f) -> Status {
+    base::WriteFile& jhr_file = f.jhr;
     std::size_t i;
     Status s = find(ref, i);
     if (!s.ok()) return s;
@@ -370,7 +374,8 @@ Status Base::remove(const Ref& ref, int wait_seconds) {
 }
 
 Status Base::link_reply(const Ref& original, const Ref& reply, int wait_seconds) {
-  return change(wait_seconds, [&](base::WriteFile& jhr_file) -> Status {
+  return change(wait_seconds, [&](Files& f) -> Status {
+    base::WriteFile& jhr_file = f.jhr;
     std::size_t oi, ri;
     Status s = find(original, oi);
     if (!s.ok() || !(s = find(reply, ri)).ok()) return s;

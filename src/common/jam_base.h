@@ -111,6 +111,9 @@ class Base {
     std::uint32_t crc = 0, header = 0;
     bool empty() const { return crc == 0xFFFFFFFFu && header == 0xFFFFFFFFu; }
   };
+  struct Files {
+    base::WriteFile jhr, jdt, jdx;
+  };
   base::Status read_header(std::uint32_t at, Message& out, bool with_subfields) const;
   template <class Change>
   base::Status change(int wait_seconds, Change&& body);

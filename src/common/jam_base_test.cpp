@@ -309,3 +309,31 @@ TEST(JamLock, AHeldLockIsWaitedForThenReportedInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of the base that is a link (out of the spool, say) is never written
+// through: the change is refused before anything is written.
+TEST(JamLinks, AFileThatIsALinkIsNotWrittenThrough) {
+  for (const char* ext : {".jhr", ".jdt", ".jdx"}) {
+    SCOPED_TRACE(ext);
+    TempDir dir, elsewhere;
+    std::vector<jam::Ref> refs;
+    const std::string path = base_with(dir, 1, &refs);
+    const std::string target = elsewhere / (std::string("REAL") + ext);
+    std::filesystem::rename(path + ext, target);
+    std::filesystem::create_symlink(target, path + ext);
+    std::vector<std::string> files = files_of(path);
+    files.push_back(target);
+    const auto before = bytes_of(files);
+    jam::Base b(path);
+    ASSERT_TRUE(b.open().ok());
+    base::Status s = b.append(report_netmail("Sam", "t\r", 2), 0);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.path, path + ext);
+    EXPECT_FALSE(b.mark_received(refs[0], 0).ok());
+    EXPECT_TRUE(bytes_of(files) == before);
+  }
+}
+
+}  // namespace

@@ -294,8 +294,10 @@ Status Base::change(int wait_seconds, Change&& body) {
   }
   Status s = open();
   if (!s.ok()) return s;
-  base::WriteFile sqd_file;
-  if (!(s = sqd_file.open(sqd())).ok()) return s;
+  // Both files opened before anything is written: a file that is a link
+  // refuses the change before it has begun.
+  base::WriteFile sqd_file, sqi_file;
+  if (!(s = sqd_file.open(sqd())).ok() || !(s = sqi_file.open(sqi())).ok()) return s;
   if (link_pending_) {
     unsigned char b[4];
     const std::uint32_t before_last = index_[index_.size() - 2].frame;
@@ -305,15 +307,15 @@ Status Base::change(int wait_seconds, Change&& body) {
       return s;
     link_pending_ = false;
   }
-  s = body(sqd_file);
-  Status c = sqd_file.close();
-  if (s.ok()) s = c;
+  s = body(sqd_file, sqi_file);
+  Status c = sqd_file.close(), ci = sqi_file.close();
+  if (s.ok()) s = c.ok() ? ci : c;
   Status again = open();
   return s.ok() ? again : s;
 }
 
 Status Base::append(const BaseMessage& m, int wait_seconds, std::uint32_t* umsgid) {
-  return change(wait_seconds, [&](base::WriteFile& sqd_file) -> Status {
+  return change(wait_seconds, [&](base::WriteFile& sqd_file, [[maybe_unused]] base::WriteFile& sqi_file) -> Status {
     std::string control;
     for (const std::string& k : m.kludges) control += '\x01' + k;
     const std::uint64_t msg_length = kMessageHeaderSize + control.size() + m.text.size();
@@ -360,9 +362,8 @@ Status Base::append(const BaseMessage& m, int wait_seconds, std::uint32_t* umsgi
     put32(rec, at);
     put32(rec + 4, uid);
     put32(rec + 8, name_hash(m.to));
-    base::WriteFile sqi_file;
-    if (!(s = sqi_file.open(sqi())).ok() || !(s = sqi_file.write(std::uint64_t{n} * 12, rec, sizeof rec)).ok() ||
-        !(s = sqi_file.sync("a new index record before the header counts it")).ok() || !(s = sqi_file.close()).ok())
+    if (!(s = sqi_file.write(std::uint64_t{n} * 12, rec, sizeof rec)).ok() ||
+        !(s = sqi_file.sync("a new index record before the header counts it")).ok())
       return s;
     Header h2 = header_;
     unsigned char* b = h2.bytes.data();
@@ -388,7 +389,7 @@ Status Base::append(const BaseMessage& m, int wait_seconds, std::uint32_t* umsgi
 }
 
 Status Base::mark_received(std::uint32_t umsgid, int wait_seconds) {
-  return change(wait_seconds, [&](base::WriteFile& sqd_file) -> Status {
+  return change(wait_seconds, [&](base::WriteFile& sqd_file, [[maybe_unused]] base::WriteFile& sqi_file) -> Status {
     std::size_t i;
     Status s = find(umsgid, i);
     if (!s.ok()) return s;
@@ -402,7 +403,7 @@ Status Base::mark_received(std::uint32_t umsgid, int wait_seconds) {
 }
 
 Status Base::link_reply(std::uint32_t original, std::uint32_t reply, int wait_seconds) {
-  return change(wait_seconds, [&](base::WriteFile& sqd_file) -> Status {
+  return change(wait_seconds, [&](base::WriteFile& sqd_file, [[maybe_unused]] base::WriteFile& sqi_file) -> Status {
     std::size_t oi, ri;
     Status s = find(original, oi);
     if (!s.ok() || !(s = find(reply, ri)).ok()) return s;
@@ -426,7 +427,7 @@ Status Base::link_reply(std::uint32_t original, std::uint32_t reply, int wait_se
 }
 
 Status Base::remove(std::uint32_t umsgid, int wait_seconds) {
-  return change(wait_seconds, [&](base::WriteFile& sqd_file) -> Status {
+  return change(wait_seconds, [&](base::WriteFile& sqd_file, [[maybe_unused]] base::WriteFile& sqi_file) -> Status {
     std::size_t i;
     Status s = find(umsgid, i);
     if (!s.ok()) return s;
@@ -450,9 +451,8 @@ Status Base::remove(std::uint32_t umsgid, int wait_seconds) {
       put32(rec + 8, index_[j].hash);
       tail.append(reinterpret_cast<const char*>(rec), sizeof rec);
     }
-    base::WriteFile sqi_file;
-    if (!(s = sqi_file.open(sqi())).ok() || (!tail.empty() && !(s = sqi_file.write(i * 12, tail.data(), tail.size())).ok()) ||
-        !(s = sqi_file.sync("the index without a deleted message")).ok() || !(s = sqi_file.close()).ok())
+    if ((!tail.empty() && !(s = sqi_file.write(i * 12, tail.data(), tail.size())).ok()) ||
+        !(s = sqi_file.sync("the index without a deleted message")).ok())
       return s;
     if (prev) {
       put32(b, next);

@@ -395,3 +395,30 @@ TEST(SquishLock, AMissingBaseIsMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of the base that is a link (out of the spool, say) is never written
+// through: the change is refused before anything is written.
+TEST(SquishLinks, AFileThatIsALinkIsNotWrittenThrough) {
+  for (const char* ext : {".sqd", ".sqi"}) {
+    SCOPED_TRACE(ext);
+    TempDir dir, elsewhere;
+    const std::string path = dir / "NETMAIL";
+    ASSERT_TRUE(squish::Base::create(path).ok());
+    ASSERT_TRUE(squish::Base(path).append(report_netmail("Sam", "t\r", 1), 0).ok());
+    const std::string target = elsewhere / (std::string("REAL") + ext);
+    std::filesystem::rename(path + ext, target);
+    std::filesystem::create_symlink(target, path + ext);
+    const auto before = bytes_of({path + ".sqd", path + ".sqi", target});
+    squish::Base b(path);
+    ASSERT_TRUE(b.open().ok());  // read through it, yes
+    base::Status s = b.append(report_netmail("Sam", "t\r", 2), 0);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.path, path + ext);
+    EXPECT_FALSE(b.mark_received(1, 0).ok());
+    EXPECT_TRUE(bytes_of({path + ".sqd", path + ".sqi", target}) == before);
+  }
+}
+
+}  // namespace
