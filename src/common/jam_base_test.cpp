@@ -329,8 +329,9 @@ TEST(JamLinks, AFileThatIsALinkIsNotWrittenThrough) {
     jam::Base b(path);
     ASSERT_TRUE(b.open().ok());
     base::Status s = b.append(report_netmail("Sam", "t\r", 2), 0);
-    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.outcome, Outcome::broken);
     EXPECT_EQ(s.path, path + ext);
+    EXPECT_NE(s.reason.find("is a link"), std::string::npos) << s.reason;
     EXPECT_FALSE(b.mark_received(refs[0], 0).ok());
     EXPECT_TRUE(bytes_of(files) == before);
   }

@@ -170,8 +170,8 @@ Status Base::open() {
 
 // Walks the message chain forwards from the first frame: it must meet the
 // index's frames in the index's order, each linking back to the one before,
-// and end at the last frame. Then the free chain, each step bounded, so that
-// a loop or a cross-link ends the walk with a status.
+// and end at the last frame. Then the free chain, whose back links end a
+// loop or a cross-link with a status.
 Status Base::check_chains() {
   const std::uint32_t n = static_cast<std::uint32_t>(index_.size());
   std::uint32_t at = header_.begin_frame(), prev = 0;
@@ -201,12 +201,11 @@ Status Base::check_chains() {
   }
   if (at != 0 || prev != header_.last_frame())
     return fail(Outcome::broken, sqd(), "its message chain does not end at its last frame");
-  // The free chain: at most as many frames as the file can hold.
-  const std::uint64_t most = (header_.end_frame() - kBaseHeaderSize) / kFrameHeaderSize;
+  // The free chain. A loop in it ends the walk too: the frame it returns to
+  // links back to another frame than the one the walk comes from.
   at = header_.free_frame();
   prev = 0;
-  for (std::uint64_t steps = 0; at != 0; ++steps) {
-    if (steps > most) return fail(Outcome::broken, sqd(), "its free chain loops");
+  while (at != 0) {
     Frame f;
     Status s = read_frame(at, f);
     if (!s.ok()) return s;

@@ -340,6 +340,7 @@ TEST(SquishBroken, EachFaultHasItsStatusAndNothingIsWritten) {
        ".sqi", "fewer records"},
       {"control block beyond the message", [](const std::string& p) { patch32(p + ".sqd", 256 + 20, 0x100000); }, ".sqd",
        "longer than its frame"},
+      {"UMSGIDs out of order", [](const std::string& p) { patch32(p + ".sqi", 12 + 4, 1); }, ".sqi", "out of order"},
       {"index missing", [](const std::string& p) { std::filesystem::remove(p + ".sqi"); }, ".sqi", "not there",
        Outcome::missing},
   };
@@ -414,8 +415,9 @@ TEST(SquishLinks, AFileThatIsALinkIsNotWrittenThrough) {
     squish::Base b(path);
     ASSERT_TRUE(b.open().ok());  // read through it, yes
     base::Status s = b.append(report_netmail("Sam", "t\r", 2), 0);
-    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.outcome, Outcome::broken);
     EXPECT_EQ(s.path, path + ext);
+    EXPECT_NE(s.reason.find("is a link"), std::string::npos) << s.reason;
     EXPECT_FALSE(b.mark_received(1, 0).ok());
     EXPECT_TRUE(bytes_of({path + ".sqd", path + ".sqi", target}) == before);
   }

@@ -34,8 +34,9 @@ bool RecordLock::acquire(const std::string& path, int seconds) {
   release();
   busy_ = false;
   error_ = 0;
-  // O_NOFOLLOW: the lock is taken on the base's own file, not on whatever a link names.
-  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // O_RDWR: a write lock needs a file open for writing. Nothing is written
+  // here; a file that is a link is refused where the base is written.
+  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error_ = errno;
     return false;
