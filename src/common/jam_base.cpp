@@ -123,9 +123,11 @@ Status Base::create(const std::string& path, std::int64_t created) {
   put32(h + kDateCreated, static_cast<std::uint32_t>(created));
   put32(h + kPasswordCrc, 0xFFFFFFFFu);
   put32(h + kBaseMsgNum, 1);
-  // The text and index files first, then the header file, whose signature
-  // makes them a base; each synced, then the directory's entries.
-  for (const std::string& file : {b.jdt(), b.jdx(), b.jhr()}) {
+  // The text, index and lastread files first, then the header file, whose
+  // signature makes them a base; each synced, then the directory's entries.
+  // The lastread file stays empty, but it must be there: a tosser that finds
+  // it missing (CrashMail) takes the base for a new one and truncates it.
+  for (const std::string& file : {b.jdt(), b.jdx(), b.jlr(), b.jhr()}) {
     base::WriteFile f;
     Status s = f.open(file, true);
     if (!s.ok()) {

@@ -1,7 +1,8 @@
 // A JAM message base: <base>.jhr (a 1024-byte base header, then one header
 // with subfields per message), <base>.jdt (the texts), <base>.jdx (one index
 // record per message number: the CRC of the to-name and the header's offset).
-// The lastread file <base>.jlr is never written.
+// The lastread file <base>.jlr is made, empty, with a new base and is never
+// written.
 //
 // A message is named stably by its header's offset and its MSGID (a Ref):
 // a packer that rewrote the base moves the header, and the MSGID finds it
@@ -82,8 +83,10 @@ class Base {
   std::string jhr() const { return path_ + ".jhr"; }
   std::string jdt() const { return path_ + ".jdt"; }
   std::string jdx() const { return path_ + ".jdx"; }
+  std::string jlr() const { return path_ + ".jlr"; }  // made empty with the base, never written
 
-  // Makes a new, empty base; Outcome::broken when one of its files is there.
+  // Makes a new, empty base (its .jlr too); Outcome::broken when one of its
+  // files is there.
   static base::Status create(const std::string& path, std::int64_t created);
 
   // Reads the base header and the index and checks every indexed header.

@@ -106,7 +106,9 @@ TEST(JamWriter, NewBaseReadsBackAndPassesTheCheck) {
     EXPECT_EQ(m.attributes, jam::kLocal | jam::kTypeNet | (want.is_private ? jam::kPrivate : 0) |
                                 (want.received ? jam::kRead : 0));
   }
-  EXPECT_FALSE(file_exists(path + ".jlr"));
+  // The lastread file is there for the tossers that need it, and stays empty.
+  EXPECT_TRUE(file_exists(path + ".jlr"));
+  EXPECT_EQ(read_file(path + ".jlr"), "");
   EXPECT_EQ(jam::Base::create(path, 0).outcome, Outcome::broken);
 }
 
