@@ -340,3 +340,32 @@ TEST(JamLinks, AFileThatIsALinkIsNotWrittenThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+// An index place whose two numbers are both 0xffffffff has no header: the
+// base reads, the place is gone, and it counts for no active message.
+TEST(JamLookup, AnEmptyIndexPlaceHasNoMessage) {
+  TempDir dir;
+  std::vector<jam::Ref> refs;
+  const std::string path = base_with(dir, 3, &refs);
+  patch32(path + ".jdx", 8, 0xFFFFFFFFu);
+  patch32(path + ".jdx", 12, 0xFFFFFFFFu);
+  patch32(path + ".jhr", 12, 2);  // ActiveMsgs as a tool that emptied the place leaves it
+  EXPECT_EQ(jam_check::check(path), "");
+  jam::Base b(path);
+  ASSERT_TRUE(b.open().ok());
+  EXPECT_EQ(b.size(), 3u);
+  EXPECT_EQ(b.active(), 2u);
+  jam::Message m;
+  EXPECT_EQ(b.read(1, m).outcome, Outcome::gone);
+  ASSERT_TRUE(b.read(2, m).ok());
+  EXPECT_EQ(m.to, "Sysop 3");
+  std::size_t place;
+  EXPECT_EQ(b.find(refs[1], place).outcome, Outcome::gone);
+  ASSERT_TRUE(b.append(report_netmail("Sam", "t\r", 4), 0).ok());
+  EXPECT_EQ(b.active(), 3u);
+  EXPECT_EQ(jam_check::check(path), "");
+}
+
+}  // namespace
