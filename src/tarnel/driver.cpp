@@ -1,6 +1,7 @@
 #include "tarnel/driver.h"
 
 #include "common/banner.h"
+#include "common/board_places.h"
 #include "common/command_line.h"
 #include "common/config.h"
 #include "common/console.h"
@@ -57,6 +58,11 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   readCfg(opts.config_name, Program::Tarnel, cfg);
   if (opts.override) cfg.days = 0x7F;
   refuse_system_files_as_report(cfg, opts.config_name);
+  {
+    const BoardPlaces places = known_board_places(cfg);
+    refuse_report_among_board_files(cfg.OUTfile, places, ReportUse::Written);
+    refuse_clashing_areas(places);
+  }
   // Every file line would be passed over as described.
   if (opts.AREA == 0 && active(cfg.ADOPT).empty())
     sayf("\nNo AdoptComment in %s - no file can be found undescribed", shown_path(opts.config_name).c_str());
