@@ -64,6 +64,17 @@ class Extraction {
   // An empty line keeps the list's layout in the report but is no file.
   void write_empty_line(std::string_view line) { write(line); }
 
+  // A file line whose name holds a control byte: said, and left out of the
+  // report, where an ESC or a BEL would act on the sysop's terminal.
+  bool name_holds_control_byte(std::string_view line, const std::string& middle) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    const std::string_view name = line.substr(0, line.size() - nskip(line).size());
+    if (!holds_control_byte(name)) return false;
+    sayf("\nFile %s of area %d has a control byte in its name - passed over", escaped(name).c_str(),
+         list::area_number(middle));
+    return true;
+  }
+
   void write_file_line(std::string_view line) {
     say_found(++result_.found);
     if (!box_counted_) ++result_.areas;
@@ -123,6 +134,7 @@ Extracted search_xlist(const Config& cfg) {
     }
     if (!middle_seen) continue;
     if (!list::has_adopt_comment(list::description_of(line), adopt)) continue;
+    if (run.name_holds_control_byte(line, middle)) continue;
     if (!box_written) {
       run.write_box(top, middle, bottom);
       box_written = true;
@@ -153,6 +165,7 @@ Extracted search_area(const Config& cfg, std::int16_t area) {
       }
       if (line[0] == ' ' || line[0] == '-') continue;
       if (list::leading(line) == list::kBoxTop) break;  // the next area begins
+      if (run.name_holds_control_byte(line, middle)) continue;
       run.write_file_line(line);
     }
     break;
