@@ -284,3 +284,28 @@ TEST(ReportPlace, TarnelerRefusesTheSameConfigurations) {
 }
 
 }  // namespace
+
+namespace {
+
+// An area whose directory cannot be read: the report holds what could be
+// read, and the run ends with code 2, not as a clean run.
+TEST(ReportPlace, AnUnreadableAreaDirectoryEndsTheRunWithCodeTwo) {
+  for (const char* mode : {"-L", "-O"}) {
+    LinuxBoard b;
+    write_file(b.t / "ftn/files/broken", "a file where the directory should be");
+    const std::string out = b.t / "ftn/reports/undesc.txt";
+    RunResult r = b.run({mode}, b.config(out, b.areas() + "Area 3 " + b.t / "ftn/files/broken\n"));
+    EXPECT_EQ(r.code, 2) << mode << r.out;
+    EXPECT_TRUE(holds(r.out, "\nCannot read the directory " + b.t / "ftn/files/broken" + " of area 3 - passed over\n"))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n1 area directories could not be read - the report lacks their files\n")) << r.out;
+    if (std::string(mode) == "-L") {
+      EXPECT_TRUE(holds(read_file(out), "a.zip")) << read_file(out);
+    } else {
+      EXPECT_EQ(names_in(b.t / "ftn/netmail"), (std::vector<std::string>{"1.msg", "2.msg"}));
+      EXPECT_TRUE(holds(read_file(b.t / "ftn/netmail/2.msg"), "a.zip"));
+    }
+  }
+}
+
+}  // namespace

@@ -44,6 +44,7 @@ class AreaReport {
     area_counted_ = false;
     if (!readable) {
       sayf("\nCannot read the directory %s of area %d - passed over\n", shown_path(dir).c_str(), number);
+      ++result_.unreadable;
       return;
     }
     // The files.bbs as resolve() gives it. One spelled exactly so is among the

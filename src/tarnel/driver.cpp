@@ -122,5 +122,9 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   // Also in the quiet log of a cron job, which shows no counters.
   sayf("\nReported %lu files of %lu areas in %s", static_cast<unsigned long>(found.found),
        static_cast<unsigned long>(found.areas), list.c_str());
+  // What could be read is reported; the run still must not pass for a clean one.
+  if (found.unreadable > 0)
+    fail(format("\n%llu area directories could not be read - the report lacks their files\n",
+                static_cast<unsigned long long>(found.unreadable)));
   return finish(found.found == 0 ? 0 : 1);
 }

@@ -64,6 +64,14 @@ class Extraction {
   // An empty line keeps the list's layout in the report but is no file.
   void write_empty_line(std::string_view line) { write(line); }
 
+  // A middle line too short for the description column still opens its
+  // area: passed over, it would put the area's files under the box before
+  // it, or leave them out before the first one. Said with its line number.
+  void say_short_box_line(std::string_view middle) {
+    sayf("\nThe box line %llu of %s is too short to hold its area's number and name - read as area %d\n",
+         static_cast<unsigned long long>(lines_), shown_path(cfg_.XLISTfile).c_str(), list::area_number(middle));
+  }
+
   // A file line whose name holds a control byte: said, and left out of the
   // report, where an ESC or a BEL would act on the sysop's terminal.
   bool name_holds_control_byte(std::string_view line, const std::string& middle) {
@@ -125,8 +133,12 @@ Extracted search_xlist(const Config& cfg) {
   // counted), so that a long list is read at the pace of a search.
   const host::LineFilter filter(adopt);
   while (run.next_after(filter, line)) {
-    if (line.size() < list::kDescriptionColumn || line[0] == ' ') continue;
-    switch (list::leading(line)) {
+    if (line.empty() || line[0] == ' ') continue;
+    const bool is_short = line.size() < list::kDescriptionColumn;
+    const char kind = list::leading(line);
+    if (is_short && kind != list::kBoxTop && kind != list::kBoxMiddle && kind != list::kBoxBottom) continue;
+    if (is_short && kind == list::kBoxMiddle) run.say_short_box_line(line);
+    switch (kind) {
       case list::kBoxTop: top = line; box_written = false; continue;
       case list::kBoxMiddle: middle = line; middle_seen = true; box_written = false; continue;
       case list::kBoxBottom: bottom = line; box_written = false; continue;
