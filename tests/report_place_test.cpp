@@ -129,10 +129,15 @@ TEST(ReportPlace, OutFileNamingAFileOfALinuxBoardIsRefusedBeforeAnythingIsWritte
       {"ftn/netmail/undesc.txt", "in the netmail directory "},
       {"ftn/undesc.txt", "in the journal's directory "},
       {"notes.txt", "a file that is no report"},
+      // Through links: where they lead counts.
+      {"ftn/reports/link-to-files.bbs", "the files.bbs of area 1"},
+      {"ftn/utils-link/undesc.txt", "in the directory of area 1"},
   };
   for (const char* mode : {"-L", "-O"}) {
     for (const auto& c : cases) {
       LinuxBoard b;
+      std::filesystem::create_symlink(b.t / "ftn/files/utils/files.bbs", b.t / "ftn/reports/link-to-files.bbs");
+      std::filesystem::create_directory_symlink(b.t / "ftn/files/utils", b.t / "ftn/utils-link");
       const std::string out = b.t / c.at;
       const bool existed = file_exists(out);
       const std::string before = existed ? read_file(out) : "";
@@ -172,7 +177,8 @@ TEST(ReportPlace, AnEarlierReportAndANewFileOfItsOwnAreWritten) {
   EXPECT_EQ(read_file(d.t / "BBS/UNDESC.TXT"), dos("\n" + box(1, "Utilities") + "\n" +
                                                    file_line("A.ZIP", "No description")));
   // An empty file, or one of text without a box, is no report.
-  for (const std::string& text : {std::string(), dos("A.ZIP  No description\n"), dos("\n\n" + box(1, "U").substr(0, 5))}) {
+  for (const std::string& text : {std::string(), dos("A.ZIP  No description\n"), dos("\n\n" + box(1, "U").substr(0, 5)),
+                                  dos("A.ZIP  No description\nB.ZIP  Another\nC.ZIP  And one more\n")}) {
     write_file(d.t / "BBS/UNDESC.TXT", text);
     r = d.run({"-L"}, "XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\UNDESC.TXT\nAdoptComment No description\n");
     EXPECT_EQ(r.code, 2) << r.out;

@@ -103,7 +103,7 @@ bool is_report_start(std::string_view text) {
   while (text.starts_with('\n')) text.remove_prefix(1);
   for (char kind : kinds) {
     const std::size_t end = text.find('\n');
-    if (text.empty() || end == 0 || end == std::string_view::npos || list::leading(text) != kind) return false;
+    if (text.empty() || end == std::string_view::npos || list::leading(text) != kind) return false;
     text.remove_prefix(end + 1);
   }
   return true;
