@@ -315,3 +315,19 @@ TEST(ReportPlace, AnUnreadableAreaDirectoryEndsTheRunWithCodeTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without an OutFile line the report has no name: said so, before a lock
+// file is made in the current directory.
+TEST(ReportPlace, NoOutFileLineIsNamed) {
+  for (const char* mode : {"-L", "-O"}) {
+    DosBoard b;
+    RunResult r = b.run({mode}, "XlistFile C:\\BBS\\ALLFILES.LST\nAdoptComment No description\n");
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nNo OutFile line in Tarnel.Cfg - the report needs a file of its own\n")) << r.out;
+    EXPECT_FALSE(file_exists(b.t / "TARNEL.LCK"));
+  }
+}
+
+}  // namespace

@@ -57,6 +57,9 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   Config cfg;
   readCfg(opts.config_name, Program::Tarnel, cfg);
   if (opts.override) cfg.days = 0x7F;
+  // An empty name would make the lock file in the current directory and fail on "''".
+  if (cfg.OUTfile.empty())
+    fail(format("\nNo OutFile line in %s - the report needs a file of its own\n", shown_path(opts.config_name).c_str()));
   refuse_system_files_as_report(cfg, opts.config_name);
   {
     const BoardPlaces places = known_board_places(cfg);
