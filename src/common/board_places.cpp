@@ -10,6 +10,7 @@
 #include "common/list_format.h"
 #include "common/text.h"
 #include "host/dos_file.h"
+#include "host/dos_name_cache.h"
 #include "host/dos_path.h"
 
 namespace fs = std::filesystem;
@@ -118,10 +119,12 @@ void refuse_report_among_board_files(const std::string& OUTfile, const BoardPlac
   const bool exists = !error && fs::exists(status);
   const std::string name = out.substr(out.find_last_of('/') + 1);
 
+  // The areas often stand side by side in one directory: it is read once, not once for each.
+  host::NameCache names;
   for (int n = 1; n <= places.areas.last(); ++n) {
     const std::string& area_dir = places.areas.directory(n);
     if (area_dir.empty()) continue;
-    const std::string area = place_of(host::resolve(area_dir));
+    const std::string area = place_of(names.directory(area_dir));
     if (out == area) refuse_report(OUTfile, format("the directory of area %d", n));
     if (dir != area) continue;
     if (equal_ignoring_case(name, "FILES.BBS")) refuse_report(OUTfile, format("the files.bbs of area %d", n));
@@ -151,10 +154,11 @@ void refuse_clashing_areas(const BoardPlaces& places) {
   std::optional<std::string> netmail;
   if (!places.NETMAILpath.empty()) netmail = place_of(host::resolve(places.NETMAILpath));
   std::unordered_map<std::string, int> owner;  // place of a directory -> the first area that has it
+  host::NameCache names;
   for (int n = 1; n <= places.areas.last(); ++n) {
     const std::string& dir = places.areas.directory(n);
     if (dir.empty()) continue;
-    const std::string area = place_of(host::resolve(dir));
+    const std::string area = place_of(names.directory(dir));
     if (netmail && area == *netmail) refuse_area(n, dir, "is the netmail directory");
     if (netmail && lies_inside(area, *netmail)) refuse_area(n, dir, "lies inside the netmail directory");
     const auto [first, inserted] = owner.emplace(area, n);
