@@ -132,12 +132,18 @@ TEST(ReportPlace, OutFileNamingAFileOfALinuxBoardIsRefusedBeforeAnythingIsWritte
       // Through links: where they lead counts.
       {"ftn/reports/link-to-files.bbs", "the files.bbs of area 1"},
       {"ftn/utils-link/undesc.txt", "in the directory of area 1"},
+      // A link in an area to a place of its own: the link is a file of the area.
+      {"ftn/files/utils/report-link", "a file of area 1"},
+      {"ftn/files/utils/dangling", "a file of area 1"},
   };
   for (const char* mode : {"-L", "-O"}) {
     for (const auto& c : cases) {
       LinuxBoard b;
       std::filesystem::create_symlink(b.t / "ftn/files/utils/files.bbs", b.t / "ftn/reports/link-to-files.bbs");
       std::filesystem::create_directory_symlink(b.t / "ftn/files/utils", b.t / "ftn/utils-link");
+      write_file(b.t / "ftn/reports/old.txt", dos("\n" + box(1, "Utilities") + "\na.zip  No description\n"));
+      std::filesystem::create_symlink(b.t / "ftn/reports/old.txt", b.t / "ftn/files/utils/report-link");
+      std::filesystem::create_symlink(b.t / "ftn/reports/none.txt", b.t / "ftn/files/utils/dangling");
       const std::string out = b.t / c.at;
       const bool existed = file_exists(out);
       const std::string before = existed ? read_file(out) : "";

@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "common/console.h"
 #include "common/fatal.h"
@@ -110,14 +111,42 @@ bool is_report_start(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// A place the report would write: where OutFile leads, and the name itself
+// when it is a link (the writer replaces the link, and its lock and
+// temporary files go beside it).
+struct ReportPlace {
+  std::string place, dir, name;
+  bool exists = false;
+};
+
+std::vector<ReportPlace> report_places(const std::string& host) {
+  std::error_code error;
+  std::string given = host;
+  while (given.size() > 1 && given.back() == '/') given.pop_back();
+  const std::size_t sep = given.find_last_of('/');
+  const std::string dir = place_of(sep == std::string::npos ? "." : sep == 0 ? "/" : given.substr(0, sep));
+  const std::string name = given.substr(sep == std::string::npos ? 0 : sep + 1);
+  const std::string self = dir == "/" ? "/" + name : dir + "/" + name;
+  const bool self_exists = fs::exists(fs::symlink_status(fs::path(host), error));
+
+  const std::string target = place_of(host);
+  const bool target_exists = fs::exists(fs::status(fs::path(host), error));
+  std::vector<ReportPlace> out;
+  // A dangling link leads nowhere further than itself.
+  out.push_back({target, parent_of(target), target.substr(target.find_last_of('/') + 1),
+                 target_exists || (target == self && self_exists)});
+  if (self != target && !name.empty() && name != "." && name != "..") out.push_back({self, dir, name, self_exists});
+  return out;
+}
+
+}  // namespace
+
 void refuse_report_among_board_files(const std::string& OUTfile, const BoardPlaces& places, ReportUse use) {
   if (OUTfile.empty()) return;
   const std::string host = host::resolve(OUTfile);
-  const std::string out = place_of(host), dir = parent_of(out);
-  std::error_code error;
-  const fs::file_status status = fs::status(fs::path(host), error);
-  const bool exists = !error && fs::exists(status);
-  const std::string name = out.substr(out.find_last_of('/') + 1);
+  const std::vector<ReportPlace> outs = report_places(host);
 
   // The areas often stand side by side in one directory: it is read once, not once for each.
   host::NameCache names;
@@ -125,24 +154,32 @@ void refuse_report_among_board_files(const std::string& OUTfile, const BoardPlac
     const std::string& area_dir = places.areas.directory(n);
     if (area_dir.empty()) continue;
     const std::string area = place_of(names.directory(area_dir));
-    if (out == area) refuse_report(OUTfile, format("the directory of area %d", n));
-    if (dir != area) continue;
-    if (equal_ignoring_case(name, "FILES.BBS")) refuse_report(OUTfile, format("the files.bbs of area %d", n));
-    refuse_report(OUTfile, format(exists ? "a file of area %d" : "in the directory of area %d", n));
+    for (const ReportPlace& out : outs) {
+      if (out.place == area) refuse_report(OUTfile, format("the directory of area %d", n));
+      if (out.dir != area) continue;
+      if (equal_ignoring_case(out.name, "FILES.BBS")) refuse_report(OUTfile, format("the files.bbs of area %d", n));
+      refuse_report(OUTfile, format(out.exists ? "a file of area %d" : "in the directory of area %d", n));
+    }
   }
   if (!places.NETMAILpath.empty()) {
     const std::string netmail = place_of(host::resolve(places.NETMAILpath));
     const std::string shown_netmail = shown(shown_path(places.NETMAILpath));
-    if (out == netmail) refuse_report(OUTfile, "the netmail directory " + shown_netmail);
-    if (dir == netmail)
-      refuse_report(OUTfile, (exists ? "a file of the netmail directory " : "in the netmail directory ") + shown_netmail);
     const std::string journal_dir = journal_directory(places.NETMAILpath);
     // No directory in front of the netmail directory's name: the journal is in the current one.
     const std::string journal = place_of(journal_dir.empty() ? fs::current_path().string() : host::resolve(journal_dir));
     const std::string shown_journal = journal_dir.empty() ? shown(journal) : shown(shown_path(journal_dir));
-    if (out == journal) refuse_report(OUTfile, "the journal's directory " + shown_journal);
-    if (dir == journal) refuse_report(OUTfile, "in the journal's directory " + shown_journal);
+    for (const ReportPlace& out : outs) {
+      if (out.place == netmail) refuse_report(OUTfile, "the netmail directory " + shown_netmail);
+      if (out.dir == netmail)
+        refuse_report(OUTfile,
+                      (out.exists ? "a file of the netmail directory " : "in the netmail directory ") + shown_netmail);
+      if (out.place == journal) refuse_report(OUTfile, "the journal's directory " + shown_journal);
+      if (out.dir == journal) refuse_report(OUTfile, "in the journal's directory " + shown_journal);
+    }
   }
+  std::error_code error;
+  const fs::file_status status = fs::status(fs::path(host), error);
+  const bool exists = !error && fs::exists(status);
   // A directory is left to the writer, which says so. Anything else that is
   // there must be a report; a pipe or a device is not opened to see.
   // A report the sysop edited by hand is still the one to read.
