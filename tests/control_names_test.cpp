@@ -72,7 +72,7 @@ TEST(ControlNames, LinuxAreaFilesWithAControlByteArePassedOver) {
     RunResult r = run_program(TARNEL_BIN, args, t.path(), env);
     EXPECT_EQ(r.code, 1) << r.out;
     for (const ControlName& n : control_names())
-      EXPECT_TRUE(holds(r.out, "\nFile " + n.escaped + " of area 3 has a control byte in its name - passed over"))
+      EXPECT_TRUE(holds(r.out, "\nFile " + n.escaped + " of area 3 has a control byte in its name - passed over\n"))
           << n.escaped << r.out;
     expect_only_the_clean_file(read_file(t / "reports/undesc.txt"), "CLEAN.ZIP");
     EXPECT_TRUE(holds(r.out, "\nReported 1 files of 1 areas")) << r.out;
@@ -96,7 +96,7 @@ TEST(ControlNames, DosAreaFilesAndListLinesWithAControlByteArePassedOver) {
   RunResult r = run_program(TARNEL_BIN, {"-O"}, t.path(), env);
   EXPECT_EQ(r.code, 1) << r.out;
   for (const ControlName& n : control_names())
-    EXPECT_TRUE(holds(r.out, "\nFile " + n.escaped + " of area 1 has a control byte in its name - passed over"))
+    EXPECT_TRUE(holds(r.out, "\nFile " + n.escaped + " of area 1 has a control byte in its name - passed over\n"))
         << n.escaped << r.out;
   expect_only_the_clean_file(netmail_text(t / "FD/NETMAIL"), "CLEAN.ZIP");
 
@@ -110,8 +110,8 @@ TEST(ControlNames, DosAreaFilesAndListLinesWithAControlByteArePassedOver) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-L"}, std::vector<std::string>{"-L", "-A1"}}) {
     r = run_program(TARNEL_BIN, args, t.path(), env);
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(holds(r.out, "\nFile c\\x1bx.zip of area 1 has a control byte in its name - passed over")) << r.out;
-    EXPECT_TRUE(holds(r.out, "\nFile c\\x7fx.zip of area 1 has a control byte in its name - passed over")) << r.out;
+    EXPECT_TRUE(holds(r.out, "\nFile c\\x1bx.zip of area 1 has a control byte in its name - passed over\n")) << r.out;
+    EXPECT_TRUE(holds(r.out, "\nFile c\\x7fx.zip of area 1 has a control byte in its name - passed over\n")) << r.out;
     expect_only_the_clean_file(read_file(t / "BBS/UNDESC.TXT"), "CLEAN.ZIP");
   }
   // A line without a blank ends with its line end alone, which is no byte of a name.

@@ -123,7 +123,7 @@ class AreaReport {
   void write_file(int number, std::string_view name, const host::FoundEntry* file, std::string_view description) {
     // A line feed in a name would forge a line of the report, an ESC or a BEL act on the sysop's terminal.
     if (holds_control_byte(name)) {
-      sayf("\nFile %s of area %d has a control byte in its name - passed over", escaped(name).c_str(), number);
+      sayf("\nFile %s of area %d has a control byte in its name - passed over\n", escaped(name).c_str(), number);
       return;
     }
     if (!box_written_) write_box(number);

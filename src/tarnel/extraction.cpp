@@ -78,7 +78,7 @@ class Extraction {
     if (line.ends_with('\n')) line.remove_suffix(1);
     const std::string_view name = line.substr(0, line.size() - nskip(line).size());
     if (!holds_control_byte(name)) return false;
-    sayf("\nFile %s of area %d has a control byte in its name - passed over", escaped(name).c_str(),
+    sayf("\nFile %s of area %d has a control byte in its name - passed over\n", escaped(name).c_str(),
          list::area_number(middle));
     return true;
   }
