@@ -142,36 +142,6 @@ void sayf(const char* fmt, ...) {
   say(s);
 }
 
-namespace {
-bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }
-}  // namespace
-
-std::string escaped(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else if (is_control(c)) {
-      out += "\\x";
-      out += kHex[static_cast<unsigned char>(c) >> 4];
-      out += kHex[static_cast<unsigned char>(c) & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-bool holds_control_byte(std::string_view text) {
-  for (char c : text)
-    if (is_control(c)) return true;
-  return false;
-}
-
 void set_quiet(bool quiet) { quiet_run = quiet; }
 bool quiet() { return quiet_run; }
 

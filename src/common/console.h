@@ -28,13 +28,6 @@ void set_quiet(bool quiet);
 // True under --quiet: a pass over a list need not see every line to count it.
 bool quiet();
 
-// A text for a console line, its control bytes (0x00 to 0x1F and 0x7F)
-// written out as escapes (\n, \r, \t, else \x1b) and a backslash doubled:
-// a file's name shown so can neither break the line nor act on the terminal.
-std::string escaped(std::string_view text);
-// True when `text` holds a control byte: 0x00 to 0x1F or 0x7F.
-bool holds_control_byte(std::string_view text);
-
 // The help screen goes to standard error.
 void say_error(std::string_view text);
 

@@ -129,23 +129,3 @@ TEST(ProgressCounter, OnATerminalAFewTimesASecondAndTheLastFigureShown) {
 }
 
 }  // namespace
-
-TEST(Escaped, ControlBytesAreWrittenOutAndTheRestStays) {
-  const struct {
-    std::string text, shown;
-    bool control;
-  } cases[] = {
-      {"NEWGAME.ZIP", "NEWGAME.ZIP", false},
-      {"new\nline.zip", "new\\nline.zip", true},
-      {"a\rb\tc", "a\\rb\\tc", true},
-      {std::string("\x01" "a\x1b[2J\x07", 7), "\\x01a\\x1b[2J\\x07", true},
-      {std::string("z\0z", 3), "z\\x00z", true},
-      {"del\x7f", "del\\x7f", true},
-      {"back\\slash", "back\\\\slash", false},
-      {"\x80\xFF caf\xC3\xA9", "\x80\xFF caf\xC3\xA9", false},  // not control bytes: shown as they are
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(escaped(c.text), c.shown) << c.shown;
-    EXPECT_EQ(holds_control_byte(c.text), c.control) << c.shown;
-  }
-}

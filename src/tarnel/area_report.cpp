@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "common/counters.h"
+#include "common/escaped.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
@@ -122,7 +123,7 @@ class AreaReport {
 
   void write_file(int number, std::string_view name, const host::FoundEntry* file, std::string_view description) {
     // A line feed in a name would forge a line of the report, an ESC or a BEL act on the sysop's terminal.
-    if (holds_control_byte(name)) {
+    if (has_control_byte(name)) {
       sayf("\nFile %s of area %d has a control byte in its name - passed over\n", escaped(name).c_str(), number);
       return;
     }

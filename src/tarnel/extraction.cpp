@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "common/counters.h"
+#include "common/escaped.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
@@ -77,7 +78,7 @@ class Extraction {
   bool name_holds_control_byte(std::string_view line, const std::string& middle) {
     if (line.ends_with('\n')) line.remove_suffix(1);
     const std::string_view name = line.substr(0, line.size() - nskip(line).size());
-    if (!holds_control_byte(name)) return false;
+    if (!has_control_byte(name)) return false;
     sayf("\nFile %s of area %d has a control byte in its name - passed over\n", escaped(name).c_str(),
          list::area_number(middle));
     return true;
