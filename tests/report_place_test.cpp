@@ -337,3 +337,20 @@ TEST(ReportPlace, NoOutFileLineIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The checks take what the system files give where they can be read: a log
+// run over the list of all files needs neither, and an unusable one does not
+// stop it.
+TEST(ReportPlace, UnusableSystemFilesDoNotStopALogRun) {
+  DosBoard b;
+  write_file(b.t / "FD/FD.SYS", "junk");
+  std::filesystem::remove(b.t / "FD/FILES.RA");
+  make_dirs(b.t / "FD/FILES.RA");
+  RunResult r = b.run({"-L"}, "XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\UNDESC.TXT\nAdoptComment No description\n");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(holds(read_file(b.t / "BBS/UNDESC.TXT"), "A.ZIP")) << r.out;
+}
+
+}  // namespace
