@@ -41,8 +41,10 @@ bool lies_inside(const std::string& place, const std::string& dir) {
 }
 
 // The first lines of a file, enough to see its first box: empty lines before
-// it are passed over however many there are, and no line is read whole.
+// it are passed over however many there are, and the reading stops at the
+// first line that is not the box's (an upload of no lines is not read whole).
 bool holds_a_report(const std::string& host_path) {
+  const char kinds[] = {list::kBoxTop, list::kBoxMiddle, list::kBoxBottom};
   host::TextReader in;
   if (!in.open(host_path, host::TextReader::Rules::Dos)) return false;
   std::string start, piece;
@@ -52,6 +54,7 @@ bool holds_a_report(const std::string& host_path) {
     const bool whole = piece.ends_with('\n');
     if (line_began && piece == "\n") continue;
     if (line_began) {
+      if (list::leading(piece) != kinds[lines]) return false;
       ++lines;
       start += whole ? piece : piece + "\n";  // a long line's first piece shows its first character
     }
