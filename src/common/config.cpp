@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/failure_reason.h"
+#include "common/long_lines.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -251,7 +252,8 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 void readCfg(const std::string& name, Program program, Config& cfg) {
   host::TextReader in;
   if (!in.open(host::resolve(name)))
-    fail(format("\n\nCannot open '%s' Config-File: %s\n", name.c_str(), failure_reason(name, in.error()).c_str()));
+    fail(format("\n\nCannot open '%s' Config-File: %s\n", name.c_str(),
+                open_failure_reason(name, in, "configuration file").c_str()));
 
   const Keyword* table = program == Program::Tarnel ? tarnel_config_lines : tarneler_config_lines;
   const Keyword* other = program == Program::Tarnel ? tarneler_config_lines : tarnel_config_lines;
@@ -260,8 +262,10 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
   unsigned line_number = 0;
   bool line_began = true;  // a long line comes in several pieces
   bool first_piece = true;
+  LongLineNote long_lines(in, name);
   while (in.read_piece(piece, 254)) {
     if (line_began) ++line_number;
+    long_lines.after_read(line_number);
     line_began = piece.ends_with('\n');
     // The text behind a zero byte would be lost where the value is used as a name.
     if (piece.find('\0') != std::string::npos)

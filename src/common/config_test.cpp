@@ -7,6 +7,8 @@
 
 #include "captured_console.h"
 #include "common/config.h"
+#include <sys/stat.h>
+
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
@@ -148,6 +150,41 @@ TEST(Config, LongLinesAreReadInPieces) {
   ASSERT_EQ(cfg.ADOPT.size(), 1u);
   EXPECT_EQ(cfg.ADOPT[0].size(), 241u);
   EXPECT_EQ(cfg.OUTfile, "C:\\REST.TXT");
+}
+
+// A line of 100 KB is read up to 64 KB, in its pieces, and named; what
+// stands behind that (here an OutFile setting at a piece's start) is passed over.
+TEST(Config, ALineLongerThanTheLongestIsCutThereAndNamed) {
+  std::string line = "AdoptComment " + std::string(254 * 300 - 13, 'x') + "OutFile C:\\WRONG.TXT " +
+                     std::string(20000, 'y');
+  TempDir t;
+  write_file(t / "Tarnel.Cfg", dos("OutFile C:\\REST.TXT\n" + line + "\nAdoptComment After\n"));
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    CapturedConsole console;
+    Config cfg;
+    readCfg(t / "Tarnel.Cfg", program, cfg);
+    EXPECT_EQ(cfg.OUTfile, "C:\\REST.TXT");
+    ASSERT_EQ(cfg.ADOPT.size(), 2u);
+    EXPECT_EQ(cfg.ADOPT[1], "After");
+    const std::string note = "\nLine 2 of " + t / "Tarnel.Cfg" + " is longer than 64 KB - cut there, its rest passed over\n";
+    EXPECT_NE(console.out().find(note), std::string::npos);
+    EXPECT_EQ(console.out().find("longer than"), console.out().rfind("longer than"));  // once
+  }
+}
+
+TEST(Config, AFifoOrADeviceAsTheConfigurationIsNamedForWhatItIs) {
+  TempDir t;
+  ASSERT_EQ(mkfifo((t / "Tarnel.Cfg").c_str(), 0600), 0);
+  for (const std::string& name : {t / "Tarnel.Cfg", std::string("/dev/zero")}) {
+    Config cfg;
+    try {
+      readCfg(name, Program::Tarneler, cfg);
+      ADD_FAILURE() << name;
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\n\nCannot open '" + name + "' Config-File: is a " +
+                            (name == "/dev/zero" ? "device" : "FIFO") + ", not a configuration file\n");
+    }
+  }
 }
 
 TEST(Config, BinaryGarbageIsPassedOver) {

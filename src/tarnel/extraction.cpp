@@ -10,6 +10,7 @@
 #include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
+#include "common/long_lines.h"
 #include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
@@ -23,7 +24,7 @@ class Extraction {
     const std::string list = host::resolve(cfg.XLISTfile), report = host::resolve(cfg.OUTfile);
     if (!in_.open(list))
       fail(format("\n\nCannot open '%s'Input-File: %s\n", shown_path(cfg.XLISTfile).c_str(),
-                  failure_reason(cfg.XLISTfile, in_.error()).c_str()));
+                  open_failure_reason(cfg.XLISTfile, in_, "list").c_str()));
     // The board's file list belongs to the board software: the report must never replace it.
     if (host::same_file(list, report))
       fail(format("\n\nOutput-File '%s' is the Input-File\n", shown_path(cfg.OUTfile).c_str()));
@@ -39,6 +40,7 @@ class Extraction {
   bool next(std::string_view& line) {
     if (!in_.read_line(line, spill_, std::string::npos)) return false;
     say_line_count(++lines_);
+    long_lines_.after_read(lines_);
     if (!line.empty() && list::leading(line) == list::kBoxMiddle) result_.area_header = true;
     return true;
   }
@@ -114,6 +116,7 @@ class Extraction {
 
   const Config& cfg_;
   host::TextReader in_;
+  LongLineNote long_lines_{in_, shown_path(cfg_.XLISTfile)};
   host::FileWriter out_;
   std::string spill_;  // a line that cannot be given where it stands in the reader
   std::uint64_t lines_ = 0;

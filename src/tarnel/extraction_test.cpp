@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "board_fixture.h"
 #include "captured_console.h"
@@ -229,6 +230,39 @@ TEST(Extraction, TheReportNeverReplacesTheFileList) {
     EXPECT_EQ(f.text, "\n\nOutput-File '" + e.cfg.OUTfile + "' is the Input-File\n");
   }
   EXPECT_EQ(read_file(e.cfg.XLISTfile), list);
+}
+
+// A line of 100 KB is read up to 64 KB and named; the line behind it is read as always.
+TEST(Extraction, ALineLongerThanTheLongestIsCutThereAndNamed) {
+  Extract e;
+  std::string head = file_line("LONG.ZIP", "No desc");
+  head.insert(head.size() - 1, " " + std::string(100 << 10, 'd'));
+  const std::string list = box(1, "One") + head + file_line("NEXT.ZIP", "No desc");
+  for (bool whole : {true, false}) {
+    CapturedConsole console;
+    EXPECT_EQ(whole ? e.whole(list) : e.area(list, 1), 2u);
+    EXPECT_EQ(e.report(), dos("\n" + box(1, "One") + "\n" + head.substr(0, 64 << 10) + "\n" +
+                              file_line("NEXT.ZIP", "No desc")));
+    EXPECT_NE(console.out().find("\nLine 4 of " + e.cfg.XLISTfile +
+                                 " is longer than 64 KB - cut there, its rest passed over\n"),
+              std::string::npos)
+        << console.out();
+  }
+}
+
+TEST(Extraction, AFifoOrADeviceAsTheFileListIsNamedForWhatItIs) {
+  Extract e;
+  ASSERT_EQ(mkfifo(e.cfg.XLISTfile.c_str(), 0600), 0);
+  for (const std::string& list : {e.cfg.XLISTfile, std::string("/dev/zero")}) {
+    e.cfg.XLISTfile = list;
+    try {
+      search_xlist(e.cfg);
+      FAIL();
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\n\nCannot open '" + list + "'Input-File: is a " +
+                            (list == "/dev/zero" ? "device" : "FIFO") + ", not a list\n");
+    }
+  }
 }
 
 TEST(Extraction, FilesThatCannotBeOpened) {
