@@ -56,7 +56,7 @@ class AreaReport {
       if (f.name == "FILES.BBS") list_host = f.host_path;
     files.erase(std::remove_if(files.begin(), files.end(),
                                [&](const host::FoundEntry& f) {
-                                 // The report itself may be written into an area.
+                                 // Never the report itself (refused among the areas at the start).
                                  return is_files_bbs(f.name) || f.host_path == report_;
                                }),
                 files.end());
