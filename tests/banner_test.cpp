@@ -381,7 +381,7 @@ TEST(BannerScreen, CursorComesBackAfterAFailureAndAfterAnInterrupt) {
     SCOPED_TRACE("FD.SYS missing after the cursor was hidden");
     TmuxScreen screen(tmux);
     TempDir board;
-    write_file(board / "Tarnel.Cfg", dos("AdoptComment No description\n"));
+    write_file(board / "Tarnel.Cfg", dos("OutFile Report.Txt\nAdoptComment No description\n"));
     screen.start(board.path(), program_command(TARNEL_BIN, "-O"));
     ASSERT_EQ(screen.wait_for_end(), "2");
     auto rows = screen.rows();

@@ -113,7 +113,7 @@ TEST(TarnelRun, RemovesTheTemporaryReportsOfKilledRuns) {
 
 TEST(TarnelRun, NothingFoundDeletesTheReport) {
   Board b;
-  write_file(b.t / "BBS/UNDESC.TXT", "an old report");
+  write_file(b.t / "BBS/UNDESC.TXT", dos("\n" + box(1, "Utilities") + "\n" + file_line("OLD.ZIP", "No description")));
   RunResult r = b.run({"-L", "-A9"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("\nSearching for Area 9 in C:\\Bbs\\Allfiles.Lst\n"), std::string::npos);
