@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/ascii.h"
+#include "host/dir_reads.h"
 #include "host/dos_path.h"
 
 namespace host {
@@ -72,7 +73,7 @@ std::vector<FoundEntry> find_files(std::string_view dos_pattern, Search what, bo
 
   std::vector<FoundEntry> found;
   if (readable) *readable = true;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+  DirHandle d = open_directory(dir);
   if (!d) {
     if (readable) *readable = false;
     if (error) *error = errno;

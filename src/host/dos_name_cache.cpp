@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/ascii.h"
+#include "host/dir_reads.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
 
@@ -227,6 +228,11 @@ std::shared_ptr<NameCache::Listings>& open_cache() {
   return cache;
 }
 
+bool& paths_reached() {
+  static bool reached = false;
+  return reached;
+}
+
 }  // namespace
 
 struct NameCache::Listings {
@@ -236,7 +242,7 @@ struct NameCache::Listings {
   Listing& listing(const std::string& host_dir) {
     auto [at, fresh] = by_dir.try_emplace(host_dir);
     if (!fresh) return at->second;
-    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
+    DirHandle d = open_directory(host_dir);
     if (d) at->second.read(d.get());
     return at->second;
   }
@@ -244,13 +250,38 @@ struct NameCache::Listings {
 
 NameCache::NameCache() : listings_(open_cache() ? open_cache() : std::make_shared<Listings>()) {}
 
-DirectoryCache::DirectoryCache() {
-  if (open_cache()) return;
-  open_cache() = std::make_shared<NameCache::Listings>();
-  opened_ = true;
+namespace {
+
+// resolve()'s lookup of a component in the open unit's listing of its directory.
+std::string lookup_in_unit(const std::string& dir, std::string_view name) {
+  std::string key = dir.empty() ? "." : dir;
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  const Listing& list = open_cache()->listing(key);
+  if (!list.readable) return std::string(name);
+  const Listing::Spellings spellings = list.spellings(name);
+  return spellings.count == 0 || spellings.exact ? std::string(name) : std::string(spellings.first);
+}
+
+}  // namespace
+
+DirectoryCache::DirectoryCache(Reach reach) {
+  if (!open_cache()) {
+    open_cache() = std::make_shared<NameCache::Listings>();
+    opened_ = true;
+  }
+  // Inside a unit that reaches paths already, the inner one takes nothing away.
+  if (reach == Reach::Paths && !paths_reached()) {
+    paths_reached() = true;
+    paths_ = true;
+    set_name_lookup(lookup_in_unit);
+  }
 }
 
 DirectoryCache::~DirectoryCache() {
+  if (paths_) {
+    set_name_lookup(nullptr);
+    paths_reached() = false;
+  }
   if (opened_) open_cache().reset();
 }
 

@@ -58,13 +58,20 @@ class NameCache {
 // another, it is the same one: a unit does not end halfway.
 class DirectoryCache {
  public:
-  DirectoryCache();
+  // What the unit's listings answer besides the NameCaches: with Reach::Paths
+  // resolve() too looks each component up in them, for a run that changes no
+  // directory it looks into but through the caches (tarnel, which reads the
+  // areas and writes only its report), so that a board of thousands of areas
+  // side by side has their parent read once, not once for each area.
+  enum class Reach { NameCaches, Paths };
+  explicit DirectoryCache(Reach reach = Reach::NameCaches);
   ~DirectoryCache();
   DirectoryCache(const DirectoryCache&) = delete;
   DirectoryCache& operator=(const DirectoryCache&) = delete;
 
  private:
   bool opened_ = false;
+  bool paths_ = false;
 };
 
 }  // namespace host

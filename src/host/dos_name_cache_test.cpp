@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/ascii.h"
+#include "host/dir_reads.h"
 #include "host/dos_path.h"
 #include "test_support.h"
 
@@ -379,6 +380,56 @@ TEST(DirectoryCache, OneReadingForTheUnit) {
   EXPECT_EQ(planner.find("D:\\AREA\\NEW.ZIP").kind, Kind::Exact);
   alone.removed(root / "AREA/NEW.ZIP");  // its own listing, not the unit's
   EXPECT_EQ(host::NameCache().find("D:\\AREA\\NEW.ZIP").kind, Kind::Exact);
+}
+
+}  // namespace
+
+namespace {
+
+// A unit that reaches paths reads each directory once, however many paths
+// go through it and in whatever case they are asked; each path still gives
+// what resolve() gives without the unit: the spelling exactly so first, else
+// the first in byte order.
+TEST(DirectoryCache, PathsReadEachDirectoryOnce) {
+  TempDir root;
+  ScopedEnv drive("TARNEL_DRIVE_D", root.path());
+  std::vector<std::string> asked;
+  for (int n = 1; n <= 40; ++n) {
+    char area[16];
+    std::snprintf(area, sizeof area, "Area%02d", n);
+    write_file(root / ("Files/" + std::string(area) + "/files.bbs"), "x");
+    for (const std::string& p : {std::string("D:\\FILES\\") + area + "\\FILES.BBS",
+                                 std::string("D:\\files\\") + host::ascii::upper(area) + "\\files.bbs",
+                                 std::string("D:\\Files\\") + area + "\\", std::string("D:\\Files\\") + area + "\\New.Zip"})
+      asked.push_back(p);
+  }
+  // Names alike but for their case: the exact one first, then byte order.
+  for (const char* f : {"Files/Twin/x", "Files/TWIN/x", "Files/twin/x", "Files/Pair/x", "Files/pAIR/x"})
+    write_file(root / f, "x");
+  for (const std::string& p : std::vector<std::string>{"D:\\Files\\Twin\\x", "D:\\Files\\twin\\X", "D:\\Files\\TWIN\\", "D:\\Files\\tWiN\\x",
+                        "D:\\FILES\\PAIR\\X", "D:\\files\\pair\\x", "D:\\Files\\NoDir\\x", "D:\\Files\\..\\Files\\Twin",
+                        "D:\\Files\\Area01\\FILES.BBS\\x", root.path() + "/files/area02/FILES.BBS"})
+    asked.push_back(p);
+
+  std::vector<std::string> plain;
+  for (const std::string& p : asked) plain.push_back(host::resolve(p));
+  host::CountDirectoryReads counted;
+  {
+    host::DirectoryCache unit(host::DirectoryCache::Reach::Paths);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      EXPECT_EQ(host::resolve(asked[i]), plain[i]) << asked[i];
+      EXPECT_EQ(host::NameCache().resolve(asked[i]), plain[i]) << asked[i];
+    }
+  }
+  EXPECT_EQ(counted.reads().at(root / "Files"), 1);
+  for (const auto& [dir, reads] : counted.reads()) EXPECT_EQ(reads, 1) << dir;
+  // A unit for the names alone leaves resolve() to the disk.
+  host::CountDirectoryReads again;
+  {
+    host::DirectoryCache unit;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(host::resolve(asked[i]), plain[i]);
+  }
+  EXPECT_EQ(again.reads().at(root / "Files"), 3);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/ascii.h"
+#include "host/dir_reads.h"
 
 namespace host {
 namespace {
@@ -24,9 +25,15 @@ std::string join(const std::string& dir, std::string_view name) {
   return out;
 }
 
+NameLookup& name_lookup() {
+  static NameLookup in_place = nullptr;
+  return in_place;
+}
+
 // The entry of `dir` that `name` means on DOS, or `name` itself when none does.
 std::string lookup(const std::string& dir, std::string_view name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
+  if (NameLookup other = name_lookup()) return other(dir, name);
+  DirHandle d = open_directory(dir);
   if (!d) return std::string(name);
   std::optional<std::string> best;
   while (dirent* e = readdir(d.get())) {
@@ -74,6 +81,8 @@ char current_drive(const std::string& cwd) {
 }
 
 }  // namespace
+
+void set_name_lookup(NameLookup lookup) { name_lookup() = lookup; }
 
 std::optional<std::string> environment(const char* name) {
   const char* v = getenv(name);

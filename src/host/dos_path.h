@@ -32,6 +32,13 @@ std::string spelled_like(const std::string& target, const std::string& source);
 // The current directory as DOS reports it, with drive letter: "C:\BBS", "C:\".
 std::string current_directory();
 
+// How resolve() finds a component in a directory: the entry that `name`
+// means on DOS, or `name` itself when none does. A unit of work that reads
+// each directory once puts its own in place while it lives; nullptr is the
+// plain reading of the directory.
+using NameLookup = std::string (*)(const std::string& dir, std::string_view name);
+void set_name_lookup(NameLookup lookup);
+
 // An environment variable, or nothing when it is not set.
 std::optional<std::string> environment(const char* name);
 
