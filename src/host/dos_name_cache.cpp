@@ -256,9 +256,8 @@ namespace {
 std::string lookup_in_unit(const std::string& dir, std::string_view name) {
   std::string key = dir.empty() ? "." : dir;
   while (key.size() > 1 && key.back() == '/') key.pop_back();
-  const Listing& list = open_cache()->listing(key);
-  if (!list.readable) return std::string(name);
-  const Listing::Spellings spellings = list.spellings(name);
+  // A directory that cannot be read lists nothing: the name stays as given.
+  const Listing::Spellings spellings = open_cache()->listing(key).spellings(name);
   return spellings.count == 0 || spellings.exact ? std::string(name) : std::string(spellings.first);
 }
 

@@ -1,5 +1,7 @@
 #include "tarnel/area_report.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
@@ -11,11 +13,35 @@
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
+#include "host/dir_reads.h"
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
+#include "host/dos_name_cache.h"
 #include "host/dos_path.h"
 
 namespace {
+
+// A file of an area's directory; its size and date are read only once it is reported.
+struct AreaFile {
+  std::string name;       // as it stands in the directory
+  std::string host_path;
+  bool looked = false, there = false, regular = false;
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;
+
+  // Stats the file once (through a link); false when it is not there.
+  bool look() {
+    if (looked) return there;
+    looked = true;
+    struct stat st;
+    there = stat(host_path.c_str(), &st) == 0;
+    if (!there) return false;
+    regular = S_ISREG(st.st_mode);
+    size = std::uint64_t(st.st_size);
+    mtime = std::int64_t(st.st_mtime);
+    return true;
+  }
+};
 
 bool is_files_bbs(std::string_view name) { return equal_ignoring_case(name, "FILES.BBS"); }
 
@@ -40,26 +66,45 @@ class AreaReport {
     const std::string& dir = areas_.directory(number);
     if (dir.empty()) return;
     const std::string base = with_separator(dir);
-    bool readable = true;
-    std::vector<host::FoundEntry> files = host::find_files(base + "*", host::Search::OrdinaryFiles, &readable);
+    std::string host_dir = host::NameCache().directory(base);
+    if (host_dir.empty() || host_dir.back() != '/') host_dir += '/';
+    std::vector<host::DirEntry> entries;
+    int error = 0;
     area_counted_ = false;
-    if (!readable) {
+    if (!host::read_entries(host_dir, entries, error)) {
       sayf("\nCannot read the directory %s of area %d - passed over\n", shown_path(dir).c_str(), number);
       ++result_.unreadable;
       return;
     }
-    // The files.bbs as resolve() gives it. One spelled exactly so is among the
-    // files just read; for any other spelling the whole directory is looked
-    // at again, since an entry that is no plain file may be the one meant.
-    std::string list_host;
-    for (const host::FoundEntry& f : files)
-      if (f.name == "FILES.BBS") list_host = f.host_path;
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [&](const host::FoundEntry& f) {
-                                 // Never the report itself (refused among the areas at the start).
-                                 return is_files_bbs(f.name) || f.host_path == report_;
-                               }),
-                files.end());
+    // The files.bbs as resolve() gives it, from this one reading of the
+    // directory: the entry spelled exactly so, else the first spelling in byte
+    // order, whatever it is (one that is no file fails to open below).
+    std::string_view list_name;
+    for (const host::DirEntry& e : entries) {
+      if (!is_files_bbs(e.name)) continue;
+      if (e.name == "FILES.BBS") {
+        list_name = e.name;
+        break;
+      }
+      if (list_name.empty() || e.name < list_name) list_name = e.name;
+    }
+    std::vector<AreaFile> files;
+    for (const host::DirEntry& e : entries) {
+      // A hidden name, a directory, a pipe or a device is no file of the area;
+      // only what the directory does not tell is looked at.
+      if (e.name.starts_with('.') || is_files_bbs(e.name)) continue;
+      AreaFile f{e.name, host_dir + e.name};
+      if (f.host_path == report_) continue;  // never the report itself (refused among the areas at the start)
+      if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
+        if (!f.look()) continue;  // a dangling link is no entry
+        if (!f.regular) continue;
+      } else if (e.type != DT_REG) {
+        continue;
+      }
+      files.push_back(std::move(f));
+    }
+    std::sort(files.begin(), files.end(),
+              [](const AreaFile& a, const AreaFile& b) { return host::name_before(a.name, b.name); });
     // Lines name files as DOS does, whatever their case.
     std::unordered_map<std::string, std::vector<std::size_t>> by_name;
     for (std::size_t i = 0; i < files.size(); ++i) by_name[upper_ascii(files[i].name)].push_back(i);
@@ -68,7 +113,7 @@ class AreaReport {
     box_written_ = false;
     if (every_file_) write_box(number);
     const std::string list_path = base + "FILES.BBS";
-    if (list_host.empty()) list_host = host::resolve(list_path);
+    const std::string list_host = host_dir + std::string(list_name.empty() ? "FILES.BBS" : list_name);
     host::TextReader in;
     if (in.open(list_host, host::TextReader::Rules::Lines)) {
       std::string_view line;
@@ -81,7 +126,7 @@ class AreaReport {
         std::string_view name = line.substr(0, line.size() - nskip(line).size());
         std::string_view description = skip(nskip(line));
         const auto on_disk = by_name.find(upper_ascii(name));
-        const host::FoundEntry* file = nullptr;
+        AreaFile* file = nullptr;
         if (on_disk != by_name.end()) {
           for (std::size_t i : on_disk->second) {
             listed[i] = true;
@@ -90,7 +135,7 @@ class AreaReport {
         }
         std::string_view proper = description.starts_with('[') ? list::description_behind_counter(description)
                                                                 : description;
-        if (every_file_ || list::has_adopt_comment(proper, adopt_)) write_file(number, name, file, description);
+        if (every_file_ || list::has_adopt_comment(proper, adopt_)) write_file(number, name, file, description, true);
       }
       if (in.failed())
         fail(format("\n\nCannot read '%s' Input-File: %s\n", shown_path(list_path).c_str(),
@@ -102,7 +147,7 @@ class AreaReport {
     // A file without a line is as undescribed as one with a placeholder.
     const std::string_view placeholder = adopt_.empty() ? std::string_view() : adopt_.front();
     for (std::size_t i = 0; i < files.size(); ++i)
-      if (!listed[i]) write_file(number, files[i].name, &files[i], placeholder);
+      if (!listed[i]) write_file(number, files[i].name, &files[i], placeholder, false);
   }
 
   Extracted finish() {
@@ -121,11 +166,18 @@ class AreaReport {
     box_written_ = true;
   }
 
-  void write_file(int number, std::string_view name, const host::FoundEntry* file, std::string_view description) {
+  void write_file(int number, std::string_view name, AreaFile* file, std::string_view description,
+                  bool listed_name) {
     // A line feed in a name would forge a line of the report, an ESC or a BEL act on the sysop's terminal.
     if (has_control_byte(name)) {
       sayf("\nFile %s of area %d has a control byte in its name - passed over\n", escaped(name).c_str(), number);
       return;
+    }
+    // Size and date only for the files reported; one that went since the
+    // directory was read is no file of the area, its line's file is missing.
+    if (file && !file->look()) {
+      if (!listed_name) return;
+      file = nullptr;
     }
     if (!box_written_) write_box(number);
     say_found(++result_.found);

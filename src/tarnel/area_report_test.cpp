@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -59,6 +60,53 @@ TEST(AreaReport, ReadsTheFilesBbsDosMeans) {
     for (const std::string& list : c.lists)
       EXPECT_EQ(report.find("L" + list + " ") != std::string::npos, list == c.read) << label << ": " << report;
     EXPECT_NE(report.find("ON.ZIP"), std::string::npos) << label << ": " << report;
+  }
+}
+
+// What of an area's directory is a file of the area: plain files, and links
+// to them, by the size of what they lead to; no hidden name, directory, pipe
+// or link to one, nor a link that leads nowhere. A line's name that is no
+// such file is reported missing.
+TEST(AreaReport, TheFilesOfAnAreaByTheirKind) {
+  TempDir t;
+  Config cfg;
+  cfg.OUTfile = t / "Undesc.Txt";
+  cfg.ADOPT = {"No desc"};
+  AreaTable areas;
+  areas.set(1, t / "AREA");
+  write_file(t / "AREA/files.bbs", "SUB          No desc\r\nPIPE         No desc\r\n");
+  write_file(t / "AREA/PLAIN.ZIP", "12345");
+  write_file(t / "AREA/.HIDDEN.ZIP", "x");
+  write_file(t / "AREA/SUB/INSIDE.ZIP", "x");
+  write_file(t / "elsewhere/TARGET.ZIP", "1234567");
+  ASSERT_EQ(symlink((t / "elsewhere/TARGET.ZIP").c_str(), (t / "AREA/LINKED.ZIP").c_str()), 0);
+  ASSERT_EQ(symlink((t / "elsewhere").c_str(), (t / "AREA/LINKDIR").c_str()), 0);
+  ASSERT_EQ(symlink((t / "nowhere.zip").c_str(), (t / "AREA/DANGLING.ZIP").c_str()), 0);
+  ASSERT_EQ(mkfifo((t / "AREA/PIPE").c_str(), 0600), 0);
+  CapturedConsole console;
+  search_areas(cfg, areas);
+  const std::string report = read_file(t / "Undesc.Txt");
+  const struct {
+    std::string line;  // the start of a line of the report; "" where the name must not appear
+    std::string name;
+  } cases[] = {
+      {"PLAIN.ZIP           5 ", "PLAIN.ZIP"},
+      {"LINKED.ZIP          7 ", "LINKED.ZIP"},
+      {"SUB           missing ", "SUB "},
+      {"PIPE          missing ", "PIPE "},
+      {"", ".HIDDEN"},
+      {"", "INSIDE"},
+      {"", "LINKDIR"},
+      {"", "DANGLING"},
+      {"", "files.bbs"},
+  };
+  for (const auto& c : cases) {
+    if (c.line.empty()) {
+      EXPECT_EQ(report.find(c.name), std::string::npos) << c.name << ": " << report;
+    } else {
+      EXPECT_NE(report.find("\n" + c.line), std::string::npos) << c.name << ": " << report;
+      EXPECT_EQ(report.find(c.name), report.rfind(c.name)) << c.name << " once: " << report;
+    }
   }
 }
 

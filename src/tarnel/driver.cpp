@@ -1,5 +1,7 @@
 #include "tarnel/driver.h"
 
+#include <optional>
+
 #include "common/banner.h"
 #include "common/board_places.h"
 #include "common/command_line.h"
@@ -11,6 +13,7 @@
 #include "common/system_files.h"
 #include "common/text.h"
 #include "host/dos_file.h"
+#include "host/dos_name_cache.h"
 #include "host/dos_path.h"
 #include "tarnel/area_report.h"
 #include "tarnel/extraction.h"
@@ -54,6 +57,11 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     return 0;
   }
 
+  // Until the report is written the run changes no directory it looks into
+  // but the report's own: each directory is read once for all its paths, the
+  // parent of thousands of areas side by side not once for each area.
+  std::optional<host::DirectoryCache> unit;
+  unit.emplace(host::DirectoryCache::Reach::Paths);
   Config cfg;
   readCfg(opts.config_name, Program::Tarnel, cfg);
   if (opts.override) cfg.days = 0x7F;
@@ -112,6 +120,7 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     sayf("\nSearching for undescribe Files in %s\n", list.c_str());
     found = search_xlist(cfg);
   }
+  unit.reset();  // the message and the deletion look at the disk as it is now
   showcur();
   // Boxes drawn in other bytes, a list converted on its way, another file altogether.
   if (!from_areas && !found.area_header) sayf("\nNo area header found in %s - is it the list of all files?", list.c_str());
