@@ -183,6 +183,28 @@ TEST_F(OutsideChange, ATailWrittenIntoTheOldFileAfterTheRenameComesOver) {
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       Described\nLATE.ZIP   written into the old file\n"));
 }
 
+// The same for a files.bbs that is a link to a file beside it: the tail goes
+// into that file, and the link stays a link.
+TEST_F(OutsideChange, ATailWrittenIntoALinkedFilesBbsComesOverBesideIt) {
+  fs::rename(tree.host("AREA1/FILES.BBS"), tree.host("AREA1/files.real"));
+  fs::create_symlink("files.real", tree.host("AREA1/FILES.BBS"));
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "Described"), kill(1, "OLD.ZIP"), move(1, 2, "GAME.ZIP", "Moved")},
+                     tree.areas);
+    plan.what = "the reply";
+  }
+  LateWriter late(fs::canonical(tree.host("AREA1/files.real")).string());
+  {
+    host::UseDisk use(late);
+    CapturedConsole console;
+    carry_out(plan, journal(), false, false);
+  }
+  ASSERT_EQ(late.wrote, 1);
+  EXPECT_TRUE(fs::is_symlink(tree.host("AREA1/FILES.BBS")));
+  EXPECT_EQ(tree.get("AREA1/files.real"), dos("OK.ZIP       Described\nLATE.ZIP   written into the old file\n"));
+}
+
 // ---------------------------------------------------------------- journals not to be trusted
 
 class Journals : public OutsideChange {

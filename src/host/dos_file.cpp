@@ -16,6 +16,7 @@
 
 #include "host/ascii.h"
 #include "host/disk.h"
+#include "host/link_way.h"
 #include "host/signals.h"
 
 #if defined(__SSE2__)
@@ -87,24 +88,6 @@ std::optional<std::string> read_link(const std::string& path) {
   if (n <= 0 || std::size_t(n) >= text.size()) return std::nullopt;
   text.resize(std::size_t(n));
   return text;
-}
-
-// The file that `path` stands for once every symbolic link on its last
-// component is followed: a file that is a link is written where the link
-// points, and the link stays. A dangling link gives the file it names.
-// Links in the directories above need no following: the temporary file
-// beside the final name is in the same directory either way. Empty for a
-// loop of links or a link that cannot be read.
-std::string final_target(std::string path) {
-  constexpr int kMaxLinks = 40;  // the kernel's own limit against loops
-  for (int i = 0; i < kMaxLinks; ++i) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::optional<std::string> to = read_link(path);
-    if (!to) return {};
-    path = to->front() == '/' ? *to : directory_of(path) + "/" + *to;
-  }
-  return {};
 }
 
 mode_t current_umask() {
@@ -278,7 +261,11 @@ int remove_stale_temporaries_of(const std::string& host_path) {
 
 // ---------------------------------------------------------------- reasons
 
-std::string error_text(int error) { return error == 0 ? "unknown error" : std::strerror(error); }
+std::string error_text(int error) {
+  if (error == kLinkLeadsOut) return "a symbolic link to a place outside its directory";
+  if (error == kSymbolicLink) return "a symbolic link, which is not written through";
+  return error == 0 ? "unknown error" : std::strerror(error);
+}
 
 bool is_not_found(int error) { return error == ENOENT || error == ENOTDIR; }
 
@@ -698,8 +685,13 @@ FileWriter::~FileWriter() { abandon(); }
 bool FileWriter::replace(const std::string& link_or_path) {
   abandon();
   error_ = 0;
-  const std::string path = final_target(link_or_path);
-  if (path.empty()) return fail_with(ELOOP);
+  // A link is followed only to a file beside it: the file is replaced there,
+  // in its own directory, and the link stays. One that leads elsewhere (a
+  // system file, another area, a name not yet there) is never written through.
+  const LinkWay way = where_link_leads(link_or_path);
+  if (way.loop) return fail_with(ELOOP);
+  if (way.link && !way.beside) return fail_with(kLinkLeadsOut);
+  const std::string path = way.link ? way.file : link_or_path;
   struct stat st;
   mode_t mode = 0666 & ~current_umask();
   bool existed = stat(path.c_str(), &st) == 0;
@@ -833,6 +825,9 @@ int replace_error(const std::string& path, bool probe) {
     if (out.replace(path)) return 0;
     return out.error() != 0 ? out.error() : EINVAL;
   }
+  const LinkWay way = where_link_leads(path);
+  if (way.loop) return ELOOP;
+  if (way.link && !way.beside) return kLinkLeadsOut;
   const Attributes a = attributes(path);
   if (a.exists && a.directory) return EISDIR;
   if (a.exists && a.read_only) return EACCES;
@@ -867,7 +862,8 @@ std::optional<std::string> read_raw(const std::string& path, std::size_t max, in
 }
 
 bool append_synced(const std::string& path, std::string_view bytes) {
-  int fd = disk().open(path, O_WRONLY | O_APPEND, 0);
+  // The file of that name itself: a link put there meanwhile is not written through.
+  int fd = disk().open(path, O_WRONLY | O_APPEND | O_NOFOLLOW, 0);
   if (fd < 0) return false;
   bool good = disk().write(fd, bytes.data(), bytes.size()) && disk().sync(fd, "a tail appended behind a new text");
   return disk().close(fd) && good;
@@ -881,13 +877,19 @@ RawFile::~RawFile() { close(); }
 bool RawFile::open(const std::string& path, bool for_writing) {
   close();
   error_ = 0;
+  struct stat named;
+  if (for_writing && lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+    error_ = kSymbolicLink;
+    return false;
+  }
   if (for_writing && attributes(path).read_only) {
     error_ = EACCES;
     return false;
   }
-  int fd = for_writing ? disk().open(path, O_RDWR | O_NONBLOCK, 0) : open_regular(path, O_RDONLY);
+  // O_NOFOLLOW: a link put there since it was looked at is not written through either.
+  int fd = for_writing ? disk().open(path, O_RDWR | O_NONBLOCK | O_NOFOLLOW, 0) : open_regular(path, O_RDONLY);
   if (fd < 0) {
-    error_ = errno;
+    error_ = for_writing && errno == ELOOP ? kSymbolicLink : errno;
     return false;
   }
   if (for_writing) {

@@ -13,6 +13,12 @@
 
 namespace host {
 
+// Reasons of the programs' own, beside the system's error numbers: a file is
+// rewritten through a symbolic link only when the link leads to a file in
+// its own directory, and bytes are written in place through no link at all.
+inline constexpr int kLinkLeadsOut = 0x10001;
+inline constexpr int kSymbolicLink = 0x10002;
+
 // The system's text for an error number that error() below gives ("No such
 // file or directory"); "unknown error" for 0.
 std::string error_text(int error);
@@ -176,6 +182,9 @@ class FileWriter {
   // Why replace(), create_new(), a write, commit() or publish() failed: the
   // first failure's error number, for error_text().
   int error() const { return error_; }
+  // The file replace() writes: its target, or the file beside it that the
+  // target's link leads to.
+  const std::string& target() const { return target_; }
 
  private:
   void put(const char* data, std::size_t n);
