@@ -205,6 +205,29 @@ TEST_F(OutsideChange, ATailWrittenIntoALinkedFilesBbsComesOverBesideIt) {
   EXPECT_EQ(tree.get("AREA1/files.real"), dos("OK.ZIP       Described\nLATE.ZIP   written into the old file\n"));
 }
 
+// A files.bbs that became a link out of its area while the journal waited is
+// not written through when the unit is finished: the run ends there, the
+// file the link leads to stays as it was, and the journal stays for a run
+// once the link is mended.
+TEST_F(OutsideChange, AFilesBbsLinkedOutWhileTheJournalWaitsIsNotWrittenThrough) {
+  write_file(journal().host, journal_text(plan));
+  const std::string theirs = tree.get("AREA1/FILES.BBS");
+  write_file(tree.host("ELSEWHERE/files.bbs"), theirs);
+  fs::remove(tree.host("AREA1/FILES.BBS"));
+  fs::create_symlink("../ELSEWHERE/files.bbs", tree.host("AREA1/FILES.BBS"));
+  try {
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+    ADD_FAILURE() << "finished: " << console.out();
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\ncannot write D:\\Area1\\Files.Bbs: a symbolic link to a place outside its directory\n");
+  }
+  EXPECT_EQ(tree.get("ELSEWHERE/files.bbs"), theirs);
+  EXPECT_TRUE(fs::is_symlink(tree.host("AREA1/FILES.BBS")));
+  EXPECT_TRUE(tree.has("TARNELER.JNL"));
+  EXPECT_EQ(temporaries_below(tree.host("ELSEWHERE")), std::vector<std::string>{});
+}
+
 // ---------------------------------------------------------------- journals not to be trusted
 
 class Journals : public OutsideChange {

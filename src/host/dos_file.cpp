@@ -877,16 +877,11 @@ RawFile::~RawFile() { close(); }
 bool RawFile::open(const std::string& path, bool for_writing) {
   close();
   error_ = 0;
-  struct stat named;
-  if (for_writing && lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
-    error_ = kSymbolicLink;
-    return false;
-  }
   if (for_writing && attributes(path).read_only) {
     error_ = EACCES;
     return false;
   }
-  // O_NOFOLLOW: a link put there since it was looked at is not written through either.
+  // Bytes written in place go into the file of that name itself, never through a link.
   int fd = for_writing ? disk().open(path, O_RDWR | O_NONBLOCK | O_NOFOLLOW, 0) : open_regular(path, O_RDONLY);
   if (fd < 0) {
     error_ = for_writing && errno == ELOOP ? kSymbolicLink : errno;
