@@ -140,6 +140,14 @@ bool PowerCutDisk::write_at(int fd, std::uint64_t offset, const void* data, std:
   return host::real_disk().write_at(fd, offset, data, n);
 }
 
+bool PowerCutDisk::truncate(int fd, std::uint64_t size) {
+  if (!step("truncate " + std::to_string(size))) {
+    errno = EIO;
+    return false;
+  }
+  return host::real_disk().truncate(fd, size);
+}
+
 bool PowerCutDisk::sync(int fd, std::string_view why) {
   syncs_seen_.insert(std::string(why));
   if (!step("sync (" + std::string(why) + ")")) {

@@ -50,6 +50,7 @@ class PowerCutDisk final : public host::Disk {
   int open(const std::string& path, int flags, mode_t mode) override;
   bool write(int fd, const void* data, std::size_t n) override;
   bool write_at(int fd, std::uint64_t offset, const void* data, std::size_t n) override;
+  bool truncate(int fd, std::uint64_t size) override;
   bool sync(int fd, std::string_view why) override;
   bool close(int fd) override;
   bool sync_dir(const std::string& dir, std::string_view why) override;

@@ -135,6 +135,7 @@ const std::vector<std::string> kSyncs = {
     "a copy across file systems before it takes its name",
     "a copy's name before its source goes",
     "a killed reply's name",
+    "a lock file's note",
     "a moved file's new name",
     "a new file's text before it takes its name",
     "a removed file's name",

@@ -146,6 +146,7 @@ class LateWriter final : public host::Disk {
   bool write_at(int fd, std::uint64_t o, const void* d, std::size_t n) override {
     return host::real_disk().write_at(fd, o, d, n);
   }
+  bool truncate(int fd, std::uint64_t n) override { return host::real_disk().truncate(fd, n); }
   bool sync(int fd, std::string_view w) override { return host::real_disk().sync(fd, w); }
   bool close(int fd) override { return host::real_disk().close(fd); }
   bool sync_dir(const std::string& d, std::string_view w) override { return host::real_disk().sync_dir(d, w); }

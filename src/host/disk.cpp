@@ -6,6 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+#include "host/signals.h"
+
 namespace host {
 namespace {
 
@@ -46,6 +52,12 @@ class RealDisk final : public Disk {
     }
     return true;
   }
+  bool truncate(int fd, std::uint64_t size) override {
+    int r;
+    do r = ::ftruncate(fd, off_t(size));
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+  }
   bool sync(int fd, std::string_view) override { return ::fsync(fd) == 0; }
   bool close(int fd) override { return ::close(fd) == 0; }
   bool sync_dir(const std::string& dir, std::string_view) override {
@@ -77,7 +89,34 @@ class RealDisk final : public Disk {
 
 Disk* in_use = nullptr;
 
+// The temporary files, in plain arrays: the signal handler may only read
+// memory and call unlink().
+constexpr int kTempSlots = 64;  // a reply may prepare the files.bbs of many areas at once
+char temp_paths[kTempSlots][PATH_MAX];
+volatile std::sig_atomic_t temp_in_use[kTempSlots];
+
+void remove_temporaries() {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (temp_in_use[i]) ::unlink(temp_paths[i]);
+}
+
 }  // namespace
+
+void remember_temporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (temp_in_use[i]) continue;
+    std::memcpy(temp_paths[i], path.c_str(), path.size() + 1);
+    temp_in_use[i] = 1;
+    at_ending_signal(remove_temporaries);
+    return;
+  }
+}
+
+void forget_temporary(const std::string& path) {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (temp_in_use[i] && path == temp_paths[i]) temp_in_use[i] = 0;
+}
 
 Disk& real_disk() {
   static RealDisk real;

@@ -1,9 +1,9 @@
 // Every change the programs make to the disk goes through one small seam:
-// opening a file for writing, writing, syncing a file or a directory,
-// renaming, linking, unlinking, making and removing a directory. The real
-// disk is the default; a test puts its own in place (one that records the
-// calls, fails one of them, or cuts the power at call N and keeps only what
-// was synced).
+// opening a file for writing, writing, cutting a file short, syncing a file
+// or a directory, renaming, linking, unlinking, making and removing a
+// directory. The real disk is the default; a test puts its own in place (one
+// that records the calls, fails one of them, or cuts the power at call N and
+// keeps only what was synced).
 //
 // Each sync names why it is there, so that a test can leave one out and see
 // what it guards.
@@ -27,6 +27,8 @@ class Disk {
   // The whole of `data`, at the file position or at `offset`; false with errno set.
   virtual bool write(int fd, const void* data, std::size_t n) = 0;
   virtual bool write_at(int fd, std::uint64_t offset, const void* data, std::size_t n) = 0;
+  // ftruncate(2); false with errno set.
+  virtual bool truncate(int fd, std::uint64_t size) = 0;
   virtual bool sync(int fd, std::string_view why) = 0;
   virtual bool close(int fd) = 0;
   // Syncs the directory's entries (its path, or "." for the current one).
@@ -56,6 +58,13 @@ class UseDisk {
  private:
   Disk* before_;
 };
+
+// The programs' own temporary files that exist at this moment (written
+// beside their targets, not yet renamed into place): an interrupt, SIGTERM
+// or SIGHUP that ends the program removes them with unlink(2), the one call
+// a signal handler may make here.
+void remember_temporary(const std::string& path);
+void forget_temporary(const std::string& path);
 
 // The directory part of a host path ("." when it has none).
 std::string directory_part(const std::string& path);

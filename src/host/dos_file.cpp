@@ -17,7 +17,6 @@
 #include "host/ascii.h"
 #include "host/disk.h"
 #include "host/link_way.h"
-#include "host/signals.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,37 +95,9 @@ mode_t current_umask() {
   return m;
 }
 
-// The temporary files that exist at this moment, so that a signal that ends
-// the program does not leave them behind. Plain arrays: the signal handler may
-// only read memory and call unlink().
-constexpr int kTempSlots = 64;  // a reply may prepare the files.bbs of many areas at once
-char temp_paths[kTempSlots][PATH_MAX];
-volatile std::sig_atomic_t temp_in_use[kTempSlots];
-
-void remove_temporaries() {
-  for (int i = 0; i < kTempSlots; ++i)
-    if (temp_in_use[i]) unlink(temp_paths[i]);
-}
-
-void remember_temp(const std::string& path) {
-  if (path.size() >= PATH_MAX) return;
-  for (int i = 0; i < kTempSlots; ++i) {
-    if (temp_in_use[i]) continue;
-    std::memcpy(temp_paths[i], path.c_str(), path.size() + 1);
-    temp_in_use[i] = 1;
-    host::at_ending_signal(remove_temporaries);
-    return;
-  }
-}
-
-void forget_temp(const std::string& path) {
-  for (int i = 0; i < kTempSlots; ++i)
-    if (temp_in_use[i] && path == temp_paths[i]) temp_in_use[i] = 0;
-}
-
 // Deletes a temporary file that is no longer wanted.
 void drop_temp(const std::string& path) {
-  forget_temp(path);
+  forget_temporary(path);
   disk().unlink(path);
 }
 
@@ -161,7 +132,7 @@ int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
     fd = disk().open(temp, O_RDWR | O_CREAT | O_EXCL, mode);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd >= 0) remember_temp(temp);
+  if (fd >= 0) remember_temporary(temp);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) {
     temp.clear();
@@ -736,7 +707,7 @@ FileWriter::Publish FileWriter::publish(const std::string& target) {
       error_ = r;
       return Publish::Failed;
     }
-    forget_temp(temp_);
+    forget_temporary(temp_);
     temp_.clear();
   }
   abandon();  // the temporary name goes; the file stays under `target`
@@ -796,7 +767,7 @@ bool FileWriter::put_in_place() {
   if (!good) {
     drop_temp(temp_);
   } else {
-    forget_temp(temp_);
+    forget_temporary(temp_);
     // The new text is not the file's before its name is on the disk.
     good = sync_directory_of(target_, "a replaced file's name") || fail_with(errno);
   }
@@ -1064,7 +1035,7 @@ bool move_file(const std::string& source, const std::string& target) {
     drop_temp(temp);
     return false;
   }
-  forget_temp(temp);
+  forget_temporary(temp);
   return finish_copy_move(source, target);
 }
 
