@@ -118,6 +118,13 @@ void forget_temporary(const std::string& path) {
     if (temp_in_use[i] && path == temp_paths[i]) temp_in_use[i] = 0;
 }
 
+long Disk::read(int fd, void* data, std::size_t n) {
+  ssize_t r;
+  do r = ::read(fd, data, n);
+  while (r < 0 && errno == EINTR);
+  return long(r);
+}
+
 Disk& real_disk() {
   static RealDisk real;
   return real;

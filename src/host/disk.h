@@ -31,6 +31,10 @@ class Disk {
   virtual bool truncate(int fd, std::uint64_t size) = 0;
   virtual bool sync(int fd, std::string_view why) = 0;
   virtual bool close(int fd) = 0;
+  // read(2), for the text files' reader: reading is no change, but a test's
+  // disk may fail it as a bad sector would. The bytes read, 0 at the end, or
+  // -1 with errno set. Every disk reads as the real one unless it says otherwise.
+  virtual long read(int fd, void* data, std::size_t n);
   // Syncs the directory's entries (its path, or "." for the current one).
   virtual bool sync_dir(const std::string& dir, std::string_view why) = 0;
   // These give 0 or the errno value of the failure.

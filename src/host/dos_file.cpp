@@ -242,18 +242,6 @@ bool is_not_found(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // ---------------------------------------------------------------- TextReader
 
-namespace {
-ReadFault* read_fault = nullptr;  // only tests make one
-}  // namespace
-
-ReadFault::ReadFault(std::string host_path, std::uint64_t offset) : path_(std::move(host_path)), offset_(offset) {
-  read_fault = this;
-}
-
-ReadFault::~ReadFault() {
-  if (read_fault == this) read_fault = nullptr;
-}
-
 TextReader::~TextReader() { close(); }
 
 bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset) {
@@ -275,8 +263,6 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   after_cr_ = false;
   failed_ = false;
   at_ = offset;
-  faulty_ = read_fault && read_fault->path_ == path;
-  if (faulty_) fail_at_ = read_fault->offset_;
   pos_ = len_ = 0;
   return true;
 }
@@ -291,17 +277,8 @@ void TextReader::close() {
 int TextReader::next_byte() {
   if (pos_ == len_) {
     if (fd_ < 0) return -1;
-    std::size_t want = sizeof buffer_;
-    ssize_t n;
-    if (faulty_ && at_ >= fail_at_) {
-      if (read_fault) ++read_fault->hits_;
-      n = -1;
-      errno = EIO;
-    } else {
-      if (faulty_) want = std::size_t(std::min<std::uint64_t>(want, fail_at_ - at_));
-      do n = ::read(fd_, buffer_, want);
-      while (n < 0 && errno == EINTR);
-    }
+    // Through the disk seam, where a test's disk may fail it as a bad sector would.
+    const long n = disk().read(fd_, buffer_, sizeof buffer_);
     if (n < 0) {
       failed_ = true;
       error_ = errno;

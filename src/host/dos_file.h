@@ -115,32 +115,9 @@ class TextReader {
   bool failed_ = false;
   int error_ = 0;              // errno of the last failure
   std::uint64_t at_ = 0;       // the file offset of the byte behind the buffer
-  std::uint64_t fail_at_ = 0;  // under a ReadFault: where reading fails
-  bool faulty_ = false;
   char buffer_[kBufferSize];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-};
-
-// A failing disk, for tests: while the object lives, reading the file at
-// `host_path` (as TextReader::open is given it) fails with an I/O error at
-// byte `offset` of the file, as it would on a bad sector. The reader reads
-// everything before that byte. Files opened before the object was made are
-// not affected. One at a time.
-class ReadFault {
- public:
-  ReadFault(std::string host_path, std::uint64_t offset);
-  ~ReadFault();
-  ReadFault(const ReadFault&) = delete;
-  ReadFault& operator=(const ReadFault&) = delete;
-  // How many reads failed, so that a test knows its fault was met.
-  int hits() const { return hits_; }
-
- private:
-  friend class TextReader;
-  std::string path_;
-  std::uint64_t offset_;
-  int hits_ = 0;
 };
 
 // Writes a file whose every write is checked. The file is written beside its

@@ -13,6 +13,7 @@
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "read_fault.h"
 #include "test_support.h"
 
 namespace {
@@ -261,7 +262,7 @@ TEST(TextReader, AReadFaultFailsTheReadAtItsByte) {
   } cases[] = {{0, 0, true}, {7, 0, true}, {1 << 16, 0, true}, {(1 << 16) + 1, 0, true},
                {300, 100, true}, {50, 100, true}, {text.size(), 0, true}, {text.size() + 1, 0, false}};
   for (const Case& c : cases) {
-    host::ReadFault fault(t / "f", c.fault);
+    ReadFault fault(t / "f", c.fault);
     host::TextReader r;
     ASSERT_TRUE(r.open(t / "f", host::TextReader::Rules::Dos, c.start));
     std::string got, piece;
