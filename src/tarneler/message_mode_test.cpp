@@ -597,6 +597,37 @@ TEST_F(ApplyTest, AFilesBbsLinkOutOfItsAreaPassesTheAreaOver) {
   }
 }
 
+// The journal is never written through a link out of its directory, to a
+// file there or to a name not there: the run ends before anything of the
+// reply is done, the reply unread, and nothing is made where the link leads.
+TEST_F(ApplyTest, AJournalThatIsALinkOutOfItsDirectoryEndsTheRunWithNothingDone) {
+  namespace fs = std::filesystem;
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    fs::remove_all(root_ / "ELSEWHERE");
+    fs::remove(root_ / "FD/TARNELER.JNL");
+    if (!dangling) write_file(root_ / "ELSEWHERE/precious", "theirs\n");
+    make_dirs(root_ / "ELSEWHERE");
+    fs::create_symlink(root_ / (dangling ? "ELSEWHERE/new" : "ELSEWHERE/precious"), root_ / "FD/TARNELER.JNL");
+    const std::string reply = store_example_reply("3.MSG");
+    const std::map<std::string, std::string> before = areas();
+    int code = -1;
+    std::string out = run(&code);
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_TRUE(out.ends_with("\nCannot write the journal C:\\Fd\\Tarneler.Jnl: a symbolic link to a place outside "
+                              "its directory\n"))
+        << out;
+    EXPECT_EQ(areas(), before);
+    EXPECT_EQ(read_file(netmail("3.MSG")), reply);
+    EXPECT_TRUE(fs::is_symlink(root_ / "FD/TARNELER.JNL"));
+    if (dangling) EXPECT_FALSE(fs::exists(root_ / "ELSEWHERE/new"));
+    else EXPECT_EQ(read_file(root_ / "ELSEWHERE/precious"), "theirs\n");
+    for (const char* dir : {"FILES/UTILS", "FILES/GAMES", "ELSEWHERE", "FD"})
+      for (const auto& e : fs::directory_iterator(root_ / dir))
+        EXPECT_FALSE(host::is_temporary_name(e.path().filename().string())) << e.path();
+  }
+}
+
 // A netmail directory that cannot be read is no empty one: the run ends.
 TEST_F(BoardTest, ANetmailDirectoryThatCannotBeReadEndsTheRun) {
   make_dirs(root_ / "LOCKED");
