@@ -1,11 +1,27 @@
 #!/bin/sh
 # Runs both cycles on copies of the sample board and shows what the programs wrote.
 #   sample/demo.sh [build directory]
+# Each run names the exit code it expects; another code, or anything written to
+# standard error by any step, ends the demo with exit code 1.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 copies=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-demo-XXXXXX")
-trap 'rm -rf "$copies"' EXIT
+errors="$copies.stderr"
+exec 3>&2 2>"$errors"
+finish() {
+  status=$?
+  rm -rf "$copies"
+  if [ -s "$errors" ]; then
+    cat "$errors" >&3
+    echo "demo.sh: a step wrote to standard error (above)" >&3
+    status=1
+  fi
+  rm -f "$errors"
+  [ "$status" = 0 ] || status=1
+  exit "$status"
+}
+trap finish EXIT
 
 # A fresh copy of the sample board as drive C: of its DOS machine, with the
 # mailer's FD.SYS and the board's FILES.RA, and the working directory at its root.
@@ -24,7 +40,12 @@ fresh_board() {
 show() { tr -d '\r' < "$1" | iconv -f CP437 -t UTF-8 | sed 's/\x01/^A/g'; }
 # Message text: lines may end in a bare CR, as mail software stores them.
 show_text() { tail -c +191 "$1" | tr '\r' '\n' | sed '/^$/N;/^\n$/D' | iconv -f CP437 -t UTF-8 | sed 's/\x01/^A/g'; }
-run() { echo "\$ $*"; "$@" && rc=0 || rc=$?; echo; echo "-- exit code $rc"; }
+# run CODE COMMAND...: shows the command and its exit code, which must be CODE.
+run() {
+  want=$1; shift
+  echo "\$ $*"; "$@" && rc=0 || rc=$?; echo; echo "-- exit code $rc"
+  [ "$rc" = "$want" ] || { echo "demo.sh: $* ended with exit code $rc, not $want" >&2; exit 1; }
+}
 areas() {
   for area in UTILS GAMES TEXTS ARCHIVE; do
     echo "-- BBS/FILES/$area: $(cd "BBS/FILES/$area" && ls | grep -iv '^files.bbs$' | tr '\n' ' ')"
@@ -35,11 +56,11 @@ areas() {
 echo "==== The message cycle"
 fresh_board message
 echo; echo "== tarnel -L leaves the report of undescribed files"
-run "$build/tarnel" -L
+run 1 "$build/tarnel" -L
 show BBS/UNDESC.TXT
 
 echo; echo "== tarnel -O sends it to the sysop as netmail (-O: on any day)"
-run "$build/tarnel" -O
+run 1 "$build/tarnel" -O
 echo "-- header of FD/NETMAIL/2.msg (never 1.msg, which Linux tossers keep for themselves):"
 head -c 190 FD/NETMAIL/2.msg | od -A d -c | head -n 12
 echo "-- its text:"
@@ -53,25 +74,26 @@ show_text "$reply"
 echo; echo "== The areas before tarneler"
 areas
 echo; echo "== tarneler --dry-run shows what it would do and changes nothing"
-run "$build/tarneler" --dry-run --quiet
+run 0 "$build/tarneler" --dry-run --quiet
 echo "-- FD/NETMAIL: $(ls FD/NETMAIL | tr '\n' ' ')(the reply is still unread)"
 echo; echo "== tarneler applies the reply"
-run "$build/tarneler"
+run 0 "$build/tarneler"
 echo; echo "== The areas after tarneler"
 areas
 echo "-- FD: $(ls FD | tr '\n' ' ')"
 echo "   (no journal TARNELER.JNL is left; the empty TARNELER.LCK stays and locks nothing once the run is over)"
 echo; echo "== A second run passes over the reply, now marked received"
-run "$build/tarneler"
+run 0 "$build/tarneler"
 
 echo; echo "==== Word back by netmail (Receipt Yes)"
 fresh_board receipt
 printf 'Receipt       Yes                     ; tarneler: a receipt to the reply'"'"'s sender\r\n' >> Tarnel.Cfg
-"$build/tarnel" -O --quiet >/dev/null || true
+"$build/tarnel" -O --quiet >/dev/null && rc=0 || rc=$?
+[ "$rc" = 1 ] || { echo "demo.sh: tarnel -O ended with exit code $rc, not 1" >&2; exit 1; }
 reply=$("$here/reply/write_reply.sh" --initials FD/NETMAIL SECRET)
 echo; echo "== tarneler applies the reply and writes its receipt"
-run "$build/tarneler" --quiet
-receipt=$(ls FD/NETMAIL/*.MSG | sort -t/ -k3 -n | tail -n 1)
+run 0 "$build/tarneler" --quiet
+receipt=$(ls FD/NETMAIL/*.[Mm][Ss][Gg] | sort -t/ -k3 -n | tail -n 1)
 echo "-- header of $receipt (from Tarnel to the reply's sender, Private and Local):"
 head -c 190 "$receipt" | od -A d -c | head -n 12
 echo "-- its text (CR LF lines, as tarnel writes its report):"
@@ -81,9 +103,9 @@ echo; echo "==== The foreign list cycle"
 fresh_board foreign
 mkdir -p LISTS && cp "$here/foreign/"*.LST LISTS/
 echo; echo "== tarnel -L leaves the report"
-run "$build/tarnel" -L
+run 1 "$build/tarnel" -L
 echo; echo "== tarneler -F looks its files up in two other systems' lists"
-run "$build/tarneler" '-FC:\LISTS\BIGBOX.LST' '-FC:\LISTS\OLDNODE.LST'
+run 1 "$build/tarneler" '-FC:\LISTS\BIGBOX.LST' '-FC:\LISTS\OLDNODE.LST'
 echo; echo "== The areas after tarneler -F"
 areas
 
@@ -91,9 +113,9 @@ echo; echo "==== The descriptions inside the files"
 fresh_board archives
 mkdir -p LISTS && cp "$here/foreign/"*.LST LISTS/
 echo; echo "== tarnel -L leaves the report"
-run "$build/tarnel" -L
+run 1 "$build/tarnel" -L
 echo; echo "== tarneler --archives reads FILE_ID.DIZ or DESC.SDI from each file; -F: the lists for the rest"
-run "$build/tarneler" --archives '-FC:\LISTS\OLDNODE.LST'
+run 1 "$build/tarneler" --archives '-FC:\LISTS\OLDNODE.LST'
 echo; echo "== The areas after tarneler --archives"
 areas
 
@@ -115,10 +137,10 @@ larea() {
 }
 echo "-- tarnel.cfg:"; sed "s|$copies/linux||g" tarnel.cfg | grep -v '^;'
 echo; echo "== tarnel -L: the report from the areas' files.bbs and directories"
-run "$build/tarnel" -L --config=tarnel.cfg
+run 1 "$build/tarnel" -L --config=tarnel.cfg
 show "$ftn/tarnel/undesc.txt"
 echo; echo "== tarnel -O sends it: Local, as the next *.msg of the netmail directory"
-run "$build/tarnel" -O --config=tarnel.cfg
+run 1 "$build/tarnel" -O --config=tarnel.cfg
 echo "-- $ftn/netmail: $(ls "$ftn/netmail" | tr '\n' ' ')"
 echo "-- its attribute word (offset 186): $(od -A n -t x2 -j 186 -N 2 "$ftn/netmail/2.msg")"
 echo; echo "== The sysop answers (password SECRET)"
@@ -128,6 +150,6 @@ show_text "$reply"
 echo; echo "== The areas before tarneler"
 larea
 echo; echo "== tarneler applies the reply"
-run "$build/tarneler" --config=tarnel.cfg
+run 0 "$build/tarneler" --config=tarnel.cfg
 echo; echo "== The areas after tarneler"
 larea

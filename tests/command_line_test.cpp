@@ -97,19 +97,20 @@ TEST(CommandLine, LongOptionsHostPathsAndDosOptions) {
   }
 }
 
-// Every long option of both programs, given with one '-' or a '/' in any case,
-// with a value or without: an unknown option, unless the program's DOS options
-// give its first letter a meaning (H is help, A is tarnel's area).
+// Every long option of either program, given to either with one '-' or a '/'
+// in any case, with a value or without: an unknown option, whatever letter it
+// begins with, so that a mistyped long option never does a real run; only
+// -HELP stays the help screen of the DOS options.
 TEST(CommandLine, LongOptionSpelledWithOneLeadIn) {
-  const std::vector<std::string> tarnel_long = {"help", "version", "config", "quiet"};
-  const std::vector<std::string> tarneler_long = {"help", "version", "config", "quiet", "dry-run", "archives"};
+  const std::vector<std::string> every_long = {"help",    "version",  "config",      "quiet",
+                                               "dry-run", "archives", "drop-journal"};
   auto upper = [](std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
   };
   int checked = 0;
   for (bool tarneler : {false, true}) {
-    for (const std::string& name : tarneler ? tarneler_long : tarnel_long) {
+    for (const std::string& name : every_long) {
       for (const std::string& spelled : {name, upper(name), name + "=x.cfg"}) {
         for (const char* lead : {"-", "/"}) {
           const std::string arg = lead + spelled;
@@ -122,18 +123,17 @@ TEST(CommandLine, LongOptionSpelledWithOneLeadIn) {
       }
     }
   }
-  EXPECT_EQ(checked, 60);
+  EXPECT_EQ(checked, 84);
 
   const struct {
     bool tarneler;
     std::vector<std::string> args;
     std::string reading;
   } cases[] = {
-      // tarnel's A is the area: -archives is area 0, all areas, as the DOS options read it.
-      {false, {"-archives"}, "cfg=Tarnel.Cfg"},
-      {false, {"/A7", "-archives"}, "cfg=Tarnel.Cfg"},
-      // Not an option of tarnel's at all: an unknown letter, ignored and named.
-      {false, {"-dry-run"}, "ignored=-dry-run cfg=Tarnel.Cfg"},
+      // tarnel's A is the area, but only in its own forms: a number, or nothing.
+      {false, {"/A7", "-A2x"}, "A2 cfg=Tarnel.Cfg"},
+      {false, {"-A"}, "cfg=Tarnel.Cfg"},  // area 0: every area
+      {false, {"-archivesx"}, "cfg=Tarnel.Cfg"},
       {false, {"-X", "/z9", "-"}, "ignored=-X ignored=/z9 ignored=- cfg=Tarnel.Cfg"},
       {false, {"-Lx", "-OVERRIDE", "-HELPME"}, "L help cfg=Tarnel.Cfg"},
       {true, {"-X", "-NOEXTRA", "-N", "/"}, "ignored=-X ignored=-NOEXTRA ignored=-N ignored=/ cfg=Tarnel.Cfg"},
@@ -160,9 +160,14 @@ TEST(CommandLine, OneDashLongOptionEndsTheRunBeforeAnything) {
     EXPECT_EQ(r.out, "\nUnknown option '" + args.back() + "' - see --help\n");
     EXPECT_EQ(r.err, "");
   }
-  RunResult r = run_program(TARNEL_BIN, {"/version"}, t.path(), {{"FD", t.path()}});
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "\nUnknown option '/version' - see --help\n");
+  // tarnel refuses tarneler's long options too: -dry-run would otherwise send a real report.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"/version"}, {"-O", "-dry-run"}, {"-drop-journal"}, {"-archives"}}) {
+    RunResult r = run_program(TARNEL_BIN, args, t.path(), {{"FD", t.path()}});
+    EXPECT_EQ(r.code, 2) << args.back();
+    EXPECT_EQ(r.out, "\nUnknown option '" + args.back() + "' - see --help\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // An unknown letter is ignored, as DOS options always were, but named below the banner.

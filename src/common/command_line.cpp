@@ -13,8 +13,13 @@ namespace {
   fail(format("\nUnknown option '%s' - see --help\n", shown(arg).c_str()));
 }
 
-// "-dry-run", "/Quiet", "-config=x.cfg": a long option given with one lead-in character.
-bool spells_long_option(const std::string& text, const std::vector<LongOption>& long_options) {
+// "-dry-run", "/Quiet", "-config=x.cfg": a long option of either program given
+// with one lead-in character. Both programs know both lists, so that tarnel
+// refuses "-dry-run" as tarneler does instead of sending a real report. HELP
+// is left to the DOS options, whose H is the help screen.
+bool spells_long_option(const std::string& text) {
+  static constexpr std::string_view every_long_option[] = {"version", "config",   "quiet",
+                                                           "dry-run", "archives", "drop-journal"};
   const std::string name = text.substr(0, text.find('='));
   auto same = [&name](std::string_view long_name) {
     if (name.size() != long_name.size()) return false;
@@ -22,12 +27,10 @@ bool spells_long_option(const std::string& text, const std::vector<LongOption>& 
       if (upper_ascii(name[i]) != upper_ascii(long_name[i])) return false;
     return true;
   };
-  if (same("config")) return true;
-  for (const LongOption& o : long_options)
-    if (same(o.name)) return true;
+  for (std::string_view o : every_long_option)
+    if (same(o)) return true;
   return false;
 }
-
 
 }  // namespace
 
@@ -55,7 +58,7 @@ bool is_host_path_argument(const std::string& arg) {
 }
 
 Arguments read_arguments(int argc, char** argv, const DosOptionReader& option,
-                         const std::vector<LongOption>& long_options, std::string_view dos_letters) {
+                         const std::vector<LongOption>& long_options) {
   Arguments result;
   std::string config_name;
   bool given_as_is = false;  // host paths and --config keep their spelling
@@ -88,8 +91,7 @@ Arguments read_arguments(int argc, char** argv, const DosOptionReader& option,
     for (char& c : arg) c = upper_ascii(c);
     if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
       const std::string text = arg.substr(1);
-      if (spells_long_option(text, long_options) && (text.empty() || dos_letters.find(text[0]) == std::string_view::npos))
-        unknown_option(as_typed);
+      if (spells_long_option(text)) unknown_option(as_typed);
       const DosOption did = option(text, as_typed.substr(1));
       if (did == DosOption::Stop) break;
       if (did == DosOption::Unknown) result.ignored.push_back(as_typed);

@@ -36,16 +36,16 @@ struct Arguments {
 //   "Unknown option" before anything is read;
 // - an argument that begins with '/' and holds a second '/' is a host path:
 //   the configuration file, as given;
-// - "-name" or "/name" that spells a long option (any case, "=VALUE" or not)
-//   ends the run as an unknown long option does, unless its first letter is
-//   one of `dos_letters`, the letters that the DOS options give a meaning: a
-//   long option mistyped with one dash must not run for real;
+// - "-name" or "/name" that spells a long option of either program (any case,
+//   "=VALUE" or not) ends the run as an unknown long option does, whatever
+//   letter it begins with: a long option mistyped with one dash must not run
+//   for real; "-HELP" alone stays the help screen of the DOS options;
 // - any other argument is upper-cased (A-Z only); one that begins with '-' or
 //   '/' goes without that lead-in to `option`; the rest name the
 //   configuration file, capitalised.
 // The last name given wins.
 Arguments read_arguments(int argc, char** argv, const DosOptionReader& option,
-                         const std::vector<LongOption>& long_options, std::string_view dos_letters);
+                         const std::vector<LongOption>& long_options);
 
 // The console line of an unknown DOS option that was ignored.
 std::string ignored_option_line(const std::string& as_typed);

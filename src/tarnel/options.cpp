@@ -16,9 +16,6 @@ const char* const tarnel_help[] = {
     nullptr,
 };
 
-// The letters that the options below give a meaning.
-constexpr std::string_view kDosLetters = "?HALO";
-
 bool mod_system(TarnelOptions& opts, const char* option) {
   switch (option[0]) {
     case '?':
@@ -39,7 +36,7 @@ TarnelOptions read_tarnel_command_line(int argc, char** argv) {
         if (!mod_system(opts, option.c_str())) return DosOption::Unknown;
         return opts.help ? DosOption::Stop : DosOption::Taken;
       },
-      long_options, kDosLetters);
+      long_options);
   opts.config_name = std::move(args.config_name);
   opts.ignored = std::move(args.ignored);
   return opts;

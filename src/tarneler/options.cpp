@@ -25,9 +25,6 @@ const char* const tarneler_help[] = {
     nullptr,
 };
 
-// The letters that the options below give a meaning.
-constexpr std::string_view kDosLetters = "?HFKN";
-
 bool mod_system(TarnelerOptions& opts, const std::string& option, const std::string& as_typed) {
   if (option.empty()) return false;
   switch (option[0]) {
@@ -60,7 +57,7 @@ TarnelerOptions read_tarneler_command_line(int argc, char** argv) {
         if (!mod_system(opts, option, as_typed)) return DosOption::Unknown;
         return opts.help ? DosOption::Stop : DosOption::Taken;
       },
-      long_options, kDosLetters);
+      long_options);
   opts.config_name = std::move(args.config_name);
   opts.ignored = std::move(args.ignored);
   return opts;
