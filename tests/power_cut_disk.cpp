@@ -219,6 +219,40 @@ int PowerCutDisk::rmdir(const std::string& path) {
   return host::real_disk().rmdir(path);
 }
 
+// Owners, modes and times are not kept apart from the files: after the
+// power comes back a file has them as they are.
+bool PowerCutDisk::set_owner(int fd, uid_t uid, gid_t gid) {
+  if (!step("set owner " + std::to_string(uid) + ":" + std::to_string(gid))) {
+    errno = EIO;
+    return false;
+  }
+  return host::real_disk().set_owner(fd, uid, gid);
+}
+
+bool PowerCutDisk::set_mode(int fd, mode_t mode) {
+  if (!step("set mode " + std::to_string(mode))) {
+    errno = EIO;
+    return false;
+  }
+  return host::real_disk().set_mode(fd, mode);
+}
+
+bool PowerCutDisk::set_times(int fd, const struct timespec times[2]) {
+  if (!step("set times")) {
+    errno = EIO;
+    return false;
+  }
+  return host::real_disk().set_times(fd, times);
+}
+
+bool PowerCutDisk::set_link_owner(const std::string& path, uid_t uid, gid_t gid) {
+  if (!step("set link owner " + path)) {
+    errno = EIO;
+    return false;
+  }
+  return host::real_disk().set_link_owner(path, uid, gid);
+}
+
 void PowerCutDisk::reboot() {
   for (const auto& [dir, certain] : certain_dirs_) {
     for (const auto& [name, entry] : list(dir)) ::unlink((dir + "/" + name).c_str());

@@ -61,6 +61,10 @@ class PowerCutDisk final : public host::Disk {
   int unlink(const std::string& path) override;
   int mkdir(const std::string& path, mode_t mode) override;
   int rmdir(const std::string& path) override;
+  bool set_owner(int fd, uid_t uid, gid_t gid) override;
+  bool set_mode(int fd, mode_t mode) override;
+  bool set_times(int fd, const struct timespec times[2]) override;
+  bool set_link_owner(const std::string& path, uid_t uid, gid_t gid) override;
 
  private:
   using Key = std::pair<dev_t, ino_t>;

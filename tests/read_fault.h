@@ -52,6 +52,10 @@ class ReadFault final : public host::Disk {
   int unlink(const std::string& p) override { return before_.unlink(p); }
   int mkdir(const std::string& p, mode_t m) override { return before_.mkdir(p, m); }
   int rmdir(const std::string& p) override { return before_.rmdir(p); }
+  bool set_owner(int fd, uid_t u, gid_t g) override { return before_.set_owner(fd, u, g); }
+  bool set_mode(int fd, mode_t m) override { return before_.set_mode(fd, m); }
+  bool set_times(int fd, const struct timespec t[2]) override { return before_.set_times(fd, t); }
+  bool set_link_owner(const std::string& p, uid_t u, gid_t g) override { return before_.set_link_owner(p, u, g); }
 
  private:
   std::string path_;

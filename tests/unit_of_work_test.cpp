@@ -167,6 +167,10 @@ class LateWriter final : public host::Disk {
   int unlink(const std::string& p) override { return host::real_disk().unlink(p); }
   int mkdir(const std::string& p, mode_t m) override { return host::real_disk().mkdir(p, m); }
   int rmdir(const std::string& p) override { return host::real_disk().rmdir(p); }
+  bool set_owner(int fd, uid_t u, gid_t g) override { return host::real_disk().set_owner(fd, u, g); }
+  bool set_mode(int fd, mode_t m) override { return host::real_disk().set_mode(fd, m); }
+  bool set_times(int fd, const struct timespec t[2]) override { return host::real_disk().set_times(fd, t); }
+  bool set_link_owner(const std::string& p, uid_t u, gid_t g) override { return host::real_disk().set_link_owner(p, u, g); }
   int wrote = 0;
 
  private:

@@ -85,6 +85,12 @@ class RealDisk final : public Disk {
     return ::mkdir(path.c_str(), mode) == 0 ? 0 : errno;
   }
   int rmdir(const std::string& path) override { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
+  bool set_owner(int fd, uid_t uid, gid_t gid) override { return ::fchown(fd, uid, gid) == 0; }
+  bool set_mode(int fd, mode_t mode) override { return ::fchmod(fd, mode) == 0; }
+  bool set_times(int fd, const struct timespec times[2]) override { return ::futimens(fd, times) == 0; }
+  bool set_link_owner(const std::string& path, uid_t uid, gid_t gid) override {
+    return ::lchown(path.c_str(), uid, gid) == 0;
+  }
 };
 
 Disk* in_use = nullptr;

@@ -1,7 +1,7 @@
 // Every change the programs make to the disk goes through one small seam:
 // opening a file for writing, writing, cutting a file short, syncing a file
 // or a directory, renaming, linking, unlinking, making and removing a
-// directory. The real disk is the default; a test puts its own in place (one
+// directory, giving a file of our own its owner, permission bits and times. The real disk is the default; a test puts its own in place (one
 // that records the calls, fails one of them, or cuts the power at call N and
 // keeps only what was synced).
 //
@@ -10,6 +10,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,12 @@ class Disk {
   virtual int unlink(const std::string& path) = 0;
   virtual int mkdir(const std::string& path, mode_t mode) = 0;
   virtual int rmdir(const std::string& path) = 0;
+  // The owner, the permission bits and the times of a file of our own
+  // (fchown, fchmod, futimens; lchown for a link made anew); false with errno set.
+  virtual bool set_owner(int fd, uid_t uid, gid_t gid) = 0;
+  virtual bool set_mode(int fd, mode_t mode) = 0;
+  virtual bool set_times(int fd, const struct timespec times[2]) = 0;
+  virtual bool set_link_owner(const std::string& path, uid_t uid, gid_t gid) = 0;
 };
 
 // The disk in use: the real one unless a test put another in place.

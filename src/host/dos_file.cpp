@@ -138,7 +138,7 @@ int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
     temp.clear();
     return -1;
   }
-  if (fchmod(fd, mode) != 0) { /* the bits given to open, less the umask, are safe */ }
+  if (!disk().set_mode(fd, mode)) { /* the bits given to open, less the umask, are safe */ }
   return fd;
 }
 
@@ -655,7 +655,7 @@ bool FileWriter::replace(const std::string& link_or_path) {
   // The new file belongs to whoever owned the old one (a run as root must not
   // take a board user's files away from him); only root can do this, and
   // for anyone else the owner is the same already.
-  if (existed && fchown(fd_, st.st_uid, st.st_gid) == 0) fchmod(fd_, mode);
+  if (existed && disk().set_owner(fd_, st.st_uid, st.st_gid)) disk().set_mode(fd_, mode);
   target_ = path;
   replacing_ = true;
   ok_ = true;
@@ -962,7 +962,7 @@ bool move_link(const std::string& source, const std::string& target, const struc
     // is still there for the next run.
     if (e != EEXIST || disk().unlink(target) != 0 || disk().symlink(text, target) != 0) return false;
   }
-  if (lchown(target.c_str(), link_st.st_uid, link_st.st_gid) != 0) { /* only root can; the owner is ours */ }
+  if (!disk().set_link_owner(target, link_st.st_uid, link_st.st_gid)) { /* only root can; the owner is ours */ }
   return finish_copy_move(source, target);
 }
 
@@ -1001,9 +1001,9 @@ bool move_file(const std::string& source, const std::string& target) {
   }
   ::close(in);
   if (good) {
-    if (fchown(out, src.st_uid, src.st_gid) == 0) fchmod(out, src.st_mode & 07777);
-    struct timespec times[2] = {src.st_atim, src.st_mtim};
-    futimens(out, times);  // the board's lists show the file's date
+    if (disk().set_owner(out, src.st_uid, src.st_gid)) disk().set_mode(out, src.st_mode & 07777);
+    const struct timespec times[2] = {src.st_atim, src.st_mtim};
+    disk().set_times(out, times);  // the board's lists show the file's date
     good = disk().sync(out, "a copy across file systems before it takes its name");
   }
   good = disk().close(out) && good;

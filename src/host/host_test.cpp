@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "host/disk.h"
+#include "power_cut_disk.h"
 #include "read_fault.h"
 #include "test_support.h"
 
@@ -603,6 +606,37 @@ TEST(RawFile, ALinkDoesNotOpenForWriting) {
   EXPECT_TRUE(own.close());
   EXPECT_EQ(read_file(t / "netmail/3.MSG"), "OURS");
   EXPECT_EQ(read_file(t / "elsewhere/1.MSG"), "theirs");
+}
+
+// The owner, permission bits and times the programs give files of their own
+// are changes to the disk as well, made through the seam like every other.
+TEST(Disk, OwnersModesAndTimesOfOurFilesGoThroughIt) {
+  TempDir t;
+  write_file(t / "a/files.bbs", "old");
+  chmod((t / "a/files.bbs").c_str(), 0640);
+  write_file(t / "a/x.zip", "data");
+  ASSERT_EQ(symlink((t / "a/x.zip").c_str(), (t / "a/l.zip").c_str()), 0);
+  make_dirs(t / "b");
+  PowerCutDisk disk(t.path());
+  disk.other_file_system(t / "b");
+  {
+    host::UseDisk use(disk);
+    host::FileWriter w;
+    ASSERT_TRUE(w.replace(t / "a/files.bbs"));
+    w.text("new");
+    ASSERT_TRUE(w.commit());
+    ASSERT_TRUE(host::move_file(t / "a/l.zip", t / "b/l.zip"));  // a link made anew there
+    ASSERT_TRUE(host::move_file(t / "a/x.zip", t / "b/x.zip"));  // copied across
+  }
+  std::set<std::string> seen;
+  for (const std::string& call : disk.log())
+    for (const char* kind : {"set mode ", "set owner ", "set times", "set link owner "})
+      if (call.rfind(kind, 0) == 0) seen.insert(kind);
+  EXPECT_EQ(seen, (std::set<std::string>{"set mode ", "set owner ", "set times", "set link owner "}))
+      << testing::PrintToString(disk.log());
+  struct stat st;
+  ASSERT_EQ(stat((t / "a/files.bbs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(MoveFile, MovesReplacesAndNeverLosesTheFile) {
