@@ -42,7 +42,9 @@ struct linux_dirent64 {
   char d_name[];
 };
 
-// Empties the directory (plain entries, nothing followed) and removes it.
+// Empties the directory (plain entries, nothing followed) and removes it,
+// for the signal handler: with the system's calls, which a handler may make,
+// not through the disk seam.
 void empty_and_remove(const char* dir) {
   int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {

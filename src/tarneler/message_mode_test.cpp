@@ -597,6 +597,28 @@ TEST_F(ApplyTest, AFilesBbsLinkOutOfItsAreaPassesTheAreaOver) {
   }
 }
 
+// A dry run passes such an area over as the real run would, and ends with
+// the same exit code.
+TEST_F(ApplyTest, ADryRunPassesAnAreaLinkedOutOver) {
+  namespace fs = std::filesystem;
+  write_file(root_ / "ELSEWHERE/files.bbs", kUtilsBefore);
+  fs::remove(root_ / "FILES/UTILS/FILES.BBS");
+  fs::create_symlink("../../ELSEWHERE/files.bbs", root_ / "FILES/UTILS/FILES.BBS");
+  const std::string reply = store_example_reply("3.MSG");
+  const std::map<std::string, std::string> before = areas();
+  run_.opts.dry_run = true;
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 2) << out;
+  EXPECT_NE(out.find("\nC:\\Files\\Utils\\Files.Bbs is a symbolic link to " + real(root_ / "ELSEWHERE/files.bbs") +
+                     ", outside the areas - passed over"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(areas(), before);
+  EXPECT_EQ(read_file(root_ / "ELSEWHERE/files.bbs"), kUtilsBefore);
+  EXPECT_EQ(read_file(netmail("3.MSG")), reply);
+}
+
 // The journal is never written through a link out of its directory, to a
 // file there or to a name not there: the run ends before anything of the
 // reply is done, the reply unread, and nothing is made where the link leads.

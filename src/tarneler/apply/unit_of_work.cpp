@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -139,12 +140,17 @@ class Planner {
   }
 
   // The area whose directory is `real_dir` (links resolved); 0 for none.
+  // The areas' directories are looked up once, when a link first needs them.
   int area_of_directory(const std::string& real_dir) {
-    for (int area = 1; area <= areas_.last(); ++area) {
-      const std::string& dir = areas_.directory(area);
-      if (!dir.empty() && host::real_directory(names_.directory(dir)) == real_dir) return area;
+    if (!area_dirs_) {
+      area_dirs_.emplace();
+      for (int area = areas_.last(); area >= 1; --area)
+        if (const std::string& dir = areas_.directory(area); !dir.empty())
+          if (std::string real = host::real_directory(names_.directory(dir)); !real.empty())
+            (*area_dirs_)[real] = area;  // the lowest number of a shared directory
     }
-    return 0;
+    auto found = area_dirs_->find(real_dir);
+    return found == area_dirs_->end() ? 0 : found->second;
   }
 
   void decide(const file_entry& entry) {
@@ -287,6 +293,7 @@ class Planner {
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
   std::set<int> no_directory_;
   std::unordered_map<std::string, bool> passed_over_;  // DOS path of a files.bbs -> passed over as a link
+  std::optional<std::unordered_map<std::string, int>> area_dirs_;  // real directory -> its area
 };
 
 // ---------------------------------------------------------------- carrying out
