@@ -541,6 +541,9 @@ TEST_F(ApplyTest, AFilesBbsLinkOutOfItsAreaPassesTheAreaOver) {
       {"another area", "UTILS", "../GAMES/FILES.BBS",
        " is a symbolic link to " + real(root_ / "FILES/GAMES/FILES.BBS") + ", in the directory of area 7 - passed over",
        false},
+      {"below the area's directory", "UTILS", "SUB/files.bbs",
+       " is a symbolic link to " + real(root_ / "FILES/UTILS/SUB/files.bbs") + ", below the area's directory - passed over",
+       false},
       {"dangling, outside", "UTILS", "../../ELSEWHERE/new.bbs",
        " is a symbolic link to " + real(root_ / "ELSEWHERE") + "/new.bbs, which is not there - passed over", false},
       {"dangling, beside", "UTILS", "utils.bbs",
@@ -563,6 +566,7 @@ TEST_F(ApplyTest, AFilesBbsLinkOutOfItsAreaPassesTheAreaOver) {
     write_file(root_ / "FILES/GAMES/FILES.BBS", kGamesBefore);
     write_file(root_ / "FILES/GAMES/TETRIS.ZIP", "data of TETRIS.ZIP");
     write_file(root_ / "ELSEWHERE/files.bbs", theirs);
+    write_file(root_ / "FILES/UTILS/SUB/files.bbs", theirs);
     const std::string link = root_ / ("FILES/" + std::string(c.area_dir) + "/FILES.BBS");
     fs::remove(link);
     fs::create_symlink(c.text, link);
@@ -587,6 +591,7 @@ TEST_F(ApplyTest, AFilesBbsLinkOutOfItsAreaPassesTheAreaOver) {
     EXPECT_EQ(out.find("Saving " + shown), std::string::npos) << out;
     EXPECT_EQ(areas(), want);
     EXPECT_EQ(read_file(root_ / "ELSEWHERE/files.bbs"), theirs);
+    EXPECT_EQ(read_file(root_ / "FILES/UTILS/SUB/files.bbs"), theirs);
     EXPECT_FALSE(file_exists(root_ / "ELSEWHERE/new.bbs"));
     EXPECT_EQ(fs::read_symlink(link).string(), c.text);
     EXPECT_EQ(read_file(netmail("3.MSG")), reply);  // unread

@@ -133,6 +133,9 @@ class Planner {
     else if (int other = area_of_directory(host::directory_part(way.file)))
       refuse(format("%s is a symbolic link to %s, in the directory of area %d - passed over", named.c_str(),
                     file.c_str(), other));
+    else if (way.file.starts_with(host::real_directory(host::directory_part(host_path)) + "/"))
+      refuse(format("%s is a symbolic link to %s, below the area's directory - passed over", named.c_str(),
+                    file.c_str()));
     else
       refuse(format("%s is a symbolic link to %s, outside the areas - passed over", named.c_str(), file.c_str()));
     plan_.area_passed_over = true;
