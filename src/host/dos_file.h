@@ -132,8 +132,10 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();  // abandons an uncommitted file
 
-  // The target is replaced at commit(); a target that is a symbolic link
-  // stays one, and the file it points to is replaced, beside itself.
+  // The target is replaced at commit(). A target that is a symbolic link
+  // stays one: the file it leads to is replaced, beside itself, when that
+  // file is in the link's own directory; a link that leads anywhere else is
+  // never written through (error() is kLinkLeadsOut; ELOOP for a loop).
   bool replace(const std::string& path);
   bool create_new(const std::string& beside);  // written beside `beside`, placed by publish()
 
@@ -178,7 +180,8 @@ class FileWriter {
   std::string pending_;
 };
 
-// Appends raw bytes to a file and syncs them; false when anything failed.
+// Appends raw bytes to a file and syncs them; false when anything failed,
+// also when `path` is a symbolic link.
 bool append_synced(const std::string& path, std::string_view bytes);
 
 // Attributes as DOS shows them.
@@ -207,7 +210,8 @@ int open_regular(const std::string& path, int flags);
 std::optional<std::string> read_start_and_close(int fd, std::size_t max);
 
 // A file opened for reading and writing raw bytes at given offsets. As on DOS,
-// a read-only file does not open for writing, whoever runs the program.
+// a read-only file does not open for writing, whoever runs the program; nor
+// does a symbolic link (error() is kSymbolicLink), wherever it leads.
 class RawFile {
  public:
   RawFile() = default;
