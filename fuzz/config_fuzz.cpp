@@ -211,12 +211,18 @@ std::string bad_line(const char* keyword, unsigned number, const std::string& pa
   return "\nBad " + std::string(keyword) + " line " + std::to_string(number) + " of " + path + " - " + why + kEditHint;
 }
 
-// "ContinuationForm n mark": 1 to 200 blanks, then blanks and one visible character.
+// "ContinuationForm n mark": 1 to 200 blanks, then blanks and one visible
+// character; or "ContinuationForm n" alone, without a mark.
 void continuation_form(Outcome& o, const std::string& value, unsigned number, const std::string& path,
                        unsigned& form_line) {
   if (o.fatal) return;
   std::string_view rest(value);
   auto blanks = leading_number(rest, 200);
+  if (blanks && rest.empty()) {
+    o.cfg.continuation_form = ContinuationForm{*blanks, 0};
+    form_line = number;
+    return;
+  }
   std::size_t gap = 0;
   while (gap < rest.size() && blank(rest[gap])) ++gap;
   if (blanks && gap > 0 && rest.size() == gap + 1 && static_cast<unsigned char>(rest[gap]) > ' ' && rest[gap] != 0x7F) {
@@ -225,7 +231,7 @@ void continuation_form(Outcome& o, const std::string& value, unsigned number, co
     return;
   }
   o.fatal = bad_line("ContinuationForm", number, path,
-                     "'" + shown_text(value) + "' is not a number of blanks from 1 to 200 and one mark");
+                     "'" + shown_text(value) + "' is not a number of blanks from 1 to 200 and at most one mark");
 }
 
 void diz_lines(Outcome& o, const std::string& value, unsigned number, const std::string& path) {
@@ -292,8 +298,12 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
   }
   // A form the board would not read back.
   const ContinuationForm& form = o.cfg.continuation_form;
-  if (program == Program::Tarneler && !o.fatal && form.set() && !o.cfg.continuation_marks.empty() &&
-      o.cfg.continuation_marks.find(form.mark) == std::string::npos)
+  if (program == Program::Tarneler && !o.fatal && form.set() && !o.cfg.continuation_marks.empty() && form.mark == 0)
+    o.fatal = bad_line("ContinuationForm", form_line, path,
+                       "it has no mark, and the ContinuationMarks '" + shown_text(o.cfg.continuation_marks) +
+                           "' need one");
+  else if (program == Program::Tarneler && !o.fatal && form.set() && !o.cfg.continuation_marks.empty() &&
+           o.cfg.continuation_marks.find(form.mark) == std::string::npos)
     o.fatal = bad_line("ContinuationForm", form_line, path,
                        "its mark '" + std::string(1, form.mark) + "' is not one of the ContinuationMarks '" +
                            shown_text(o.cfg.continuation_marks) + "'");

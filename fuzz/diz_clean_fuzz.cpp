@@ -1,7 +1,9 @@
 // The DIZ cleaner on any bytes: its result is one clean line within the width,
 // and cleaning that line again changes nothing. Taken line by line, each line
 // is such a line, no empty one stands first or last or beside another, and
-// no more lines come than asked for.
+// no more lines come than asked for; a line keeps the blanks in front of its
+// text. A DIZ in UTF-8 is cut by characters, never within one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
 #include "tarneler/adoption/diz_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,13 +37,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (lines.size() > most) std::abort();
   if (!lines.empty() && (lines.front().empty() || lines.back().empty())) std::abort();
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (clean_diz(lines[i], width) != lines[i]) std::abort();
-    if (lines[i].empty() && lines[i + 1].empty()) std::abort();
+    // A line is its indent and a clean text behind it, within the width.
+    const std::string& line = lines[i];
+    const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    if (line.size() > width || (!line.empty() && indent == line.size())) std::abort();
+    if (clean_diz(line, width) != line.substr(indent)) std::abort();
+    if (line.empty() && lines[i + 1].empty()) std::abort();
   }
-  // Without a line end the text is one line, cleaned as a whole.
+  // Without a line end the text is one line, cleaned as a whole but for its indent.
   if (raw.find_first_of("\r\n") == std::string_view::npos && raw.find('\x1A') == std::string_view::npos) {
-    const std::vector<std::string> one = text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text};
-    if (lines != one) std::abort();
+    if (lines.size() != (text.empty() ? 0u : 1u)) std::abort();
+    if (!lines.empty() && !text.starts_with(lines[0].substr(lines[0].find_first_not_of(' ')))) std::abort();
+  }
+
+  // Read as UTF-8: within the width in characters, and never a character cut apart.
+  if (diz_is_utf8(raw)) {
+    const std::string utf8 = clean_diz(raw, width, true);
+    if (!is_utf8(utf8)) std::abort();
+    std::size_t chars = 0;
+    for (char c : utf8) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (chars > width) std::abort();
+    for (const std::string& line : diz_lines(raw, width, most, true))
+      if (!is_utf8(line)) std::abort();
   }
   return 0;
 }

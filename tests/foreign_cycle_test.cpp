@@ -334,3 +334,49 @@ TEST_F(ForeignCycle, ContinuationMarksKeepTheBoardsCommentLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file line of a list whose descriptions start at column 33, as some board
+// software writes its lists: two blanks more behind the date.
+std::string wide_line(const std::string& name, const std::string& description) {
+  std::string line = name;
+  line.resize(12, ' ');
+  return line + "    12345 01-01-95   " + description + "\n";
+}
+
+// The board's own list and another system's both put the descriptions at
+// column 33; the other list says the placeholder for files it does not know
+// and leaves some without any text. Neither is ever written into files.bbs:
+// the files stay in the next report, and a later list is searched for them.
+TEST_F(ForeignCycle, PlaceholdersAndEmptyDescriptionsOfAWideListAreNeverAdopted) {
+  put("BBS/ALLFILES.LST",
+      dos("All files of the board\n\n" + box(1, "UTILS", kBoxShape) + "\n" +
+          wide_line("PKZIP204.EXE", "PKZIP 2.04g - the archiver") + wide_line("NEWUTIL.ZIP", "No description") +
+          wide_line("TOOLBOX.ZIP", "[3] Description missing") + "\n" + box(2, "GAMES", kBoxShape) + "\n" +
+          wide_line("NEWGAME.ZIP", "No description yet") + wide_line("OLDGAME.ZIP", "no description") + "\n"));
+  put("LISTS/WIDE.LST", dos(wide_line("NEWUTIL.ZIP", "No description available") +
+                            wide_line("TOOLBOX.ZIP", "[2]  No description available") +
+                            wide_line("NEWGAME.ZIP", "          ") + wide_line("OLDGAME.ZIP", "Text adventure") +
+                            wide_line("BBSLIST.TXT", "")));
+  put("LISTS/LATER.LST", dos(wide_line("NEWUTIL.ZIP", "Sorts directories by date") +
+                             wide_line("NEWGAME.ZIP", "[7] Space trading game")));
+  config("FromList C:\\LISTS\\WIDE.LST\nFromList C:\\LISTS\\LATER.LST\n");
+  RunResult r = run(TARNEL_BIN, {"-L"});
+  ASSERT_EQ(r.code, 1) << r.out;
+  ASSERT_TRUE(holds(r.out, " Found 4") && !holds(r.out, " Found 5")) << r.out;
+
+  r = run(TARNELER_BIN, {"-F"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_FALSE(holds(r.out, "No description available")) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nSearching in list C:\\Lists\\Later.Lst\n")) << r.out;
+  EXPECT_EQ(get("BBS/FILES/UTILS/FILES.BBS"), dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
+                                                  "NEWUTIL.ZIP  Sorts directories by date\n"
+                                                  "DISKED.ARJ   [12]  Disk editor for DOS\n"
+                                                  "TOOLBOX.ZIP  [3] Description missing\n"));
+  EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), dos("NEWGAME.ZIP  Space trading game\n"
+                                                  "TETRIS.ZIP   Tetris clone with sound\n"
+                                                  "OLDGAME.ZIP  Text adventure\n"));
+}
+
+}  // namespace

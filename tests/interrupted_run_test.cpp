@@ -85,6 +85,9 @@ class Board {
     h.set_text(msg_header::subject, 72, "Secret");
     h.set_word(msg_header::destNet, 241);
     h.set_word(msg_header::destNode, 123);
+    // From a node a receipt can reach: net 0 is none.
+    h.set_word(msg_header::origNet, 241);
+    h.set_word(msg_header::origNode, 5);
     std::string body;
     for (int a = 1; a <= kAreas; ++a) {
       body += box(a, "Area " + std::to_string(a));

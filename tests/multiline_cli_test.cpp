@@ -19,8 +19,10 @@ namespace {
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A continuation line: `blanks` blanks, the mark, and the text behind one
-// blank; an empty one has no blank behind the mark.
+// blank; an empty one has no blank behind the mark. Without a mark: the
+// blanks and the text.
 std::string further(std::size_t blanks, char mark, const std::string& text) {
+  if (mark == 0) return std::string(blanks, ' ') + text + "\n";
   return std::string(blanks, ' ') + mark + (text.empty() ? "" : " " + text) + "\n";
 }
 
@@ -91,17 +93,22 @@ std::vector<DizShape> diz_shapes() {
       // DizLines 10 keeps the first ten; the joined line knows no such count.
       {"TWELVE.ZIP", numbered("T", 1, 12, ""), "T01 T02 T03 T04 T05 T06 T07 T08 T09 T10 T11", twelve},
       // Empty lines around go, a run of them inside becomes one; a line of
-      // blanks and tabs is empty; blanks are folded.
+      // blanks and tabs is empty; blanks inside are folded, those in front
+      // of a line's text kept.
       {"EMPTIES.ZIP", "\r\n \r\n  Spaced   out  title \r\n\r\n\r\nBody one\r\n\t\r\nBody two\r\n\r\n\r\n",
        "Spaced out title Body one Body two",
-       {"Spaced out title", "", "Body one", "", "Body two"}},
+       {"  Spaced out title", "", "Body one", "", "Body two"}},
       // ANSI art: escape sequences and control bytes go, CP437 stays, a line
       // of colours alone is empty, the SAUCE record behind Ctrl-Z is no text.
       {"ANSI.ZIP",
        "\x1B[1;33m\xDC\xDB\xDB\xDC \x1B[0mCOOL\x1B[5C DEMO\x07\r\n\x1B[36m  by the crew \x1B[0m\r\n\x1B[0m\r\n"
        "\x1ASAUCE00 Cool demo",
        "\xDC\xDB\xDB\xDC COOL DEMO by the crew",
-       {"\xDC\xDB\xDB\xDC COOL DEMO", "by the crew"}},
+       {"\xDC\xDB\xDB\xDC COOL DEMO", "  by the crew"}},
+      // Art keeps its alignment: each line's own indent stays.
+      {"ART.ZIP", "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF\r\n\xB3 GAME \xB3\r\n \xB3 v2 \xB3\r\n   \xC0\xC4\xC4\xD9\r\n",
+       "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF \xB3 GAME \xB3 \xB3 v2 \xB3 \xC0\xC4\xC4\xD9",
+       {"\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF", "\xB3 GAME \xB3", " \xB3 v2 \xB3", "   \xC0\xC4\xC4\xD9"}},
       // Each line is cut at a word within DizWidth; a word longer than it at the width.
       {"LONG.ZIP",
        "A very long first line of the description that goes on past the width\r\n"
@@ -125,6 +132,7 @@ TEST(MultilineCli, ArchivesWriteEachDizLineInTheBoardsForm) {
       {"DizLines alone changes nothing", "DizWidth 45\nDizLines 3\n", 0, 0},
       {"PCBoard's bar in column 32", "DizWidth 45\nContinuationForm 31 |\n", 31, '|'},
       {"a short form under marks", "ContinuationMarks |+\nDizWidth 45\ncontinuationform 13 +\nDizLines 10\n", 13, '+'},
+      {"indented 33 blanks without a mark", "DizWidth 45\nContinuationForm 33\n", 33, 0},
   };
   for (const Form& form : forms) {
     SCOPED_TRACE(form.label);
@@ -142,7 +150,9 @@ TEST(MultilineCli, ArchivesWriteEachDizLineInTheBoardsForm) {
         continue;
       }
       expected += std::string(line) + s.lines.front() + "\n";
-      for (std::size_t i = 1; i < s.lines.size(); ++i) expected += further(form.blanks, form.mark, s.lines[i]);
+      // Without a mark an empty line would be blanks alone: it is left out.
+      for (std::size_t i = 1; i < s.lines.size(); ++i)
+        if (form.mark || !s.lines[i].empty()) expected += further(form.blanks, form.mark, s.lines[i]);
     }
     board.files_bbs("KEEP.ZIP     Described already\n" + before + "LAST.ZIP     Last one\n");
     board.report(names);
@@ -217,6 +227,7 @@ TEST(MultilineCli, ForeignContinuationLinesAreAdoptedInTheBoardsForm) {
     const char* cfg;
     const std::string* list;
     std::string after;
+    const char* further = " (+3 lines)";  // what the change line says of the new entry
   };
   const Case cases[] = {
       {"PCBoard list into a short-form board with marks", "ContinuationMarks +|\nContinuationForm 13 +\n",
@@ -224,6 +235,12 @@ TEST(MultilineCli, ForeignContinuationLinesAreAdoptedInTheBoardsForm) {
        "NEWUTIL.ZIP  NewUtil 1.0 - sorts directories\n             + by date, size or name\n             +\n"
        "             + Freeware\nPKZIP204.EXE PKZIP 2.04g\nGAME.ZIP     Space game\n   (checked by the sysop)\n"
        "SOLO.ZIP     Alone\n"},
+      // Without a mark the empty line inside goes; the list's marks do not come along.
+      {"PCBoard list into a board indented 33 blanks without a mark", "ContinuationForm 33\n", &pcboard_list,
+       "NEWUTIL.ZIP  NewUtil 1.0 - sorts directories\n" + further(33, 0, "by date, size or name") +
+           further(33, 0, "Freeware") + "PKZIP204.EXE PKZIP 2.04g\nGAME.ZIP     Space game\n" +
+           further(33, 0, "(a comment of that list)") + "SOLO.ZIP     Alone\n",
+       " (+2 lines)"},
       // Without marks every blank-led line continues: the board's comment
       // goes with the old entry, the list's comment comes with the new one.
       {"short list into a PCBoard board without marks", "ContinuationForm 31 |\n", &short_list,
@@ -248,9 +265,8 @@ TEST(MultilineCli, ForeignContinuationLinesAreAdoptedInTheBoardsForm) {
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_EQ(board.files_bbs(), dos(c.after)) << r.out;
     const bool form = std::string(c.cfg).find("Form") != std::string::npos;
-    EXPECT_TRUE(holds(r.out, form ? "\nArea 1 NEWUTIL.ZIP: No description (+1 line) -> NewUtil 1.0 - sorts directories "
-                                    "(+3 lines)\n"
-                                  : "\nArea 1 NEWUTIL.ZIP: No description (+1 line) -> NewUtil 1.0 - sorts directories\n"))
+    EXPECT_TRUE(holds(r.out, "\nArea 1 NEWUTIL.ZIP: No description (+1 line) -> NewUtil 1.0 - sorts directories" +
+                                 std::string(form ? c.further : "") + "\n"))
         << r.out;
   }
 }
@@ -306,11 +322,13 @@ TEST(MultilineCli, AFormTheBoardCannotReadIsRefused) {
       {"ContinuationForm 13 +\nContinuationMarks |\n",
        "\nBad ContinuationForm line 4 of Tarnel.Cfg - its mark '+' is not one of the ContinuationMarks '|'"},
       {"ContinuationForm 0 |\n",
-       "\nBad ContinuationForm line 4 of Tarnel.Cfg - '0 |' is not a number of blanks from 1 to 200 and one mark"},
-      {"ContinuationForm 31\n",
-       "\nBad ContinuationForm line 4 of Tarnel.Cfg - '31' is not a number of blanks from 1 to 200 and one mark"},
+       "\nBad ContinuationForm line 4 of Tarnel.Cfg - '0 |' is not a number of blanks from 1 to 200 and at most one mark"},
       {"ContinuationForm 31 ||\n",
-       "\nBad ContinuationForm line 4 of Tarnel.Cfg - '31 ||' is not a number of blanks from 1 to 200 and one mark"},
+       "\nBad ContinuationForm line 4 of Tarnel.Cfg - '31 ||' is not a number of blanks from 1 to 200 and at most one "
+       "mark"},
+      // Without a mark the lines are blank-led lines that the marks leave to no file.
+      {"ContinuationForm 31\nContinuationMarks |\n",
+       "\nBad ContinuationForm line 4 of Tarnel.Cfg - it has no mark, and the ContinuationMarks '|' need one"},
       {"DizLines 51\n", "\nBad DizLines line 4 of Tarnel.Cfg - '51' is not a number of lines from 1 to 50"},
       {"DizLines 0\n", "\nBad DizLines line 4 of Tarnel.Cfg - '0' is not a number of lines from 1 to 50"},
   };

@@ -182,6 +182,53 @@ TEST(Receipt, NoneForAReplyLeftUnread) {
   EXPECT_EQ(board.messages().size(), 1u);
 }
 
+// The control lines as some FTN libraries write them, with a colon: the
+// receipt goes to the sender's zone and, through TOPT, to its point.
+TEST(Receipt, ToThePointOfControlLinesWrittenWithAColon) {
+  ReceiptBoard board;
+  msg_header h = header_of(read_file(board.netmail("5.MSG")));
+  board.write_reply(h, "\x01INTL: 2:241/123 1:234/5\n\x01" "FMPT: 7\n" + box(1, "Area one") +
+                           file_line("A.ZIP", "No description") + "A fine archive\n");
+  RunResult r = board.run();
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("\nReceipt to Sam Sysop at 1:234/5.7 written as C:\\FD\\NETMAIL\\6.MSG"), std::string::npos)
+      << r.out;
+  const std::string receipt = board.messages()["6.MSG"];
+  EXPECT_TRUE(receipt.substr(msg_header::kSize).starts_with(dos("\x01INTL 1:234/5 2:241/123\n\x01TOPT 7\n")));
+}
+
+// A sender no receipt can reach: the reply is applied all the same, the log
+// says why no receipt went, and none is reported as written.
+TEST(Receipt, NoneToAnImplausibleSenderAndTheReplyIsAppliedAllTheSame) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::uint16_t net;
+    std::string kludges;
+    const char* why;
+  } cases[] = {
+      {"net 0", "Sam Sysop", 0, "", "the sender's address 2:0/5 has net 0"},
+      {"two INTL lines", "Sam Sysop", 234, "\x01INTL 2:241/123 2:234/5\n\x01INTL 2:241/123 4:1/1\n",
+       "it has 2 INTL lines"},
+      {"a name with control bytes", "Sam\x1b[2J\x07Sysop", 234, "", "its sender's name 'Sam\\x1b[2J\\x07Sysop' holds control bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReceiptBoard board;
+    msg_header h = header_of(read_file(board.netmail("5.MSG")));
+    h.set_text(msg_header::fromUserName, 36, c.name);
+    h.set_word(msg_header::origNet, c.net);
+    board.write_reply(h, c.kludges + box(1, "Area one") + file_line("A.ZIP", "No description") + "A fine archive\n");
+    RunResult r = board.run();
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find(std::string("\nNo receipt for C:\\FD\\NETMAIL\\5.MSG: ") + c.why), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\nReceipt to"), std::string::npos) << r.out;
+    EXPECT_EQ(board.messages().size(), 1u);
+    EXPECT_NE(r.out.find("A fine archive"), std::string::npos) << r.out;
+    EXPECT_NE(header_of(read_file(board.netmail("5.MSG"))).word(msg_header::Attribute) & msg_header::kReceived, 0);
+  }
+}
+
 TEST(Receipt, NoneWithoutTheKeyword) {
   ReceiptBoard board(false);
   RunResult r = board.run();

@@ -24,8 +24,17 @@ std::string path_value(std::string_view line) { return cfg_string(line); }
 
 void set_xlist(Config& cfg, std::string_view line) { cfg.XLISTfile = path_value(line); }
 void set_out(Config& cfg, std::string_view line) { cfg.OUTfile = path_value(line); }
+// The line readCfg is at and the file's name, for the setters' messages.
+unsigned reading_line = 0;
+const std::string* reading_name = nullptr;
+
 void set_adopt(Config& cfg, std::string_view line) {
-  add_to_table(cfg.ADOPT, cfg_string(line), "\nToo many Adoptcomments! Only 10 supported");
+  std::string comment = cfg_string(line);
+  // Stored all the same (it counts towards the ten), but no comment behind it is ever compared.
+  if (comment.empty())
+    sayf("\nThe AdoptComment line %u of %s is empty - it ends the list of adopt comments", reading_line,
+         reading_name->c_str());
+  add_to_table(cfg.ADOPT, std::move(comment), "\nToo many Adoptcomments! Only 10 supported");
 }
 void set_days(Config& cfg, std::string_view line) { cfg.days = parse_days(cfg_string(line)); }
 void set_password(Config& cfg, std::string_view line) { cfg.password = cfg_string(line); }
@@ -37,9 +46,6 @@ void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_di
 void set_receipt(Config& cfg, std::string_view line) { cfg.receipt = parse_yes_no("Receipt", cfg_string(line)); }
 void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
-
-// The line readCfg is at, for the setters' messages.
-unsigned reading_line = 0;
 
 void set_netmail(Config& cfg, std::string_view line) { cfg.NETMAILpath = parse_netmail(cfg_string(line)); }
 void set_address(Config& cfg, std::string_view line) {
@@ -75,17 +81,20 @@ std::optional<std::size_t> small_number(std::string_view& value, std::size_t mos
   return n;
 }
 
-// "ContinuationForm 31 |": the blanks and one visible mark behind them.
+// "ContinuationForm 31 |": the blanks and one visible mark behind them;
+// "ContinuationForm 33": the blanks alone.
 void set_continuation_form(Config& cfg, std::string_view line) {
   const std::string value = cfg_string(line);
   std::string_view rest(value);
   auto blanks = small_number(rest, kMaxFormBlanks);
   std::string_view mark = skip(rest);
   const bool apart = mark.size() < rest.size();
-  if (!blanks || !apart || mark.size() != 1 || static_cast<unsigned char>(mark[0]) <= ' ' || mark[0] == '\x7F')
-    throw BadConfigValue{format("'%s' is not a number of blanks from 1 to %zu and one mark", shown(value).c_str(),
-                                kMaxFormBlanks)};
-  cfg.continuation_form = ContinuationForm{*blanks, mark[0]};
+  const bool no_mark = rest.empty();
+  if (!blanks || (!no_mark && (!apart || mark.size() != 1 || static_cast<unsigned char>(mark[0]) <= ' ' ||
+                               mark[0] == '\x7F')))
+    throw BadConfigValue{format("'%s' is not a number of blanks from 1 to %zu and at most one mark",
+                                shown(value).c_str(), kMaxFormBlanks)};
+  cfg.continuation_form = ContinuationForm{*blanks, no_mark ? '\0' : mark[0]};
   form_line = reading_line;
 }
 
@@ -102,8 +111,12 @@ void set_diz_lines(Config& cfg, std::string_view line) {
 // would leave them as comment lines of no file.
 void check_continuation_form(const Config& cfg, const std::string& name) {
   const ContinuationForm& form = cfg.continuation_form;
-  if (!form.set() || cfg.continuation_marks.empty() || cfg.continuation_marks.find(form.mark) != std::string::npos)
-    return;
+  if (!form.set() || cfg.continuation_marks.empty()) return;
+  if (form.mark == 0)
+    fail(format("\nBad ContinuationForm line %u of %s - it has no mark, and the ContinuationMarks '%s' need one",
+                form_line, name.c_str(), shown(cfg.continuation_marks).c_str()) +
+         kEditHint);
+  if (cfg.continuation_marks.find(form.mark) != std::string::npos) return;
   fail(format("\nBad ContinuationForm line %u of %s - its mark '%c' is not one of the ContinuationMarks '%s'",
               form_line, name.c_str(), form.mark, shown(cfg.continuation_marks).c_str()) +
        kEditHint);
@@ -253,6 +266,7 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
 
     if (int key = parse(line, table); key > 0) {
       reading_line = line_number;
+      reading_name = &name;
       try {
         table[key - 1].set(cfg, line);
       } catch (const BadConfigValue& bad) {

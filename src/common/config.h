@@ -17,11 +17,12 @@ enum class Program { Tarnel, Tarneler };
 constexpr std::size_t kTableSlots = 10;
 
 // How the board writes a description's further lines (ContinuationForm):
-// `blanks` blanks, the mark, one blank and the text. Without blanks there is
-// no form, and a description is written on one line.
+// `blanks` blanks, the mark, one blank and the text; without a mark the
+// blanks and the text. Without blanks there is no form, and a description is
+// written on one line.
 struct ContinuationForm {
   std::size_t blanks = 0;
-  char mark = 0;
+  char mark = 0;  // 0: none
   bool set() const { return blanks > 0; }
 };
 constexpr std::size_t kMaxFormBlanks = 200;

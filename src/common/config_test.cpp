@@ -92,6 +92,38 @@ TEST(Config, KeywordsNeitherProgramKnowsAreShownWithTheirLineNumber) {
   }
 }
 
+// A bare line ends the table where it stands: the comments behind it are
+// never compared, and the sysop is told which line does it.
+TEST(Config, AnEmptyAdoptCommentLineIsNamed) {
+  struct Case {
+    std::string text;
+    std::vector<std::string_view> active;
+    std::vector<unsigned> empty_lines;
+  } cases[] = {
+      {"AdoptComment\nAdoptComment No description\n", {}, {1}},
+      {"; board\nAdoptComment No description\n  adoptcomment   ; the second one\nAdoptComment Later\n",
+       {"No description"}, {3}},
+      {"AdoptComment No description\nAdoptComment Later\n", {"No description", "Later"}, {}},
+      {"AdoptComment\nOutFile C:\\A\nAdoptComment\n", {}, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir t;
+    write_file(t / "My.Cfg", dos(c.text));
+    for (Program program : {Program::Tarnel, Program::Tarneler}) {
+      CapturedConsole console;
+      Config cfg;
+      readCfg(t / "My.Cfg", program, cfg);
+      EXPECT_EQ(active(cfg.ADOPT), c.active);
+      std::string want;
+      for (unsigned line : c.empty_lines)
+        want += format("\nThe AdoptComment line %u of %s is empty - it ends the list of adopt comments", line,
+                       (t / "My.Cfg").c_str());
+      EXPECT_EQ(console.out(), want);
+    }
+  }
+}
+
 TEST(Config, EmptyAdoptCommentEndsTheActiveTable) {
   Config cfg = read_config("AdoptComment\nAdoptComment Later\n", Program::Tarnel);
   EXPECT_EQ(cfg.ADOPT.size(), 2u);
@@ -308,15 +340,20 @@ TEST(Config, ContinuationFormAndDizLines) {
   EXPECT_EQ(marked.continuation_form.mark, '+');
   EXPECT_EQ(marked.DIZlines, 1u);
   EXPECT_EQ(read_config("ContinuationForm 200 \xB3\n", Program::Tarneler).continuation_form.mark, '\xB3');
+  // Further lines indented with no mark, as some boards keep them.
+  Config indented = read_config("ContinuationForm   33   ; no mark\n", Program::Tarneler);
+  EXPECT_TRUE(indented.continuation_form.set());
+  EXPECT_EQ(indented.continuation_form.blanks, 33u);
+  EXPECT_EQ(indented.continuation_form.mark, '\0');
   // Not tarnel's keywords: tarnel neither reads nor checks them.
   EXPECT_FALSE(read_config("ContinuationMarks |\nContinuationForm 13 +\n", Program::Tarnel).continuation_form.set());
 
   const std::string edit = "\nEdit your CFG File a little bit to run this programm\n\n";
-  for (const char* bad : {"0 |", "201 |", "13", "13|", "13 ++", "| 13", "x +", "13 + x", "-1 +", "99999999999 |"}) {
+  for (const char* bad : {"0 |", "201 |", "0", "201", "13|", "13 ++", "| 13", "x +", "13 + x", "-1 +", "99999999999 |"}) {
     SCOPED_TRACE(bad);
     const std::string f = failure_of(std::string("; a board\nContinuationForm ") + bad + "\n", Program::Tarneler);
     EXPECT_TRUE(f.starts_with("\nBad ContinuationForm line 2 of /")) << f;
-    EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - '" + std::string(bad) + "' is not a number of blanks from 1 to 200 and one mark" +
+    EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - '" + std::string(bad) + "' is not a number of blanks from 1 to 200 and at most one mark" +
                             edit))
         << f;
   }
@@ -332,6 +369,12 @@ TEST(Config, ContinuationFormAndDizLines) {
     const std::string f = failure_of(cfg, Program::Tarneler);
     EXPECT_TRUE(f.starts_with("\nBad ContinuationForm line 3 of /")) << f;
     EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - its mark '+' is not one of the ContinuationMarks '|'" + edit)) << f;
+  }
+  // Under marks a line without one is a comment line of no file.
+  for (const char* cfg : {"ContinuationMarks |+\n\nContinuationForm 33\n", "\n\nContinuationForm 33\nContinuationMarks |+\n"}) {
+    const std::string f = failure_of(cfg, Program::Tarneler);
+    EXPECT_TRUE(f.starts_with("\nBad ContinuationForm line 3 of /")) << f;
+    EXPECT_TRUE(f.ends_with("/Tarnel.Cfg - it has no mark, and the ContinuationMarks '|+' need one" + edit)) << f;
   }
 }
 

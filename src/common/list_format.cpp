@@ -128,15 +128,21 @@ std::string_view description_behind_counter(std::string_view description) {
   return description;
 }
 
+std::string_view description_proper(std::string_view description) {
+  description = skip(description);
+  if (description.starts_with('[')) description = description_behind_counter(description);
+  return description;
+}
+
 std::string_view description_of(std::string_view line) {
   if (line.size() <= kDescriptionColumn) return {};
   std::string_view d = line.substr(kDescriptionColumn);
   if (d.ends_with('\n')) d.remove_suffix(1);
-  if (d.starts_with('[')) d = description_behind_counter(d);
-  return d;
+  return description_proper(d);
 }
 
 bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt) {
+  description = description_proper(description);
   for (std::string_view comment : adopt) {
     if (comment.empty()) break;
     if (starts_ignoring_case(description, comment)) return true;

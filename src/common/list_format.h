@@ -49,12 +49,17 @@ constexpr std::size_t kAreaColumn = 13;
 // Once called is_downloadcounter.
 std::string_view description_behind_counter(std::string_view description);
 
-// The description of a file line, from its column 31 to its line end, with
-// its download counter passed over; empty for a shorter line.
+// The description proper: from its first character other than a blank, and
+// behind a download counter there. Lists that put their descriptions a column
+// or two further on than column 31 give the same text as the others.
+std::string_view description_proper(std::string_view description);
+
+// The description proper of a file line, from its column 31 to its line end;
+// empty for a shorter line or one with only blanks there.
 std::string_view description_of(std::string_view line);
 
-// True when the description begins with one of the adopt comments (case
-// ignored): it is still a placeholder. An empty comment ends the table.
+// True when the description proper begins with one of the adopt comments
+// (case ignored): it is still a placeholder. An empty comment ends the table.
 bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt);
 
 // The three lines of area `number`'s box as this system draws it, each ending

@@ -43,3 +43,42 @@ TEST(ListFormat, BoxLinesAsTheBoardWritesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file line of a list that puts its descriptions at column 33: two blanks
+// more behind the date than the lists of column 31 have.
+std::string at_column_33(const std::string& description) {
+  return "GAME.ZIP     12345 01-02-95      " + description + "\n";
+}
+
+TEST(ListFormat, TheDescriptionBeginsWhereItsTextBegins) {
+  struct Case {
+    std::string line, description;
+    bool placeholder;
+  } cases[] = {
+      {at_column_33("No description available"), "No description available", true},
+      {at_column_33("A real description"), "A real description", false},
+      {at_column_33("[12] No description"), "No description", true},
+      {at_column_33("  [3]   Behind the counter"), "Behind the counter", false},
+      {"GAME.ZIP     12345 01-02-95    \t No description\n", "No description", true},
+      // Only blanks after the date: no description at all.
+      {"GAME.ZIP     12345 01-02-95            \n", "", false},
+      {at_column_33(""), "", false},
+      {"GAME.ZIP     12345 01-02-95\n", "", false},
+  };
+  const std::vector<std::string_view> adopt = {"No desc"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(list::description_of(c.line), c.description);
+    EXPECT_EQ(list::has_adopt_comment(list::description_of(c.line), adopt), c.placeholder);
+    // Whoever compares a description with its blanks and counter still on it
+    // compares at the same place.
+    if (c.line.size() > list::kDescriptionColumn) {
+      EXPECT_EQ(list::has_adopt_comment(std::string_view(c.line).substr(list::kDescriptionColumn), adopt),
+                c.placeholder);
+    }
+  }
+}
+
+}  // namespace

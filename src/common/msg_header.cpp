@@ -60,13 +60,17 @@ std::optional<std::uint16_t> plain_number(std::string_view text) {
   return std::uint16_t(n);
 }
 
-// The text behind "KEYWORD " when the line begins so, case ignored.
+// The text behind "KEYWORD " or "KEYWORD: " when the line begins so, case ignored.
 std::optional<std::string_view> behind(std::string_view line, std::string_view keyword) {
-  if (line.size() <= keyword.size() || !host::ascii::starts_ignoring_case(line, keyword) ||
-      line[keyword.size()] != ' ')
-    return std::nullopt;
-  return line.substr(keyword.size() + 1);
+  if (!host::ascii::starts_ignoring_case(line, keyword)) return std::nullopt;
+  line.remove_prefix(keyword.size());
+  if (line.starts_with(':')) line.remove_prefix(1);
+  if (!line.starts_with(' ')) return std::nullopt;
+  return line.substr(1);
 }
+
+// The highest point number: points are 16-bit signed in the tools that read them.
+constexpr std::uint16_t kHighestPoint = 32767;
 
 }  // namespace
 
@@ -78,9 +82,12 @@ bool take_control_line(std::string_view line, MessageAddresses& a) {
     return true;
   }
   if (auto rest = behind(line, "FMPT")) {
+    ++a.fmpt_lines;
     auto point = plain_number(*rest);
-    if (!point) return false;
-    a.from.point = *point;
+    if (point && *point >= 1 && *point <= kHighestPoint)
+      a.from.point = *point;
+    else
+      a.odd_fmpt = std::string(*rest);
     return true;
   }
   if (auto rest = behind(line, "INTL")) {
@@ -91,6 +98,7 @@ bool take_control_line(std::string_view line, MessageAddresses& a) {
     a.to = Address{to->zone, to->net, to->node, a.to.point};
     a.from = Address{from->zone, from->net, from->node, a.from.point};
     a.intl = true;
+    ++a.intl_lines;
     return true;
   }
   return false;

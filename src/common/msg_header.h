@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,11 @@ struct msg_header {
 struct MessageAddresses {
   Address from, to;
   bool intl = false;  // an INTL line gave the zones and nodes
+  // What a receipt needs to know of the sender: one INTL and at most one FMPT
+  // line name it plainly; more of them, or an FMPT that names no point, do not.
+  unsigned intl_lines = 0;              // INTL lines read
+  unsigned fmpt_lines = 0;              // FMPT lines, whatever their value
+  std::optional<std::string> odd_fmpt;  // the value of the last FMPT line that names no point of 1 to 32767
 };
 
 // The addresses the header alone gives: no zones, no points.
@@ -60,7 +66,9 @@ MessageAddresses header_addresses(const msg_header& h);
 
 // Takes one control line into `a` when it is an INTL, FMPT or TOPT line: the
 // line without its leading 0x01 and without its line end, the keyword in any
-// case, one blank behind it, the address or point number written plainly
-// ("TOPT 3", not "TOPT 03" nor "TOPT 3 "). Gives false, changing nothing, for
-// any other line.
+// case, with or without a colon, one blank behind it ("INTL: ..." as some FTN
+// libraries write it), the address or point number written plainly ("TOPT 3",
+// not "TOPT 03" nor "TOPT 3 "). Every FMPT line is taken and counted; one
+// whose value is no point of 1 to 32767 leaves the point as it was and is
+// kept in `odd_fmpt`. Gives false, changing nothing, for any other line.
 bool take_control_line(std::string_view line, MessageAddresses& a);

@@ -219,6 +219,20 @@ TEST(Extraction, FilesThatCannotBeOpened) {
 namespace {
 
 // The areas counted are those with a file line in the report, not every box.
+// A list of another board software puts its descriptions two columns further
+// on: its placeholders are found where their text begins.
+TEST(SearchXlist, PlaceholdersAreFoundWhereTheirTextBegins) {
+  Extract e;
+  e.cfg.ADOPT = {"No description"};
+  const std::string placeholder = file_line("A.ZIP", "  No description available"),
+                    counted = file_line("B.ZIP", "  [4]  no description"),
+                    tabbed = file_line("C.ZIP", "\tNo description");
+  EXPECT_EQ(e.whole(box(1, "Utilities") + placeholder + file_line("D.ZIP", "  A real one") + counted +
+                    file_line("E.ZIP", "            ") + tabbed),
+            3u);
+  EXPECT_EQ(e.report(), dos("\n" + box(1, "Utilities") + "\n" + placeholder + counted + tabbed));
+}
+
 TEST(SearchXlist, CountsTheAreasOfTheReport) {
   Extract e;
   write_file(e.cfg.XLISTfile, dos(box(1, "A") + file_line("A.ZIP", "No desc") + file_line("B.ZIP", "No desc") +

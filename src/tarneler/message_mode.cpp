@@ -114,7 +114,12 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
                    ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
   how.passed_over = &run.passed_over;
-  if (run.cfg.receipt) how.receipt = receipt_order_text(order_receipt(header, host_path, run.sys, message_addresses(header, host_path)));
+  if (run.cfg.receipt) {
+    // A sender no receipt can reach gets none; the reply is applied all the same.
+    if (std::optional<ReceiptOrder> order =
+            order_receipt(header, host_path, run.sys, message_addresses(header, host_path), path))
+      how.receipt = receipt_order_text(*order);
+  }
   // A reply is one unit of work: each area directory it looks into is read
   // once, and read again for the next reply, which may find other files.
   host::DirectoryCache unit;

@@ -142,6 +142,14 @@ TEST(IsReply, SelectsByNameReceivedBitToptNetNodeAndPassword) {
       {"point: TOPT behind the text's end", with([&](Msg& m) { m.body = std::string("x\r\n\x1A\x01TOPT 3\r\n"); }),
        3, "SECRET", false},
       {"point 0 ignores a TOPT line", with([&](Msg& m) { m.body = "\x01TOPT 3\r\n"; }), 0, "SECRET", true},
+      // Some FTN libraries write the keywords with a colon.
+      {"point: TOPT with a colon", with([&](Msg& m) { m.body = "\x01TOPT: 3\r\n" + text; }), 3, "SECRET", true},
+      {"point: TOPT with a colon, of another point", with([&](Msg& m) { m.body = "\x01TOPT: 4\r\n" + text; }), 3,
+       "SECRET", false},
+      {"INTL with a colon, for another zone", with([&](Msg& m) { m.body = "\x01INTL: 1:241/123 2:241/123\r\n" + text; }),
+       0, "SECRET", false},
+      {"INTL with a colon, for the own system",
+       with([&](Msg& m) { m.body = "\x01INTL: 2:241/123 1:234/5\r\n" + text; }), 0, "SECRET", true},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -391,7 +399,6 @@ TEST_F(ApplyTest, ExampleReplyIsAppliedAndMarkedReceived) {
             "\rMessage C:\\FD\\NETMAIL\\3.MSG         "
             "\nProcessing Message 'C:\\FD\\NETMAIL\\3.MSG'"
             "\n"
-            "\nNo answer for Regards - left as it is"
             "\nReading C:\\Files\\Utils\\Files.Bbs"
             "\nReading C:\\Files\\Games\\Files.Bbs"
             "\nMoving C:\\Files\\Utils\\Bar.Arc to C:\\Files\\Games\\Bar.Arc"
@@ -799,11 +806,13 @@ TEST_F(ApplyTest, HeaderBytesThatLookLikeTextAreWrittenBackUnchanged) {
 
 TEST_F(ApplyTest, TwoRepliesApplyInMessageNumberOrderEachWithItsMovedLines) {
   Msg first;
-  first.body = body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 old", "First text", "BAR.ARC 2 old", "$MOVE 7,Old game"},
+  first.body = body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 01-01-95 old", "First text", "BAR.ARC 2 01-01-95 old", "$MOVE 7,Old game"},
                        "\r\n");
   Msg second;
   second.body =
-      body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 old", "Second text", "OLD.ZIP 3 old", "$move_7,Older game"}, "\r");
+      body_of({kTop, kMiddle, kBottom, "FOO.ZIP 1 01-01-95 old", "Second text", "OLD.ZIP 3 01-01-95 old",
+               "$move_7,Older game"},
+              "\r");
   // 2.MSG comes before 10.MSG although "10" sorts first as text.
   const std::string files[] = {stored(first), stored(second)};
   write_file(netmail("2.MSG"), files[0]);
@@ -853,8 +862,8 @@ TEST_F(ApplyTest, KillOptionDeletesEachProcessedReplyAfterMarkingIt) {
 TEST_F(ApplyTest, RefusedNamesArePassedOverAndTheRestIsApplied) {
   std::vector<std::string> lines = example_lines();
   // Before FOO.ZIP: a name that climbs out of the area, and one too long for 8.3.
-  lines.insert(lines.begin() + 8, {"..\\..\\FD\\NETMAIL\\3.MSG 1 x", "$KILL", "TOOLONGNAME.ZIP 2 x", "A text",
-                                   "files.bbs", "$KILL"});
+  lines.insert(lines.begin() + 8, {"..\\..\\FD\\NETMAIL\\3.MSG 1 01-01-95 x", "$KILL", "TOOLONGNAME.ZIP 2 01-01-95 x",
+                                   "A text", "files.bbs 3 01-01-95 x", "$KILL"});
   Msg reply;
   reply.body = body_of(lines, "\r\n");
   const std::string file = stored(reply);
@@ -874,13 +883,13 @@ TEST_F(ApplyTest, RefusedNamesArePassedOverAndTheRestIsApplied) {
 TEST_F(ApplyTest, EntriesOfAreasWithoutADirectoryArePassedOver) {
   std::vector<std::string> lines = example_lines();
   lines.pop_back();  // the closing greeting would pair with the next line
-  for (const char* l : {"\xBA Area-Number 201 \xBA Beyond", "FOO.ZIP 1", "$KILL",
-                        "\xBA Area-Number  13 \xBA Empty directory", "FOO.ZIP 1", "$KILL",
-                        "\xBA Area-Number -32768 \xBA Negative", "FOO.ZIP 1", "$KILL"})
+  for (const char* l : {"\xBA Area-Number 201 \xBA Beyond", "FOO.ZIP 1 01-01-95 x", "$KILL",
+                        "\xBA Area-Number  13 \xBA Empty directory", "FOO.ZIP 1 01-01-95 x", "$KILL",
+                        "\xBA Area-Number -32768 \xBA Negative", "FOO.ZIP 1 01-01-95 x", "$KILL"})
     lines.push_back(l);
   // Area 0: the first file line of a reply whose area header holds no number.
   Msg area0;
-  area0.body = body_of({"\xBA short", "FOO.ZIP 1", "$KILL"}, "\r\n");
+  area0.body = body_of({"\xBA short", "FOO.ZIP 1 01-01-95 x", "$KILL"}, "\r\n");
   write_file(netmail("2.MSG"), stored(area0));
   Msg reply;
   reply.body = body_of(lines, "\r\n");

@@ -56,3 +56,7 @@ a[h + 5] = 7
 a[h + size:h + size + 4] = zlib.crc32(bytes(a[h:h + size])).to_bytes(4, "little")
 open(sys.argv[2], "wb").write(a)
 PY
+
+# The ZIPs of PKZIP 1.x's methods, from ARJTEXT.DIZ, by our own encoders
+# (check them with `unzip -t`).
+python3 "$here/make_zip_fixtures.py"

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 // The console line of a file whose description could not be read; it ends
 // with its line break, so that the next count does not overwrite it.
 void say_unread(DizOutcome outcome, const std::string& path, int area) {
@@ -47,7 +49,8 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
   host::NameCache names;  // each area directory read once
   DizReader reader(search.arj);
   host::keep_time_zone();
-  Converter from_diz(Charset::CP437, search.board);  // a DIZ is code page 437 by convention
+  // A DIZ is code page 437 by convention; one written in UTF-8 is read so.
+  Converter from_cp437(Charset::CP437, search.board), from_utf8(Charset::Utf8, search.board);
   std::uint64_t files = 0, adopted = 0;
   for (file_entry& entry : work) {
     if (entry.found) continue;
@@ -66,9 +69,14 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       say_unread(read.outcome, *path, entry.area);
       continue;
     }
+    std::string_view text = read.text;
+    const bool utf8 = diz_is_utf8(text);
+    // Editors on other systems put a byte order mark in front of UTF-8.
+    if (utf8 && text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+    Converter& from_diz = utf8 ? from_utf8 : from_cp437;
     std::vector<std::string> lines;
-    if (search.form.set()) lines = diz_lines(read.text, search.width, search.lines);
-    else lines.push_back(clean_diz(read.text, search.width));
+    if (search.form.set()) lines = diz_lines(text, search.width, search.lines, utf8);
+    else lines.push_back(clean_diz(text, search.width, utf8));
     if (lines.empty() || lines.front().empty()) continue;
     std::size_t unmapped = 0, more;
     std::string description = from_diz.convert(lines.front(), unmapped);
@@ -76,6 +84,8 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
     entry.description = std::move(description);
     entry.further.clear();
     for (std::size_t i = 1; i < lines.size(); ++i) {
+      // Without a mark the board has no form for an empty line: it would be blanks alone.
+      if (lines[i].empty() && search.form.mark == 0) continue;
       entry.further.push_back(continuation_line(search.form, from_diz.convert(lines[i], more)));
       unmapped += more;
     }

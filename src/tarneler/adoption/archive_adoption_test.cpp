@@ -129,6 +129,67 @@ TEST_F(ArchiveRun, DizTextIsPutIntoTheBoardsSet) {
   }
 }
 
+// A DIZ written on a system in UTF-8, as real ones are: its characters, not
+// its bytes, reach files.bbs, in the board's set. A DIZ in code page 437 is
+// read as before.
+TEST_F(ArchiveRun, AUtf8DizIsReadAsUtf8) {
+  const std::string rule = "\u2500\u2500\u2500\u2500\u2500\u2500";
+  tree.put("AREA2/GAME.ZIP",
+           archive_of({{"FILE_ID.DIZ", rule + "\r\n  Sch\u00F6nes Spiel \u00B7 f\u00FCr zwei\r\n" + rule +
+                                           "\r\n\x1ASAUCE00\xFF\x01"}}));
+  tree.put("AREA2/TEXT.ZIP", archive_of({{"FILE_ID.DIZ", "Sch\x94nes Spiel \xFA f\x81r zwei \xC4\xC4"}}));
+  struct Case {
+    Charset board;
+    std::string game, text, note;
+  } cases[] = {
+      {Charset::CP437, "\xC4\xC4\xC4\xC4\xC4\xC4 Sch\x94nes Spiel \xFA f\x81r zwei \xC4\xC4\xC4\xC4\xC4\xC4",
+       "Sch\x94nes Spiel \xFA f\x81r zwei \xC4\xC4", ""},
+      {Charset::Utf8, rule + " Sch\u00F6nes Spiel \u00B7 f\u00FCr zwei " + rule,
+       "Sch\u00F6nes Spiel \u00B7 f\u00FCr zwei \u2500\u2500", ""},
+      {Charset::Latin1, "?????? Sch\xF6nes Spiel \xB7 f\xFCr zwei ??????", "Sch\xF6nes Spiel \xB7 f\xFCr zwei ??",
+       " (12 characters not in LATIN-1 written as '?')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(charset_name(c.board));
+    tree.put("AREA2/FILES.BBS", dos("GAME.ZIP     No description\nTEXT.ZIP     No description\n"));
+    run.cfg.charset = c.board;
+    ASSERT_EQ(run_mode(), 1) << out;
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("GAME.ZIP     " + c.game + "\nTEXT.ZIP     " + c.text + "\n"));
+    EXPECT_TRUE(holds(out, "\nArea 2 GAME.ZIP: No description -> ")) << out;
+    EXPECT_TRUE(holds(out, c.note + "\n")) << out;
+  }
+  // Under a form, line by line: each line in the board's set, its indent kept.
+  tree.put("AREA2/FILES.BBS", dos("GAME.ZIP     No description\nTEXT.ZIP     No description\n"));
+  run.cfg.charset = Charset::CP437;
+  run.cfg.continuation_form = ContinuationForm{13, 0};
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"),
+            dos("GAME.ZIP     \xC4\xC4\xC4\xC4\xC4\xC4\n" + std::string(13, ' ') + "  Sch\x94nes Spiel \xFA f\x81r zwei\n" +
+                std::string(13, ' ') + "\xC4\xC4\xC4\xC4\xC4\xC4\nTEXT.ZIP     Sch\x94nes Spiel \xFA f\x81r zwei \xC4\xC4\n"));
+  tree.put("AREA2/FILES.BBS", dos("GAME.ZIP     No description\nTEXT.ZIP     No description\n"));
+  run.cfg.DIZwidth = 9;
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"),
+            dos("GAME.ZIP     \xC4\xC4\xC4\xC4\xC4\xC4\n" + std::string(13, ' ') + "  Sch\x94nes\n" + std::string(13, ' ') +
+                "\xC4\xC4\xC4\xC4\xC4\xC4\nTEXT.ZIP     Sch\x94nes\n"));
+  // DizWidth counts characters, never bytes of one.
+  tree.put("AREA2/FILES.BBS", dos("GAME.ZIP     No description\nTEXT.ZIP     No description\n"));
+  run.cfg.continuation_form = {};
+  run.cfg.DIZwidth = 8;
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("GAME.ZIP     \xC4\xC4\xC4\xC4\xC4\xC4\nTEXT.ZIP     Sch\x94nes\n"));
+}
+
+// Editors on other systems put a byte order mark in front of a UTF-8 text.
+TEST_F(ArchiveRun, AByteOrderMarkIsNoTextOfTheDiz) {
+  tree.put("AREA2/GAME.ZIP", archive_of({{"FILE_ID.DIZ", "\xEF\xBB\xBFGame 1.0\r\n"}}));
+  tree.put("AREA2/TEXT.ZIP", archive_of({{"FILE_ID.DIZ", "\xEF\xBB\xBF\u2500 Text \u2500\r\n"}}));
+  tree.put("AREA2/FILES.BBS", dos("GAME.ZIP     No description\nTEXT.ZIP     No description\n"));
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("GAME.ZIP     Game 1.0\nTEXT.ZIP     \xC4 Text \xC4\n"));
+  EXPECT_FALSE(holds(out, "not in CP437")) << out;
+}
+
 // What was typed since the report stays; with nothing else to write, exit code 0.
 TEST_F(ArchiveRun, DescriptionsTypedSinceTheReportStay) {
   ScopedEnv path("PATH", "/nonexistent");

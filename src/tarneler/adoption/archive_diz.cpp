@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "host/archive_access.h"
 #include "tarneler/adoption/arj_archive.h"
+#include "tarneler/adoption/zip_archive.h"
 
 #ifdef TARNEL_HAVE_LIBARCHIVE
 #include <archive.h>
@@ -18,29 +19,27 @@ namespace {
 
 constexpr std::size_t kMagicBytes = 8;
 
-// ---------------------------------------------------------------- libarchive
-
-#ifdef TARNEL_HAVE_LIBARCHIVE
-
 bool starts_with_bytes(std::string_view data, std::string_view magic) {
   return data.size() >= magic.size() && data.compare(0, magic.size(), magic) == 0;
 }
 
+// An LHA header's method, at offset 2: "-lh" or "-lz", a letter or digit, "-".
+bool is_lha_method(std::string_view head) {
+  return head.size() >= 7 && (head.substr(2, 3) == "-lh" || head.substr(2, 3) == "-lz") && head[6] == '-';
+}
+
+// ---------------------------------------------------------------- libarchive
+
+#ifdef TARNEL_HAVE_LIBARCHIVE
+
 // Of the members met so far: the first FILE_ID.DIZ ends the search, a
-// DESC.SDI is kept in case none follows.
+// DESC.SDI is kept in case none follows (or the failure to read it: a
+// FILE_ID.DIZ behind it is still read).
 struct Choice {
   bool have_sdi = false;
+  bool sdi_failed = false;
   std::string sdi;
 };
-
-// The compressed streams a tar is packed in.
-bool is_compressed_stream(std::string_view head) {
-  using namespace std::string_view_literals;
-  for (std::string_view magic : {"\x1F\x8B"sv, "BZh"sv, "\xFD" "7zXZ\x00"sv, "\x28\xB5\x2F\xFD"sv, "\x1F\x9D"sv,
-                                 "LZIP"sv})
-    if (starts_with_bytes(head, magic)) return true;
-  return false;
-}
 
 // No more than this is read from the disk for one archive: a central
 // directory or the headers of many members fit well within it.
@@ -136,16 +135,22 @@ DizRead scan(struct archive* a, const bool& too_large, char* text) {
     if (kind == 0 || (kind == 2 && choice.have_sdi)) continue;
     if (archive_entry_is_data_encrypted(entry)) return {DizOutcome::Encrypted, {}};
     std::size_t got = 0;
+    bool read_failed = false;
     while (got < kDizReadLimit) {
       la_ssize_t n = archive_read_data(a, text + got, kDizReadLimit - got);
-      if (n < 0) return failed();
+      if (n < 0) {
+        read_failed = true;
+        break;
+      }
       if (n == 0) break;
       got += std::size_t(n);
     }
-    if (kind == 1) return {DizOutcome::Found, std::string(text, got)};
+    if (kind == 1) return read_failed ? failed() : DizRead{DizOutcome::Found, std::string(text, got)};
     choice.have_sdi = true;
+    choice.sdi_failed = read_failed;
     choice.sdi.assign(text, got);
   }
+  if (choice.sdi_failed) return failed();
   if (choice.have_sdi) return {DizOutcome::Found, std::move(choice.sdi)};
   return {DizOutcome::None, {}};
 }
@@ -223,6 +228,15 @@ bool archive_support_built() {
 #endif
 }
 
+bool looks_like_compressed_stream(std::string_view head) {
+  using namespace std::string_view_literals;
+  if (is_lha_method(head)) return false;
+  for (std::string_view magic : {"\x1F\x8B"sv, "BZh"sv, "\xFD" "7zXZ\x00"sv, "\x28\xB5\x2F\xFD"sv, "\x1F\x9D"sv,
+                                 "LZIP"sv})
+    if (starts_with_bytes(head, magic)) return true;
+  return false;
+}
+
 int diz_member_kind(std::string_view name) {
   while (name.starts_with("./")) name.remove_prefix(2);
   if (equal_ignoring_case(name, "FILE_ID.DIZ")) return 1;
@@ -232,6 +246,7 @@ int diz_member_kind(std::string_view name) {
 
 struct DizReader::Scratch {
   ArjScratch arj;
+  ZipScratch zip;
 #ifdef TARNEL_HAVE_LIBARCHIVE
   ArchiveScratch archive;
 #endif
@@ -252,8 +267,25 @@ DizRead DizReader::read(const std::string& file) {
     host::close_file(fd);
     return result;
   }
+  if (is_zip_start(head)) {
+    // Members packed by PKZIP 1.x are read here; all else by the archive reader.
+    const auto size = host::file_size(fd);
+    auto legacy = size ? read_zip_legacy_diz(fd, *size, scratch_->zip) : std::nullopt;
+    if (legacy) {
+      host::close_file(fd);
+      return std::move(*legacy);
+    }
+  }
 #ifdef TARNEL_HAVE_LIBARCHIVE
-  result = read_with_libarchive(fd, is_compressed_stream(head), scratch_->archive);
+  const bool stream = looks_like_compressed_stream(head);
+  result = read_with_libarchive(fd, stream, scratch_->archive);
+  // The first bytes of a stream may also begin an archive (a tar whose first
+  // name begins so): a stream that cannot be read is tried as an archive.
+  if (stream && (result.outcome == DizOutcome::Damaged || result.outcome == DizOutcome::NotArchive) &&
+      host::seek_file(fd, 0, SEEK_SET) == 0) {
+    DizRead as_archive = read_with_libarchive(fd, false, scratch_->archive);
+    if (as_archive.outcome != DizOutcome::NotArchive) result = std::move(as_archive);
+  }
 #else
   result = {DizOutcome::NotArchive, {}};
 #endif

@@ -14,6 +14,11 @@
 // True when this build reads archives through libarchive.
 bool archive_support_built();
 
+// True when `head`, a file's first bytes, begins a compressed stream (gzip,
+// bzip2, xz, zstd, compress, lzip) that may hold a tar, and not an LHA whose
+// first header's size and checksum happen to be those bytes.
+bool looks_like_compressed_stream(std::string_view head);
+
 
 // Reads the descriptions of archives one after another, in memory it keeps
 // from one to the next. ARJ archives (found by their first bytes, whatever the

@@ -97,6 +97,39 @@ TEST(ArchiveDiz, LargeArjMembers) {
   }
 }
 
+TEST(ArchiveDiz, CompressedStreamsToldFromLhaHeaders) {
+  // An LHA's first two bytes are its first header's size and checksum; the
+  // method's name at offset 2 tells it from a stream.
+  struct {
+    std::string head;
+    bool stream;
+  } cases[] = {{"\x1F\x8B\x08\x00", true},  {"\x1F\x9D\x90", true},       {"BZh91AY", true},
+               {"\x1F\x8B-lh0-", false},      {"\x1F\x9D-lh5-", false},     {"\x1F\x8B-lz4-", false},
+               {"\x1F\x9D-lzs-", false},      {"\x1F\x8B-lh", true},        {"\x1F\x8B-pm0-", true},
+               {"\x1F\x8B-lh5x", true},       {"LZIP\x01", true},           {"\x28\xB5\x2F\xFD", true},
+               {"\x1E\x8B-lh0-", false},      {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(looks_like_compressed_stream(c.head), c.stream) << c.head;
+}
+
+#ifdef TARNEL_HAVE_LIBARCHIVE
+TEST(ArchiveDiz, ArchivesThatBeginLikeACompressedStream) {
+  // LHAs with a level 0 and a level 1 header (tests/data/make_fixtures.py),
+  // checked with lhasa's `lha t`.
+  EXPECT_EQ(read_file(kData + "/LEAD9D.LZH").substr(0, 2), "\x1F\x9D");
+  EXPECT_EQ(read_file(kData + "/LEAD8B.LZH").substr(0, 2), "\x1F\x8B");
+  EXPECT_EQ(read_of(kData + "/LEAD9D.LZH"), "Found:" + kDiz);
+  EXPECT_EQ(read_of(kData + "/LEAD8B.LZH"), "Found:" + kDiz);
+  // A tar whose first name begins with those bytes is read too.
+  TempDir dir;
+  for (const char* lead : {"\x1F\x8B", "\x1F\x9D"}) {
+    write_file(dir / "LEAD.TAR",
+               archive_of({{std::string(lead) + "-lh5X", "x"}, {"FILE_ID.DIZ", kDiz}}, ARCHIVE_FORMAT_TAR_USTAR));
+    ASSERT_EQ(read_file(dir / "LEAD.TAR").substr(0, 2), lead);
+    EXPECT_EQ(read_of(dir / "LEAD.TAR"), "Found:" + kDiz);
+  }
+}
+#endif
+
 TEST(ArchiveDiz, FilesThatAreNoArchive) {
   TempDir dir;
   write_file(dir / "TEXT.ZIP", "This is a text file, not a ZIP\r\n");
@@ -220,6 +253,22 @@ TEST(ArchiveDiz, TruncatedAndCorrupt) {
   EXPECT_EQ(read_of(dir / "CUT.TGZ"), "Damaged");
   write_file(dir / "NOTAR.GZ", archive_of({{"x", "plain text, gzipped"}}, ARCHIVE_FORMAT_RAW, ARCHIVE_FILTER_GZIP));
   EXPECT_EQ(read_of(dir / "NOTAR.GZ"), "NotArchive");
+}
+
+TEST(ArchiveDiz, ADescSdiThatCannotBeReadHidesNoFileIdDiz) {
+  std::string zip = archive_of({{"DESC.SDI", kSdi}, {"FILE_ID.DIZ", kDiz}}, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE,
+                               "zip:compression=store");
+  const std::size_t sdi_data = zip.find(kSdi);
+  ASSERT_NE(sdi_data, std::string::npos);
+  zip[sdi_data] ^= 0x20;  // its CRC no longer fits
+  TempDir dir;
+  write_file(dir / "BOTH.ZIP", zip);
+  EXPECT_EQ(read_of(dir / "BOTH.ZIP"), "Found:" + kDiz);
+  std::string alone = archive_of({{"DESC.SDI", kSdi}}, ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE,
+                                 "zip:compression=store");
+  alone[alone.find(kSdi)] ^= 0x20;
+  write_file(dir / "SDI.ZIP", alone);
+  EXPECT_EQ(read_of(dir / "SDI.ZIP"), "Damaged");
 }
 
 TEST(ArchiveDiz, ABombInACompressedTarIsUnpackedNoFurtherThanTheLimit) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/charset.h"
+
 namespace {
 
 constexpr char kEscape = '\x1B';
@@ -27,12 +29,22 @@ std::size_t after_escape(std::string_view s, std::size_t at) {
   return i;
 }
 
-}  // namespace
-
-std::string clean_diz(std::string_view raw, std::size_t width) {
+// The DIZ cleaned as clean_diz() says; with `keep_indent` the blanks in front
+// of the text stay, one for each blank byte, at most as many as leave room for
+// one character within the width. With `utf8` the width counts characters.
+std::string cleaned(std::string_view raw, std::size_t width, bool keep_indent, bool utf8) {
   std::string text;
   text.reserve(std::min(raw.size(), width + 1));
   bool blank_due = false;
+  std::size_t indent = 0;  // blanks in front of the text (kept)
+  std::size_t chars = 0;
+  std::size_t cut = std::string::npos;  // where the character past the width begins
+  auto put = [&](char c) {
+    if (!utf8 || (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      if (++chars == width + 1) cut = text.size();
+    }
+    text += c;
+  };
   for (std::size_t i = 0; i < raw.size();) {
     const unsigned char c = static_cast<unsigned char>(raw[i]);
     if (c == static_cast<unsigned char>(kCtrlZ)) break;
@@ -42,37 +54,53 @@ std::string clean_diz(std::string_view raw, std::size_t width) {
     }
     ++i;
     if (is_blank_byte(c)) {
+      if (text.empty() && keep_indent) ++indent;
       blank_due = !text.empty();
       continue;
     }
     if (is_control(c)) continue;
-    if (blank_due) text += ' ';
+    if (text.empty()) {
+      indent = std::min(indent, width - 1);
+      for (std::size_t n = 0; n < indent; ++n) put(' ');
+    }
+    if (blank_due) put(' ');
     blank_due = false;
-    text += char(c);
+    put(char(c));
     // One character past the width shows whether the cut falls on a blank;
     // the rest of a long DIZ is never needed.
-    if (text.size() > width) break;
+    if (chars > width) break;
   }
-  if (text.size() <= width) return text;
-  // text holds width + 1 characters and no blank at either end.
-  std::size_t cut = width;
+  if (chars <= width) return text;
+  // The text runs one character past the width; its ends are no blanks, but
+  // for the indent in front.
   if (text[cut] != ' ') {
     std::size_t blank = text.rfind(' ', cut);
-    if (blank != std::string::npos && blank > 0) cut = blank;
+    if (blank != std::string::npos && blank > indent) cut = blank;
   }
   text.resize(cut);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
-std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most) {
+}  // namespace
+
+bool diz_is_utf8(std::string_view raw) {
+  if (std::size_t end = raw.find(kCtrlZ); end != std::string_view::npos) raw = raw.substr(0, end);
+  // Plain ASCII reads alike either way; a byte from 0x80 on decides.
+  const bool multi_byte = std::any_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return multi_byte && is_utf8(raw);
+}
+
+std::string clean_diz(std::string_view raw, std::size_t width, bool utf8) { return cleaned(raw, width, false, utf8); }
+
+std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most, bool utf8) {
   if (std::size_t end = raw.find(kCtrlZ); end != std::string_view::npos) raw = raw.substr(0, end);
   std::vector<std::string> lines;
   bool empty_due = false;
   for (std::size_t at = 0; at < raw.size() && lines.size() < most;) {
     std::size_t end = raw.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = raw.size();
-    std::string line = clean_diz(raw.substr(at, end - at), width);
+    std::string line = cleaned(raw.substr(at, end - at), width, true, utf8);
     at = end;
     if (at < raw.size() && raw[at] == '\r') ++at;
     if (at < raw.size() && raw[at] == '\n' && (at == end || raw[at - 1] == '\r')) ++at;

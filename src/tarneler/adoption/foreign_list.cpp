@@ -81,7 +81,8 @@ bool is_extension_allowed(std::string_view line, const std::vector<std::string_v
 }
 
 bool is_really_describe(std::string_view description, const std::vector<std::string_view>& adopt) {
-  return !list::has_adopt_comment(description, adopt);
+  // Nothing to show would take the file out of every later report.
+  return !list::description_proper(description).empty() && !list::has_adopt_comment(description, adopt);
 }
 
 // One pass rather than a search from the head per removed entry.
@@ -197,8 +198,9 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
         // into the board's form once the list's set is known.
         std::string text = continued_text(foreign_description(line), marks);
         // As with a DIZ: a run of empty lines inside is one, none at the end.
+        // Without a mark the board has no form for an empty line: it would be blanks alone.
         if (text.empty()) {
-          empty_due = true;
+          empty_due = search.form.mark != 0;
           continue;
         }
         if (empty_due) taking->further.emplace_back();
@@ -215,7 +217,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       // Another system's bytes would reach every caller's screen.
       if (std::any_of(description.begin(), description.end(), is_control)) {
         clean = foreign_description(description);
-        description = clean;
+        description = list::description_proper(clean);
       }
       if (!is_really_describe(description, search.adopt)) continue;
       entry->description = description;

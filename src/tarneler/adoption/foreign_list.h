@@ -58,7 +58,8 @@ std::optional<std::size_t> search_foreign_list(const std::vector<std::string_vie
 // True when the text behind the line's first '.' begins with one of the extensions.
 bool is_extension_allowed(std::string_view line, const std::vector<std::string_view>& pack);
 
-// False when the description begins with one of the adopt comments.
+// False when the description proper (list::description_proper) is empty or
+// begins with one of the adopt comments.
 bool is_really_describe(std::string_view description, const std::vector<std::string_view>& adopt);
 
 // Removes every entry without found mark.

@@ -115,19 +115,36 @@ const std::vector<SearchCase> kSearchCases = {
     {"names are told apart: FOO is not FOOBAR.ZIP, PROG.C not PROG.COM",
      {{1, "FOO"}, {1, "PROG.C"}},
      {fline("FOOBAR.ZIP", "Foobar") + fline("PROG.COM", "A program") + fline("FOO", "Foo itself") +
-      "PROG.C\tC source\n"},
+      "PROG.C\t" + std::string(24, ' ') + "C source\n"},
      2,
-     {"Foo itself", ""}},
+     {"Foo itself", "C source"}},
     {"a name ends at a blank, a tab or the end of the line",
      {{1, "A.ZIP"}, {1, "B.ZIP"}, {1, "C.ZIP"}},
-     {fline("A.ZIP", "Blank") + "B.ZIP\n" + "C.ZIP"},
+     {fline("A.ZIP", "Blank") + "B.ZIP\t" + std::string(25, ' ') + "Tab\n" + "C.ZIP", fline("C.ZIP", "From two")},
      3,
-     {"Blank", "", ""}},
-    {"a line shorter than 32 characters gives an empty description, which is adopted",
+     {"Blank", "Tab", "From two"}},
+    {"a line shorter than 32 characters has no description: it is no line, the next list is searched",
      {{1, "SHORT.ZIP"}},
-     {"SHORT.ZIP   100 01-01-95  x\n"},
+     {"SHORT.ZIP   100 01-01-95  x\n", fline("SHORT.ZIP", "Long enough")},
      1,
-     {""}},
+     {"Long enough"},
+     false,
+     {},
+     {"\nSearching in list %2\n"}},
+    {"descriptions at column 33: a placeholder there is none, a text is taken without the blanks before it",
+     {{1, "A.ZIP"}, {1, "B.ZIP"}, {1, "C.ZIP"}},
+     {fline("A.ZIP", "  No description available") + fline("B.ZIP", "  Disk editor") +
+          fline("C.ZIP", "  [12]  no description"),
+      fline("A.ZIP", "  Real A") + fline("C.ZIP", "  [3] Real C")},
+     3,
+     {"Real A", "Disk editor", "Real C"}},
+    {"only blanks, or only control bytes, after the date: no line, the next list is searched",
+     {{1, "E.ZIP"}, {1, "F.ZIP"}, {1, "G.ZIP"}, {1, "H.ZIP"}},
+     {fline("E.ZIP", "          ") + fline("F.ZIP", "\x1B[1m \x07\t") + fline("G.ZIP", "[5]   ") +
+          fline("H.ZIP", "\x1B[0m  Behind its colour"),
+      fline("E.ZIP", "Eee") + fline("F.ZIP", "Eff") + fline("G.ZIP", "Gee")},
+     4,
+     {"Eee", "Eff", "Gee", "Behind its colour"}},
     {"'#' and double-line box lines are never matched, '-' lines are",
      {{1, "#NOTE"}, {1, "\xC9X"}, {1, "\xC8X"}, {1, "-DASH"}},
      {fline("#NOTE", "comment") + fline("\xC9X", "box") + fline("\xC8X", "box") + fline("-DASH", "Dash")},
@@ -327,7 +344,9 @@ TEST(ForeignList, ExtensionsAndAdoptComments) {
   EXPECT_FALSE(is_really_describe("NO DESCRIPTION", adopt));
   EXPECT_FALSE(is_really_describe("missing file", adopt));
   EXPECT_TRUE(is_really_describe("No des", adopt));
-  EXPECT_TRUE(is_really_describe("", adopt));
+  // Nothing to show is no description, and a placeholder is one where its text begins.
+  for (std::string_view none : {"", "   ", "\t ", "  NO DESC yet", " \t missing"})
+    EXPECT_FALSE(is_really_describe(none, adopt)) << none;
   EXPECT_TRUE(is_really_describe("No desc", {}));
 }
 
@@ -459,7 +478,7 @@ TEST(ForeignList, TheIndexFindsWhatAWalkOfTheWorkListFinds) {
       for (int i = 0; i < 300; ++i) {
         std::string line = name();
         if (next(4) == 0) line += " ";
-        line += format("  %d", i);
+        line += std::string(31 - line.size(), ' ') + format("%d", i);  // a description at column 31
         list += line + "\n";
       }
       TempDir dir;

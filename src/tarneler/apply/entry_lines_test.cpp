@@ -122,6 +122,9 @@ TEST(EntryLines, TheFormAndTheTextOfAnotherBoardsLine) {
   EXPECT_EQ(continuation_line(ContinuationForm{31, '|'}, "by date"), std::string(31, ' ') + "| by date\n");
   EXPECT_EQ(continuation_line(ContinuationForm{1, '+'}, "x  y"), " + x  y\n");
   EXPECT_EQ(continuation_line(ContinuationForm{4, ':'}, ""), "    :\n");
+  // Without a mark: the blanks and the text, its own leading blanks kept.
+  EXPECT_EQ(continuation_line(ContinuationForm{33, '\0'}, "by date"), std::string(33, ' ') + "by date\n");
+  EXPECT_EQ(continuation_line(ContinuationForm{2, '\0'}, "  \xB3 art"), "    \xB3 art\n");
   const struct {
     const char* line;
     const char* marks;

@@ -51,6 +51,11 @@ std::string files_bbs_line(std::string_view name, std::string_view description) 
 
 std::string continuation_line(const ContinuationForm& form, std::string_view text) {
   std::string line(form.blanks, ' ');
+  if (form.mark == 0) {
+    line += text;
+    line += '\n';
+    return line;
+  }
   line += form.mark;
   if (!text.empty()) {
     line += ' ';

@@ -23,7 +23,8 @@ std::string files_bbs_line(std::string_view name, std::string_view description);
 bool first_line_ends_in_lf(const std::string& host_path);
 
 // A continuation line in the board's form: the blanks, the mark, one blank
-// and the text; the blanks and the mark alone for an empty text.
+// and the text; the blanks and the mark alone for an empty text. A form
+// without a mark gives the blanks and the text as it stands.
 std::string continuation_line(const ContinuationForm& form, std::string_view text);
 
 // The text of a continuation line of another board's list: behind its blanks,

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "common/console.h"
+#include "common/escaped.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/netmail_dir.h"
@@ -112,23 +113,72 @@ msg_header receipt_header(const ReceiptOrder& order, std::uint32_t now) {
 
 }  // namespace
 
-ReceiptOrder order_receipt(const msg_header& header, const std::string& host_path, const SystemFiles& sys,
-                           const MessageAddresses& a) {
+std::optional<Address> msgid_origin(std::string_view msgid) {
+  std::string_view origin = msgid.substr(0, msgid.find(' '));
+  if (std::size_t at = origin.find('@'); at != std::string_view::npos) {
+    std::string_view domain = origin.substr(at + 1);
+    if (domain.empty() || has_control_byte(domain)) return std::nullopt;
+    origin = origin.substr(0, at);
+  }
+  return parse_address(origin);
+}
+
+std::optional<ReceiptOrder> order_receipt(const msg_header& header, const std::string& host_path,
+                                          const SystemFiles& sys, const MessageAddresses& a, std::string_view reply) {
+  const std::string shown_reply(reply);
+  auto refuse = [&](const std::string& why) -> std::optional<ReceiptOrder> {
+    sayf("\nNo receipt for %s: %s", shown_reply.c_str(), why.c_str());
+    return std::nullopt;
+  };
   ReceiptOrder order;
   order.to_name = std::string(header.text(msg_header::fromUserName, 36));
   order.own = sys.ADR;
   order.netmail = sys.NETMAILpath;
-  order.to = a.from;
-  if (!a.intl) order.to.zone = sys.ADR.zone;
   host::TextReader body;
-  if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) return order;
-  std::string line;
-  // The first MSGID line, wherever it stands.
-  while (body.read_piece(line, std::string::npos)) {
-    if (auto v = control_value(line, "MSGID:")) {
-      order.reply_msgid = std::string(*v);
-      break;
+  if (body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) {
+    std::string line;
+    // The first MSGID line, wherever it stands.
+    while (body.read_piece(line, std::string::npos)) {
+      if (auto v = control_value(line, "MSGID:")) {
+        order.reply_msgid = std::string(*v);
+        break;
+      }
     }
+  }
+
+  // A receipt to a name the sysop's reader would show garbled, or act on, or to nobody.
+  if (order.to_name.empty()) return refuse("its sender's name is empty");
+  if (has_control_byte(order.to_name))
+    return refuse(format("its sender's name '%s' holds control bytes", escaped(order.to_name).c_str()));
+  // Which of several addresses is the sender's cannot be told.
+  if (a.intl_lines > 1) return refuse(format("it has %u INTL lines", a.intl_lines));
+  if (a.fmpt_lines > 1) return refuse(format("it has %u FMPT lines", a.fmpt_lines));
+  if (a.odd_fmpt)
+    return refuse(format("its FMPT line '%s' names no point from 1 to 32767", escaped(*a.odd_fmpt).c_str()));
+
+  const std::uint16_t header_net = header.word(msg_header::origNet), header_node = header.word(msg_header::origNode);
+  std::string came_from;
+  if (a.intl) {
+    order.to = a.from;
+  } else if (std::optional<Address> origin = msgid_origin(order.reply_msgid)) {
+    order.to = *origin;
+    if (a.fmpt_lines == 1) order.to.point = a.from.point;
+    came_from = "the sender's address in its MSGID";
+  } else {
+    order.to = Address{sys.ADR.zone, header_net, header_node, a.from.point};
+    came_from = "its header's net and node in the own zone";
+  }
+  const std::string to = address_text(order.to);
+  // Zone 0 and net 0 are no nets: a receipt there reaches nobody, or somebody else.
+  if (order.to.zone == 0) return refuse(format("the sender's address %s has zone 0", to.c_str()));
+  if (order.to.net == 0) return refuse(format("the sender's address %s has net 0", to.c_str()));
+  if (!came_from.empty()) {
+    sayf("\nThe sender of %s is taken as %s, %s", shown_reply.c_str(), to.c_str(), came_from.c_str());
+  } else if (order.to.net != header_net || order.to.node != header_node) {
+    // A gateway's or a forwarder's header; the INTL names the sender.
+    sayf("\nThe INTL line of %s names the sender %s, its header %u/%u - the INTL line holds", shown_reply.c_str(),
+         address_text(Address{order.to.zone, order.to.net, order.to.node, 0}).c_str(), unsigned(header_net),
+         unsigned(header_node));
   }
   return order;
 }

@@ -31,12 +31,21 @@ struct ReceiptOrder {
   std::uint32_t serial = 0; // the receipt's MSGID serial once taken; 0 before
 };
 
-// The order for the reply with `header`, whose body is at `host_path`: its
-// sender, and its address as message mode read it from the header, its INTL
-// line (zone, net and node) and its FMPT line (the point) into `addresses`.
-// Without INTL the reply came from the own zone.
-ReceiptOrder order_receipt(const msg_header& header, const std::string& host_path, const SystemFiles& sys,
-                           const MessageAddresses& addresses);
+// The order for the reply with `header`, whose body is at `host_path` (shown
+// as `reply`): its sender, at the address message mode read into `addresses`.
+// A receipt goes only to a plausible sender: zone, net and node from the one
+// INTL line, else from the origin of the reply's MSGID, else the header's net
+// and node in the own zone; the point from the one FMPT line, else the
+// MSGID's; zone and net never 0; a name that is not empty and holds no
+// control byte. Nothing when the sender is not so; the console says why, and
+// says where the address came from when not from INTL.
+std::optional<ReceiptOrder> order_receipt(const msg_header& header, const std::string& host_path,
+                                          const SystemFiles& sys, const MessageAddresses& addresses,
+                                          std::string_view reply);
+
+// The origin of a MSGID value ("2:241/123.4@fidonet 1a2b"): the address its
+// first word gives as zone:net/node[.point][@domain]; nothing for any other.
+std::optional<Address> msgid_origin(std::string_view msgid);
 
 // The order as one text for the journal, and back (nothing when it is not one).
 std::string receipt_order_text(const ReceiptOrder& order);

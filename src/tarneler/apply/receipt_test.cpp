@@ -14,47 +14,108 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string reply_with(const std::string& body) {
+std::string reply_with(const std::string& body, const std::string& name = "Sam Sysop", std::uint16_t net = 234,
+                       std::uint16_t node = 5) {
   msg_header h;
-  h.set_text(msg_header::fromUserName, 36, "Sam Sysop");
-  h.set_word(msg_header::origNet, 234);
-  h.set_word(msg_header::origNode, 5);
+  h.set_text(msg_header::fromUserName, 36, name);
+  h.set_word(msg_header::origNet, net);
+  h.set_word(msg_header::origNode, node);
   return std::string(h.raw()) + body;
 }
 
-TEST(OrderReceipt, TheSenderAtTheAddressTheReplyCameFrom) {
+// A receipt goes only to a plausible sender: its address from one INTL line
+// (else its MSGID, else its header in the own zone), its point from one FMPT
+// of 1 to 32767, zone and net never 0, a name without control bytes.
+TEST(OrderReceipt, OnlyToAPlausibleSenderAtTheAddressTheReplyCameFrom) {
+  const std::string from_msgid = "\nThe sender of C:\\Fd\\Netmail\\5.Msg is taken as ";
+  const std::string none = "\nNo receipt for C:\\Fd\\Netmail\\5.Msg: ";
   struct Case {
     const char* what;
     std::string body;
-    Address to;
-    const char* msgid;
+    const char* to;  // nullptr: no receipt
+    std::string console;
+    const char* msgid = "";
+    std::string name = "Sam Sysop";
+    std::uint16_t net = 234, node = 5;
   } cases[] = {
       {"INTL and FMPT", "\x01INTL 2:241/123 1:234/5\r\n\x01" "FMPT 7\r\n\x01MSGID: 1:234/5.7 abcd\r\ntext\r\n",
-       {1, 234, 5, 7}, "1:234/5.7 abcd"},
-      {"the own zone without INTL", "\x01" "FMPT 3\rtext\r", {2, 234, 5, 3}, ""},
-      {"no control line", "text\r\n", {2, 234, 5, 0}, ""},
-      {"an INTL that is none", "\x01INTL 1:234\r\n", {2, 234, 5, 0}, ""},
-      {"INTL gives the net and node", "\x01INTL 2:241/123 3:99/8\r\n", {3, 99, 8, 0}, ""},
-      {"the last of each holds, as for the selection", "\x01" "FMPT 4\r\n\x01" "FMPT 9\r\n", {2, 234, 5, 9}, ""},
-      {"quoted, not a control line", " > \x01" "FMPT 4\r\n", {2, 234, 5, 0}, ""},
+       "1:234/5.7", "", "1:234/5.7 abcd"},
+      {"INTL and FMPT written with a colon", "\x01INTL: 2:241/123 1:123/45\r\n\x01" "FMPT: 7\r\ntext\r\n",
+       "1:123/45.7", "", "", "Sam Sysop", 123, 45},
+      {"the own zone without INTL", "\x01" "FMPT 3\rtext\r", "2:234/5.3",
+       from_msgid + "2:234/5.3, its header's net and node in the own zone"},
+      {"no control line", "text\r\n", "2:234/5", from_msgid + "2:234/5, its header's net and node in the own zone"},
+      {"an INTL that is none", "\x01INTL 1:234\r\n", "2:234/5",
+       from_msgid + "2:234/5, its header's net and node in the own zone"},
+      {"INTL gives the net and node", "\x01INTL 2:241/123 3:99/8\r\n", "3:99/8",
+       "\nThe INTL line of C:\\Fd\\Netmail\\5.Msg names the sender 3:99/8, its header 234/5 - the INTL line holds"},
+      {"the MSGID's origin without INTL", "\x01MSGID: 1:234/5.7 abcd\r\n", "1:234/5.7",
+       from_msgid + "1:234/5.7, the sender's address in its MSGID", "1:234/5.7 abcd"},
+      {"the MSGID's origin with a domain", "\x01MSGID: 1:234/5@fidonet abcd\r\n\x01" "FMPT 2\r\n", "1:234/5.2",
+       from_msgid + "1:234/5.2, the sender's address in its MSGID", "1:234/5@fidonet abcd"},
+      {"a MSGID that is no address", "\x01MSGID: <1234@example.org> 5\r\n", "2:234/5",
+       from_msgid + "2:234/5, its header's net and node in the own zone", "<1234@example.org> 5"},
+      {"a MSGID with an empty domain", "\x01MSGID: 1:234/5@ 5\r\n", "2:234/5",
+       from_msgid + "2:234/5, its header's net and node in the own zone", "1:234/5@ 5"},
+      {"a MSGID of zone 0", "\x01MSGID: 0:234/5 5\r\n", "2:234/5",
+       from_msgid + "2:234/5, its header's net and node in the own zone", "0:234/5 5"},
+      {"quoted, not a control line", " > \x01" "FMPT 4\r\n", "2:234/5",
+       from_msgid + "2:234/5, its header's net and node in the own zone"},
+      {"two INTL lines", "\x01INTL 2:241/123 2:2454/101\r\n\x01INTL 2:241/123 4:1/1\r\n", nullptr,
+       none + "it has 2 INTL lines", "", "Sam Sysop", 2454, 101},
+      {"two FMPT lines", "\x01" "FMPT 4\r\n\x01" "FMPT 9\r\n", nullptr, none + "it has 2 FMPT lines"},
+      {"FMPT 99999", "\x01" "FMPT 99999\r\n", nullptr, none + "its FMPT line '99999' names no point from 1 to 32767"},
+      {"FMPT abc", "\x01" "FMPT: abc\r\n", nullptr, none + "its FMPT line 'abc' names no point from 1 to 32767"},
+      {"FMPT -1", "\x01" "FMPT -1\r\n", nullptr, none + "its FMPT line '-1' names no point from 1 to 32767"},
+      {"FMPT 0", "\x01" "FMPT 0\r\n", nullptr, none + "its FMPT line '0' names no point from 1 to 32767"},
+      {"a header of net 0", "text\r\n", nullptr, none + "the sender's address 2:0/101 has net 0", "", "Sam Sysop", 0,
+       101},
+      {"a header of 0:0/0", "text\r\n", nullptr, none + "the sender's address 2:0/0 has net 0", "", "Sam Sysop", 0, 0},
+      {"an INTL of net 0", "\x01INTL 2:241/123 1:0/5\r\n", nullptr, none + "the sender's address 1:0/5 has net 0"},
+      {"a node 0 is a host", "\x01INTL 2:241/123 1:234/0\r\n", "1:234/0", "", "", "Sam Sysop", 234, 0},
+      {"an empty name", "\x01INTL 2:241/123 1:234/5\r\n", nullptr, none + "its sender's name is empty", "", ""},
+      {"a name with control bytes", "\x01INTL 2:241/123 1:234/5\r\n", nullptr,
+       none + "its sender's name 'Sam\\x1b[2J\\x07\\r\\nSysop' holds control bytes", "", "Sam\x1b[2J\x07\r\nSysop"},
+      {"a name with DEL", "\x01INTL 2:241/123 1:234/5\r\n", nullptr,
+       none + "its sender's name 'Sam\\x7f' holds control bytes", "", "Sam\x7f"},
   };
   SystemFiles sys;
   sys.ADR = {2, 241, 123, 0};
   sys.NETMAILpath = "C:\\FD\\NETMAIL\\";
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir t;
-    write_file(t / "5.MSG", reply_with(c.body));
+    write_file(t / "5.MSG", reply_with(c.body, c.name, c.net, c.node));
     msg_header h;
     std::string bytes = read_file(t / "5.MSG");
     std::copy(bytes.begin(), bytes.begin() + msg_header::kSize, h.bytes.begin());
-    ReceiptOrder order = order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"));
-    EXPECT_EQ(order.to_name, "Sam Sysop") << c.what;
-    EXPECT_EQ(address_text(order.to), address_text(c.to)) << c.what;
-    EXPECT_EQ(address_text(order.own), "2:241/123") << c.what;
-    EXPECT_EQ(order.netmail, "C:\\FD\\NETMAIL\\") << c.what;
-    EXPECT_EQ(order.reply_msgid, c.msgid) << c.what;
-    EXPECT_EQ(order.serial, 0u) << c.what;
+    CapturedConsole console;
+    std::optional<ReceiptOrder> order =
+        order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "C:\\Fd\\Netmail\\5.Msg");
+    EXPECT_EQ(console.out(), c.console);
+    ASSERT_EQ(order.has_value(), c.to != nullptr);
+    if (!order) continue;
+    EXPECT_EQ(order->to_name, c.name);
+    EXPECT_EQ(address_text(order->to), c.to);
+    EXPECT_EQ(address_text(order->own), "2:241/123");
+    EXPECT_EQ(order->netmail, "C:\\FD\\NETMAIL\\");
+    EXPECT_EQ(order->reply_msgid, c.msgid);
+    EXPECT_EQ(order->serial, 0u);
   }
+}
+
+// An own zone of 0 (an FD.SYS not filled in) gives the header's sender no zone.
+TEST(OrderReceipt, NoneToZone0) {
+  SystemFiles sys;
+  sys.ADR = {0, 241, 123, 0};
+  TempDir t;
+  write_file(t / "5.MSG", reply_with("text\r\n"));
+  msg_header h;
+  std::string bytes = read_file(t / "5.MSG");
+  std::copy(bytes.begin(), bytes.begin() + msg_header::kSize, h.bytes.begin());
+  CapturedConsole console;
+  EXPECT_FALSE(order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "5.MSG"));
+  EXPECT_EQ(console.out(), "\nNo receipt for 5.MSG: the sender's address 0:234/5 has zone 0");
 }
 
 ReceiptOrder an_order(const std::string& netmail) {

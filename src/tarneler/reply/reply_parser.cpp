@@ -1,11 +1,13 @@
 #include "tarneler/reply/reply_parser.h"
 
+#include <cctype>
 #include <cstdint>
 #include <new>
 
 #include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/console.h"
+#include "common/escaped.h"
 #include "common/list_format.h"
 #include "common/text.h"
 #include "host/ascii.h"
@@ -66,9 +68,19 @@ constexpr std::size_t kShortestNumbered = 16;
 
 // Names and answers come from outside: a garbage line can be megabytes long,
 // and the console shows no more of it than a sysop can read.
+// Control bytes are written out, so that a line of the console stays one.
 std::string brief(std::string_view text) {
   constexpr std::size_t kShown = 80;
-  return text.size() <= kShown ? shown(text) : shown(text.substr(0, kShown - 3)) + "...";
+  return text.size() <= kShown ? escaped(text) : escaped(text.substr(0, kShown - 3)) + "...";
+}
+
+// The quote prefix of a line as compared with its box's: its marks and
+// initials, the blanks around them not counted.
+std::string quote_marks(std::string_view prefix) {
+  std::string marks;
+  for (char c : prefix)
+    if (c != ' ') marks += c;
+  return marks;
 }
 
 // The area a $MOVE names in its command word: digits directly behind MOVE, or
@@ -97,10 +109,10 @@ bool is_reply_command(std::string_view text) {
 
 }  // namespace
 
-std::string_view skip_chars(std::string_view text) {
+std::string_view skip_chars(std::string_view text, bool utf8) {
   std::size_t i = 0;
   for (;;) {
-    if (i < text.size() && is_passed_over(text[i])) {
+    if (i < text.size() && is_passed_over(text[i]) && (!utf8 || static_cast<unsigned char>(text[i]) < 0x80)) {
       ++i;
       continue;
     }
@@ -121,6 +133,40 @@ std::string_view skip_chars(std::string_view text) {
   }
 }
 
+namespace {
+
+// The blanks, the size and the date behind a name, from `i` on, as the
+// board's list and a report made from the areas write them: a size of
+// digits, with a 'k' when `report` (a size given in kilobytes), and the date
+// 11-20-95 or with the century; with `report` also "missing" and no date, for
+// a file that is not on disk. `i` is moved behind them.
+bool size_and_date(std::string_view text, std::size_t& i, bool report) {
+  auto blanks = [&] {
+    std::size_t n = run_of(text, i, is_blank);
+    i += n;
+    return n > 0;
+  };
+  if (!blanks()) return false;
+  if (report && text.substr(i).starts_with("missing")) {
+    i += 7;
+    return i == text.size() || is_blank(text[i]);
+  }
+  std::size_t digits = run_of(text, i, is_digit);
+  if (digits == 0) return false;
+  i += digits;
+  if (report && i < text.size() && text[i] == 'k') ++i;
+  if (!blanks()) return false;
+  for (int part = 0; part < 2; ++part) {
+    if (run_of(text, i, is_digit) != 2 || i + 2 >= text.size() || text[i + 2] != '-') return false;
+    i += 3;
+  }
+  std::size_t year = run_of(text, i, is_digit);
+  i += year;
+  return (year == 2 || year == 4) && (i == text.size() || is_blank(text[i]));
+}
+
+}  // namespace
+
 bool has_file_line_form(std::string_view text) {
   std::size_t i = run_of(text, 0, is_name_char);
   if (i == 0 || i > 8) return false;
@@ -129,28 +175,23 @@ bool has_file_line_form(std::string_view text) {
     if (extension > 3) return false;
     i += 1 + extension;
   }
-  auto blanks_then = [&](auto field) {
-    std::size_t blanks = run_of(text, i, is_blank);
-    if (blanks == 0) return false;
-    i += blanks;
-    return field();
-  };
-  auto size = [&] {
-    std::size_t digits = run_of(text, i, is_digit);
-    i += digits;
-    return digits > 0;
-  };
-  // The date as the list writes it: 11-20-95, or with the century.
-  auto date = [&] {
-    for (int part = 0; part < 2; ++part) {
-      if (run_of(text, i, is_digit) != 2 || i + 2 >= text.size() || text[i + 2] != '-') return false;
-      i += 3;
-    }
-    std::size_t year = run_of(text, i, is_digit);
-    i += year;
-    return year == 2 || year == 4;
-  };
-  return blanks_then(size) && blanks_then(date) && (i == text.size() || is_blank(text[i]));
+  return size_and_date(text, i, false);
+}
+
+bool holds_file_line(std::string_view text) {
+  std::size_t name_end = 0;
+  if (!text.empty() && text.front() == '"') {
+    const std::size_t close = text.find('"', 1);
+    if (close == std::string_view::npos || close == 1) return false;
+    name_end = close + 1;
+  } else {
+    name_end = run_of(text, 0, [](char c) { return !is_blank(c); });
+  }
+  if (name_end == 0 || name_end >= text.size() || !is_blank(text[name_end])) return false;
+  constexpr std::size_t column = list::kDescriptionColumn;
+  if (name_end < column && text.size() > column && is_blank(text[column - 1]) && !is_blank(text[column]))
+    return true;
+  return size_and_date(text, name_end, true);
 }
 
 std::optional<std::string_view> process_command(file_entry& entry, std::string_view text) {
@@ -182,7 +223,17 @@ void ReplyParser::area_header(std::string_view text) {
   state_ = State::ExpectingFileLine;
 }
 
-ReplyParser::ReplyParser(Charset board) : board_(board), answers_(Charset::CP437, board) {}
+ReplyParser::ReplyParser(Charset board, std::string_view reply)
+    : board_(board), reply_(reply), answers_(Charset::CP437, board) {}
+
+std::string ReplyParser::name_shown(std::string_view name) {
+  // No more than the console shows, in the reply's set put into the board's.
+  constexpr std::size_t kConverted = 320;
+  std::size_t unmapped;
+  std::string out = brief(answers_.convert(name.substr(0, kConverted), unmapped));
+  if (name.size() > kConverted && !out.ends_with("...")) out += "...";
+  return out;
+}
 
 void ReplyParser::control_line(std::string_view text) {
   std::optional<std::string_view> name = chrs_name(text);
@@ -199,8 +250,9 @@ void ReplyParser::line(std::string_view text) {
   if (std::size_t lf = text.find('\n'); lf != std::string_view::npos) text = text.substr(0, lf);
   if (!text.empty() && text.front() == kControl) return control_line(text.substr(1));
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  const std::string_view rest = skip_chars(text);
-  const bool quoted = text.substr(0, text.size() - rest.size()).find('>') != std::string_view::npos;
+  const std::string_view rest = skip_chars(text, answers_.from() == Charset::Utf8);
+  const std::string_view prefix = text.substr(0, text.size() - rest.size());
+  const bool quoted = prefix.find('>') != std::string_view::npos;
   std::size_t middle_length = 0;
   const bool header = list::begins_with_box_char(rest, list::kBoxMiddle, middle_length);
   if (rest.empty() || (header && rest.size() == middle_length)) {
@@ -228,29 +280,39 @@ void ReplyParser::line(std::string_view text) {
   }
   if (header) {
     area_header(rest);
+    box_marks_ = quote_marks(prefix);
     return;
   }
   if (state_ == State::ExpectingFileLine) {
-    // Once the report's lines come quoted, a line typed without a quote is the
-    // sysop's own text (a second line of an answer, a greeting), never one of them.
-    if (quoted_file_lines_ && !quoted) return;
+    // The report's file lines are quoted as its boxes are: a line behind
+    // another quote prefix is other mail quoted below the report, one typed
+    // without a quote in a quoted reply the sysop's own text. And a file line
+    // holds its columns: a greeting, a signature or a line of other mail does not.
+    if (quote_marks(prefix) != box_marks_ || !holds_file_line(rest)) return;
     current_.area = area_;
     current_.area_name = area_text_;
     // The whole first word: a name too long for 8.3 must be refused, not cut
     // into the name of another file.
     current_.name = std::string(rest.substr(0, rest.find_first_of(" \t")));
+    if (rest.front() == '"') current_.name = std::string(rest.substr(0, rest.find('"', 1) + 1));
     if (quoted) quoted_file_lines_ = tail_may_follow_ = true;
     state_ = State::ExpectingAnswer;
   }
 }
 
 void ReplyParser::answer(std::string_view text) {
+  if (has_control_byte(current_.name)) {
+    // Such a name would act on the sysop's terminal, or make two lines of one in files.bbs.
+    refuse(format("file name '%s' in area %d holds a control byte - left as it is",
+                  name_shown(current_.name).c_str(), current_.area));
+    return;
+  }
   std::string_view description = text;
   if (text.front() == '$') {
     std::optional<std::string_view> behind = process_command(current_, text);
     if (!behind) {
       notes_.refused.push_back(format("Cannot read the target area of '%s' for %s in area %d - left as it is",
-                                      brief(text).c_str(), brief(current_.name).c_str(), current_.area));
+                                      brief(text).c_str(), name_shown(current_.name).c_str(), current_.area));
       say("\n" + notes_.refused.back());
       current_ = file_entry{};
       state_ = State::ExpectingFileLine;
@@ -266,8 +328,17 @@ void ReplyParser::answer(std::string_view text) {
   state_ = State::ExpectingFileLine;
 }
 
+void ReplyParser::refuse(const std::string& why) {
+  notes_.refused.push_back(reply_.empty() ? std::string(1, char(std::toupper(static_cast<unsigned char>(why[0])))) +
+                                                why.substr(1)
+                                          : format("Reply %s: %s", reply_.c_str(), why.c_str()));
+  say("\n" + notes_.refused.back());
+  current_ = file_entry{};
+  state_ = State::ExpectingFileLine;
+}
+
 void ReplyParser::no_answer() {
-  notes_.unanswered.push_back(format("No answer for %s - left as it is", brief(current_.name).c_str()));
+  notes_.unanswered.push_back(format("No answer for %s - left as it is", name_shown(current_.name).c_str()));
   say("\n" + notes_.unanswered.back());
   current_ = file_entry{};
   state_ = State::ExpectingFileLine;
@@ -283,12 +354,13 @@ EntryList ReplyParser::finish() {
   answers_ = Converter(Charset::CP437, board_);
   area_ = 0;
   area_text_.clear();
+  box_marks_.clear();
   return work;
 }
 
 EntryList parse_reply_text(host::TextReader& body, Charset board, ReplyNotes* notes, std::string_view shown) {
   try {
-    ReplyParser parser(board);
+    ReplyParser parser(board, shown);
     // Whole lines: a piece of a long answer must never be taken for a file line.
     std::string line;
     while (body.read_piece(line, std::string::npos)) parser.line(line);

@@ -23,12 +23,24 @@ constexpr std::size_t kReplyPiece = 254;
 // double vertical line 0xBA, and quote marks: one '>' or several, directly
 // behind up to three letters or digits, the initials of the quoted writer
 // (" > ", " T> ", "SS>>", " > T> "). Four letters before a '>' are text.
-std::string_view skip_chars(std::string_view text);
+// In a reply written in UTF-8 (`utf8`) the box comes in its UTF-8 forms only:
+// the code page 437 box bytes are there parts of letters (0xD0 leads most of
+// the Cyrillic ones) and stay.
+std::string_view skip_chars(std::string_view text, bool utf8 = false);
 
 // True when `text` (behind its quote prefix) has the form of a file line of
 // the report as the board's list writes it: an 8.3 file name, the size and
 // the date "11-20-95", each behind blanks.
 bool has_file_line_form(std::string_view text);
+
+// True when `text` (behind its quote prefix) is a file line of the report:
+// a name (a first word, however long, or a name in double quotes) and a
+// description column. The column is that of the board's list, 31, with a
+// blank before it, whatever the list writes between name and description;
+// or, as a report made from the areas writes it, behind the name, the size
+// (digits, digits and 'k', or "missing") and the date, which a long name
+// moves to the right.
+bool holds_file_line(std::string_view text);
 
 // `text` is an answer line that begins with '$'. For $MOVE n[,description]
 // (n directly behind MOVE or behind a blank or an underscore) sets `move_to`,
@@ -49,7 +61,8 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 // page 437 without one) and put into the board's set.
 class ReplyParser {
  public:
-  explicit ReplyParser(Charset board = Charset::CP437);
+  // `reply` names the reply on the console lines of refused answers.
+  explicit ReplyParser(Charset board = Charset::CP437, std::string_view reply = {});
   // One whole line of the text, with or without its line feed.
   void line(std::string_view text);
   // The work list. A file line still waiting for its answer gets no entry.
@@ -64,14 +77,18 @@ class ReplyParser {
   void area_header(std::string_view text);
   void answer(std::string_view text);
   void no_answer();
+  void refuse(const std::string& why);
+  std::string name_shown(std::string_view name);
 
   Charset board_;
+  std::string reply_;
   Converter answers_;  // from the reply's set into the board's
   State state_ = State::BeforeFirstArea;
   bool quoted_file_lines_ = false;
   bool tail_may_follow_ = false;  // the line before was a quoted file line
   std::int16_t area_ = 0;
   std::string area_text_;
+  std::string box_marks_;  // the quote prefix of the last area box, blanks not counted
   file_entry current_;
   EntryList work_;
   ReplyNotes notes_;

@@ -216,7 +216,7 @@ TEST(ReplyParser, EveryLineEndGivesTheSameEntries) {
 }
 
 TEST(ReplyParser, AnswerTextKeepsItsInnerBlanksTabsAndCaseLessTrailingBlanks) {
-  EntryList got = parse_lines({middle("3", "Texts"), "  > README.TXT  120 01-01-95 old", "  Read\tme, first_of all  "});
+  EntryList got = parse_lines({"  > " + middle("3", "Texts"), "  > README.TXT  120 01-01-95 old", "  Read\tme, first_of all  "});
   expect_entries(got, {{3, 0, 0, "README.TXT", "Read\tme, first_of all"}});
 }
 
@@ -271,8 +271,8 @@ TEST(ReplyParser, UnansweredFileLinesGetNoEntryAndThePairingBehindThemHolds) {
 // Only a reply whose file lines came quoted has its quoted lines taken for
 // the report's: in an unquoted one the sysop's answer may begin like a quote.
 TEST(ReplyParser, AnAnswerBeginningLikeAQuoteAnswersAnUnquotedFileLineOnly) {
-  const std::vector<std::string> unquoted = {middle("12", "Utilities"), "FOO.ZIP 1 old", " > A quoted answer",
-                                             "BAR.ZIP 2 old", "T> typed with initials"};
+  const std::vector<std::string> unquoted = {middle("12", "Utilities"), "FOO.ZIP 1 01-01-95 old", " > A quoted answer",
+                                             "BAR.ZIP 2 01-01-95 old", "T> typed with initials"};
   CapturedConsole console;
   expect_entries(parse_lines(unquoted), {{12, 0, 0, "FOO.ZIP", "A quoted answer"},
                                          {12, 0, 0, "BAR.ZIP", "typed with initials"}});
@@ -280,8 +280,8 @@ TEST(ReplyParser, AnAnswerBeginningLikeAQuoteAnswersAnUnquotedFileLineOnly) {
 
   // In a quoted reply such a line is one of the report's: directly below a
   // quoted file line, the wrapped tail of that line, which is no answer.
-  const std::vector<std::string> quoted = {" > " + middle("12", "Utilities"), " > FOO.ZIP 1 old", " > An answer?",
-                                           "Answer of the wrapped line", " > BAR.ZIP 2 old", "b"};
+  const std::vector<std::string> quoted = {" > " + middle("12", "Utilities"), " > FOO.ZIP 1 01-01-95 old", " > An answer?",
+                                           "Answer of the wrapped line", " > BAR.ZIP 2 01-01-95 old", "b"};
   expect_entries(parse_lines(quoted), {{12, 0, 0, "FOO.ZIP", "Answer of the wrapped line"}, {12, 0, 0, "BAR.ZIP", "b"}});
   EXPECT_EQ(console.out(), "");
 }
@@ -329,9 +329,9 @@ TEST(ReplyParser, TheWrappedTailOfAQuotedFileLineIsPassedOver) {
        {" T> " + middle("12", "Utilities"), " T> " + foo, " T>", "Typed below", " T> " + bar, "Two"},
        {{12, 0, 0, "BAR.ZIP", "Two"}},
        "\nNo answer for FOO.ZIP - left as it is"},
-      {"only one line is a tail",
+      {"only one line is a tail, and a second one is no file line either",
        {" T> " + middle("12", "Utilities"), " T> " + foo, " T> wrapped", " T> twice", "Four"},
-       {{12, 0, 0, "twice", "Four"}},
+       {},
        "\nNo answer for FOO.ZIP - left as it is"},
       {"an unquoted line below an unquoted file line is its answer",
        {middle("12", "Utilities"), foo, "line that the editor wrapped"},
@@ -383,39 +383,46 @@ TEST(ReplyParser, InAQuotedReplyTheAnswerStandsDirectlyUnderItsFileLine) {
 TEST(ReplyParser, RepliesOfQuoteMarksOnlyGiveNothing) {
   CapturedConsole console;
   EXPECT_TRUE(parse_lines({">", " >> >", "T>", " > T> >", ">>>>>>>>>>>>>>>>>>>>", "\xBA"}).empty());
-  EXPECT_EQ(parse_lines({middle("1", "One"), ">", "T> >", "FOO.ZIP 1", " >> ", "Answer"}).size(), 1u);
+  EXPECT_EQ(parse_lines({middle("1", "One"), ">", "T> >", "FOO.ZIP 1 01-01-95 x", " >> ", "Answer"}).size(), 1u);
   EXPECT_EQ(console.out(), "");
 }
 
 TEST(ReplyParser, ShortMiddleLineKeepsThePreviousArea) {
-  expect_entries(parse_lines({middle("12", "Utilities"), "FOO.ZIP 1", "one", "\xBA Area 99", "BAR.ZIP 2", "two"}),
+  expect_entries(parse_lines({middle("12", "Utilities"), "FOO.ZIP 1 01-01-95 x", "one", "\xBA Area 99", "BAR.ZIP 2 01-01-95 x", "two"}),
                  {{12, 0, 0, "FOO.ZIP", "one"}, {12, 0, 0, "BAR.ZIP", "two"}});
   // Sixteen characters behind the label's word carry a number; fifteen do not.
-  expect_entries(parse_lines({"\xBA Area-Number 015", "A.ZIP", "a", "\xBA Area-Number  16X", "B.ZIP", "b"}),
+  expect_entries(parse_lines({"\xBA Area-Number 015", "A.ZIP 1 01-01-95 x", "a", "\xBA Area-Number  16X", "B.ZIP 1 01-01-95 x", "b"}),
                  {{0, 0, 0, "A.ZIP", "a"}, {16, 0, 0, "B.ZIP", "b"}});
 }
 
+// Behind the last answer: a line that holds a file line's columns is paired
+// with the next line like any other, and one left without an answer at the
+// very end is dropped; a greeting or a signature holds none and is passed over.
 TEST(ReplyParser, LinesBehindTheLastAnswerArePairedAndAFinalUnansweredLineIsDropped) {
   std::vector<std::string> lines = example_reply();
   lines.push_back("Regards, the Sysop");
+  lines.push_back("LATE.ZIP          1 05-05-95 No description");
   lines.push_back("--- GoldED 2.50");
   lines.push_back(" * Origin: The Board (2:241/123)");
+  lines.push_back("LAST.ZIP          1 05-05-95 No description");
   std::vector<Want> want = kExampleEntries;
-  want.push_back({12, 0, 0, "Regards,", "--- GoldED 2.50"});
+  want.push_back({12, 0, 0, "LATE.ZIP", "--- GoldED 2.50"});
+  CapturedConsole console;
   expect_entries(parse_lines(lines), want);
+  EXPECT_EQ(console.out(), "\nNo answer for LAST.ZIP - left as it is");
 }
 
 TEST(ReplyParser, PassesOverControlLinesEmptyLinesAndDoubleLineStubs) {
-  expect_entries(parse_lines({middle("12", "Utilities"), "FOO.ZIP 1", "\x01" "FMPT 3", "", "  >  ", "\xBA   ",
+  expect_entries(parse_lines({middle("12", "Utilities"), "FOO.ZIP 1 01-01-95 x", "\x01" "FMPT 3", "", "  >  ", "\xBA   ",
                               " > \xBA", "Answer"}),
                  {{12, 0, 0, "FOO.ZIP", "Answer"}});
   // A control byte behind a blank is no control line.
-  expect_entries(parse_lines({middle("12", "Utilities"), "FOO.ZIP 1", " \x01NOT A KLUDGE"}),
+  expect_entries(parse_lines({middle("12", "Utilities"), "FOO.ZIP 1 01-01-95 x", " \x01NOT A KLUDGE"}),
                  {{12, 0, 0, "FOO.ZIP", "\x01NOT A KLUDGE"}});
 }
 
 TEST(ReplyParser, LinesBeforeTheFirstAreaAreIgnored) {
-  expect_entries(parse_lines({"FOO.ZIP 1 old", "An answer?", middle("5", "Misc"), "BAR.ZIP 2", "b"}),
+  expect_entries(parse_lines({"FOO.ZIP 1 old", "An answer?", middle("5", "Misc"), "BAR.ZIP 2 01-01-95 x", "b"}),
                  {{5, 0, 0, "BAR.ZIP", "b"}});
 }
 
@@ -423,7 +430,7 @@ TEST(ReplyParser, KeepsLongNamesAnswersAndAreaTextsWhole) {
   std::string long_answer(200, 'd');
   std::string long_name = "AVERYLONGNAME.ZIP";
   std::string long_area(120, 'a');
-  EntryList got = parse_lines({middle("12", long_area), long_name + " 1 old", long_answer});
+  EntryList got = parse_lines({middle("12", long_area), long_name + " 1 01-01-95 old", long_answer});
   expect_entries(got, {{12, 0, 0, long_name, long_answer}});
   EXPECT_EQ(got.front().area_name, long_area + "          \xBA");
 }
@@ -433,6 +440,9 @@ TEST(SkipChars, PassesOverTheBoxInUtf8AsInCodePage437) {
   EXPECT_EQ(skip_chars(" > " + utf8_box(kBottom)), "");
   EXPECT_EQ(skip_chars(" T> " + utf8_box("\xBA Area")), "\u2551 Area");
   EXPECT_EQ(skip_chars("\u2500\u00FC"), "\u00FC");  // a letter behind the line stays
+  // In a UTF-8 reply the box bytes of code page 437 are parts of letters.
+  EXPECT_EQ(skip_chars(" > \u2500\u0414\u0420", true), "\u0414\u0420");
+  EXPECT_EQ(skip_chars(" > \u0414\u0420"), std::string("\u0414\u0420").substr(1));
 }
 
 TEST(ReplyParser, ReadsTheReplyInTheSetOfItsChrsLine) {
@@ -468,11 +478,216 @@ TEST(ReplyParser, WithoutChrsLineAndWithAnUnknownOneTheReplyIsCodePage437) {
 TEST(ReplyParser, StartsAfreshAfterFinish) {
   ReplyParser parser;
   parser.line(middle("12", "Utilities") + "\n");
-  parser.line("FOO.ZIP 1\n");
+  parser.line("FOO.ZIP 1 01-01-95 x\n");
   EXPECT_TRUE(parser.finish().empty());
-  parser.line("BAR.ZIP 1\n");
+  parser.line("BAR.ZIP 1 01-01-95 x\n");
   parser.line("b\n");
   EXPECT_TRUE(parser.finish().empty());
+}
+
+std::string joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string s;
+  for (const auto& l : lines) s += l + end;
+  return s;
+}
+
+// A file line of the report: its name (long or in quotes too) and a
+// description column. A list of all files keeps the description in column
+// 31, whatever its generator writes before it; a report made from the areas
+// writes name, size and date, and a long name moves the columns behind it.
+TEST(HoldsFileLine, ANameAndADescriptionColumn) {
+  auto at_31 = [](std::string head, const std::string& description) {
+    head.resize(31, ' ');
+    return head + description;
+  };
+  const std::pair<std::string, bool> cases[] = {
+      {"NEWUTIL.ZIP     48213 11-03-95 No description", true},
+      {at_31("NEWUTIL.ZIP  48k  3 Nov 1995", "No description"), true},
+      {at_31("NEWUTIL.ZIP", "[3] No description"), true},
+      {at_31("FOO.ZIP\t1", "x"), true},
+      {"GONE.ZIP      missing          No description", true},
+      {"AVERYLONGFILENAME.ZIP    48213 11-03-95 No description", true},
+      {"AVERYLONGFILENAME.ZIP  missing          No description", true},
+      {"AVERYLONGNAME.ISO 1234567k 11-03-95 No description", true},
+      {"\"My Long File.zip\"    48213 11-03-95 No description", true},
+      {at_31("\"My File.zip\"", "No description"), true},
+      {"PKZIP204.EXE   202574 02-01-93", true},  // a whole area's file without a description
+      {"A.ZIP 1 01-01-95 x", true},
+      // No description column: the sysop's own text, a line of other mail.
+      {"FOO.ZIP 1", false},
+      {"FOO.ZIP 1 old", false},
+      {"files.bbs", false},
+      {"A fine utility", false},
+      {"Regards, the Sysop", false},
+      {"\"My File.zip 48213 11-03-95 unclosed quote", false},
+      {at_31("NEWUTIL.ZIP", " two blanks before it"), false},
+      {"Thanks for the report, I'll have a look at the rest of them tomorrow", false},
+      {at_31("A", "") , false},
+      {"", false},
+  };
+  for (const auto& [text, holds] : cases) EXPECT_EQ(holds_file_line(text), holds) << text;
+}
+
+// The sysop's other mail quoted below the report, in its writer's initials,
+// is no part of the report: none of its lines is a file line, and a line
+// typed below it answers nothing.
+TEST(ReplyParser, QuotedOtherMailBelowTheReportIsNoFileLine) {
+  const std::vector<std::string> utf8_lines = {
+      "\x01MSGID: 2:5020/1.7 5f3a0b12",
+      "\x01PID: GED+LNX 1.1.5",
+      "\x01TZUTC: 0300",
+      "Hello Tarnel!",
+      "",
+      " T> " + kTop,
+      " T> " + middle("12", "Utilities"),
+      " T> " + kBottom,
+      " T> NEWUTIL.ZIP     48213 11-03-95 No description",
+      "\u041D\u043E\u0432\u0430\u044F \u0443\u0442\u0438\u043B\u0438\u0442\u0430",  // Новая утилита
+      " T> TOOLBOX.ZIP     30110 11-14-95 No description",
+      "$KILL",
+      "",
+      "\u041A\u0441\u0442\u0430\u0442\u0438, \u043F\u043E \u043F\u043E\u0432\u043E\u0434\u0443 "
+      "\u0442\u0432\u043E\u0435\u0433\u043E \u043F\u0438\u0441\u044C\u043C\u0430:",  // Кстати, по поводу твоего письма:
+      "",
+      " KP> \u041A\u0441\u0442\u0430\u0442\u0438 \u0434\u0430, \u044F \u0442\u043E\u0436\u0435 "
+      "\u0437\u0430\u043C\u0435\u0442\u0438\u043B, \u0447\u0442\u043E \u0444\u0430\u0439\u043B\u044D\u0445\u0438 "
+      "\u043F\u0440\u0438\u0445\u043E\u0434\u044F\u0442 \u0431\u0435\u0437 \u043E\u043F\u0438\u0441\u0430\u043D\u0438\u0439",
+      " KP> FILES.ZIP       4711 12-01-95 \u043E\u0442 \u043C\u043E\u0434\u0435\u0440\u0430\u0442\u043E\u0440\u0430",
+      " KP> \u041C\u043E\u0436\u0435\u0442 \u0431\u044B\u0442\u044C, \u0441\u0442\u043E\u0438\u0442 "
+      "\u043D\u0430\u043F\u0438\u0441\u0430\u0442\u044C \u043C\u043E\u0434\u0435\u0440\u0430\u0442\u043E\u0440\u0443?",
+      "\u0414\u0443\u043C\u0430\u044E, \u0441\u0442\u043E\u0438\u0442.",  // Думаю, стоит.
+      "",
+      "--- GoldED+/LNX 1.1.5",
+      " * Origin: Kirill's Point (2:5020/1.7)",
+  };
+  struct Set {
+    Charset charset;
+    const char* chrs;
+  } sets[] = {{Charset::CP866, "\x01" "CHRS: CP866 2"}, {Charset::Utf8, "\x01" "CHRS: UTF-8 4"}};
+  for (const Set& set : sets) {
+    SCOPED_TRACE(set.chrs + 1);
+    Converter to_reply(Charset::Utf8, set.charset);
+    ReplyParser parser(Charset::CP866);
+    parser.line(std::string(set.chrs) + "\n");
+    for (std::size_t n = 0; n < utf8_lines.size(); ++n) {
+      const std::string& l = utf8_lines[n];
+      // The box lines (the sixth to the eighth) are drawn in code page 437
+      // bytes, which code page 866 shares.
+      const bool box = n >= 5 && n <= 7;
+      std::size_t unmapped = 0;
+      std::string line = box ? (set.charset == Charset::Utf8 ? utf8_box(l) : l) : to_reply.convert(l, unmapped);
+      ASSERT_EQ(unmapped, 0u) << l;
+      parser.line(line + "\n");
+    }
+    CapturedConsole console;
+    EntryList got = parser.finish();
+    expect_entries(got, {{12, 0, 0, "NEWUTIL.ZIP", "\x8D\xAE\xA2\xA0\xEF \xE3\xE2\xA8\xAB\xA8\xE2\xA0"},
+                         {12, 0, 1, "TOOLBOX.ZIP", ""}});
+    EXPECT_EQ(console.out(), "");
+    EXPECT_TRUE(parser.notes().unanswered.empty());
+    EXPECT_TRUE(parser.notes().refused.empty());
+  }
+}
+
+// A file line stands behind the quote prefix of its area's box; a line of
+// the report's form behind another prefix is somebody else's quote.
+TEST(ReplyParser, AFileLineHasItsBoxsQuotePrefix) {
+  const std::string foo = "FOO.ZIP         12345 01-01-95 No description";
+  struct Case {
+    const char* box;
+    const char* file;
+    bool taken;
+  } cases[] = {
+      {" T> ", " T> ", true},   {" T> ", "T>", true},    {" > ", " > ", true}, {"", "", true},
+      {" T> ", " KP> ", false}, {" > ", " >> ", false},  {" > ", "", false},   {"", " > ", false},
+      {" T> ", " > ", false},   {" > T> ", " T> ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("box '") + c.box + "', file line '" + c.file + "'");
+    CapturedConsole console;
+    EntryList got = parse_lines({c.box + middle("12", "Utilities"), c.file + foo, "A fine utility"});
+    if (c.taken)
+      expect_entries(got, {{12, 0, 0, "FOO.ZIP", "A fine utility"}});
+    else
+      EXPECT_TRUE(got.empty());
+    EXPECT_EQ(console.out(), "");
+  }
+}
+
+// The console shows a name in the reply's set, put into the board's.
+TEST(ReplyParser, ShowsANameInTheRepliesCharacterSet) {
+  ReplyParser parser(Charset::CP866);
+  CapturedConsole console;
+  for (const std::string& l : {std::string("\x01" "CHRS: UTF-8 4"), " > " + middle("12", "Utilities"),
+                               std::string(" > \u0414\u0420\u0410\u0419\u0412\u0415\u0420.ZIP  12345 01-01-95 x"),
+                               std::string(" > BAR.ZIP         12345 01-01-95 x"), std::string("Bar")})
+    parser.line(l + "\n");
+  expect_entries(parser.finish(), {{12, 0, 0, "BAR.ZIP", "Bar"}});
+  EXPECT_EQ(console.out(), "\nNo answer for \x84\x90\x80\x89\x82\x85\x90.ZIP - left as it is");
+}
+
+// A name with a control byte is refused, shown with the byte written out; no
+// byte of a name makes two lines of a reply's file line.
+TEST(ParseReplyText, ANameWithAControlByteIsRefusedShownEscaped) {
+  std::vector<int> bytes;
+  for (int b = 0x01; b <= 0x1F; ++b) bytes.push_back(b);
+  bytes.push_back(0x7F);
+  for (int b : bytes) {
+    SCOPED_TRACE(b);
+    const std::string name = "FOO" + std::string(1, char(b)) + "X.ZIP";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", b);
+    std::string shown = std::string("FOO") + (b == '\n' ? "\\n" : b == '\r' ? "\\r" : b == '\t' ? "\\t" : hex) + "X.ZIP";
+    std::string body = joined({" > " + kTop, " > " + middle("12", "Utilities"), " > " + kBottom,
+                               " > " + name + "   12345 01-01-95 No description", "New text",
+                               " > BAR.ZIP         12345 01-01-95 No description", "Bar text"},
+                              "\r\n");
+    TempDir dir;
+    write_file(dir / "5.MSG", body);
+    host::TextReader reader;
+    ASSERT_TRUE(reader.open(dir / "5.MSG", host::TextReader::Rules::Message));
+    CapturedConsole console;
+    ReplyNotes notes;
+    EntryList got = parse_reply_text(reader, Charset::CP437, &notes, "C:\\FD\\NETMAIL\\5.MSG");
+    for (const file_entry& e : got) {
+      EXPECT_EQ(e.name.find_first_of(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+                                                 "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f")),
+                std::string::npos);
+    }
+    EXPECT_EQ(console.out().find('\x1b'), std::string::npos);
+    if (b == '\n' || b == '\r') {
+      // The line ends behind FOO: that piece and the rest are no file lines.
+      expect_entries(got, {{12, 0, 0, "BAR.ZIP", "Bar text"}});
+      EXPECT_EQ(console.out(), "");
+    } else if (b == 0x1A) {
+      // The end of the text.
+      EXPECT_TRUE(got.empty());
+    } else if (b == '\t') {
+      // The column separator of a list: the name FOO ends there, and what
+      // follows it is no size and date, nor a description in column 31.
+      expect_entries(got, {{12, 0, 0, "BAR.ZIP", "Bar text"}});
+      EXPECT_EQ(console.out(), "");
+    } else {
+      expect_entries(got, {{12, 0, 0, "BAR.ZIP", "Bar text"}});
+      const std::string line = "Reply C:\\FD\\NETMAIL\\5.MSG: file name '" + shown +
+                               "' in area 12 holds a control byte - left as it is";
+      EXPECT_EQ(console.out(), "\n" + line);
+      EXPECT_EQ(notes.refused, std::vector<std::string>{line});
+    }
+  }
+}
+
+// Without the reply's name (a parser fed line by line) the refusal names the file alone.
+TEST(ReplyParser, RefusesANameWithAControlByteAlsoWithoutTheRepliesName) {
+  CapturedConsole console;
+  ReplyParser parser;
+  for (const std::string& l : {middle("12", "Utilities"), std::string("FOO\x1b.ZIP      1 01-01-95 x"),
+                               std::string("$KILL")})
+    parser.line(l + "\n");
+  EXPECT_TRUE(parser.finish().empty());
+  EXPECT_EQ(parser.notes().refused,
+            std::vector<std::string>{"File name 'FOO\\x1b.ZIP' in area 12 holds a control byte - left as it is"});
+  EXPECT_EQ(console.out(), "\n" + parser.notes().refused.front());
 }
 
 // ---------------------------------------------------------------- reading the body
@@ -483,12 +698,6 @@ EntryList parse_file(const std::string& contents, std::uint64_t offset = 0) {
   host::TextReader body;
   EXPECT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message, offset));
   return parse_reply_text(body);
-}
-
-std::string joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string s;
-  for (const auto& l : lines) s += l + end;
-  return s;
 }
 
 TEST(ParseReplyText, ReadsBodiesWithAnyOfTheThreeLineEnds) {
@@ -513,8 +722,8 @@ TEST(ParseReplyText, CtrlZAndZeroByteEndTheText) {
 TEST(ParseReplyText, ReadsLongLinesWhole) {
   // A 300-character answer between two answered files is one description.
   const std::string answer = "A long answer " + std::string(286, 'x');
-  expect_entries(parse_file(joined({middle("12", "Utilities"), "FOO.ZIP 1", "First", "BAR.ZIP 2", answer,
-                                    "BAZ.ZIP 3", "$KILL"},
+  expect_entries(parse_file(joined({middle("12", "Utilities"), "FOO.ZIP 1 01-01-95 x", "First", "BAR.ZIP 2 01-01-95 x", answer,
+                                    "BAZ.ZIP 3 01-01-95 x", "$KILL"},
                                    "\r\n")),
                  {{12, 0, 0, "FOO.ZIP", "First"}, {12, 0, 0, "BAR.ZIP", answer}, {12, 0, 1, "BAZ.ZIP", ""}});
 
@@ -522,7 +731,7 @@ TEST(ParseReplyText, ReadsLongLinesWhole) {
   const std::string ten_mb_answer = "Big " + std::string(10 << 20, 'y');
   const std::string ten_mb_name(10 << 20, 'N');
   CapturedConsole console;
-  expect_entries(parse_file(joined({middle("12", "Utilities"), "FOO.ZIP 1", ten_mb_answer, ten_mb_name,
+  expect_entries(parse_file(joined({middle("12", "Utilities"), "FOO.ZIP 1 01-01-95 x", ten_mb_answer, ten_mb_name + " 1 01-01-95 x",
                                     middle("13", "Other")},
                                    "\r")),
                  {{12, 0, 0, "FOO.ZIP", ten_mb_answer}});
