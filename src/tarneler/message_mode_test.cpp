@@ -561,8 +561,12 @@ TEST_F(ApplyTest, AFilesBbsLinkOutOfItsAreaPassesTheAreaOver) {
       {"the move's target, dangling", "GAMES", "../../ELSEWHERE/new.bbs",
        " is a symbolic link to " + real(root_ / "ELSEWHERE") + "/new.bbs, which is not there - passed over", true},
   };
+  bool kill = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Under -K too, every other case: the reply stays, unread.
+    run_.opts.killmessage = kill = !kill;
+    SCOPED_TRACE(kill ? "-K" : "");
     fs::remove_all(root_ / "ELSEWHERE");
     fs::remove_all(root_ / "FILES");
     fs::remove_all(root_ / "FD/NETMAIL");
