@@ -16,6 +16,10 @@
 #               the peak memory, and what it writes (its journal)      beside an awk join, synced
 #   archives    --archives over 2,000 ZIPs, 2,000 ARJs, and a board
 #               of 1,000 of each                                       beside python3's zipfile
+#   longlines   the peak memory of input without sensible line ends:
+#               -F with a list of one 100 MB line, -F with ten sparse
+#               1 GB lists without a line end, a reply of one 100 MB
+#               line, a reply with an answer of 100 MB                 beside wc -l
 #
 #   bench/run.sh BUILD_DIR [RUNS [PARTS]]
 #
@@ -37,7 +41,7 @@ set -euo pipefail
 # The data is made byte by byte, whatever the locale.
 c() { LC_ALL=C "$@"; }
 
-all_parts=list,foreign,shortlines,reply,bigreply,bigarea,areas,archives
+all_parts=list,foreign,shortlines,reply,bigreply,bigarea,areas,archives,longlines
 if (( $# < 1 )); then
   echo "usage: bench/run.sh BUILD_DIR [RUNS [$all_parts]]" >&2
   exit 2
@@ -538,6 +542,52 @@ job_zips() { on archives; metered "$build/tarneler" --archives ${quiet_tarneler}
 job_arjs() { on archives; metered "$build/tarneler" --archives ${quiet_tarneler} ARJS.CFG; }
 job_mixed() { on archives; metered "$build/tarneler" --archives ${quiet_tarneler} MIXED.CFG; }
 
+# Area 101 with 1,000 files, one of them in a report; a foreign list whose
+# one line of 100 MB describes it; ten sparse lists of 1 GB of zero bytes
+# without a line end; a reply whose text is one line of 100 MB, and one
+# whose answer to the file is a line of 100 MB of words.
+make_longlines_board() {
+  board longlines
+  reply_cfg
+  mkdir -p BIG
+  c awk 'BEGIN { for (n = 1; n <= 1000; n++) printf "B%07d.ZIP Uploaded without a description\r\n", n }' > BIG.BBS
+  (cd BIG && seq -f 'B%07g.ZIP' 1 1000 | xargs touch)
+  c awk "$(box_lines)"'BEGIN { printf "\r\n"; box(101, "Big"); printf "\r\n"
+    printf "B0000500.ZIP %8d 01-02-95 Uploaded without a description\r\n", 1000 }' > LONG.TXT
+  # (yes ends by SIGPIPE, which must not count as a failed pipeline)
+  hundred_mb_of_words() { head -c $((100 << 20)) < <(yes word) | c tr '\n' ' '; }
+  { printf 'B0000500.ZIP %8d 03-04-95 ' 1000; hundred_mb_of_words; printf '\r\n'; } > LONGLINE.LST
+  local i sparse=()
+  for ((i = 0; i < 10; i++)); do
+    printf 'X%07d.ZIP %8d 03-04-95 ' "$i" 1000 > "SPARSE$i.LST"  # no reported file: every list is read
+    truncate -s 1G "SPARSE$i.LST"
+    sparse+=("FromList     C:\\SPARSE$i.LST")
+  done
+  printf 'OutFile      C:\\LONG.TXT\r\nAdoptComment Uploaded without a description\r\nFromList     C:\\LONGLINE.LST\r\n' > LONGLINE.CFG
+  { printf 'OutFile      C:\\LONG.TXT\r\nAdoptComment Uploaded without a description\r\n'
+    printf '%s\r\n' "${sparse[@]}"; } > SPARSE.CFG
+  printf 'B0000500.ZIP\tA short answer\n' > SHORT.ANS
+  make_reply 101 SHORT.ANS > SHORT.MSG
+  head -c 190 SHORT.MSG > HEADER
+  # One line of 100 MB: the report's lines run together, no line end.
+  { cat HEADER; c awk "$(box_lines)"'BEGIN { box(101, "Big") }' | c tr -d '\r\n'
+    head -c $((100 << 20)) < <(yes 'B0000500.ZIP     1234 01-02-95 Uploaded without a description $MOVE 3,A tool') |
+      c tr '\n' ' '; printf '\0'; } > ONELINE.MSG
+  # The file line quoted and an answer of 100 MB under it.
+  { c sed 's/A short answer\r.*//' SHORT.MSG; hundred_mb_of_words; printf '\r\0'; } > ANSWER.MSG
+}
+fresh_longlines() {
+  on longlines
+  cp BIG.BBS BIG/FILES.BBS
+  rm -f NETMAIL/*.MSG
+}
+job_wc_longline() { on longlines; piped env LC_ALL=C wc -l LONGLINE.LST; }
+job_longline() { on longlines; metered "$build/tarneler" -F ${quiet_tarneler} LONGLINE.CFG; }
+job_wc_sparse() { on longlines; piped env LC_ALL=C wc -l SPARSE?.LST; }
+job_sparse() { on longlines; metered "$build/tarneler" -F ${quiet_tarneler} SPARSE.CFG; }
+job_oneline() { on longlines; cp ONELINE.MSG NETMAIL/1.MSG; metered "$build/tarneler" REPLY.CFG; }
+job_answer() { on longlines; cp ANSWER.MSG NETMAIL/1.MSG; metered "$build/tarneler" REPLY.CFG; }
+
 # ---------------------------------------------------------------- the runs
 
 echo "Generating the data in $work"
@@ -559,6 +609,10 @@ if part areas; then make_areas_board; sizes+=("40 areas of $(wc -c < MANY1.BBS) 
 if part archives; then
   make_archives_board
   sizes+=("2,000 ZIPs, 2,000 ARJs ($(command -v arj >/dev/null && echo packed by arj || echo stored))")
+fi
+if part longlines; then
+  make_longlines_board
+  sizes+=("a list line of $(wc -c < LONGLINE.LST) bytes, ten sparse lists of $(wc -c < SPARSE0.LST) bytes")
 fi
 (IFS=,; echo "  ${sizes[*]}" | c sed 's/,\([^0-9]\)/, \1/g')
 
@@ -624,6 +678,25 @@ if part areas; then
   applied=$(cat MANY*/FILES.BBS | grep -c 'From the other board' || true)
   (( applied == 40 )) || { echo "bench/run.sh: -F adopted $applied descriptions, not 40" >&2; exit 2; }
 fi
+if part longlines; then
+  alternate "wc -l (a list of one 100 MB line)" no_setup job_wc_longline \
+            "tarneler -F, a list of one 100 MB line" fresh_longlines job_longline \
+            "wc -l (ten sparse 1 GB lists)" no_setup job_wc_sparse \
+            "tarneler -F, ten sparse 1 GB lists" fresh_longlines job_sparse \
+            "tarneler, a reply of one 100 MB line" fresh_longlines job_oneline \
+            "tarneler, a reply with a 100 MB answer" fresh_longlines job_answer
+  # The answer went in cut at a word to 4 KB, the list's description likewise.
+  fresh_longlines
+  cp ANSWER.MSG NETMAIL/1.MSG
+  piped "$build/tarneler" REPLY.CFG
+  longest=$(c awk '{ if (length($0) > m) m = length($0) } END { print m }' BIG/FILES.BBS)
+  (( longest <= 4096 + 14 )) || { echo "bench/run.sh: a line of $longest bytes went into files.bbs" >&2; exit 2; }
+  grep -q '^B0000500.ZIP word word' BIG/FILES.BBS || { echo "bench/run.sh: the answer was not applied" >&2; exit 2; }
+  fresh_longlines
+  piped "$build/tarneler" -F LONGLINE.CFG
+  longest=$(c awk '{ if (length($0) > m) m = length($0) } END { print m }' BIG/FILES.BBS)
+  (( longest <= 4096 + 14 )) || { echo "bench/run.sh: a line of $longest bytes went into files.bbs" >&2; exit 2; }
+fi
 if part archives; then
   alternate "python3 zipfile (2,000 ZIPs)" no_setup job_zipfile \
             "tarneler --archives, 2,000 ZIPs" fresh_archives job_zips \
@@ -655,6 +728,17 @@ if part areas; then
   ratio "tarneler -F, 40 areas of 20,000 lines" "awk join, synced (40 areas of 20,000 lines)"
   memory "tarneler -F, 40 areas of 20,000 lines" 64
   written "tarneler -F, 40 areas of 20,000 lines" "$(cat MANY*.BBS | wc -c)" 1.1
+fi
+if part longlines; then
+  on longlines
+  # What the files.bbs held in memory may take comes on top of the 64 MB.
+  bbs_mb=$(( ($(wc -c < BIG.BBS) + 1048575) / 1048576 ))
+  for name in "tarneler -F, a list of one 100 MB line" "tarneler -F, ten sparse 1 GB lists" \
+              "tarneler, a reply of one 100 MB line" "tarneler, a reply with a 100 MB answer"; do
+    memory "$name" $(( 64 + bbs_mb ))
+  done
+  ratio "tarneler -F, a list of one 100 MB line" "wc -l (a list of one 100 MB line)"
+  ratio "tarneler -F, ten sparse 1 GB lists" "wc -l (ten sparse 1 GB lists)" 8
 fi
 if part archives; then
   ratio "tarneler --archives, 2,000 ZIPs" "python3 zipfile (2,000 ZIPs)" 0.5

@@ -107,6 +107,16 @@ class FailingBoard {
 };
 
 // Redirected runs on a machine whose TERM names a real terminal.
+// Memory that runs out ends either program with one line, the same in both.
+TEST(BannerRun, RunningOutOfMemorySaysSoInOneLineAndEndsWithTwo) {
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    CapturedConsole console;
+    EXPECT_EQ(run_program(program, []() -> int { throw std::bad_alloc(); }), 2);
+    EXPECT_NE(console.out().find("\nOut of memory - cannot allocate!\n"), std::string::npos) << console.out();
+    EXPECT_EQ(console.out().find("allocate Memory"), std::string::npos);
+  }
+}
+
 TEST(BannerCommandLine, RedirectedOutputHoldsNoControlSequence) {
   struct Locale {
     const char* name;
@@ -371,7 +381,7 @@ TEST(BannerScreen, CursorComesBackAfterAFailureAndAfterAnInterrupt) {
     SCOPED_TRACE("FD.SYS missing after the cursor was hidden");
     TmuxScreen screen(tmux);
     TempDir board;
-    write_file(board / "Tarnel.Cfg", dos("AdoptComment No description\n"));
+    write_file(board / "Tarnel.Cfg", dos("OutFile Report.Txt\nAdoptComment No description\n"));
     screen.start(board.path(), program_command(TARNEL_BIN, "-O"));
     ASSERT_EQ(screen.wait_for_end(), "2");
     auto rows = screen.rows();

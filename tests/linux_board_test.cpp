@@ -40,7 +40,7 @@ struct LinuxBoard {
                                      "Netmail " + t / "netmail\n"
                                      "Address " + address + "\n"
                                      "Sysop   Sam Sysop\n"
-                                     "OutFile " + t / "undesc.txt\n"
+                                     "OutFile " + t / "reports/undesc.txt\n"
                                      "AdoptComment No description\n"
                                      "AdoptComment Description missing\n"
                                      "Password SECRET\n"
@@ -48,6 +48,7 @@ struct LinuxBoard {
                                      "Area 12  " + t / "files/games/" + "\n"
                                      "Area 300 " + t / "files/echo" + " Many file echoes\n" + extra));
     make_dirs(t / "netmail");
+    make_dirs(t / "reports");  // the report's own directory
     write_file(t / "files/utils/files.bbs",
                dos("PKZIP204.EXE PKZIP 2.04g - the archiver\n"
                    " NEWUTIL.ZIP No description (a continuation line)\n"
@@ -89,7 +90,7 @@ TEST(LinuxBoard, TheReportComesFromTheAreasThemselves) {
   LinuxBoard b;
   RunResult r = b.run(TARNEL_BIN, {"-L"});
   ASSERT_EQ(r.code, 1) << r.out;
-  EXPECT_EQ(read_file(b.t / "undesc.txt"), dos(kReport));
+  EXPECT_EQ(read_file(b.t / "reports/undesc.txt"), dos(kReport));
   EXPECT_TRUE(holds(r.out, "\nSearching for undescribe Files in the areas' files.bbs and directories\n")) << r.out;
 }
 
@@ -98,7 +99,7 @@ TEST(LinuxBoard, TheReportOfAUtf8BoardHasItsBoxesInUtf8) {
   LinuxBoard b("2:2454/100", "Charset UTF-8\n");
   RunResult r = b.run(TARNEL_BIN, {"-L"});
   ASSERT_EQ(r.code, 1) << r.out;
-  const std::string report = read_file(b.t / "undesc.txt");
+  const std::string report = read_file(b.t / "reports/undesc.txt");
   EXPECT_EQ(report, dos(list::box_line_for(kReport, true)));
   EXPECT_TRUE(holds(report, "\xE2\x95\x93")) << report;  // the top left corner, U+2553
 }
@@ -107,7 +108,7 @@ TEST(LinuxBoard, OneAreaGivesEveryFileOfIt) {
   LinuxBoard b;
   RunResult r = b.run(TARNEL_BIN, {"-L", "-A1"});
   ASSERT_EQ(r.code, 1) << r.out;
-  EXPECT_EQ(read_file(b.t / "undesc.txt"),
+  EXPECT_EQ(read_file(b.t / "reports/undesc.txt"),
             dos("\n" + box(1, "Utilities", kShape) + "\n" +
                 "PKZIP204.EXE   202574 12-20-26 PKZIP 2.04g - the archiver\n"
                 "NEWUTIL.ZIP     48213 12-20-26 No description\n"
@@ -116,18 +117,20 @@ TEST(LinuxBoard, OneAreaGivesEveryFileOfIt) {
                 "LOOSE.ARJ           7 12-20-26 No description\n"));
   // An area above the 200 of FILES.RA, its name as its Area line gives it.
   // A box for an area number of four digits and a long name.
+  // (In a directory of its own: two areas never share one.)
+  put_file(b.t / "files/big/BIG.ZIP", 1);
   write_file(b.t / "tarnel.cfg",
-             read_file(b.t / "tarnel.cfg") + dos("Area 4711 " + b.t / "files/utils " + std::string(60, 'N') + "\n"));
+             read_file(b.t / "tarnel.cfg") + dos("Area 4711 " + b.t / "files/big " + std::string(60, 'N') + "\n"));
   r = b.run(TARNEL_BIN, {"-L", "-A4711"});
   ASSERT_EQ(r.code, 1) << r.out;
   const std::string rule(18, '\xC4'), name_rule(58, '\xC4');
-  EXPECT_TRUE(read_file(b.t / "undesc.txt")
+  EXPECT_TRUE(read_file(b.t / "reports/undesc.txt")
                   .starts_with(dos("\n\xD6" + rule + "\xD2" + name_rule + "\xB7\n\xBA Area-Number 4711 \xBA " +
                                    std::string(56, 'N') + " \xBA\n\xD3" + rule + "\xD0" + name_rule + "\xBD\n\n")))
-      << read_file(b.t / "undesc.txt");
+      << read_file(b.t / "reports/undesc.txt");
   r = b.run(TARNEL_BIN, {"-L", "-A300"});
   ASSERT_EQ(r.code, 1) << r.out;
-  EXPECT_EQ(read_file(b.t / "undesc.txt"), dos("\n" + box(300, "Many file echoes", kShape) + "\n" +
+  EXPECT_EQ(read_file(b.t / "reports/undesc.txt"), dos("\n" + box(300, "Many file echoes", kShape) + "\n" +
                                                "ECHO.ZIP            1 12-20-26 Real description\n"));
 }
 
@@ -161,7 +164,7 @@ TEST(LinuxBoard, TheMessageIsNamedAndNumberedForTheTossers) {
     EXPECT_EQ(h.word(msg_header::destNode), 100);
     EXPECT_TRUE(msg.ends_with(dos(kReport)));
     EXPECT_TRUE(holds(msg, "\x01MSGID: 2:2454/100 "));
-    EXPECT_FALSE(file_exists(b.t / "undesc.txt"));
+    EXPECT_FALSE(file_exists(b.t / "reports/undesc.txt"));
   }
 }
 
@@ -273,7 +276,7 @@ TEST(LinuxBoard, BadAreaLinesAreRefusedWithTheirLineNumber) {
                                    "\nEdit your CFG File a little bit to run this programm\n\n"))
           << r.out;
     }
-    EXPECT_FALSE(file_exists(b.t / "undesc.txt"));
+    EXPECT_FALSE(file_exists(b.t / "reports/undesc.txt"));
   }
 }
 

@@ -138,7 +138,7 @@ const Case kCases[] = {
      "\n\nCannot read 'Tarnel.Cfg' Config-File: " + kIo + "\n", 2, none},
     {"file list", Program::Tarnel, {"-L"}, "BBS/ALLFILES.LST", 2000,
      "\n\nCannot read 'C:\\Bbs\\Allfiles.Lst' Input-File: " + kIo + "\n", 2, none},  // the old report whole
-    {"report, read back into the message", Program::Tarnel, {}, "BBS/UNDESC.TXT", 100,
+    {"report, read back into the message", Program::Tarnel, {}, "BBS/UNDESC.TXT", 200,
      "\n\nCannot read 'C:\\Bbs\\Undesc.Txt' Report-File: " + kIo + "\n", 2,
      [](const ReadFaultBoard&) {
        // The new report stands whole; no message, no half of one.

@@ -19,14 +19,14 @@
 namespace {
 
 // A board with a large file list, every file still undescribed, and a reply
-// for tarneler in the netmail directory. The report goes beside the board's
-// own files, a directory tarneler looks after too.
+// for tarneler in the netmail directory. The report goes into a directory
+// of its own, which tarneler looks after too.
 class TogetherBoard {
  public:
   TogetherBoard() {
     write_file(t / "FD/FD.SYS", build_fd_sys({256, "C:\\FD\\NETMAIL\\", 2, 241, 123, 0, "Sysop"}));
     write_file(t / "FD/FILES.RA", build_files_ra({"C:\\BBS\\AREA1"}));
-    write_file(t / "BBS/Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\AREA1\\UNDESC.TXT\n"
+    write_file(t / "BBS/Tarnel.Cfg", dos("XlistFile C:\\BBS\\ALLFILES.LST\nOutFile C:\\BBS\\UNDESC.TXT\n"
                                           "AdoptComment No description\nPassword Secret\n"));
     std::string list = box(1, "Utilities");
     for (int i = 0; i < 150000; ++i) list += file_line("F" + std::to_string(i) + ".ZIP", "No description");
@@ -78,19 +78,19 @@ TEST(RunTogether, TarnelAndTarnelerStartedTogetherBothDoTheirWork) {
   // The report as tarnel writes it alone.
   const std::string log = board.t / "tarnel.log", other_log = board.t / "tarneler.log";
   ASSERT_EQ(TogetherBoard::wait_for(board.start(TARNEL_BIN, {"-L"}, log)), 1) << read_file(log);
-  const std::string report = read_file(board.t / "BBS/AREA1/UNDESC.TXT");
+  const std::string report = read_file(board.t / "BBS/UNDESC.TXT");
   ASSERT_GT(report.size(), 1000000u);
 
   for (int trial = 0; trial < 10; ++trial) {
     SCOPED_TRACE(trial);
-    std::remove((board.t / "BBS/AREA1/UNDESC.TXT").c_str());
+    std::remove((board.t / "BBS/UNDESC.TXT").c_str());
     board.put_reply();
     pid_t tarnel = board.start(TARNEL_BIN, {"-L"}, log);
     pid_t tarneler = board.start(TARNELER_BIN, {}, other_log);
     const int tarnel_code = TogetherBoard::wait_for(tarnel), tarneler_code = TogetherBoard::wait_for(tarneler);
     EXPECT_EQ(tarnel_code, 1) << read_file(log);
     EXPECT_EQ(tarneler_code, 0) << read_file(other_log);
-    EXPECT_TRUE(read_file(board.t / "BBS/AREA1/UNDESC.TXT") == report) << "the report is not the one tarnel writes alone";
+    EXPECT_TRUE(read_file(board.t / "BBS/UNDESC.TXT") == report) << "the report is not the one tarnel writes alone";
     EXPECT_EQ(read_file(other_log).find("Removed"), std::string::npos) << read_file(other_log);
     EXPECT_EQ(read_file(board.t / "BBS/AREA1/FILES.BBS"), dos("GOOD.ZIP     A good file\n"));
     if (HasFailure()) break;
@@ -102,24 +102,25 @@ TEST(RunTogether, TarnelAndTarnelerStartedTogetherBothDoTheirWork) {
 TEST(RunTogether, AReportLockThatStaysHeldEndsEitherRunWithCodeTwo) {
   TogetherBoard board;
   board.put_reply();
-  write_file(board.t / "BBS/AREA1/UNDESC.TXT", "the report of an earlier run");
+  const std::string earlier = dos("\n" + box(1, "Utilities") + "\n" + file_line("OLD.ZIP", "No description"));
+  write_file(board.t / "BBS/UNDESC.TXT", earlier);  // the report of an earlier run
   host::RunLock other;
-  ASSERT_TRUE(other.acquire(board.t / "BBS/AREA1/TARNEL.LCK"));
+  ASSERT_TRUE(other.acquire(board.t / "BBS/TARNEL.LCK"));
   const std::map<std::string, std::string> env{
       {"TARNEL_DRIVE_C", board.t.path()}, {"FD", "C:\\FD"}, {"RA", "C:\\FD"}, {"TARNEL_LOCK_WAIT", "1"}};
   const std::string reply = read_file(board.t / "FD/NETMAIL/1.MSG");
 
   RunResult r = run_program(TARNEL_BIN, {"-L"}, board.t / "BBS", env);
   EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_NE(r.out.find("\nWaiting up to 1 seconds for the lock file C:\\Bbs\\Area1\\Tarnel.Lck"
-                       "\nAnother tarnel is working on C:\\Bbs\\Area1\\Undesc.Txt - try later"),
+  EXPECT_NE(r.out.find("\nWaiting up to 1 seconds for the lock file C:\\Bbs\\Tarnel.Lck"
+                       "\nAnother tarnel is working on C:\\Bbs\\Undesc.Txt - try later"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(read_file(board.t / "BBS/AREA1/UNDESC.TXT"), "the report of an earlier run");
+  EXPECT_EQ(read_file(board.t / "BBS/UNDESC.TXT"), earlier);
 
   r = run_program(TARNELER_BIN, {}, board.t / "BBS", env);
   EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_NE(r.out.find("\nAnother tarnel is working on C:\\Bbs\\Area1\\Undesc.Txt - try later"), std::string::npos)
+  EXPECT_NE(r.out.find("\nAnother tarnel is working on C:\\Bbs\\Undesc.Txt - try later"), std::string::npos)
       << r.out;
   EXPECT_EQ(read_file(board.t / "FD/NETMAIL/1.MSG"), reply);
   EXPECT_EQ(read_file(board.t / "BBS/AREA1/FILES.BBS"), dos("GOOD.ZIP     No description\n"));

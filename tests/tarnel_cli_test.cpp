@@ -113,7 +113,7 @@ TEST(TarnelRun, RemovesTheTemporaryReportsOfKilledRuns) {
 
 TEST(TarnelRun, NothingFoundDeletesTheReport) {
   Board b;
-  write_file(b.t / "BBS/UNDESC.TXT", "an old report");
+  write_file(b.t / "BBS/UNDESC.TXT", dos("\n" + box(1, "Utilities") + "\n" + file_line("OLD.ZIP", "No description")));
   RunResult r = b.run({"-L", "-A9"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("\nSearching for Area 9 in C:\\Bbs\\Allfiles.Lst\n"), std::string::npos);
@@ -266,15 +266,17 @@ TEST(TarnelCli, NothingIsWrittenThroughALinkOutOfTheReportsDirectory) {
       {"the lock to a name not there", "TARNEL.LCK", "../ELSEWHERE/new",
        "\n\nCannot open 'C:\\Bbs\\Undesc.Txt' Output-File: a symbolic link, which is not written through\n"},
   };
+  // An old report of its own, so that it is taken for one where it lies.
+  const std::string theirs = dos("\n" + box(1, "Utilities") + "\n" + file_line("OLD.ZIP", "No description"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Board b;
-    write_file(b.t / "ELSEWHERE/precious", "theirs\n");
+    write_file(b.t / "ELSEWHERE/precious", theirs);
     ASSERT_EQ(symlink(c.text.c_str(), (b.t / (std::string("BBS/") + c.link)).c_str()), 0);
     RunResult r = b.run({"-L"});
     EXPECT_EQ(r.code, 2) << r.out;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
-    EXPECT_EQ(read_file(b.t / "ELSEWHERE/precious"), "theirs\n");
+    EXPECT_EQ(read_file(b.t / "ELSEWHERE/precious"), theirs);
     EXPECT_FALSE(file_exists(b.t / "ELSEWHERE/new"));
   }
   Board beside;

@@ -72,7 +72,7 @@ int run_program(Program program, const std::function<int()>& run) {
     // The last line of a failed run is a whole line, also in a log that lines are appended to.
     if (!f.text.ends_with('\n')) say("\n");
   } catch (const std::bad_alloc&) {
-    say(program == Program::Tarnel ? "\nCannot allocate Memory\n" : "\nOut of memory - cannot allocate!\n");
+    say(kOutOfMemory);
   } catch (const std::exception& e) {
     sayf("\nInternal error: %s\n", e.what());  // not expected; the cursor still comes back
   }

@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/failure_reason.h"
+#include "common/long_lines.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -19,8 +20,18 @@ void add_to_table(std::vector<std::string>& table, std::string value, const char
 }
 
 // Paths keep the spelling the sysop wrote: a file the programs create takes it.
-// The console shows them through shown_path().
-std::string path_value(std::string_view line) { return cfg_string(line); }
+// The console shows them through shown_path(). A path keyword without a path
+// would fail later on an empty name, without its line; one glued to its
+// keyword ("OutFile=C:\X.LST") is no path either, and is said so.
+std::string path_value(std::string_view line) {
+  std::string path = cfg_string(line);
+  if (!path.empty()) return path;
+  const std::string_view word = line.substr(0, line.size() - nskip(line).size());
+  const std::string_view keyword = word.substr(0, word.find_first_of("=:\\/"));
+  if (keyword.size() < word.size())
+    throw BadConfigValue{format("no path: '%s' holds no blank before its value", shown(word).c_str())};
+  throw BadConfigValue{"no path"};
+}
 
 void set_xlist(Config& cfg, std::string_view line) { cfg.XLISTfile = path_value(line); }
 void set_out(Config& cfg, std::string_view line) { cfg.OUTfile = path_value(line); }
@@ -241,7 +252,8 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 void readCfg(const std::string& name, Program program, Config& cfg) {
   host::TextReader in;
   if (!in.open(host::resolve(name)))
-    fail(format("\n\nCannot open '%s' Config-File: %s\n", name.c_str(), failure_reason(name, in.error()).c_str()));
+    fail(format("\n\nCannot open '%s' Config-File: %s\n", name.c_str(),
+                open_failure_reason(name, in, "configuration file").c_str()));
 
   const Keyword* table = program == Program::Tarnel ? tarnel_config_lines : tarneler_config_lines;
   const Keyword* other = program == Program::Tarnel ? tarneler_config_lines : tarnel_config_lines;
@@ -250,9 +262,14 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
   unsigned line_number = 0;
   bool line_began = true;  // a long line comes in several pieces
   bool first_piece = true;
+  LongLineNote long_lines(in, name);
   while (in.read_piece(piece, 254)) {
     if (line_began) ++line_number;
+    long_lines.after_read(line_number);
     line_began = piece.ends_with('\n');
+    // The text behind a zero byte would be lost where the value is used as a name.
+    if (piece.find('\0') != std::string::npos)
+      fail(format("\nBad line %u of %s - it holds a zero byte", line_number, name.c_str()) + kEditHint);
     std::string_view line(piece);
     // An editor on another system may write a UTF-8 byte order mark in front of the first keyword.
     if (first_piece && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());

@@ -7,6 +7,8 @@
 
 #include "captured_console.h"
 #include "common/config.h"
+#include <sys/stat.h>
+
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
@@ -150,9 +152,100 @@ TEST(Config, LongLinesAreReadInPieces) {
   EXPECT_EQ(cfg.OUTfile, "C:\\REST.TXT");
 }
 
+// A line of 100 KB is read up to 64 KB, in its pieces, and named; what
+// stands behind that (here an OutFile setting at a piece's start) is passed over.
+TEST(Config, ALineLongerThanTheLongestIsCutThereAndNamed) {
+  std::string line = "AdoptComment " + std::string(254 * 300 - 13, 'x') + "OutFile C:\\WRONG.TXT " +
+                     std::string(20000, 'y');
+  TempDir t;
+  write_file(t / "Tarnel.Cfg", dos("OutFile C:\\REST.TXT\n" + line + "\nAdoptComment After\n"));
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    CapturedConsole console;
+    Config cfg;
+    readCfg(t / "Tarnel.Cfg", program, cfg);
+    EXPECT_EQ(cfg.OUTfile, "C:\\REST.TXT");
+    ASSERT_EQ(cfg.ADOPT.size(), 2u);
+    EXPECT_EQ(cfg.ADOPT[1], "After");
+    const std::string note = "\nLine 2 of " + t / "Tarnel.Cfg" + " is longer than 64 KB - cut there, its rest passed over\n";
+    EXPECT_NE(console.out().find(note), std::string::npos);
+    EXPECT_EQ(console.out().find("longer than"), console.out().rfind("longer than"));  // once
+  }
+}
+
+TEST(Config, AFifoOrADeviceAsTheConfigurationIsNamedForWhatItIs) {
+  TempDir t;
+  ASSERT_EQ(mkfifo((t / "Tarnel.Cfg").c_str(), 0600), 0);
+  for (const std::string& name : {t / "Tarnel.Cfg", std::string("/dev/zero")}) {
+    Config cfg;
+    try {
+      readCfg(name, Program::Tarneler, cfg);
+      ADD_FAILURE() << name;
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\n\nCannot open '" + name + "' Config-File: is a " +
+                            (name == "/dev/zero" ? "device" : "FIFO") + ", not a configuration file\n");
+    }
+  }
+}
+
 TEST(Config, BinaryGarbageIsPassedOver) {
-  std::string junk("\x00\xff\xfe\x01OutFile\x00 C:\\X\n\x1b[2J\nOutFile C:\\GOOD\n", 38);
+  std::string junk("\xff\xfe\x01OutFile\x01 C:\\X\n\x1b[2J\nOutFile C:\\GOOD\n");
   EXPECT_EQ(read_config(junk, Program::Tarnel).OUTfile, "C:\\GOOD");
+}
+
+// A zero byte would cut the path where it stands when the file is opened:
+// the line is refused, whatever line it is.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+TEST(Config, AZeroByteInALineIsRefusedWithItsLineNumber) {
+  const struct {
+    std::string text;
+    unsigned line;
+  } cases[] = {
+      {bytes("OutFile C:\\BBS\\UNDESC.TXT\0.BAK\n"), 1},
+      {bytes("; a comment\nXlistFile C:\\BBS\\ALL\0FILES.LST\n"), 2},
+      {bytes("\n\n; a comment \0 too\n"), 3},
+      {bytes("\0\xff\xfe" "OutFile C:\\X\n"), 1},
+  };
+  for (const auto& c : cases) {
+    for (Program program : {Program::Tarnel, Program::Tarneler}) {
+      const std::string failure = failure_of(c.text, program);
+      EXPECT_TRUE(failure.starts_with("\nBad line " + std::to_string(c.line) + " of ")) << failure;
+      EXPECT_TRUE(failure.ends_with(" - it holds a zero byte\nEdit your CFG File a little bit to run this programm\n\n"))
+          << failure;
+    }
+  }
+}
+
+// A path keyword without a path: its keyword and line are named, where the
+// run would otherwise fail later on an empty name.
+TEST(Config, APathKeywordWithoutAPathIsRefused) {
+  const struct {
+    std::string text;
+    Program program;
+    std::string message;
+  } cases[] = {
+      {"OutFile=C:\\X.LST\n", Program::Tarnel,
+       "\nBad OutFile line 1 of %s - no path: 'OutFile=C:\\X.LST' holds no blank before its value"},
+      {"; report\nOutFile ; nowhere\n", Program::Tarneler, "\nBad OutFile line 2 of %s - no path"},
+      {"XlistFile\n", Program::Tarnel, "\nBad XlistFile line 1 of %s - no path"},
+      {"FromList \t\n", Program::Tarneler, "\nBad FromList line 1 of %s - no path"},
+  };
+  for (const auto& c : cases) {
+    TempDir t;
+    write_file(t / "Tarnel.Cfg", dos(c.text));
+    Config cfg;
+    try {
+      readCfg(t / "Tarnel.Cfg", c.program, cfg);
+      ADD_FAILURE() << c.text;
+    } catch (const Fatal& f) {
+      char expected[256];
+      std::snprintf(expected, sizeof expected, c.message.c_str(), (t / "Tarnel.Cfg").c_str());
+      EXPECT_EQ(f.text, std::string(expected) + "\nEdit your CFG File a little bit to run this programm\n\n");
+    }
+  }
 }
 
 TEST(Config, FailuresEndTheRun) {

@@ -11,3 +11,13 @@ std::string failure_reason(std::string_view path, int error) {
     reason += " - looked for at " + shown(host::resolve(path));
   return reason;
 }
+
+std::string open_failure_reason(std::string_view path, const host::TextReader& in, std::string_view what) {
+  // Neither can be read as a text: one waits for a writer, the other never ends.
+  switch (in.kind()) {
+    case host::TextReader::Kind::Fifo: return "is a FIFO, not a " + std::string(what);
+    case host::TextReader::Kind::Device: return "is a device, not a " + std::string(what);
+    case host::TextReader::Kind::Socket: return "is a socket, not a " + std::string(what);
+    default: return failure_reason(path, in.error());
+  }
+}

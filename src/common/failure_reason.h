@@ -11,3 +11,10 @@
 // /srv/bbs/BBS/ALLFILES.LST" for a DOS path. `error` is the host's error
 // number of the failure (the error() of the host's file objects).
 std::string failure_reason(std::string_view path, int error);
+
+namespace host {
+class TextReader;
+}
+// Why `in` did not open `path`: for a FIFO or a device "is a FIFO, not a
+// list" (`what` names what was to be read there), else as failure_reason().
+std::string open_failure_reason(std::string_view path, const host::TextReader& in, std::string_view what);

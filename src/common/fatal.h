@@ -8,4 +8,7 @@ struct Fatal {
   std::string text;
 };
 
+// What both programs say when memory runs out, wherever that happens.
+inline constexpr const char* kOutOfMemory = "\nOut of memory - cannot allocate!\n";
+
 [[noreturn]] inline void fail(std::string text) { throw Fatal{std::move(text)}; }

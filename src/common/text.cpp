@@ -62,7 +62,8 @@ std::int16_t read_number16(std::string_view p) {
 std::string shown(std::string_view name) {
   std::string s(name);
   for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (c == '\t') c = ' ';  // typed as a blank
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return s;
 }
 

@@ -41,7 +41,7 @@ using host::ascii::starts_ignoring_case;  // true when `text` begins with `prefi
 std::int16_t read_number16(std::string_view p);
 
 // A name from outside input, fit for the console: control bytes, which would
-// act on the terminal, are shown as '?'.
+// act on the terminal, are shown as '?', a tab as the blank it was typed as.
 std::string shown(std::string_view name);
 
 // The text without the spaces and tabs at its end.

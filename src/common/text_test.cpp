@@ -38,6 +38,12 @@ TEST(Text, CfgStringTakesTheValueBehindTheKeyword) {
   EXPECT_EQ(cfg_string("OutFile=C:\\X.LST"), "");  // the value begins only behind the first blank
 }
 
+// A typed tab is a blank to the sysop; other control bytes would act on the terminal.
+TEST(Text, ShownKeepsATabABlank) {
+  EXPECT_EQ(shown("Pasword\tSecret"), "Pasword Secret");
+  EXPECT_EQ(shown("a\x1b[2J\x07\x7f\n"), "a?[2J???");
+}
+
 TEST(Text, FancyStrCapitalisesWordByWord) {
   struct Case {
     std::string in, out;

@@ -54,6 +54,27 @@ const char* find_special(const char* p, const char* end, bool zero_ends) {
   return end;
 }
 
+// The first byte of [p, end) that can end a line or the text when the
+// bytes in between are not kept: LF and Ctrl-Z, with `cr` a CR, with `zero`
+// the zero byte. Unlike find_special(), the other low bytes (zeros of a
+// sparse file) are passed by sixteen at a time too.
+const char* find_line_end(const char* p, const char* end, bool cr, bool zero) {
+  auto ends = [cr, zero](char c) { return c == '\n' || c == kCtrlZ || (cr && c == '\r') || (zero && c == 0); };
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const __m128i cr_byte = _mm_set1_epi8(cr ? '\r' : '\n'), zero_byte = _mm_set1_epi8(zero ? 0 : '\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, ctrl_z)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr_byte), _mm_cmpeq_epi8(v, zero_byte)));
+    if (const unsigned mask = unsigned(_mm_movemask_epi8(hit))) return p + __builtin_ctz(mask);
+  }
+#endif
+  for (; p < end; ++p)
+    if (ends(*p)) return p;
+  return end;
+}
+
 // The programs' temporary files are ".NAME" + kTempMark + six characters of
 // mkstemp, so that a later run can tell them from any file of a user.
 constexpr std::string_view kTempMark = ".tarnel-tmp-";
@@ -247,9 +268,18 @@ TextReader::~TextReader() { close(); }
 bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset) {
   close();
   error_ = 0;
+  kind_ = Kind::File;
   int fd = open_regular(path, O_RDONLY);
   if (fd < 0) {
     error_ = errno;
+    // "Invalid argument" alone would not tell the sysop what stands there.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) kind_ = Kind::Directory;
+      else if (S_ISFIFO(st.st_mode)) kind_ = Kind::Fifo;
+      else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) kind_ = Kind::Device;
+      else if (S_ISSOCK(st.st_mode)) kind_ = Kind::Socket;
+    }
     return false;
   }
   if (offset && lseek(fd, off_t(offset), SEEK_SET) < 0) {
@@ -263,6 +293,7 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   after_cr_ = false;
   failed_ = false;
   at_ = offset;
+  in_line_ = 0;
   pos_ = len_ = 0;
   return true;
 }
@@ -292,6 +323,51 @@ int TextReader::next_byte() {
 }
 
 bool TextReader::read_piece(std::string& piece, std::size_t max) {
+  cut_ = false;
+  if (longest_ == 0) return read_plain(piece, max);
+  const std::size_t room = longest_ - std::min(longest_, in_line_);  // what the line may still take
+  // One character more than the room tells a line of exactly the longest
+  // (its line end behind it) from a longer one.
+  if (!read_plain(piece, std::min(max, room + 1))) return false;
+  if (piece.size() > room && piece.back() != '\n') {
+    piece.pop_back();
+    cut_ = true;
+    if (pass_over_rest_of_line()) piece += '\n';
+  }
+  in_line_ = piece.ends_with('\n') ? 0 : in_line_ + piece.size();
+  return true;
+}
+
+bool TextReader::pass_over_rest_of_line() {
+  while (!ended_) {
+    if (pos_ == len_) {
+      if (next_byte() < 0) {  // refills the buffer
+        ended_ = true;
+        break;
+      }
+      --pos_;
+    }
+    pos_ = std::size_t(find_line_end(buffer_ + pos_, buffer_ + len_, rules_ != Rules::Dos, rules_ == Rules::Message) -
+                       buffer_);
+    if (pos_ == len_) continue;
+    const char c = buffer_[pos_++];
+    if (c == kCtrlZ || (c == 0 && rules_ == Rules::Message)) {
+      ended_ = true;
+      break;
+    }
+    if (c == '\n') {
+      after_cr_ = false;
+      return true;
+    }
+    if (c == '\r' && rules_ != Rules::Dos) {
+      after_cr_ = true;  // an LF right behind it belongs to this line end
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TextReader::read_plain(std::string& piece, std::size_t max) {
   piece.clear();
   if (max == 0) return false;
   while (!ended_ && piece.size() < max) {
@@ -347,27 +423,32 @@ bool TextReader::read_piece(std::string& piece, std::size_t max) {
 }
 
 bool TextReader::read_line(std::string_view& line, std::string& spill, std::size_t max) {
+  cut_ = false;
   if (!ended_ && pos_ == len_ && max > 0) {
     if (next_byte() < 0) ended_ = true;  // refills the buffer
     else --pos_;
   }
+  // In place go only the lines that are not cut.
+  const std::size_t whole = longest_ ? std::min(max, longest_ - std::min(longest_, in_line_) + 1) : max;
   if (!ended_ && pos_ < len_ && max > 0) {
     char* const start = buffer_ + pos_;
-    char* const at = const_cast<char*>(find_special(start, start + std::min(len_ - pos_, max), rules_ == Rules::Message));
-    if (std::size_t(at - start) < max && at + 1 < buffer_ + len_ && at[0] == '\r' && at[1] == '\n') {
+    char* const at = const_cast<char*>(find_special(start, start + std::min(len_ - pos_, whole), rules_ == Rules::Message));
+    if (std::size_t(at - start) < whole && at + 1 < buffer_ + len_ && at[0] == '\r' && at[1] == '\n') {
       // Its CR becomes its line feed in place: the bytes behind a piece are never read again.
       at[0] = '\n';
       line = std::string_view(start, std::size_t(at - start) + 1);
       pos_ = std::size_t(at - buffer_) + 2;
       after_cr_ = false;
+      in_line_ = 0;
       return true;
     }
     // A line ended by LF alone, as Linux boards write them (not the LF of a
     // CR LF whose CR ended the piece before).
-    if (std::size_t(at - start) < max && at < buffer_ + len_ && at[0] == '\n' && !(after_cr_ && at == start)) {
+    if (std::size_t(at - start) < whole && at < buffer_ + len_ && at[0] == '\n' && !(after_cr_ && at == start)) {
       line = std::string_view(start, std::size_t(at - start) + 1);
       pos_ = std::size_t(at - buffer_) + 1;
       after_cr_ = false;
+      in_line_ = 0;
       return true;
     }
   }

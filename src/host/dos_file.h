@@ -98,6 +98,21 @@ class TextReader {
   // With `count`, gives how many lines it passed over (else 0: a search
   // that shows no count does not pay for one).
   std::size_t skip_lines(const LineFilter& filter, bool count = false);
+  // The longest line that a reader of lists, replies and settings takes:
+  // a longer one is cut there, for the memory of a line follows its length.
+  static constexpr std::size_t kLongestLine = 64 * 1024;
+  // From here on, a line longer than `longest` characters is cut there,
+  // whatever the pieces it is asked for in: the piece that reaches the
+  // longest is given with the line's end ("\n", or nothing when the text
+  // ends in it), and the rest of that line is passed over without being
+  // kept. 0, the start, cuts nothing (a files.bbs is never cut: its lines
+  // are written back).
+  void cut_lines_at(std::size_t longest) { longest_ = longest; }
+  // True when the piece last given was cut so.
+  bool cut() const { return cut_; }
+  // What open() found at the path when it was no regular file.
+  enum class Kind { File, Directory, Fifo, Device, Socket };
+  Kind kind() const { return kind_; }
   // True when the text ended because the disk failed, not at the end of the file.
   bool failed() const { return failed_; }
   // Why open() or the reading failed: an error number for error_text().
@@ -107,12 +122,20 @@ class TextReader {
 
  private:
   int next_byte();  // -1 at the end of the file
+  // Passes over the bytes up to and including the next line end; false when
+  // the text ends first.
+  bool pass_over_rest_of_line();
+  bool read_plain(std::string& piece, std::size_t max);  // read_piece() without the cut
 
   int fd_ = -1;
   Rules rules_ = Rules::Dos;
   bool ended_ = false;
   bool after_cr_ = false;
   bool failed_ = false;
+  bool cut_ = false;
+  std::size_t longest_ = 0;    // 0: no line is cut
+  std::size_t in_line_ = 0;    // what earlier pieces gave of the line being read
+  Kind kind_ = Kind::File;
   int error_ = 0;              // errno of the last failure
   std::uint64_t at_ = 0;       // the file offset of the byte behind the buffer
   char buffer_[kBufferSize];

@@ -288,6 +288,114 @@ TEST(TextReader, AReadFaultFailsTheReadAtItsByte) {
   EXPECT_EQ(got, text);
 }
 
+// Pieces read with a longest line, by read_piece() or read_line(), each
+// with whether it was cut.
+std::vector<std::pair<std::string, bool>> cut_pieces(const std::string& path, std::size_t longest, std::size_t max,
+                                                     host::TextReader::Rules rules, bool in_place) {
+  host::TextReader r;
+  EXPECT_TRUE(r.open(path, rules));
+  r.cut_lines_at(longest);
+  std::vector<std::pair<std::string, bool>> out;
+  std::string spill;
+  std::string_view line;
+  while (in_place ? r.read_line(line, spill, max) : r.read_piece(spill, max)) {
+    out.emplace_back(in_place ? std::string(line) : spill, r.cut());
+  }
+  return out;
+}
+
+TEST(TextReader, ALineLongerThanTheLongestIsCutAndItsRestPassedOver) {
+  using Rules = host::TextReader::Rules;
+  using Got = std::vector<std::pair<std::string, bool>>;
+  TempDir t;
+  const std::string x8(8, 'x'), x9(9, 'x'), x20(20, 'x');
+  struct Case {
+    const char* what;
+    std::string text;
+    Rules rules;
+    Got want;
+  };
+  const Case cases[] = {
+      {"CR LF lines", "ab\r\n" + x20 + "\r\ncd\r\n", Rules::Dos, {{"ab\n", false}, {x8 + "\n", true}, {"cd\n", false}}},
+      {"LF lines", "ab\n" + x20 + "\ncd\n", Rules::Dos, {{"ab\n", false}, {x8 + "\n", true}, {"cd\n", false}}},
+      {"exactly the longest", x8 + "\r\n" + x9 + "\r\n", Rules::Dos, {{x8 + "\n", false}, {x8 + "\n", true}}},
+      {"CR bytes inside the rest", x9 + "\r\r\rz\r\nok\r\n", Rules::Dos, {{x8 + "\n", true}, {"ok\n", false}}},
+      {"the text ends in the rest", "ab\n" + x20, Rules::Dos, {{"ab\n", false}, {x8, true}}},
+      {"Ctrl-Z in the rest", x20 + "\x1A" + "gone\n", Rules::Dos, {{x8, true}}},
+      {"bare CR ends a message line", x20 + "\rcd\r\n", Rules::Message, {{x8 + "\n", true}, {"cd\n", false}}},
+      {"CR LF after the rest is one end", x20 + "\r\n\r\ncd", Rules::Lines,
+       {{x8 + "\n", true}, {"\n", false}, {"cd", false}}},
+      {"zero in the rest ends a message", x20 + std::string(1, '\0') + "cd\n", Rules::Message, {{x8, true}}},
+      {"zero is a byte of Lines", x9 + std::string(1, '\0') + "cd\ne\n", Rules::Lines,
+       {{x8 + "\n", true}, {"e\n", false}}},
+      // Rests of more than sixteen bytes, passed over sixteen at a time.
+      {"a long rest up to a bare CR", std::string(60, 'x') + "\rcd\r\n", Rules::Message,
+       {{x8 + "\n", true}, {"cd\n", false}}},
+      {"a bare CR in a long rest of DOS text", std::string(60, 'x') + "\r" + x20 + "\ncd\n", Rules::Dos,
+       {{x8 + "\n", true}, {"cd\n", false}}},
+      {"a zero behind a long rest ends a message", std::string(60, 'x') + std::string(1, '\0') + "cd\n",
+       Rules::Message, {{x8, true}}},
+      {"zeros of a long rest of Lines", std::string(40, 'x') + std::string(40, '\0') + "\ne\n", Rules::Lines,
+       {{x8 + "\n", true}, {"e\n", false}}},
+      {"Ctrl-Z behind a long rest", std::string(60, 'x') + "\x1A\ncd\n", Rules::Dos, {{x8, true}}},
+  };
+  for (const Case& c : cases) {
+    write_file(t / "a.txt", c.text);
+    for (bool in_place : {false, true}) {
+      EXPECT_EQ(cut_pieces(t / "a.txt", 8, std::string::npos, c.rules, in_place), c.want)
+          << c.what << (in_place ? " (read_line)" : " (read_piece)");
+    }
+  }
+  // Shorter pieces are the pieces they always were, up to the longest of their line.
+  write_file(t / "b.txt", x20 + "\nabcdefgh\nz\n");
+  for (bool in_place : {false, true}) {
+    EXPECT_EQ(cut_pieces(t / "b.txt", 8, 3, Rules::Dos, in_place),
+              (Got{{"xxx", false}, {"xxx", false}, {"xx\n", true}, {"abc", false}, {"def", false}, {"gh\n", false},
+                   {"z\n", false}}))
+        << in_place;
+    EXPECT_EQ(cut_pieces(t / "b.txt", 8, 8, Rules::Dos, in_place),
+              (Got{{x8, false}, {"\n", true}, {"abcdefgh", false}, {"\n", false}, {"z\n", false}}))
+        << in_place;
+  }
+  // Without a longest line nothing is cut.
+  EXPECT_EQ(cut_pieces(t / "b.txt", 0, std::string::npos, Rules::Dos, true),
+            (Got{{x20 + "\n", false}, {"abcdefgh\n", false}, {"z\n", false}}));
+}
+
+TEST(TextReader, ALineOfMegabytesIsReadUpToTheLongestAndTheNextLineWhole) {
+  TempDir t;
+  const std::size_t longest = host::TextReader::kLongestLine;
+  // Longer than the reader's buffer, so that the rest is passed over across refills.
+  std::string text = "first\r\n" + std::string(3 * host::TextReader::kBufferSize + 17, 'y') + "\r\nlast\r\n";
+  write_file(t / "a.txt", text);
+  for (bool in_place : {false, true}) {
+    auto got = cut_pieces(t / "a.txt", longest, std::string::npos, host::TextReader::Rules::Dos, in_place);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].first, "first\n");
+    EXPECT_EQ(got[1].first, std::string(longest, 'y') + "\n");
+    EXPECT_TRUE(got[1].second);
+    EXPECT_EQ(got[2].first, "last\n");
+    EXPECT_FALSE(got[2].second);
+  }
+}
+
+TEST(TextReader, AFifoAndADeviceAreToldFromOtherFailures) {
+  TempDir t;
+  host::TextReader r;
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(r.open(t / "fifo"));
+  EXPECT_EQ(r.kind(), host::TextReader::Kind::Fifo);
+  EXPECT_FALSE(r.open("/dev/zero"));
+  EXPECT_EQ(r.kind(), host::TextReader::Kind::Device);
+  EXPECT_FALSE(r.open(t.path()));
+  EXPECT_EQ(r.kind(), host::TextReader::Kind::Directory);
+  write_file(t / "a.txt", "a\n");
+  EXPECT_TRUE(r.open(t / "a.txt"));
+  EXPECT_EQ(r.kind(), host::TextReader::Kind::File);
+  EXPECT_FALSE(r.open(t / "missing"));
+  EXPECT_EQ(r.kind(), host::TextReader::Kind::File);  // nothing there to be another kind
+}
+
 TEST(TextReader, DirectoriesFifosAndMissingFilesDoNotOpen) {
   TempDir t;
   host::TextReader r;

@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "common/counters.h"
+#include "common/escaped.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
@@ -44,6 +45,7 @@ class AreaReport {
     area_counted_ = false;
     if (!readable) {
       sayf("\nCannot read the directory %s of area %d - passed over\n", shown_path(dir).c_str(), number);
+      ++result_.unreadable;
       return;
     }
     // The files.bbs as resolve() gives it. One spelled exactly so is among the
@@ -54,7 +56,7 @@ class AreaReport {
       if (f.name == "FILES.BBS") list_host = f.host_path;
     files.erase(std::remove_if(files.begin(), files.end(),
                                [&](const host::FoundEntry& f) {
-                                 // The report itself may be written into an area.
+                                 // Never the report itself (refused among the areas at the start).
                                  return is_files_bbs(f.name) || f.host_path == report_;
                                }),
                 files.end());
@@ -120,6 +122,11 @@ class AreaReport {
   }
 
   void write_file(int number, std::string_view name, const host::FoundEntry* file, std::string_view description) {
+    // A line feed in a name would forge a line of the report, an ESC or a BEL act on the sysop's terminal.
+    if (has_control_byte(name)) {
+      sayf("\nFile %s of area %d has a control byte in its name - passed over\n", escaped(name).c_str(), number);
+      return;
+    }
     if (!box_written_) write_box(number);
     say_found(++result_.found);
     if (!area_counted_) ++result_.areas;

@@ -1,6 +1,7 @@
 #include "tarnel/driver.h"
 
 #include "common/banner.h"
+#include "common/board_places.h"
 #include "common/command_line.h"
 #include "common/config.h"
 #include "common/console.h"
@@ -56,7 +57,15 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   Config cfg;
   readCfg(opts.config_name, Program::Tarnel, cfg);
   if (opts.override) cfg.days = 0x7F;
+  // An empty name would make the lock file in the current directory and fail on "''".
+  if (cfg.OUTfile.empty())
+    fail(format("\nNo OutFile line in %s - the report needs a file of its own\n", shown_path(opts.config_name).c_str()));
   refuse_system_files_as_report(cfg, opts.config_name);
+  {
+    const BoardPlaces places = known_board_places(cfg);
+    refuse_report_among_board_files(cfg.OUTfile, places, ReportUse::Written);
+    refuse_clashing_areas(places);
+  }
   // Every file line would be passed over as described.
   if (opts.AREA == 0 && active(cfg.ADOPT).empty())
     sayf("\nNo AdoptComment in %s - no file can be found undescribed", shown_path(opts.config_name).c_str());
@@ -116,5 +125,9 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   // Also in the quiet log of a cron job, which shows no counters.
   sayf("\nReported %lu files of %lu areas in %s", static_cast<unsigned long>(found.found),
        static_cast<unsigned long>(found.areas), list.c_str());
+  // What could be read is reported; the run still must not pass for a clean one.
+  if (found.unreadable > 0)
+    fail(format("\n%llu area directories could not be read - the report lacks their files\n",
+                static_cast<unsigned long long>(found.unreadable)));
   return finish(found.found == 0 ? 0 : 1);
 }

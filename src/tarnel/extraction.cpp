@@ -6,9 +6,11 @@
 
 #include "common/console.h"
 #include "common/counters.h"
+#include "common/escaped.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
+#include "common/long_lines.h"
 #include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
@@ -22,7 +24,7 @@ class Extraction {
     const std::string list = host::resolve(cfg.XLISTfile), report = host::resolve(cfg.OUTfile);
     if (!in_.open(list))
       fail(format("\n\nCannot open '%s'Input-File: %s\n", shown_path(cfg.XLISTfile).c_str(),
-                  failure_reason(cfg.XLISTfile, in_.error()).c_str()));
+                  open_failure_reason(cfg.XLISTfile, in_, "list").c_str()));
     // The board's file list belongs to the board software: the report must never replace it.
     if (host::same_file(list, report))
       fail(format("\n\nOutput-File '%s' is the Input-File\n", shown_path(cfg.OUTfile).c_str()));
@@ -38,6 +40,7 @@ class Extraction {
   bool next(std::string_view& line) {
     if (!in_.read_line(line, spill_, std::string::npos)) return false;
     say_line_count(++lines_);
+    long_lines_.after_read(lines_);
     if (!line.empty() && list::leading(line) == list::kBoxMiddle) result_.area_header = true;
     return true;
   }
@@ -63,6 +66,25 @@ class Extraction {
 
   // An empty line keeps the list's layout in the report but is no file.
   void write_empty_line(std::string_view line) { write(line); }
+
+  // A middle line too short for the description column still opens its
+  // area: passed over, it would put the area's files under the box before
+  // it, or leave them out before the first one. Said with its line number.
+  void say_short_box_line(std::string_view middle) {
+    sayf("\nThe box line %llu of %s is too short to hold its area's number and name - read as area %d\n",
+         static_cast<unsigned long long>(lines_), shown_path(cfg_.XLISTfile).c_str(), list::area_number(middle));
+  }
+
+  // A file line whose name holds a control byte: said, and left out of the
+  // report, where an ESC or a BEL would act on the sysop's terminal.
+  bool name_holds_control_byte(std::string_view line, const std::string& middle) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    const std::string_view name = line.substr(0, line.size() - nskip(line).size());
+    if (!has_control_byte(name)) return false;
+    sayf("\nFile %s of area %d has a control byte in its name - passed over\n", escaped(name).c_str(),
+         list::area_number(middle));
+    return true;
+  }
 
   void write_file_line(std::string_view line) {
     say_found(++result_.found);
@@ -94,6 +116,7 @@ class Extraction {
 
   const Config& cfg_;
   host::TextReader in_;
+  LongLineNote long_lines_{in_, shown_path(cfg_.XLISTfile)};
   host::FileWriter out_;
   std::string spill_;  // a line that cannot be given where it stands in the reader
   std::uint64_t lines_ = 0;
@@ -114,8 +137,12 @@ Extracted search_xlist(const Config& cfg) {
   // counted), so that a long list is read at the pace of a search.
   const host::LineFilter filter(adopt);
   while (run.next_after(filter, line)) {
-    if (line.size() < list::kDescriptionColumn || line[0] == ' ') continue;
-    switch (list::leading(line)) {
+    if (line.empty() || line[0] == ' ') continue;
+    const bool is_short = line.size() < list::kDescriptionColumn;
+    const char kind = list::leading(line);
+    if (is_short && kind != list::kBoxTop && kind != list::kBoxMiddle && kind != list::kBoxBottom) continue;
+    if (is_short && kind == list::kBoxMiddle) run.say_short_box_line(line);
+    switch (kind) {
       case list::kBoxTop: top = line; box_written = false; continue;
       case list::kBoxMiddle: middle = line; middle_seen = true; box_written = false; continue;
       case list::kBoxBottom: bottom = line; box_written = false; continue;
@@ -123,6 +150,7 @@ Extracted search_xlist(const Config& cfg) {
     }
     if (!middle_seen) continue;
     if (!list::has_adopt_comment(list::description_of(line), adopt)) continue;
+    if (run.name_holds_control_byte(line, middle)) continue;
     if (!box_written) {
       run.write_box(top, middle, bottom);
       box_written = true;
@@ -153,6 +181,7 @@ Extracted search_area(const Config& cfg, std::int16_t area) {
       }
       if (line[0] == ' ' || line[0] == '-') continue;
       if (list::leading(line) == list::kBoxTop) break;  // the next area begins
+      if (run.name_holds_control_byte(line, middle)) continue;
       run.write_file_line(line);
     }
     break;

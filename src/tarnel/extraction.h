@@ -11,6 +11,7 @@ struct Extracted {
   std::uint64_t found = 0;  // file lines
   std::uint64_t areas = 0;  // area boxes with at least one of them
   bool area_header = false; // the list held an area header line at all
+  std::uint64_t unreadable = 0;  // area directories that could not be read
 };
 
 // Whole-list extraction: every file line whose description begins with an

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "board_fixture.h"
 #include "captured_console.h"
@@ -51,9 +52,11 @@ TEST(SearchXlist, PicksAdoptCommentsUnderTheirBoxes) {
   EXPECT_NE(console.out().find("\rLine 18   Found 4\rLine 19  "), std::string::npos);
 }
 
-TEST(SearchXlist, ShortBoxesAreNotSeenAndLongLinesAreJudgedWhole) {
+TEST(SearchXlist, ShortBoxesAreSeenAndLongLinesAreJudgedWhole) {
   Extract e;
+  CapturedConsole console;
   e.cfg.ADOPT = {"No desc", "Other"};
+  // Its files belong to area 9, not to the area before it.
   std::string short_box = "\xD6\xC4\xB7\n\xBA Area-Number  9\n\xD3\xC4\xBD\n";
   // Judged from its own column 31 only: its tail behind column 118 is no line of its own.
   std::string long_line = std::string(118, 'X') + std::string(31, 'y') + "No desc";
@@ -61,8 +64,43 @@ TEST(SearchXlist, ShortBoxesAreNotSeenAndLongLinesAreJudgedWhole) {
                      long_line + "\n" + file_line("C.ZIP", "other and No desc") + "   " +
                      std::string(40, 'z') + "No desc\n";
   EXPECT_EQ(e.whole(list), 3u);
-  EXPECT_EQ(e.report(), dos("\n" + box(1, "One") + "\n" + file_line("A.ZIP", "No desc") +
+  EXPECT_EQ(e.report(), dos("\n" + box(1, "One") + "\n" + file_line("A.ZIP", "No desc") + "\n" + short_box + "\n" +
                             file_line("B.ZIP", "No desc") + file_line("C.ZIP", "other and No desc")));
+  EXPECT_NE(console.out().find("\nThe box line 6 of " + e.cfg.XLISTfile +
+                               " is too short to hold its area's number and name - read as area 9\n"),
+            std::string::npos)
+      << console.out();
+}
+
+// A middle line of 29 characters: named with its line number, and its area
+// is reported all the same, also when it is the list's first area.
+TEST(SearchXlist, AShortMiddleLineIsNamedAndItsAreaRead) {
+  const std::string top = "\xD6" + std::string(17, '\xC4') + "\xD2" + std::string(7, '\xC4') + "\xB7\n";
+  const std::string bottom = "\xD3" + std::string(17, '\xC4') + "\xD0" + std::string(7, '\xC4') + "\xBD\n";
+  const struct {
+    std::string middle;
+    int area;
+  } cases[] = {
+      {"\xBA Area-Number   1 \xBA Utils \xBA\n", 1},
+      {"\xBA Area-Number 123\n", 123},
+      {"\xBA Area\n", 0},
+  };
+  for (const auto& c : cases) {
+    Extract e;
+    CapturedConsole console;
+    const std::string list = "Header\n" + top + c.middle + bottom + file_line("A.ZIP", "No desc") +
+                             file_line("B.ZIP", "Described");
+    EXPECT_EQ(e.whole(list), 1u) << c.middle;
+    EXPECT_EQ(e.report(), dos("\n" + top + c.middle + bottom + "\n" + file_line("A.ZIP", "No desc")));
+    EXPECT_NE(console.out().find("\nThe box line 3 of " + e.cfg.XLISTfile +
+                                 " is too short to hold its area's number and name - read as area " +
+                                 std::to_string(c.area) + "\n"),
+              std::string::npos)
+        << console.out();
+    // Lines of 31 characters and more are no news.
+    EXPECT_EQ(e.whole(box(4, "Long enough") + file_line("A.ZIP", "No desc")), 1u);
+    EXPECT_EQ(console.out().find("too short", console.out().find("too short") + 1), std::string::npos);
+  }
 }
 
 // A picked line is written whole with its line end, so that the next picked
@@ -192,6 +230,39 @@ TEST(Extraction, TheReportNeverReplacesTheFileList) {
     EXPECT_EQ(f.text, "\n\nOutput-File '" + e.cfg.OUTfile + "' is the Input-File\n");
   }
   EXPECT_EQ(read_file(e.cfg.XLISTfile), list);
+}
+
+// A line of 100 KB is read up to 64 KB and named; the line behind it is read as always.
+TEST(Extraction, ALineLongerThanTheLongestIsCutThereAndNamed) {
+  Extract e;
+  std::string head = file_line("LONG.ZIP", "No desc");
+  head.insert(head.size() - 1, " " + std::string(100 << 10, 'd'));
+  const std::string list = box(1, "One") + head + file_line("NEXT.ZIP", "No desc");
+  for (bool whole : {true, false}) {
+    CapturedConsole console;
+    EXPECT_EQ(whole ? e.whole(list) : e.area(list, 1), 2u);
+    EXPECT_EQ(e.report(), dos("\n" + box(1, "One") + "\n" + head.substr(0, 64 << 10) + "\n" +
+                              file_line("NEXT.ZIP", "No desc")));
+    EXPECT_NE(console.out().find("\nLine 4 of " + e.cfg.XLISTfile +
+                                 " is longer than 64 KB - cut there, its rest passed over\n"),
+              std::string::npos)
+        << console.out();
+  }
+}
+
+TEST(Extraction, AFifoOrADeviceAsTheFileListIsNamedForWhatItIs) {
+  Extract e;
+  ASSERT_EQ(mkfifo(e.cfg.XLISTfile.c_str(), 0600), 0);
+  for (const std::string& list : {e.cfg.XLISTfile, std::string("/dev/zero")}) {
+    e.cfg.XLISTfile = list;
+    try {
+      search_xlist(e.cfg);
+      FAIL();
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\n\nCannot open '" + list + "'Input-File: is a " +
+                            (list == "/dev/zero" ? "device" : "FIFO") + ", not a list\n");
+    }
+  }
 }
 
 TEST(Extraction, FilesThatCannotBeOpened) {

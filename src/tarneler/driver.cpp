@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/banner.h"
+#include "common/board_places.h"
 #include "common/charset.h"
 #include "common/command_line.h"
 #include "common/console.h"
@@ -38,6 +39,10 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   // The configuration first: it can name the system and its areas itself.
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
   run.sys = read_system_files(run.cfg, SystemNeeds{});
+  // The report -F reads and the areas it writes: kept apart as tarnel keeps them.
+  refuse_report_among_board_files(run.cfg.OUTfile, BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra},
+                                  ReportUse::Read);
+  refuse_clashing_areas(BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra});
   set_console_board_charset(run.cfg.charset);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())

@@ -254,6 +254,53 @@ TEST_F(ArchiveRun, NothingToAdopt) {
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), area1);
 }
 
+// A DIZ with nothing to show is named, so that the sysop need not wonder;
+// one longer than DizWidth is cut at a word, and said.
+TEST_F(ArchiveRun, AnEmptyDizIsNamedAndALongOneCutAndSaid) {
+  ScopedEnv path("PATH", "/nonexistent");
+  tree.put("AREA1/game.zip", archive_of({{"FILE_ID.DIZ", ""}}));
+  tree.put("AREA1/TOOL.ZIP", archive_of({{"FILE_ID.DIZ", " \r\n\t\xFF \r\n"}}));
+  tree.put("AREA2/GAME.ZIP", archive_of({{"FILE_ID.DIZ", "\x01\x02\x1B[0m\x7F\x1A"}}));
+  tree.put("AREA2/TEXT.ZIP", archive_of({{"FILE_ID.DIZ", "Short enough"}}));  // not cut: not said
+  run.cfg.DIZwidth = 20;
+  ASSERT_EQ(run_mode(), 1) << out;
+  for (const char* file : {"D:\\Area1\\Game.Zip of area 1", "D:\\Area1\\Tool.Zip of area 1",
+                           "D:\\Area2\\Game.Zip of area 2"})
+    EXPECT_TRUE(holds(out, std::string("\nFile ") + file + " holds an empty FILE_ID.DIZ\n")) << file << "\n" << out;
+  EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Disked.Arj of area 1 holds a description longer than 20 characters"
+                         " - cut at a word\n"))
+      << out;
+  EXPECT_EQ(out.find("cut at a word"), out.rfind("cut at a word")) << out;
+  EXPECT_TRUE(holds(tree.get("AREA1/FILES.BBS"), "DISKED.ARJ   Disk editor for DOS\r\n"));
+
+  // Line by line, a cut further line is said as well; lines that fit are not.
+  tree.put("AREA1/FILES.BBS", dos("GAME.ZIP     No description\n"));
+  tree.put("AREA1/game.zip", archive_of({{"FILE_ID.DIZ", "Short game\r\nA second line that is too long\r\n"}}));
+  tree.put("AREA1/DISKED.ARJ", "");
+  tree.put("AREA2/TEXT.ZIP", archive_of({{"FILE_ID.DIZ", "Short\r\nlines\r\n"}}));
+  run.cfg.continuation_form = ContinuationForm{13, 0};
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Game.Zip of area 1 holds a description longer than 20 characters"
+                         " - cut at a word\n"))
+      << out;
+  EXPECT_EQ(out.find("cut at a word"), out.rfind("cut at a word")) << out;
+}
+
+// A DIZ of 100 KB is read up to 64 KB, and named; its text cut to DizWidth.
+TEST_F(ArchiveRun, ADizOfMoreThan64KBIsReadUpToThereAndNamed) {
+  std::string words;
+  while (words.size() < (100 << 10)) words += "word ";
+  tree.put("AREA1/game.zip", archive_of({{"FILE_ID.DIZ", words}}));
+  tree.put("AREA2/GAME.ZIP", archive_of({{"FILE_ID.DIZ", words.substr(0, (64 << 10) - 1)}}));  // within
+  run.cfg.DIZwidth = 14;
+  ASSERT_EQ(run_mode(), 1) << out;
+  EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Game.Zip of area 1 holds a FILE_ID.DIZ of 64 KB or more"
+                         " - only its first 64 KB read\n"))
+      << out;
+  EXPECT_FALSE(holds(out, "Area2\\Game.Zip of area 2 holds a FILE_ID.DIZ of")) << out;
+  EXPECT_TRUE(holds(tree.get("AREA1/FILES.BBS"), "GAME.ZIP     word word word\r\n"));
+}
+
 TEST_F(ArchiveRun, MissingFilesAndAreasWithoutDirectory) {
   tree.areas.dirs[1].clear();
   run.sys.files_ra = tree.areas;

@@ -32,7 +32,9 @@ std::size_t after_escape(std::string_view s, std::size_t at) {
 // The DIZ cleaned as clean_diz() says; with `keep_indent` the blanks in front
 // of the text stay, one for each blank byte, at most as many as leave room for
 // one character within the width. With `utf8` the width counts characters.
-std::string cleaned(std::string_view raw, std::size_t width, bool keep_indent, bool utf8) {
+// `cut_off`, when given, is set when the text is cut to the width.
+std::string cleaned(std::string_view raw, std::size_t width, bool keep_indent, bool utf8, bool* cut_off) {
+  if (cut_off) *cut_off = false;
   std::string text;
   text.reserve(std::min(raw.size(), width + 1));
   bool blank_due = false;
@@ -71,6 +73,7 @@ std::string cleaned(std::string_view raw, std::size_t width, bool keep_indent, b
     if (chars > width) break;
   }
   if (chars <= width) return text;
+  if (cut_off) *cut_off = true;
   // The text runs one character past the width; its ends are no blanks, but
   // for the indent in front.
   if (text[cut] != ' ') {
@@ -91,16 +94,20 @@ bool diz_is_utf8(std::string_view raw) {
   return multi_byte && is_utf8(raw);
 }
 
-std::string clean_diz(std::string_view raw, std::size_t width, bool utf8) { return cleaned(raw, width, false, utf8); }
+std::string clean_diz(std::string_view raw, std::size_t width, bool utf8, bool* cut) {
+  return cleaned(raw, width, false, utf8, cut);
+}
 
-std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most, bool utf8) {
+std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most, bool utf8, bool* cut) {
+  if (cut) *cut = false;
   if (std::size_t end = raw.find(kCtrlZ); end != std::string_view::npos) raw = raw.substr(0, end);
   std::vector<std::string> lines;
   bool empty_due = false;
   for (std::size_t at = 0; at < raw.size() && lines.size() < most;) {
     std::size_t end = raw.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = raw.size();
-    std::string line = cleaned(raw.substr(at, end - at), width, true, utf8);
+    bool line_cut = false;
+    std::string line = cleaned(raw.substr(at, end - at), width, true, utf8, &line_cut);
     at = end;
     if (at < raw.size() && raw[at] == '\r') ++at;
     if (at < raw.size() && raw[at] == '\n' && (at == end || raw[at - 1] == '\r')) ++at;
@@ -113,6 +120,7 @@ std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std:
       lines.emplace_back();
     }
     empty_due = false;
+    if (cut && line_cut) *cut = true;
     lines.push_back(std::move(line));
   }
   return lines;

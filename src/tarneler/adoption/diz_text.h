@@ -19,8 +19,9 @@ bool diz_is_utf8(std::string_view raw);
 // at most `width` characters at the last blank that keeps it within the width
 // (a first word longer than the width is cut at the width). Empty when no
 // visible character is left. A DIZ in UTF-8 (`utf8`, see diz_is_utf8()) is
-// cleaned the same way, its width counted in characters.
-std::string clean_diz(std::string_view raw, std::size_t width, bool utf8 = false);
+// cleaned the same way, its width counted in characters. `cut`, when given,
+// is set when the text was cut to the width.
+std::string clean_diz(std::string_view raw, std::size_t width, bool utf8 = false, bool* cut = nullptr);
 
 // The DIZ line by line, for a board that shows a description on several
 // lines: the text up to a Ctrl-Z, split where a line ends (LF, CR LF or a bare
@@ -29,4 +30,6 @@ std::string clean_diz(std::string_view raw, std::size_t width, bool utf8 = false
 // its alignment. Empty lines at the start and the end are dropped, a run of
 // them inside becomes one empty line; at most `most` lines are given (an empty
 // line that would be the last is not). None when no visible character is left.
-std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most, bool utf8 = false);
+// `cut`, when given, is set when a line given was cut to the width.
+std::vector<std::string> diz_lines(std::string_view raw, std::size_t width, std::size_t most, bool utf8 = false,
+                                   bool* cut = nullptr);

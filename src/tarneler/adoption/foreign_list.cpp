@@ -7,6 +7,7 @@
 #include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
+#include "common/long_lines.h"
 #include "common/text.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
@@ -94,15 +95,17 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
   if (!in.open(host::resolve(path)))
-    fail(format("\nCannot open '%s' Input-File: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
+    fail(format("\nCannot open '%s' Input-File: %s\n", path.c_str(), open_failure_reason(path, in, "list").c_str()));
   say("\n");
 
   std::int16_t area = 0;
   std::uint64_t lines = 0, found = 0;
   std::string spill;  // a line that cannot be given where it stands in the reader
   std::string_view line;
+  LongLineNote long_lines(in, path);
   while (in.read_line(line, spill, kWholeLines)) {
     say_line_count(++lines);
+    long_lines.after_read(lines);
     switch (list::leading(line)) {
       case ' ':
       case '\n':
@@ -134,7 +137,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
       entry.name = name;
       entry.reported.emplace(list::description_of(line));
     } catch (const std::bad_alloc&) {
-      fail("\nOut of memory\n");
+      fail(kOutOfMemory);
     }
   }
   // A report read only in part would leave files out without a word.
@@ -181,7 +184,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
     Utf8Check utf8;
     std::vector<file_entry*> taken;  // the entries this list gives their descriptions
     if (!in.open(host::resolve(path))) {
-      sayf("\nCannot open %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
+      sayf("\nCannot open %s: %s", path.c_str(), open_failure_reason(path, in, "list").c_str());
       say("\nTrying next if available");
       continue;
     }
@@ -189,9 +192,20 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
     sayf("\nSearching in list %s\n", path.c_str());
     file_entry* taking = nullptr;  // the entry whose continuation lines may follow
     bool empty_due = false;
+    LongLineNote long_lines(in, path);
+    std::uint64_t line_of_list = 0;
+    // A description longer than a board takes is cut, and said once per entry.
+    const file_entry* cut_said = nullptr;
+    auto cut = [&](file_entry& entry, std::string& text) {
+      if (!cut_at_word(text, kLongestDescription) || cut_said == &entry) return;
+      cut_said = &entry;
+      sayf("\nDescription of %s in area %d from %s is longer than %zu characters - cut at a word\n",
+           shown(entry.name).c_str(), entry.area, path.c_str(), kLongestDescription);
+    };
     while (in.read_line(line, spill, kWholeLines)) {
       if (counting) say_line_count(lines + 1);
       ++lines;
+      long_lines.after_read(++line_of_list);
       utf8.feed(line);
       if (taking && search.rule.continues(line)) {
         // Cleaned as a first line is, before its mark is looked for; put
@@ -205,6 +219,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
         }
         if (empty_due) taking->further.emplace_back();
         empty_due = false;
+        cut(*taking, text);
         taking->further.push_back(std::move(text));
         continue;
       }
@@ -221,6 +236,7 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
       }
       if (!is_really_describe(description, search.adopt)) continue;
       entry->description = description;
+      cut(*entry, entry->description);
       entry->further.clear();
       entry->found = true;
       taken.push_back(entry);

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -272,7 +274,7 @@ TEST(ForeignList, LongLinesAreReadWhole) {
   line.pop_back();
   line += fline("REST.ZIP", "from the rest");
   line.pop_back();
-  line += std::string(10000, 'x') + "\n";
+  line += std::string(3900, 'x') + "\n";  // more than any piece, less than the longest description
   // 120 characters, the tail from column 99 begins with a reported name.
   std::string bar = fline("FOO.ZIP", std::string(99 - 31, 'f'));
   bar.pop_back();
@@ -303,6 +305,133 @@ TEST(ForeignList, LongReportLinesAreReadWhole) {
   EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work), 1u);
   ASSERT_EQ(work.size(), 1u);
   EXPECT_EQ(work.front().name, "LONG.ZIP");
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// "word word ... word" of `n` words.
+std::string words(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += i ? " word" : "word";
+  return text;
+}
+
+// A line of 150 KB is read up to 64 KB and named once; the line behind it is
+// read as always; the description is cut at a word to what a board takes.
+TEST(ForeignList, ALineLongerThanTheLongestIsCutThereAndNamedOnce) {
+  const std::string long_description = words(30000);  // 150 KB
+  TempDir dir;
+  write_file(dir / "L.LST", dos(fline("LONG.ZIP", long_description) + fline("OTHER.ZIP", long_description) +
+                                fline("NEXT.ZIP", "Next file")));
+  EntryList work = work_of({{3, "LONG.ZIP"}, {4, "NEXT.ZIP"}});
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 2), 2u);
+  // 819 words of five characters but the last blank: 4094, the most within 4096.
+  EXPECT_EQ(work.front().description, words(819));
+  EXPECT_EQ(work.back().description, "Next file");
+  const std::string list = shown_path(dir / "L.LST");
+  EXPECT_EQ(count_of(console.out(), "longer than 64 KB"), 1u) << console.out();
+  EXPECT_NE(console.out().find("\nLine 1 of " + list + " is longer than 64 KB - cut there, its rest passed over\n"),
+            std::string::npos);
+  EXPECT_NE(console.out().find("\nDescription of LONG.ZIP in area 3 from " + list +
+                               " is longer than 4096 characters - cut at a word\n"),
+            std::string::npos)
+      << console.out();
+  EXPECT_EQ(count_of(console.out(), "cut at a word"), 1u);
+}
+
+// Under a continuation form each line of the description is cut so, and the
+// entry's cut is said once.
+TEST(ForeignList, EachContinuationLineIsCutAndTheEntrySaidOnce) {
+  TempDir dir;
+  write_file(dir / "L.LST", dos(fline("LONG.ZIP", words(1000)) + "  | " + words(1000) + "\n  | " + words(2000) +
+                                "\n  | short\n"));
+  EntryList work = work_of({{2, "LONG.ZIP"}});
+  ForeignSearch search;
+  search.form = ContinuationForm{31, '|'};
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, search, work, 1), 1u);
+  const file_entry& e = work.front();
+  EXPECT_EQ(e.description, words(819));
+  ASSERT_EQ(e.further.size(), 3u);
+  const std::string lead = std::string(31, ' ') + "| ";
+  EXPECT_EQ(e.further[0], lead + words(819) + "\n");
+  EXPECT_EQ(e.further[1], lead + words(819) + "\n");
+  EXPECT_EQ(e.further[2], lead + "short\n");
+  EXPECT_EQ(count_of(console.out(), "cut at a word"), 1u) << console.out();
+}
+
+// Sparse lists of 64 MB without a line end: each is read through, holding
+// no more than the longest line, and named.
+TEST(ForeignList, ListsWithoutLineEndsAreReadWithinTheLongestLine) {
+  TempDir dir;
+  std::vector<std::string> lists;
+  for (int i = 0; i < 3; ++i) {
+    lists.push_back(dir / format("SPARSE%d.LST", i));
+    std::string line = fline("A.ZIP", "No description");
+    line.pop_back();  // the zero bytes behind it are the rest of its line
+    write_file(lists.back(), line);
+    ASSERT_EQ(truncate(lists.back().c_str(), 64 << 20), 0);
+  }
+  EntryList work = work_of({{1, "A.ZIP"}});
+  ForeignSearch search;
+  search.adopt = {"No description"};
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists(views(lists), search, work, 1), 0u);
+  for (const std::string& list : lists)
+    EXPECT_NE(console.out().find("\nLine 1 of " + shown_path(list) + " is longer than 64 KB"), std::string::npos);
+}
+
+// A report line of 100 KB is named as well; its entry is still made.
+TEST(ForeignList, AReportLineLongerThanTheLongestIsNamed) {
+  std::string line = fline("LONG.ZIP", "No description " + std::string(100 << 10, 'x'));
+  TempDir dir;
+  write_file(dir / "UNDESC.TXT", dos(box(1) + line + fline("NEXT.ZIP", "No description")));
+  EntryList work;
+  CapturedConsole console;
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work), 2u);
+  ASSERT_EQ(work.size(), 2u);
+  EXPECT_EQ(work.front().name, "LONG.ZIP");
+  EXPECT_EQ(work.back().name, "NEXT.ZIP");
+  EXPECT_NE(console.out().find("\nLine 6 of " + shown_path(dir / "UNDESC.TXT") + " is longer than 64 KB"),
+            std::string::npos)
+      << console.out();
+}
+
+// A FIFO would block the run, /dev/zero never end: each is named for what it is.
+TEST(ForeignList, AFifoAndADeviceAreNamedForWhatTheyAre) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "FIFO.LST").c_str(), 0600), 0);
+  write_file(dir / "GOOD.LST", dos(fline("A.ZIP", "Good")));
+  EntryList work = work_of({{1, "A.ZIP"}});
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "FIFO.LST", "/dev/zero", dir / "GOOD.LST"}, {}, work, 1), 1u);
+  EXPECT_NE(console.out().find("\nCannot open " + shown_path(dir / "FIFO.LST") +
+                               ": is a FIFO, not a list\nTrying next if available"),
+            std::string::npos)
+      << console.out();
+  EXPECT_NE(console.out().find("\nCannot open /dev/zero: is a device, not a list\nTrying next if available"),
+            std::string::npos)
+      << console.out();
+}
+
+TEST(ForeignList, AFifoOrADeviceAsTheReportFileIsNamedForWhatItIs) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "UNDESC.TXT").c_str(), 0600), 0);
+  for (const std::string& report : {dir / "UNDESC.TXT", std::string("/dev/zero")}) {
+    EntryList work;
+    try {
+      search_tarnel_list(report, work);
+      ADD_FAILURE() << report;
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, "\nCannot open '" + shown_path(report) + "' Input-File: is a " +
+                            (report == "/dev/zero" ? "device" : "FIFO") + ", not a list\n");
+    }
+  }
 }
 
 TEST(ForeignList, ADirectoryIsAListThatCannotBeOpened) {

@@ -136,6 +136,9 @@ std::optional<ReceiptOrder> order_receipt(const msg_header& header, const std::s
   order.netmail = sys.NETMAILpath;
   host::TextReader body;
   if (body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) {
+    // A MSGID line is short; a long line of the text is not held whole for it
+    // (the reply's reading names it).
+    body.cut_lines_at(host::TextReader::kLongestLine);
     std::string line;
     // The first MSGID line, wherever it stands.
     while (body.read_piece(line, std::string::npos)) {

@@ -44,7 +44,7 @@ class Planner {
       for (const file_entry& entry : work) wanted_.add(entry.name);
       for (const file_entry& entry : work) decide(entry);
     } catch (const std::bad_alloc&) {
-      fail("\ncannot allocate memory");
+      fail(kOutOfMemory);
     }
     return std::move(plan_);
   }
@@ -621,7 +621,7 @@ std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::ve
       if (step.kind == Kind::Move && !step.failed && step.target_list == i)
         here.put_arrival(step.name, carried_entry(step));
   } catch (const std::bad_alloc&) {
-    fail("\ncannot allocate memory");
+    fail(kOutOfMemory);
   }
   return changes;
 }
@@ -713,7 +713,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
       if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
   } catch (const std::bad_alloc&) {
-    fail("\ncannot allocate memory");
+    fail(kOutOfMemory);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "common/console.h"
 #include "common/escaped.h"
 #include "common/list_format.h"
+#include "common/long_lines.h"
 #include "common/text.h"
 #include "host/ascii.h"
 #include "tarneler/apply/files_bbs.h"
@@ -322,6 +323,9 @@ void ReplyParser::answer(std::string_view text) {
   }
   std::size_t unmapped;
   current_.description = answers_.convert(description, unmapped);
+  if (cut_at_word(current_.description, kLongestDescription))
+    sayf("\nDescription of %s in area %d is longer than %zu characters - cut at a word\n", brief(current_.name).c_str(),
+         current_.area, kLongestDescription);
   current_.unmapped = unmapped_note(unmapped, board_);
   dl_store(work_, std::move(current_));
   current_ = file_entry{};
@@ -363,7 +367,11 @@ EntryList parse_reply_text(host::TextReader& body, Charset board, ReplyNotes* no
     ReplyParser parser(board, shown);
     // Whole lines: a piece of a long answer must never be taken for a file line.
     std::string line;
-    while (body.read_piece(line, std::string::npos)) parser.line(line);
+    LongLineNote long_lines(body, shown.empty() ? std::string("the reply") : std::string(shown));
+    for (std::uint64_t n = 1; body.read_piece(line, std::string::npos); ++n) {
+      long_lines.after_read(n);
+      parser.line(line);
+    }
     // Half a reply must not be applied and then marked received.
     if (body.failed()) {
       if (shown.empty()) fail("\nError reading the text of the reply\n");
@@ -374,6 +382,6 @@ EntryList parse_reply_text(host::TextReader& body, Charset board, ReplyNotes* no
     if (notes) *notes = parser.notes();
     return work;
   } catch (const std::bad_alloc&) {
-    fail("\nOut of memory - cannot allocate!\n");
+    fail(kOutOfMemory);
   }
 }

@@ -727,15 +727,38 @@ TEST(ParseReplyText, ReadsLongLinesWhole) {
                                    "\r\n")),
                  {{12, 0, 0, "FOO.ZIP", "First"}, {12, 0, 0, "BAR.ZIP", answer}, {12, 0, 1, "BAZ.ZIP", ""}});
 
-  // Lines of 10 MB: an answer, and a file line that nothing answers.
+  // Lines of 10 MB: an answer, and a file line that nothing answers. Each is
+  // read up to 64 KB, the first named; the answer is cut at its last blank
+  // within 4096 characters, and the file line, its size and date behind the
+  // cut, is no file line any more.
   const std::string ten_mb_answer = "Big " + std::string(10 << 20, 'y');
   const std::string ten_mb_name(10 << 20, 'N');
   CapturedConsole console;
   expect_entries(parse_file(joined({middle("12", "Utilities"), "FOO.ZIP 1 01-01-95 x", ten_mb_answer, ten_mb_name + " 1 01-01-95 x",
                                     middle("13", "Other")},
                                    "\r")),
-                 {{12, 0, 0, "FOO.ZIP", ten_mb_answer}});
-  EXPECT_EQ(console.out(), "\nNo answer for " + std::string(77, 'N') + "... - left as it is");
+                 {{12, 0, 0, "FOO.ZIP", "Big"}});
+  EXPECT_EQ(console.out(), "\nLine 3 of the reply is longer than 64 KB - cut there, its rest passed over\n"
+                           "\nDescription of FOO.ZIP in area 12 is longer than 4096 characters - cut at a word\n");
+}
+
+// An answer of 150 KB in words: cut where the line is cut, then at a word.
+TEST(ParseReplyText, ALongAnswerIsCutAtAWordAndSaid) {
+  std::string answer, want;
+  for (int i = 0; i < 30000; ++i) answer += i ? " word" : "word";
+  for (int i = 0; i < 819; ++i) want += i ? " word" : "word";  // 4094 characters, the most within 4096
+  TempDir dir;
+  write_file(dir / "1.MSG", joined({middle("12", "Utilities"), "FOO.ZIP 1 01-01-95 x", answer, "BAR.ZIP 2 01-01-95 x",
+                                    "Short"},
+                                   "\r\n"));
+  host::TextReader body;
+  ASSERT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message));
+  CapturedConsole console;
+  expect_entries(parse_reply_text(body, Charset::CP437, nullptr, "C:\\Fd\\Netmail\\1.Msg"),
+                 {{12, 0, 0, "FOO.ZIP", want}, {12, 0, 0, "BAR.ZIP", "Short"}});
+  EXPECT_EQ(console.out(),
+            "\nLine 3 of C:\\Fd\\Netmail\\1.Msg is longer than 64 KB - cut there, its rest passed over\n"
+            "\nDescription of FOO.ZIP in area 12 is longer than 4096 characters - cut at a word\n");
 }
 
 TEST(ParseReplyText, OddBodiesGiveNoEntries) {
@@ -764,7 +787,7 @@ TEST(ParseReplyText, AHundredMegabyteLineIsOneLine) {
   ASSERT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message));
   CapturedConsole console;
   EXPECT_TRUE(parse_reply_text(body).empty());
-  EXPECT_EQ(console.out(), "");
+  EXPECT_EQ(console.out(), "\nLine 1 of the reply is longer than 64 KB - cut there, its rest passed over\n");
 }
 
 }  // namespace

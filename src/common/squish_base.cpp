@@ -1,0 +1,492 @@
+#include "common/squish_base.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <tuple>
+
+#include "host/disk.h"
+#include "host/record_lock.h"
+
+namespace squish {
+
+using base::fail;
+using base::le16;
+using base::le32;
+using base::Outcome;
+using base::put16;
+using base::put32;
+using base::Status;
+
+std::uint32_t name_hash(std::string_view to) {
+  std::uint32_t h = 0;
+  for (unsigned char c : to) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    h = (h << 4) + c;
+    std::uint32_t g = h & 0xF0000000u;
+    if (g) {
+      h |= g >> 24;
+      h |= g;
+    }
+  }
+  return h & 0x7FFFFFFFu;
+}
+
+namespace {
+
+// Offsets in the base header.
+constexpr std::size_t kLen = 0, kNumMsg = 4, kHighMsg = 8, kHighWater = 16, kUid = 20, kBeginFrame = 104,
+                      kLastFrame = 108, kFreeFrame = 112, kLastFreeFrame = 116, kEndFrame = 120, kSzSqhdr = 130;
+// Offsets in the message header.
+constexpr std::size_t kAttr = 0, kFrom = 4, kTo = 40, kSubject = 76, kOrig = 148, kDest = 156, kWritten = 164,
+                      kArrived = 168, kReplyTo = 174, kReplies = 178, kUmsgid = 214, kDateText = 218;
+constexpr std::uint16_t kMessageFrame = 0, kFreeFrameType = 1;
+
+Address address_at(const unsigned char* p) { return Address{le16(p), le16(p + 2), le16(p + 4), le16(p + 6)}; }
+void put_address(unsigned char* p, const Address& a) {
+  put16(p, a.zone);
+  put16(p + 2, a.net);
+  put16(p + 4, a.node);
+  put16(p + 6, a.point);
+}
+
+std::array<unsigned char, kFrameHeaderSize> frame_bytes(std::uint32_t next, std::uint32_t prev, std::uint32_t length,
+                                                        std::uint32_t msg_length, std::uint32_t clen,
+                                                        std::uint16_t type) {
+  std::array<unsigned char, kFrameHeaderSize> b{};
+  put32(b.data(), kFrameId);
+  put32(b.data() + 4, next);
+  put32(b.data() + 8, prev);
+  put32(b.data() + 12, length);
+  put32(b.data() + 16, msg_length);
+  put32(b.data() + 20, clen);
+  put16(b.data() + 24, type);
+  return b;
+}
+
+std::string hex(std::uint32_t v) {
+  char out[16];
+  std::snprintf(out, sizeof out, "0x%x", v);
+  return out;
+}
+
+}  // namespace
+
+std::uint32_t Base::Header::num_msg() const { return le32(bytes.data() + kNumMsg); }
+std::uint32_t Base::Header::uid() const { return le32(bytes.data() + kUid); }
+std::uint32_t Base::Header::begin_frame() const { return le32(bytes.data() + kBeginFrame); }
+std::uint32_t Base::Header::last_frame() const { return le32(bytes.data() + kLastFrame); }
+std::uint32_t Base::Header::free_frame() const { return le32(bytes.data() + kFreeFrame); }
+std::uint32_t Base::Header::last_free_frame() const { return le32(bytes.data() + kLastFreeFrame); }
+std::uint32_t Base::Header::end_frame() const { return le32(bytes.data() + kEndFrame); }
+
+Status Base::create(const std::string& path) {
+  Base b(path);
+  // The index first, then the data file, whose header makes it a base; each
+  // synced, and the directory's entries after them.
+  std::array<unsigned char, kBaseHeaderSize> h{};
+  put16(h.data() + kLen, kBaseHeaderSize);
+  put32(h.data() + kUid, 1);
+  put32(h.data() + kEndFrame, kBaseHeaderSize);
+  put16(h.data() + kSzSqhdr, kFrameHeaderSize);
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  base::put_field(h.data() + 24, 80, name);
+  for (const auto& [file, data, n] :
+       {std::tuple{b.sqi(), static_cast<const unsigned char*>(nullptr), std::size_t{0}},
+        std::tuple{b.sqd(), static_cast<const unsigned char*>(h.data()), h.size()}}) {
+    base::WriteFile f;
+    Status s = f.open(file, true);
+    if (!s.ok()) {
+      if (errno == EEXIST) return fail(Outcome::broken, file, "is there already");
+      return s;
+    }
+    if (n && !(s = f.write(0, data, n)).ok()) return s;
+    if (!(s = f.sync("a new base's file before its name")).ok() || !(s = f.close()).ok()) return s;
+    if (!host::sync_directory_of(file, "a new base's file name"))
+      return fail(Outcome::failed, file, "its directory cannot be synced");
+  }
+  return base::ok();
+}
+
+Status Base::read_frame(std::uint32_t at, Frame& f) const {
+  const std::uint32_t end = header_.end_frame();
+  if (at < kBaseHeaderSize || static_cast<std::uint64_t>(at) + kFrameHeaderSize > end)
+    return fail(Outcome::broken, sqd(), "a frame link " + hex(at) + " points outside the frames");
+  unsigned char b[kFrameHeaderSize];
+  Status s = data_->read(at, b, sizeof b);
+  if (!s.ok()) return s;
+  f.id = le32(b);
+  f.next = le32(b + 4);
+  f.prev = le32(b + 8);
+  f.frame_length = le32(b + 12);
+  f.msg_length = le32(b + 16);
+  f.clen = le32(b + 20);
+  f.type = le16(b + 24);
+  if (f.id != kFrameId) return fail(Outcome::broken, sqd(), "no frame signature at " + hex(at));
+  if (f.frame_length > end - at - kFrameHeaderSize)
+    return fail(Outcome::broken, sqd(), "the frame at " + hex(at) + " runs past the end of the frames");
+  if (f.msg_length > f.frame_length)
+    return fail(Outcome::broken, sqd(), "the frame at " + hex(at) + " holds more than its length");
+  return base::ok();
+}
+
+Status Base::open() {
+  index_.clear();
+  link_pending_ = false;
+  data_ = std::make_unique<base::ReadFile>();
+  Status s = data_->open(sqd());
+  if (!s.ok()) return s;
+  sqd_size_ = data_->size();
+  if (sqd_size_ < kBaseHeaderSize) return fail(Outcome::broken, sqd(), "shorter than a Squish header");
+  if (!(s = data_->read(0, header_.bytes.data(), kBaseHeaderSize)).ok()) return s;
+  if (le16(header_.bytes.data() + kLen) != kBaseHeaderSize || le16(header_.bytes.data() + kSzSqhdr) != kFrameHeaderSize)
+    return fail(Outcome::broken, sqd(), "not a Squish base (wrong header length)");
+  if (header_.end_frame() < kBaseHeaderSize || header_.end_frame() > sqd_size_)
+    return fail(Outcome::broken, sqd(), "its header says the frames end past the end of the file");
+  const std::uint64_t count = header_.num_msg();
+  // A message takes at least one frame header: a count beyond that is not believed.
+  if (count > (header_.end_frame() - kBaseHeaderSize) / kFrameHeaderSize)
+    return fail(Outcome::broken, sqd(), "counts more messages than its frames can hold");
+
+  base::ReadFile idx;
+  if (!(s = idx.open(sqi())).ok()) return s;
+  // Records past the count are left by an append that was cut before the
+  // header counted its message; the next append writes over them.
+  if (idx.size() < count * 12) return fail(Outcome::broken, sqi(), "holds fewer records than the base has messages");
+  std::vector<unsigned char> raw(static_cast<std::size_t>(count * 12));
+  if (!raw.empty() && !(s = idx.read(0, raw.data(), raw.size())).ok()) return s;
+  index_.resize(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < index_.size(); ++i) {
+    const unsigned char* r = raw.data() + i * 12;
+    index_[i] = IndexRecord{le32(r), le32(r + 4), le32(r + 8)};
+    if (index_[i].frame < kBaseHeaderSize ||
+        std::uint64_t{index_[i].frame} + kFrameHeaderSize + kMessageHeaderSize > header_.end_frame())
+      return fail(Outcome::broken, sqi(), "message " + std::to_string(i + 1) + " points past the end of the frames");
+    if (i > 0 && index_[i].umsgid <= index_[i - 1].umsgid)
+      return fail(Outcome::broken, sqi(), "its UMSGIDs are out of order at message " + std::to_string(i + 1));
+  }
+  return check_chains();
+}
+
+// Walks the message chain forwards from the first frame: it must meet the
+// index's frames in the index's order, each linking back to the one before,
+// and end at the last frame. Then the free chain, whose back links end a
+// loop or a cross-link with a status.
+Status Base::check_chains() {
+  const std::uint32_t n = static_cast<std::uint32_t>(index_.size());
+  std::uint32_t at = header_.begin_frame(), prev = 0;
+  if ((n == 0) != (at == 0) || (n == 0) != (header_.last_frame() == 0))
+    return fail(Outcome::broken, sqd(), "its first and last frame disagree with its count");
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (at == 0 && i == n - 1 && index_[i].frame == header_.last_frame()) {
+      // The forward link an append makes last is missing: the back link says it.
+      Frame last;
+      Status s = read_frame(header_.last_frame(), last);
+      if (!s.ok()) return s;
+      if (last.prev != prev) return fail(Outcome::broken, sqd(), "its message chain breaks before the last frame");
+      link_pending_ = true;
+      at = header_.last_frame();
+    }
+    if (at != index_[i].frame)
+      return fail(Outcome::broken, sqi(), "message " + std::to_string(i + 1) + " is not where the frame chain has it");
+    Frame f;
+    Status s = read_frame(at, f);
+    if (!s.ok()) return s;
+    if (f.type != kMessageFrame || f.prev != prev)
+      return fail(Outcome::broken, sqd(), "its message chain is cross-linked at " + hex(at));
+    if (f.msg_length < kMessageHeaderSize || f.clen > f.msg_length - kMessageHeaderSize)
+      return fail(Outcome::broken, sqd(), "the message at " + hex(at) + " is longer than its frame");
+    prev = at;
+    at = link_pending_ ? 0 : f.next;
+  }
+  if (at != 0 || prev != header_.last_frame())
+    return fail(Outcome::broken, sqd(), "its message chain does not end at its last frame");
+  // The free chain. A loop in it ends the walk too: the frame it returns to
+  // links back to another frame than the one the walk comes from.
+  at = header_.free_frame();
+  prev = 0;
+  while (at != 0) {
+    Frame f;
+    Status s = read_frame(at, f);
+    if (!s.ok()) return s;
+    if (f.type != kFreeFrameType || f.prev != prev)
+      return fail(Outcome::broken, sqd(), "its free chain is cross-linked at " + hex(at));
+    prev = at;
+    at = f.next;
+  }
+  if (prev != header_.last_free_frame()) return fail(Outcome::broken, sqd(), "its free chain does not end at its last frame");
+  return base::ok();
+}
+
+Status Base::read(std::size_t i, Message& out) const {
+  if (!data_ || i >= index_.size()) return fail(Outcome::gone, sqd(), "no such message");
+  out = Message{};
+  Frame f;
+  Status s = read_frame(index_[i].frame, f);
+  if (!s.ok()) return s;
+  if (f.msg_length < kMessageHeaderSize || f.clen > f.msg_length - kMessageHeaderSize)
+    return fail(Outcome::broken, sqd(), "the message at " + hex(index_[i].frame) + " is longer than its frame");
+  std::string body(f.msg_length, '\0');
+  if (!(s = data_->read(static_cast<std::uint64_t>(index_[i].frame) + kFrameHeaderSize, body.data(), body.size())).ok())
+    return s;
+  const auto* h = reinterpret_cast<const unsigned char*>(body.data());
+  out.frame = index_[i].frame;
+  out.attributes = le32(h + kAttr);
+  out.from = base::field_text(h + kFrom, 36);
+  out.to = base::field_text(h + kTo, 36);
+  out.subject = base::field_text(h + kSubject, 72);
+  out.orig = address_at(h + kOrig);
+  out.dest = address_at(h + kDest);
+  out.written = base::from_dos(le16(h + kWritten), le16(h + kWritten + 2));
+  out.replyto = le32(h + kReplyTo);
+  for (std::size_t r = 0; r < out.replies.size(); ++r) out.replies[r] = le32(h + kReplies + 4 * r);
+  out.umsgid = index_[i].umsgid;
+  if ((out.attributes & kUidValid) && le32(h + kUmsgid) != out.umsgid)
+    return fail(Outcome::broken, sqd(), "the message at " + hex(out.frame) + " has another UMSGID than its index record");
+  out.is_private = out.attributes & kPrivate;
+  out.received = out.attributes & kReceived;
+  out.local = out.attributes & kLocal;
+  // The control block: lines that each begin with 0x01, with nothing between
+  // them; some writers end the block with zero bytes.
+  std::string_view control(body.data() + kMessageHeaderSize, f.clen);
+  while (!control.empty() && control.back() == '\0') control.remove_suffix(1);
+  std::size_t pos = 0;
+  while (pos < control.size()) {
+    std::size_t next = control.find('\x01', pos + 1);
+    if (next == std::string_view::npos) next = control.size();
+    std::string_view line = control.substr(pos, next - pos);
+    if (!line.empty() && line.front() == '\x01') line.remove_prefix(1);
+    if (!line.empty()) out.kludges.emplace_back(line);
+    pos = next;
+  }
+  std::string_view text(body.data() + kMessageHeaderSize + f.clen, f.msg_length - kMessageHeaderSize - f.clen);
+  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  out.text = std::string(text);
+  return base::ok();
+}
+
+Status Base::find(std::uint32_t umsgid, std::size_t& i) const {
+  // The index is in UMSGID order: a binary search.
+  std::size_t lo = 0, hi = index_.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (index_[mid].umsgid < umsgid) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo < index_.size() && index_[lo].umsgid == umsgid) {
+    i = lo;
+    return base::ok();
+  }
+  return fail(Outcome::gone, sqd(), "no message has UMSGID " + std::to_string(umsgid));
+}
+
+// Every change: the lock, the base read and checked again under it, the
+// missing forward link of a cut append made first, the change, and the base
+// read again for the caller.
+template <class Change>
+Status Base::change(int wait_seconds, Change&& body) {
+  host::RecordLock lock;
+  if (!lock.acquire(sqd(), wait_seconds)) {
+    if (lock.busy()) return fail(Outcome::in_use, sqd(), "in use: another program holds its lock");
+    return fail(lock.error() == ENOENT ? Outcome::missing : Outcome::failed, sqd(),
+                std::string("cannot be locked: ") + std::strerror(lock.error()));
+  }
+  Status s = open();
+  if (!s.ok()) return s;
+  // Both files opened before anything is written: a file that is a link
+  // refuses the change before it has begun.
+  base::WriteFile sqd_file, sqi_file;
+  if (!(s = sqd_file.open(sqd())).ok() || !(s = sqi_file.open(sqi())).ok()) return s;
+  if (link_pending_) {
+    unsigned char b[4];
+    const std::uint32_t before_last = index_[index_.size() - 2].frame;
+    put32(b, header_.last_frame());
+    if (!(s = sqd_file.write(before_last + 4, b, 4)).ok() ||
+        !(s = sqd_file.sync("the forward link that a cut append left out")).ok())
+      return s;
+    link_pending_ = false;
+  }
+  s = body(sqd_file, sqi_file);
+  Status c = sqd_file.close(), ci = sqi_file.close();
+  if (s.ok()) s = c.ok() ? ci : c;
+  Status again = open();
+  return s.ok() ? again : s;
+}
+
+Status Base::append(const BaseMessage& m, int wait_seconds, std::uint32_t* umsgid) {
+  return change(wait_seconds, [&](base::WriteFile& sqd_file, [[maybe_unused]] base::WriteFile& sqi_file) -> Status {
+    std::string control;
+    for (const std::string& k : m.kludges) control += '\x01' + k;
+    const std::uint64_t msg_length = kMessageHeaderSize + control.size() + m.text.size();
+    const std::uint32_t at = header_.end_frame();
+    if (at + kFrameHeaderSize + msg_length > 0xFFFFFFF0u)
+      return fail(Outcome::failed, sqd(), "has no room for the message below 4 GiB");
+    const std::uint32_t uid = header_.uid() ? header_.uid() : 1;
+    const std::uint32_t old_last = header_.last_frame();
+    const std::uint32_t n = static_cast<std::uint32_t>(index_.size());
+
+    std::string frame(kFrameHeaderSize + msg_length, '\0');
+    auto* p = reinterpret_cast<unsigned char*>(frame.data());
+    auto fh = frame_bytes(0, old_last, static_cast<std::uint32_t>(msg_length), static_cast<std::uint32_t>(msg_length),
+                          static_cast<std::uint32_t>(control.size()), kMessageFrame);
+    std::memcpy(p, fh.data(), fh.size());
+    unsigned char* h = p + kFrameHeaderSize;
+    put32(h + kAttr, (m.is_private ? kPrivate : 0) | (m.local ? kLocal : 0) | (m.received ? kReceived : 0) | kUidValid);
+    base::put_field(h + kFrom, 36, m.from);
+    base::put_field(h + kTo, 36, m.to);
+    base::put_field(h + kSubject, 72, m.subject);
+    put_address(h + kOrig, m.orig);
+    put_address(h + kDest, m.dest);
+    std::uint16_t date, time;
+    base::to_dos(m.written, date, time);
+    put16(h + kWritten, date);
+    put16(h + kWritten + 2, time);
+    put16(h + kArrived, date);
+    put16(h + kArrived + 2, time);
+    put32(h + kUmsgid, uid);
+    base::put_field(h + kDateText, 20, base::fts_date(m.written));
+    std::memcpy(h + kMessageHeaderSize, control.data(), control.size());
+    std::memcpy(h + kMessageHeaderSize + control.size(), m.text.data(), m.text.size());
+
+    // The order of writes, each synced before what points to it: the frame
+    // past the end of the used file, where nothing sees it yet; its index
+    // record past the counted ones; the header, which counts both; and last
+    // the forward link of the frame before it (a cut before that link leaves
+    // the back link, from which the next change makes it).
+    Status s;
+    if (!(s = sqd_file.write(at, frame.data(), frame.size())).ok() ||
+        !(s = sqd_file.sync("a new frame before the index points to it")).ok())
+      return s;
+    unsigned char rec[12];
+    put32(rec, at);
+    put32(rec + 4, uid);
+    put32(rec + 8, name_hash(m.to));
+    if (!(s = sqi_file.write(std::uint64_t{n} * 12, rec, sizeof rec)).ok() ||
+        !(s = sqi_file.sync("a new index record before the header counts it")).ok())
+      return s;
+    Header h2 = header_;
+    unsigned char* b = h2.bytes.data();
+    put32(b + kNumMsg, n + 1);
+    put32(b + kHighMsg, n + 1);
+    put32(b + kUid, uid + 1);
+    if (old_last == 0) put32(b + kBeginFrame, at);
+    put32(b + kLastFrame, at);
+    put32(b + kEndFrame, static_cast<std::uint32_t>(at + frame.size()));
+    if (!(s = sqd_file.write(0, b, kBaseHeaderSize)).ok() ||
+        !(s = sqd_file.sync("the header before the last frame links forward to the new one")).ok())
+      return s;
+    if (old_last != 0) {
+      unsigned char link[4];
+      put32(link, at);
+      if (!(s = sqd_file.write(old_last + 4, link, 4)).ok() ||
+          !(s = sqd_file.sync("the forward link to a new frame")).ok())
+        return s;
+    }
+    if (umsgid) *umsgid = uid;
+    return base::ok();
+  });
+}
+
+Status Base::mark_received(std::uint32_t umsgid, int wait_seconds) {
+  return change(wait_seconds, [&](base::WriteFile& sqd_file, [[maybe_unused]] base::WriteFile& sqi_file) -> Status {
+    std::size_t i;
+    Status s = find(umsgid, i);
+    if (!s.ok()) return s;
+    unsigned char attr[4];
+    const std::uint64_t at = std::uint64_t{index_[i].frame} + kFrameHeaderSize + kAttr;
+    if (!(s = data_->read(at, attr, 4)).ok()) return s;
+    put32(attr, le32(attr) | kReceived);
+    if (!(s = sqd_file.write(at, attr, 4)).ok() || !(s = sqd_file.sync("a message marked received")).ok()) return s;
+    return base::ok();
+  });
+}
+
+Status Base::link_reply(std::uint32_t original, std::uint32_t reply, int wait_seconds) {
+  return change(wait_seconds, [&](base::WriteFile& sqd_file, [[maybe_unused]] base::WriteFile& sqi_file) -> Status {
+    std::size_t oi, ri;
+    Status s = find(original, oi);
+    if (!s.ok() || !(s = find(reply, ri)).ok()) return s;
+    unsigned char b[4];
+    put32(b, original);
+    if (!(s = sqd_file.write(std::uint64_t{index_[ri].frame} + kFrameHeaderSize + kReplyTo, b, 4)).ok()) return s;
+    unsigned char replies[36];
+    const std::uint64_t at = std::uint64_t{index_[oi].frame} + kFrameHeaderSize + kReplies;
+    if (!(s = data_->read(at, replies, sizeof replies)).ok()) return s;
+    for (std::size_t slot = 0; slot < 9; ++slot) {
+      const std::uint32_t v = le32(replies + 4 * slot);
+      if (v == reply) break;
+      if (v == 0) {
+        put32(b, reply);
+        if (!(s = sqd_file.write(at + 4 * slot, b, 4)).ok()) return s;
+        break;
+      }
+    }  // all nine slots taken: the reply keeps its replyto, the original has no room for it
+    return sqd_file.sync("a reply linked to its original");
+  });
+}
+
+Status Base::remove(std::uint32_t umsgid, int wait_seconds) {
+  return change(wait_seconds, [&](base::WriteFile& sqd_file, [[maybe_unused]] base::WriteFile& sqi_file) -> Status {
+    std::size_t i;
+    Status s = find(umsgid, i);
+    if (!s.ok()) return s;
+    const std::uint32_t at = index_[i].frame;
+    Frame f;
+    if (!(s = read_frame(at, f)).ok()) return s;
+    const std::uint32_t prev = i > 0 ? index_[i - 1].frame : 0;
+    const std::uint32_t next = i + 1 < index_.size() ? index_[i + 1].frame : 0;
+    Header h2 = header_;
+    unsigned char* hb = h2.bytes.data();
+    unsigned char b[4];
+    // The order of writes: the index without the message (its records behind
+    // it moved down one place), so that no editor lists it any more; the
+    // chain around its frame; the frame onto the end of the free chain; the
+    // header with the new count and chain ends. Each is synced before the next.
+    std::string tail;
+    for (std::size_t j = i + 1; j < index_.size(); ++j) {
+      unsigned char rec[12];
+      put32(rec, index_[j].frame);
+      put32(rec + 4, index_[j].umsgid);
+      put32(rec + 8, index_[j].hash);
+      tail.append(reinterpret_cast<const char*>(rec), sizeof rec);
+    }
+    if ((!tail.empty() && !(s = sqi_file.write(i * 12, tail.data(), tail.size())).ok()) ||
+        !(s = sqi_file.sync("the index without a deleted message")).ok())
+      return s;
+    if (prev) {
+      put32(b, next);
+      if (!(s = sqd_file.write(prev + 4, b, 4)).ok()) return s;
+    } else {
+      put32(hb + kBeginFrame, next);
+    }
+    if (next) {
+      put32(b, prev);
+      if (!(s = sqd_file.write(next + 8, b, 4)).ok()) return s;
+    } else {
+      put32(hb + kLastFrame, prev);
+    }
+    if (!(s = sqd_file.sync("the message chain around a deleted frame")).ok()) return s;
+    const std::uint32_t last_free = header_.last_free_frame();
+    auto fh = frame_bytes(0, last_free, f.frame_length, 0, 0, kFreeFrameType);
+    if (!(s = sqd_file.write(at, fh.data(), fh.size())).ok()) return s;
+    if (last_free) {
+      put32(b, at);
+      if (!(s = sqd_file.write(last_free + 4, b, 4)).ok()) return s;
+    } else {
+      put32(hb + kFreeFrame, at);
+    }
+    put32(hb + kLastFreeFrame, at);
+    if (!(s = sqd_file.sync("a deleted frame on the free chain")).ok()) return s;
+    const std::uint32_t n = static_cast<std::uint32_t>(index_.size() - 1);
+    put32(hb + kNumMsg, n);
+    put32(hb + kHighMsg, n);
+    const std::uint32_t water = le32(hb + kHighWater);
+    if (water > i) put32(hb + kHighWater, water - 1);  // the messages behind it moved down one number
+    if (!(s = sqd_file.write(0, hb, kBaseHeaderSize)).ok() ||
+        !(s = sqd_file.sync("the header after a deleted message")).ok())
+      return s;
+    return base::ok();
+  });
+}
+
+}  // namespace squish

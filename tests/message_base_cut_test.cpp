@@ -1,0 +1,152 @@
+// The message bases against power cuts: for every call of a change that
+// touches the disk, the power goes there and only what was synced comes back.
+// The base must then pass the structural check, read whole, and take the
+// next change as a sound base does. A sync left out must make that fail.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/jam_base.h"
+#include "common/squish_base.h"
+#include "host/disk.h"
+#include "jam_check.h"
+#include "message_base_support.h"
+#include "power_cut_disk.h"
+#include "squish_check.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One kind of base, seen through the same few steps.
+struct Kind {
+  const char* name;
+  std::vector<const char*> exts;
+  std::function<void(const std::string& path)> make;  // a base of three messages
+  std::function<std::string(const std::string& path, bool after_cut)> check;
+  std::function<std::string(const std::string& path, std::size_t& count)> read_all;  // "" or the fault
+  std::function<bool(const std::string& path)> append;
+  std::vector<std::pair<const char*, std::function<bool(const std::string& path)>>> changes;
+};
+
+template <class B, class M>
+std::string read_every(const std::string& path, std::size_t& count) {
+  B b(path);
+  base::Status s = b.open();
+  if (!s.ok()) return s.text();
+  count = 0;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    M m;
+    if (!(s = b.read(i, m)).ok()) return s.text();
+    ++count;
+  }
+  return "";
+}
+
+jam::Ref jam_ref(const std::string& path, std::size_t i) {
+  jam::Base b(path);
+  jam::Message m;
+  if (!b.open().ok() || !b.read(i, m).ok()) return {};
+  return jam::Ref{m.header, m.msgid};
+}
+
+std::vector<Kind> kinds() {
+  Kind sq{"Squish", {".sqd", ".sqi"},
+          [](const std::string& p) {
+            ASSERT_TRUE(squish::Base::create(p).ok());
+            squish::Base b(p);
+            for (std::uint32_t s = 1; s <= 3; ++s) ASSERT_TRUE(b.append(report_netmail("Sam", "t\r", s), 0).ok());
+          },
+          [](const std::string& p, bool cut) { return squish_check::check(p, cut); },
+          read_every<squish::Base, squish::Message>,
+          [](const std::string& p) { return squish::Base(p).append(report_netmail("Sam", "new\r", 77), 0).ok(); },
+          {{"mark received", [](const std::string& p) { return squish::Base(p).mark_received(2, 0).ok(); }},
+           {"link a reply", [](const std::string& p) { return squish::Base(p).link_reply(1, 3, 0).ok(); }}}};
+  Kind jm{"JAM", {".jhr", ".jdt", ".jdx"},
+          [](const std::string& p) {
+            ASSERT_TRUE(jam::Base::create(p, 0).ok());
+            jam::Base b(p);
+            for (std::uint32_t s = 1; s <= 3; ++s) ASSERT_TRUE(b.append(report_netmail("Sam", "t\r", s), 0).ok());
+          },
+          [](const std::string& p, bool cut) { return jam_check::check(p, cut); },
+          read_every<jam::Base, jam::Message>,
+          [](const std::string& p) { return jam::Base(p).append(report_netmail("Sam", "new\r", 77), 0).ok(); },
+          {{"mark received", [](const std::string& p) { return jam::Base(p).mark_received(jam_ref(p, 1), 0).ok(); }},
+           {"delete", [](const std::string& p) { return jam::Base(p).remove(jam_ref(p, 1), 0).ok(); }},
+           {"link a reply", [](const std::string& p) { return jam::Base(p).link_reply(jam_ref(p, 0), jam_ref(p, 2), 0).ok(); }}}};
+  return {sq, jm};
+}
+
+// Cuts the power at each call of `change` in turn; "" when the base was sound
+// after every cut, else the first cut that left it otherwise.
+std::string sweep(const Kind& k, const std::function<bool(const std::string&)>& change, const std::string& left_out,
+                  long* calls_out = nullptr) {
+  TempDir tmpl;
+  k.make(tmpl / "NETMAIL");
+  long calls = 0;
+  {
+    TempDir dir;
+    for (const char* e : k.exts) fs::copy_file(tmpl / (std::string("NETMAIL") + e), dir / (std::string("NETMAIL") + e));
+    PowerCutDisk clean(dir.path());
+    host::UseDisk use(clean);
+    if (!change(dir / "NETMAIL")) return "the change fails without a cut";
+    calls = clean.calls();
+  }
+  if (calls_out) *calls_out = calls;
+  for (long n = 1; n <= calls; ++n) {
+    TempDir dir;
+    for (const char* e : k.exts) fs::copy_file(tmpl / (std::string("NETMAIL") + e), dir / (std::string("NETMAIL") + e));
+    const std::string path = dir / "NETMAIL";
+    {
+      PowerCutDisk cut(dir.path(), n);
+      cut.leave_out_sync(left_out);
+      host::UseDisk use(cut);
+      change(path);
+      cut.reboot();
+    }
+    const std::string at = "cut at call " + std::to_string(n) + " of " + std::to_string(calls) + ": ";
+    if (auto e = k.check(path, true); !e.empty()) return at + "check: " + e;
+    std::size_t count = 0;
+    if (auto e = k.read_all(path, count); !e.empty()) return at + "read: " + e;
+    if (count < 3) return at + "messages lost";
+    if (!k.append(path)) return at + "the next append fails";
+    if (auto e = k.check(path, false); !e.empty()) return at + "after the next append: " + e;
+  }
+  return "";
+}
+
+TEST(MessageBaseCut, AppendSurvivesACutAtEveryCall) {
+  for (const Kind& k : kinds()) {
+    long calls = 0;
+    EXPECT_EQ(sweep(k, k.append, "", &calls), "") << k.name;
+    EXPECT_GE(calls, 4) << k.name;  // writes and syncs of three or four files at least
+  }
+}
+
+TEST(MessageBaseCut, EveryOtherChangeSurvivesACutAtEveryCall) {
+  for (const Kind& k : kinds())
+    for (const auto& [name, change] : k.changes) EXPECT_EQ(sweep(k, change, ""), "") << k.name << ": " << name;
+}
+
+// A sync of the stated order of writes, left out, lets a cut leave a base
+// that points to what never reached the disk. (This disk keeps a file whole
+// at each sync, so a sync followed by another of the same file, as the
+// Squish frame's before its header's, cannot be seen missing here.)
+TEST(MessageBaseCut, TheSyncsOfTheOrderAreNeeded) {
+  const std::vector<std::pair<const char*, const char*>> needed = {
+      {"Squish", "a new index record before the header counts it"},
+      {"JAM", "a message's text before its header points to it"},
+      {"JAM", "a message's header before the index points to it"},
+  };
+  for (const Kind& k : kinds())
+    for (const auto& [kind, why] : needed)
+      if (std::string(kind) == k.name) {
+        EXPECT_NE(sweep(k, k.append, why), "") << kind << ": " << why;
+      }
+}
+
+}  // namespace
