@@ -389,7 +389,7 @@ TEST(ReplayUnderK, EveryStopGivesTheWholeReplyAndNoReply) {
   };
   const std::vector<Case> cases = {
       {"with the journal just on the disk", call_of("/TARNELER.JNL") + 2},
-      {"after the first move", call_of("a moved file's new name") + 1},
+      {"after the first move", call_of("unlink " + board.area(1) + "/TWO.ZIP") + 1},
       {"within the copy across file systems", call_of("a copy across file systems")},
       {"after the files.bbs of area 1", call_of("A1 (a replaced file's name)") + 1},
       {"with the reply marked", call_of("a reply's mark") + 1},

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,8 @@ void write_journal(const Plan& plan, const JournalFile& journal);
 // (a files.bbs, a file in the directory of a files.bbs it names, a message
 // in a directory beside the journal's own place `journal_host`).
 std::string journal_text(const Plan& plan);
+// The same bytes, given to `sink` a line at a time as they are made.
+void put_journal_text(const Plan& plan, const std::function<void(std::string_view)>& sink);
 std::optional<Plan> parse_journal(std::string_view text, const std::string& journal_host);
 // The checksum that ends a journal, of the text before its "end ".
 std::uint64_t journal_checksum(std::string_view text);
