@@ -28,6 +28,10 @@
 #               -F with a list of one 100 MB line, -F with ten sparse
 #               1 GB lists without a line end, a reply of one 100 MB
 #               line, a reply with an answer of 100 MB                 beside wc -l
+#   manyareas   tarnel -L --quiet over a Linux-native board without a
+#               list of all files: 100,000 files in 100, 2,000 and
+#               5,000 areas, 50,000 and 200,000 in 5,000; and a DOS
+#               board of 200 areas (FILES.RA) of 100 files each        beside find | wc -l
 #
 #   bench/run.sh BUILD_DIR [RUNS [PARTS]]
 #
@@ -49,7 +53,7 @@ set -euo pipefail
 # The data is made byte by byte, whatever the locale.
 c() { LC_ALL=C "$@"; }
 
-all_parts=list,foreign,shortlines,reply,bigreply,bigarea,areas,archives,moves,powercut,longlines
+all_parts=list,foreign,shortlines,reply,bigreply,bigarea,areas,archives,moves,powercut,longlines,manyareas
 if (( $# < 1 )); then
   echo "usage: bench/run.sh BUILD_DIR [RUNS [$all_parts]]" >&2
   exit 2
@@ -838,5 +842,91 @@ if part archives; then
   per_file "tarneler --archives, 2,000 ZIPs" 2000
   per_file "tarneler --archives, 2,000 ARJs" 2000
   per_file "tarneler --archives, 1,000 ZIPs and 1,000 ARJs" 2000
+fi
+if part manyareas; then
+  # Boards whose areas stand side by side in one directory, spelled on disk
+  # otherwise than the configuration names them, each area with a files.bbs
+  # that lists 19 of 20 files (one in 20 of them still undescribed).
+  make_many_areas() {  # set, areas, files, dos (1: FILES.RA and DOS paths)
+    mkdir -p "$work/manyareas/$1"
+    c python3 - "$work/manyareas/$1" "$2" "$3" "$4" <<'PY'
+import os, sys
+root, areas, files, dos = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1"
+os.makedirs(os.path.join(root, "OUT"), exist_ok=True)
+cfg = ["OutFile " + ("C:\\OUT\\UNDESC.TXT" if dos else root + "/OUT/undesc.txt"), "AdoptComment No description"]
+if not dos:
+    cfg += ["Netmail " + root + "/netmail", "Address 2:2454/100", "Sysop Bench Sysop"]
+    os.makedirs(os.path.join(root, "netmail"), exist_ok=True)
+dirs = []
+for a in range(1, areas + 1):
+    name = "AREA%04d" % a if dos else "Area%04d" % a
+    d = os.path.join(root, "files", name)
+    os.makedirs(d)
+    dirs.append(d)
+    if not dos:
+        cfg.append("Area %d %s/files/area%04d" % (a, root, a))
+with open(os.path.join(root, "areas.txt"), "w") as out:
+    for a in range(1, areas + 1):
+        out.write("C:\\FILES\\AREA%04d\n" % a)
+lines = [[] for _ in dirs]
+for f in range(files):
+    a = f % areas
+    name = "F%07d.ZIP" % f
+    on_disk = name.lower() if f % 3 == 0 else name
+    os.close(os.open(os.path.join(dirs[a], on_disk), os.O_CREAT | os.O_WRONLY, 0o644))
+    if f % 20 == 19:
+        continue  # a file without a line
+    text = "No description" if f % 20 == 7 else "A described file"
+    lines[a].append("%-12s %s\r\n" % (name, text))
+for d, l in zip(dirs, lines):
+    with open(os.path.join(d, "FILES.BBS" if dos else "files.bbs"), "w", newline="") as out:
+        out.write("".join(l))
+with open(os.path.join(root, "tarnel.cfg"), "w", newline="") as out:
+    out.write("\r\n".join(cfg) + "\r\n")
+PY
+    if [[ $4 == 1 ]]; then
+      local dirs=()
+      mapfile -t dirs < "$work/manyareas/$1/areas.txt"
+      (cd "$work/manyareas/$1" && "$build/make_sysfiles" filesra FILES.RA "${dirs[@]}")
+    fi
+  }
+  many_sets=(a100:100:100000:0 a2000:2000:100000:0 a5000:5000:100000:0 f50k:5000:50000:0 f200k:5000:200000:0 dos200:200:20000:1)
+  echo "  manyareas: generating its ${#many_sets[@]} boards (not timed)"
+  for spec in "${many_sets[@]}"; do IFS=: read -r set areas files dos <<< "$spec"; make_many_areas "$set" "$areas" "$files" "$dos"; done
+
+  many_in() {  # the set's directory, its drive C: for the DOS board
+    cd "$work/manyareas/$many_set"
+    export TARNEL_DRIVE_C=$work/manyareas/$many_set RA='C:\'
+  }
+  job_many_tarnel() { many_in; metered "$build/tarnel" -L --quiet tarnel.cfg; }
+  job_many_find() { many_in; piped c sh -c 'find files | wc -l'; }
+  for spec in "${many_sets[@]}"; do
+    IFS=: read -r many_set areas files dos <<< "$spec"
+    alternate "find | wc -l ($many_set)" no_setup job_many_find "tarnel -L --quiet ($many_set)" no_setup job_many_tarnel
+  done
+  echo
+  printf '  %-8s %6s %8s %16s %16s %8s\n' board areas files "tarnel median" "find|wc median" ratio
+  for spec in "${many_sets[@]}"; do
+    IFS=: read -r many_set areas files dos <<< "$spec"
+    c awk -v s="$many_set" -v a="$areas" -v f="$files" -v t="${result["tarnel -L --quiet ($many_set)"]}" \
+      -v y="${result["find | wc -l ($many_set)"]}" 'BEGIN {
+      split(t, tt, " "); split(y, ty, " ")
+      printf "  %-8s %6d %8d %14.3f s %14.3f s %7.2f x\n", s, a, f, tt[2], ty[2], (ty[2] > 0 ? tt[2] / ty[2] : 0) }'
+  done
+  ratio "tarnel -L --quiet (a5000)" "find | wc -l (a5000)" 3
+  # Linear growth: what one more area (one more file) costs is the same from
+  # the small board to the middle one as from the middle one to the large
+  # one; a cost that grows with the square would be three times as much.
+  slope() {  # name, small board, middle, large, their counts
+    c awk -v n="$1" -v a="${result["tarnel -L --quiet ($2)"]}" -v b="${result["tarnel -L --quiet ($3)"]}" \
+      -v d="${result["tarnel -L --quiet ($4)"]}" -v na="$5" -v nb="$6" -v nd="$7" 'BEGIN {
+      split(a, ta, " "); split(b, tb, " "); split(d, td, " ")
+      low = (tb[2] - ta[2]) / (nb - na); high = (td[2] - tb[2]) / (nd - nb)
+      r = (low > 0 ? high / low : 0)
+      printf "  %-44s %6.2f us then %6.2f us: %5.2f x   goal <= 1.5 x: %s\n", n, low * 1e6, high * 1e6, r,
+        (r <= 1.5 ? "met" : "MISSED") }'
+  }
+  slope "tarnel, each area more (100,000 files)" a100 a2000 a5000 100 2000 5000
+  slope "tarnel, each file more (5,000 areas)" f50k a5000 f200k 50000 100000 200000
 fi
 exit 0
