@@ -1,5 +1,7 @@
 #include "common/board_places.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -29,6 +31,31 @@ std::string place_of(const std::string& host_path) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
 }
+
+// Places of many directories side by side: the place of their parent is
+// found once, and each name behind it looked at alone, so that a board of
+// thousands of areas does not have every component of every area's path
+// followed again. A name that is a link is followed whole. The paths are
+// host paths as resolve() gives them, without "." or "..".
+class Places {
+ public:
+  std::string of(const std::string& host_path) {
+    std::string path = host_path;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t sep = path.rfind('/');
+    if (sep == std::string::npos) return place_of(host_path);
+    const std::string name = path.substr(sep + 1);
+    auto [parent, fresh] = parents_.try_emplace(sep == 0 ? std::string("/") : path.substr(0, sep));
+    if (fresh) parent->second = place_of(parent->first);
+    std::string joined = parent->second == "/" ? "/" + name : parent->second + "/" + name;
+    struct stat st;
+    if (lstat(joined.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return place_of(joined);
+    return joined;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> parents_;  // a directory as given -> its place
+};
 
 std::string parent_of(const std::string& place) {
   const std::size_t sep = place.find_last_of('/');
@@ -153,10 +180,11 @@ void refuse_report_among_board_files(const std::string& OUTfile, const BoardPlac
 
   // The areas often stand side by side in one directory: it is read once, not once for each.
   host::NameCache names;
+  Places area_places;
   for (int n = 1; n <= places.areas.last(); ++n) {
     const std::string& area_dir = places.areas.directory(n);
     if (area_dir.empty()) continue;
-    const std::string area = place_of(names.directory(area_dir));
+    const std::string area = area_places.of(names.directory(area_dir));
     for (const ReportPlace& out : outs) {
       if (out.place == area) refuse_report(OUTfile, format("the directory of area %d", n));
       if (out.dir != area) continue;
@@ -195,10 +223,11 @@ void refuse_clashing_areas(const BoardPlaces& places) {
   if (!places.NETMAILpath.empty()) netmail = place_of(host::resolve(places.NETMAILpath));
   std::unordered_map<std::string, int> owner;  // place of a directory -> the first area that has it
   host::NameCache names;
+  Places area_places;
   for (int n = 1; n <= places.areas.last(); ++n) {
     const std::string& dir = places.areas.directory(n);
     if (dir.empty()) continue;
-    const std::string area = place_of(names.directory(dir));
+    const std::string area = area_places.of(names.directory(dir));
     if (netmail && area == *netmail) refuse_area(n, dir, "is the netmail directory");
     if (netmail && lies_inside(area, *netmail)) refuse_area(n, dir, "lies inside the netmail directory");
     const auto [first, inserted] = owner.emplace(area, n);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "area_box.h"
 #include "common/board_places.h"
+#include "common/fatal.h"
+#include "test_support.h"
 
 namespace {
 
@@ -42,6 +47,50 @@ TEST(BoardPlaces, TheJournalIsBesideTheNetmailDirectory) {
       {"NETMAIL\\", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(journal_directory(c.netmail), c.journal) << c.netmail;
+}
+
+// Among many areas side by side, one directory reached by another way (a
+// link, a way down and up again, a linked parent) is still the same place.
+TEST(BoardPlaces, OneDirectoryByAnotherWay) {
+  TempDir t;
+  make_dirs(t / "files/real/sub");
+  make_dirs(t / "files/other");
+  make_dirs(t / "elsewhere");
+  ASSERT_EQ(symlink((t / "files/real").c_str(), (t / "files/alias").c_str()), 0);
+  ASSERT_EQ(symlink((t / "files").c_str(), (t / "linked").c_str()), 0);
+  const struct {
+    std::string second;  // beside area 1 in files/real, areas 2 and 3 side by side with it
+    bool clashes;
+  } cases[] = {
+      {"files/alias", true},      {"files/real/sub/..", true}, {"files/./real", true},
+      {"linked/real", true},      {"files/other", false},      {"files/real/sub", false},
+      {"files/missing", false},
+  };
+  for (const auto& c : cases) {
+    BoardPlaces places;
+    places.areas.set(1, t / "files/real");
+    places.areas.set(2, t / "files/other2");
+    places.areas.set(3, t / c.second);
+    std::string failure;
+    try {
+      refuse_clashing_areas(places);
+    } catch (const Fatal& f) {
+      failure = f.text;
+    }
+    EXPECT_EQ(failure.find("is the directory of area 1 as well") != std::string::npos, c.clashes)
+        << c.second << ": " << failure;
+    // A report in area 1's directory, by whatever way the area is named.
+    BoardPlaces only;
+    only.areas.set(1, t / c.second);
+    failure.clear();
+    try {
+      refuse_report_among_board_files(t / "files/real/undesc.txt", only, ReportUse::Read);
+    } catch (const Fatal& f) {
+      failure = f.text;
+    }
+    EXPECT_EQ(failure.find("in the directory of area 1") != std::string::npos, c.clashes)
+        << c.second << ": " << failure;
+  }
 }
 
 }  // namespace
