@@ -7,7 +7,7 @@
 #include "common/long_lines.h"
 #include "common/fatal.h"
 #include "common/text.h"
-#include "host/dos_file.h"
+#include "host/text_reader.h"
 #include "host/dos_path.h"
 
 namespace {
