@@ -20,13 +20,23 @@ void add_to_table(std::vector<std::string>& table, std::string value, const char
   table.push_back(std::move(value));
 }
 
+// The path of a path keyword's line. A quote glued to the keyword
+// ("OutFile\"/srv/my reports/x\"") would leave the path's last word alone as
+// the value: refused.
+std::string line_path(std::string_view line) {
+  const std::string_view word = line.substr(0, line.size() - nskip(line).size());
+  if (word.find('"') != std::string_view::npos)
+    throw BadConfigValue{format("'%s' holds no blank before its quote", shown(word).c_str())};
+  return path_of(cfg_string(line));
+}
+
 // Paths keep the spelling the sysop wrote: a file the programs create takes it.
 // The console shows them through shown_path(). A path keyword without a path
 // would fail later on an empty name, without its line; one glued to its
 // keyword ("OutFile=C:\X.LST") is no path either, and is said so; nor is a
 // pair of quotes with nothing between them.
 std::string path_value(std::string_view line) {
-  std::string path = path_of(cfg_string(line));
+  std::string path = line_path(line);
   if (!path.empty()) return path;
   const std::string_view word = line.substr(0, line.size() - nskip(line).size());
   const std::string_view keyword = word.substr(0, word.find_first_of("=:\\/"));
@@ -60,7 +70,7 @@ void set_receipt(Config& cfg, std::string_view line) { cfg.receipt = parse_yes_n
 void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
-void set_netmail(Config& cfg, std::string_view line) { cfg.NETMAILpath = parse_netmail(path_of(cfg_string(line))); }
+void set_netmail(Config& cfg, std::string_view line) { cfg.NETMAILpath = parse_netmail(line_path(line)); }
 void set_address(Config& cfg, std::string_view line) {
   const std::string value = cfg_string(line);
   cfg.ADR = parse_address(value);

@@ -531,6 +531,7 @@ TEST(Config, AnAreaDirectoryMayStandInQuotes) {
       {"Area 3\t\"/srv/ftn/files/B\xC3\xBC" "cher f\xC3\xBCr Kinder\"\tB\xC3\xBC" "cher", "/srv/ftn/files/B\xC3\xBC" "cher f\xC3\xBCr Kinder",
        "B\xC3\xBC" "cher"},
       {"Area 3 \"/srv/files/semi;colon\" ; a comment", "/srv/files/semi;colon", "Area 3"},
+      {"Area 3 \"/srv/files/semi;colon\";a comment", "/srv/files/semi;colon", "Area 3"},
       {"Area 3 \"/srv/files/12\"\" disks\" Disks \"of old\"", "/srv/files/12\" disks", "Disks \"of old\""},
       {"Area 3 \"C:\\FILES\\MY AREA\\\"", "C:\\FILES\\MY AREA\\", "Area 3"},
       // Unquoted, the directory ends at its first blank as it always did.
@@ -577,6 +578,13 @@ TEST(Config, BadQuotedPathsEndTheRunWithTheirLine) {
        "\nBad FromList line 1 of %s - '\"/srv/a\".lst' holds text behind its closing quote"},
       {"Area 3 \"/srv/my area\"Games\n", Program::Tarnel,
        "\nBad Area line 1 of %s - '\"/srv/my area\"Games' holds text behind its closing quote"},
+      // A quote glued to the keyword would leave the path's last word as the path.
+      {"OutFile\"/srv/my reports/undesc.txt\"\n", Program::Tarnel,
+       "\nBad OutFile line 1 of %s - 'OutFile\"/srv/my' holds no blank before its quote"},
+      {"Netmail\"/srv/net mail\"\n", Program::Tarneler,
+       "\nBad Netmail line 1 of %s - 'Netmail\"/srv/net' holds no blank before its quote"},
+      {"Area 3\"/srv/my area\" Games\n", Program::Tarnel,
+       "\nBad Area line 1 of %s - '3\"/srv/my' is no area number from 1 to 32767"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
