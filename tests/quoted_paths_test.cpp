@@ -110,8 +110,8 @@ TEST(QuotedPaths, AForeignListInADirectoryWithBlanksDescribesTheirFiles) {
   ASSERT_EQ(b.run(TARNEL_BIN, {"-L"}).code, 1);
   write_file(b.t / "other lists/other; bbs.lst", dos("TALES.ZIP           5 12-20-26 Fairy tales to read aloud\n"
                                                      "LOG.ZIP             4 12-20-26 A logbook\n"));
-  write_file(b.t / "tarnel.cfg", read_file(b.t / "tarnel.cfg") +
-                                     dos("FromList \"" + b.t / "other lists/other; bbs.lst" + "\" ; the other board\n"));
+  const std::string list_line = "FromList \"" + b.t / "other lists/other; bbs.lst" + "\" ; the other board\n";
+  write_file(b.t / "tarnel.cfg", read_file(b.t / "tarnel.cfg") + dos(list_line));
   RunResult r = b.run(TARNELER_BIN, {"--quiet", "-F"});
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_EQ(read_file(b.t / (kBooks + "/files.bbs")), dos("TALES.ZIP    Fairy tales to read aloud\n"));

@@ -516,8 +516,8 @@ TEST(Config, PathValuesMayStandInQuotes) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(read_config(c.line + "\n", c.program).*c.field, c.path);
   }
-  Config cfg = read_config("FromList \"/srv/ftn/lists/other bbs.lst\"\nFromList \"C:\\Lists\\A \"\"B\"\";1.LST\" ; B's\n",
-                           Program::Tarneler);
+  Config cfg = read_config(
+      "FromList \"/srv/ftn/lists/other bbs.lst\"\nFromList \"C:\\Lists\\A \"\"B\"\";1.LST\" ; B's\n", Program::Tarneler);
   EXPECT_EQ(cfg.INLIST, (std::vector<std::string>{"/srv/ftn/lists/other bbs.lst", "C:\\Lists\\A \"B\";1.LST"}));
 }
 
@@ -528,8 +528,8 @@ TEST(Config, AnAreaDirectoryMayStandInQuotes) {
     std::string name;
   } cases[] = {
       {"Area 3 \"/srv/ftn/files/my area\" My area", "/srv/ftn/files/my area", "My area"},
-      {"Area 3\t\"/srv/ftn/files/B\xC3\xBC" "cher f\xC3\xBCr Kinder\"\tB\xC3\xBC" "cher", "/srv/ftn/files/B\xC3\xBC" "cher f\xC3\xBCr Kinder",
-       "B\xC3\xBC" "cher"},
+      {"Area 3\t\"/srv/ftn/files/B\xC3\xBC" "cher f\xC3\xBCr Kinder\"\tB\xC3\xBC" "cher",
+       "/srv/ftn/files/B\xC3\xBC" "cher f\xC3\xBCr Kinder", "B\xC3\xBC" "cher"},
       {"Area 3 \"/srv/files/semi;colon\" ; a comment", "/srv/files/semi;colon", "Area 3"},
       {"Area 3 \"/srv/files/semi;colon\";a comment", "/srv/files/semi;colon", "Area 3"},
       {"Area 3 \"/srv/files/12\"\" disks\" Disks \"of old\"", "/srv/files/12\" disks", "Disks \"of old\""},
