@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/ascii.h"
+#include "host/attributes.h"
 #include "host/dir_reads.h"
-#include "host/dos_file.h"
 #include "host/dos_path.h"
 
 namespace host {

@@ -13,11 +13,13 @@
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
+#include "host/attributes.h"
 #include "host/dir_reads.h"
 #include "host/dos_dir.h"
-#include "host/dos_file.h"
 #include "host/dos_name_cache.h"
 #include "host/dos_path.h"
+#include "host/file_writer.h"
+#include "host/text_reader.h"
 
 namespace {
 
