@@ -232,8 +232,12 @@ make_areas() {
   areas+=('C:\BIG' 'C:\HUGE' 'C:\MOVED' 'C:\GIANT')
   for ((a = 1; a <= 40; a++)); do areas+=("C:\\MANY$a"); done
   areas+=('C:\ZIPS' 'C:\ARJS')
-  mkdir -p NETMAIL
-  "$build/make_sysfiles" fdsys FD.SYS 'C:\NETMAIL\' 2:2454/100.0 'Bench Sysop'
+  # The netmail in a directory of its own below C:\MAIL, which is thus the
+  # journal's, so that the reports in C:\ are not in it; NETMAIL is this
+  # script's short way to it.
+  mkdir -p MAIL/NETMAIL
+  ln -sfn MAIL/NETMAIL NETMAIL
+  "$build/make_sysfiles" fdsys FD.SYS 'C:\MAIL\NETMAIL\' 2:2454/100.0 'Bench Sysop'
   "$build/make_sysfiles" filesra FILES.RA "${areas[@]}"
 }
 
@@ -277,6 +281,8 @@ make_report() {
         }
       }
     }' > REPORT.TXT
+  # The areas as made, for every run to start from.
+  for ((a = 1; a <= 100; a++)); do cp "AREA$a/FILES.BBS" "AREA$a/FILES.ORG"; done
 }
 
 # 1,500,000 lines of 50 bytes, the line break counted; every name is one of
@@ -663,6 +669,8 @@ make_sweep() {
         close(out)
       }
     }'
+  # The areas as made, for every run to start from.
+  for ((a = 1; a <= 400; a++)); do cp "area$a/files.bbs" "area$a/files.orig"; done
 }
 # awk: the names of the sweep's entries and of the other boards' files.
 sweep_names() {
@@ -769,7 +777,7 @@ if part list && ! (on list && takes_quiet "$build/tarnel" -L TARNEL.CFG); then
   echo "  tarnel does not take --quiet (it refuses or ignores it): tarnel -L --quiet is measured without it"
   quiet_tarnel=
 fi
-if part foreign && ! (on sweep_2000_1 && takes_quiet "$build/tarneler" -F --config="$PWD/tarnel.cfg"); then
+if part foreign && ! (IFS=: read -r e l n <<< "${sweep[0]}"; on "sweep_${e}_$l" && takes_quiet "$build/tarneler" -F --config="$PWD/tarnel.cfg"); then
   echo "  tarneler does not take --quiet (it refuses or ignores it): tarneler -F --quiet is measured without it"
   quiet_tarneler=
 fi
@@ -783,7 +791,6 @@ fresh_sweep() {
   local d
   on "sweep_${e}_$l"
   for d in area*; do
-    [[ -f $d/files.orig ]] || cp "$d/files.bbs" "$d/files.orig"
     cp "$d/files.orig" "$d/files.bbs"
     rm -f "$d/FILES.NEW"
   done
@@ -798,7 +805,6 @@ fresh_short() {
   local a
   on lists
   for ((a = 1; a <= 100; a++)); do
-    [[ -f AREA$a/FILES.ORG ]] || cp "AREA$a/FILES.BBS" "AREA$a/FILES.ORG"
     cp "AREA$a/FILES.ORG" "AREA$a/FILES.BBS"
     rm -f "AREA$a/FILES.NEW"
   done
@@ -843,8 +849,9 @@ if part shortlines; then
   by_tarneler=$(cat AREA*/FILES.BBS | c grep -c ' Described, ' || true)
   job_short_join
   by_awk=$(cat AREA*/FILES.NEW | c grep -c ' Described, ' || true)
-  (( by_tarneler == 20000 && by_awk == 20000 )) || {
-    echo "bench/run.sh: of 20000 entries -F adopted $by_tarneler, the awk join $by_awk" >&2; exit 2; }
+  # (one line in 75 names a reported file: 800 of the report's names)
+  (( by_tarneler == 800 && by_awk == 800 )) || {
+    echo "bench/run.sh: -F adopted $by_tarneler descriptions, the awk join $by_awk, not 800" >&2; exit 2; }
 fi
 if part reply; then
   alternate "awk join (5,000 of 20,000 lines)" fresh_reply job_reply_awk \
