@@ -19,6 +19,14 @@
 #               the peak memory, and what it writes (its journal)      beside an awk join, synced
 #   archives    --archives over 2,000 ZIPs, 2,000 ARJs, and a board
 #               of 1,000 of each                                       beside python3's zipfile
+#   moves       a reply of 50,000 answers to an area of 50,000 files,
+#               3,500 of them moves into an area of 200,000 lines:
+#               time, its fsyncs, and memory per answer               beside an awk rewrite of both
+#                                                                      files.bbs, each synced, and
+#                                                                      each directory synced once
+#   powercut    the full square of power cuts (a first cut at every
+#               call of a run, then every call of the run that
+#               finishes it): the tests' disabled sweep, timed alone
 #   longlines   the peak memory of input without sensible line ends:
 #               -F with a list of one 100 MB line, -F with ten sparse
 #               1 GB lists without a line end, a reply of one 100 MB
@@ -49,7 +57,7 @@ set -euo pipefail
 # The data is made byte by byte, whatever the locale.
 c() { LC_ALL=C "$@"; }
 
-all_parts=list,foreign,shortlines,reply,bigreply,bigarea,areas,archives,longlines
+all_parts=list,foreign,shortlines,reply,bigreply,bigarea,areas,archives,moves,powercut,longlines
 if (( $# < 1 )); then
   echo "usage: bench/run.sh BUILD_DIR [RUNS [$all_parts]]" >&2
   exit 2
@@ -212,7 +220,7 @@ AWK
 # The board's areas, one FILES.RA for every part:
 #   1-100 AREAn (foreign, shortlines), 101 BIG (reply), 102 HUGE (bigreply),
 #   103 MOVED (bigreply's moves), 104 GIANT (bigarea), 105-144 MANYn (areas),
-#   145 ZIPS, 146 ARJS (archives).
+#   145 ZIPS, 146 ARJS (archives), 147 SOURCE and 148 INTO (moves).
 # Each part has a board of its own, its drive C: a directory of $work where
 # only its areas' directories are, so that what a program does at its start
 # with every area (a directory of 200,000 files is read quickly, but not in
@@ -231,7 +239,7 @@ make_areas() {
   for ((a = 1; a <= 100; a++)); do areas+=("C:\\AREA$a"); done
   areas+=('C:\BIG' 'C:\HUGE' 'C:\MOVED' 'C:\GIANT')
   for ((a = 1; a <= 40; a++)); do areas+=("C:\\MANY$a"); done
-  areas+=('C:\ZIPS' 'C:\ARJS')
+  areas+=('C:\ZIPS' 'C:\ARJS' 'C:\SOURCE' 'C:\INTO')
   # The netmail in a directory of its own below C:\MAIL, which is thus the
   # journal's, so that the reports in C:\ are not in it; NETMAIL is this
   # script's short way to it.
@@ -399,6 +407,50 @@ job_bigreply_awk() {
   sync HUGE/FILES.NEW
 }
 job_bigreply() { on bigreply; metered "$build/tarneler" REPLY.CFG; }
+
+# Area 147 with 50,000 files and a reply answering each: 46,500 new
+# descriptions and 3,500 moves into area 148, whose files.bbs has 200,000
+# lines (the files of those lines are not on the disk).
+make_moves_board() {
+  board moves
+  reply_cfg
+  mkdir -p SOURCE INTO
+  c awk 'BEGIN { for (n = 1; n <= 50000; n++) printf "S%07d.ZIP Uploaded without a description\r\n", n }' > SOURCE.BBS
+  c awk 'BEGIN { for (n = 1; n <= 200000; n++) printf "I%07d.ZIP A file of the area\r\n", n }' > INTO.BBS
+  seq -f 'S%07g.ZIP' 1 50000 > ALL.NAMES
+  c awk 'BEGIN {
+    for (n = 1; n <= 50000; n++)
+      if (n % 100 < 7) printf "S%07d.ZIP\t$MOVE 148,Moved file %d\n", n, n
+      else printf "S%07d.ZIP\tThe new description of file %d\n", n, n }' > MOVES.ANS
+  make_reply 147 MOVES.ANS > MOVES.MSG
+  c awk -F '\t' '{ print $1, ($2 ~ /^\$/ ? "-" : $2) }' MOVES.ANS > MOVES.JOIN
+  c awk -F '\t' '$2 ~ /^\$MOVE/ { sub(/^\$MOVE 148,/, "", $2); printf "%-12s %s\r\n", $1, $2 }' MOVES.ANS > MOVES.IN
+  head -n 1 MOVES.ANS > ONE.ANS
+  make_reply 147 ONE.ANS > ONE.MSG
+}
+fresh_moves() {
+  on moves
+  cp SOURCE.BBS SOURCE/FILES.BBS
+  cp INTO.BBS INTO/FILES.BBS
+  (cd INTO && find . -maxdepth 1 -name 'S*.ZIP' -delete)
+  (cd SOURCE && xargs touch < ../ALL.NAMES)
+  rm -f NETMAIL/*.MSG
+  cp MOVES.MSG NETMAIL/1.MSG
+}
+fresh_moves_one() {
+  fresh_moves
+  rm -f NETMAIL/*.MSG
+  cp ONE.MSG NETMAIL/1.MSG
+}
+job_moves_awk() {
+  on moves
+  awk_join MOVES.JOIN SOURCE/FILES.BBS SOURCE/FILES.NEW
+  cat INTO/FILES.BBS MOVES.IN > INTO/FILES.NEW
+  sync SOURCE/FILES.NEW INTO/FILES.NEW
+  sync SOURCE INTO
+}
+job_moves() { on moves; metered "$build/tarneler" REPLY.CFG; }
+job_moves_one() { on moves; metered "$build/tarneler" REPLY.CFG; }
 
 # Area 104: one files.bbs of 2,000,000 lines of 45 bytes (90 MB), and a reply
 # of ten answers; only the answered files are in the directory.
@@ -760,6 +812,10 @@ if part bigreply; then
 fi
 if part bigarea; then make_bigarea_board; sizes+=("files.bbs of $(wc -c < GIANT.BBS) bytes"); fi
 if part areas; then make_areas_board; sizes+=("40 areas of $(wc -c < MANY1.BBS) bytes"); fi
+if part moves; then
+  make_moves_board
+  sizes+=("reply of $(wc -l < MOVES.ANS) answers, $(grep -c MOVE MOVES.ANS) moves into $(wc -l < INTO.BBS) lines")
+fi
 if part archives; then
   make_archives_board
   sizes+=("2,000 ZIPs, 2,000 ARJs ($(command -v arj >/dev/null && echo packed by arj || echo stored))")
@@ -916,6 +972,34 @@ if part archives; then
   adopted=$(grep -c 'Useful tool 0 for the board' ARJS/FILES.BBS || true)
   (( adopted == 2000 )) || { echo "bench/run.sh: --archives described $adopted ARJs, not 2000" >&2; exit 2; }
 fi
+if part moves; then
+  alternate "awk rewrite, synced (50,000 and 200,000 lines)" fresh_moves job_moves_awk \
+            "tarneler, 50,000 answers, 3,500 moves" fresh_moves job_moves \
+            "tarneler, one answer to the same board" fresh_moves_one job_moves_one
+  fresh_moves
+  fsyncs=unknown
+  if command -v strace >/dev/null; then
+    on moves
+    strace -f -qq -c -o "$work/.strace" -e trace=fsync,fdatasync "$build/tarneler" REPLY.CFG >/dev/null 2>&1 || true
+    fsyncs=$(c awk '$NF == "fsync" || $NF == "fdatasync" { n += $4 } END { print n + 0 }' "$work/.strace")
+    fresh_moves
+  fi
+  piped "$build/tarneler" REPLY.CFG
+  applied=$(grep -c 'The new description' SOURCE/FILES.BBS || true) moved=$(grep -c 'Moved file' INTO/FILES.BBS || true)
+  files=$(find INTO -maxdepth 1 -name 'S*.ZIP' | wc -l)
+  (( applied == 46500 && moved == 3500 && files == 3500 )) || {
+    echo "bench/run.sh: the reply changed $applied lines and moved $moved lines and $files files, not 46500 and 3500" >&2
+    exit 2; }
+  echo "  tarneler, 50,000 answers, 3,500 moves: $fsyncs fsyncs"
+fi
+if part powercut; then
+  [[ -x $build/tarnel_tests ]] || { echo "bench/run.sh: $build/tarnel_tests is missing - build the tests" >&2; exit 2; }
+  start=${EPOCHREALTIME/[.,]/}
+  "$build/tarnel_tests" --gtest_also_run_disabled_tests --gtest_filter='PowerCutWhileFinishing.DISABLED_TheFullSquareOfCuts' \
+    >"$work/.square" 2>&1 || { cat "$work/.square" >&2; echo "bench/run.sh: the full square of power cuts failed" >&2; exit 2; }
+  end=${EPOCHREALTIME/[.,]/}
+  c awk -v t=$((end - start)) 'BEGIN { printf "  the full square of power cuts: passed in %.1f s\n", t / 1e6 }'
+fi
 
 echo
 echo "Ratios of the medians (of the minima), and the goals"
@@ -942,6 +1026,13 @@ if part areas; then
   ratio "tarneler -F, 40 areas of 20,000 lines" "awk join, synced (40 areas of 20,000 lines)"
   memory "tarneler -F, 40 areas of 20,000 lines" 64
   written "tarneler -F, 40 areas of 20,000 lines" "$(cat MANY*.BBS | wc -c)" 1.1
+fi
+if part moves; then
+  ratio "tarneler, 50,000 answers, 3,500 moves" "awk rewrite, synced (50,000 and 200,000 lines)" 2
+  c awk -v all="${peak["tarneler, 50,000 answers, 3,500 moves"]-0}" -v one="${peak["tarneler, one answer to the same board"]-0}" 'BEGIN {
+    per = (all - one) * 1024 / 49999
+    printf "  %-44s %7.0f bytes per answer (peak %.1f MB, one answer %.1f MB)   goal <= 500: %s\n",
+      "tarneler, 50,000 answers, 3,500 moves", per, all / 1024, one / 1024, per <= 500 ? "met" : "MISSED" }'
 fi
 if part longlines; then
   on longlines

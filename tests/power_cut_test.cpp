@@ -133,13 +133,13 @@ namespace {
 
 const std::vector<std::string> kSyncs = {
     "a copy across file systems before it takes its name",
-    "a copy's name before its source goes",
     "a killed reply's name",
-    "a moved file's new name",
+    "a lock file's note",
     "a new file's text before it takes its name",
     "a removed file's name",
     "a replaced file's name",
     "bytes written in place (a reply's mark)",
+    "the moves' new names before their sources go",
     "the moves' and kills' directories before the files.bbs",
 };
 
@@ -194,6 +194,138 @@ TEST(FailingSourceRemoval, AcrossFileSystemsTheFileAndItsLineStay) {
   EXPECT_TRUE(file_exists(board.area(3) + "/SEVEN.ZIP"));
   EXPECT_FALSE(file_exists(board.journal()));
   for (const auto& [path, data] : board.state()) EXPECT_FALSE(host::is_temporary_name(fs::path(path).filename().string())) << path;
+}
+
+}  // namespace
+
+namespace {
+
+// Finishing a move across file systems whose source cannot be deleted: the
+// copy found at the target goes again, and the file and its line stay in
+// their area.
+TEST(FailingSourceRemoval, WhenFinishingTheCopyIsTakenBack) {
+  CrashBoard board;
+  board.reset();
+  PowerCutDisk clean(board.root());
+  clean.other_file_system(board.other_fs());
+  ASSERT_EQ(board.run(clean), 0);
+  long at = 0;
+  for (long n = 1; n <= long(clean.log().size()); ++n)
+    if (clean.log()[std::size_t(n - 1)] == "unlink " + board.area(1) + "/THREE.ZIP") at = n;
+  ASSERT_GT(at, 0);
+
+  // The power goes as the source is to go: the copy is whole at the target.
+  board.reset();
+  PowerCutDisk cut(board.root(), at);
+  cut.other_file_system(board.other_fs());
+  board.run(cut);
+  cut.reboot();
+  ASSERT_TRUE(file_exists(board.area(3) + "/THREE.ZIP"));
+  ASSERT_TRUE(file_exists(board.area(1) + "/THREE.ZIP"));
+
+  PowerCutDisk faulty(board.root());
+  faulty.other_file_system(board.other_fs());
+  faulty.fail_unlink(board.area(1) + "/THREE.ZIP", EIO);
+  std::string console;
+  EXPECT_EQ(board.run(faulty, &console), 0) << console;
+  EXPECT_NE(console.find("\nFile 'THREE.ZIP' could not be moved to area 3 - its line stays in area 1"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(read_file(board.area(1) + "/THREE.ZIP"), "bytes of THREE.ZIP");
+  EXPECT_FALSE(file_exists(board.area(3) + "/THREE.ZIP"));
+  EXPECT_NE(read_file(board.area(1) + "/FILES.BBS").find("THREE.ZIP"), std::string::npos);
+  EXPECT_EQ(read_file(board.area(3) + "/FILES.BBS").find("THREE.ZIP"), std::string::npos);
+  EXPECT_TRUE(file_exists(board.area(3) + "/SEVEN.ZIP"));
+  EXPECT_FALSE(file_exists(board.journal()));
+}
+
+// The kind of a call of the disk: what it does and, for a sync, why.
+std::string kind_of(const std::string& call) {
+  std::size_t why = call.find(" (");
+  std::string verb = call.substr(0, call.find(' '));
+  if (verb == "sync" && call.starts_with("sync dir")) verb = "sync dir";
+  return why == std::string::npos ? verb : verb + call.substr(why);
+}
+
+// A first cut at call `first`, then the power goes again at every call of
+// the run that finishes its work in turn, and once more a run: the board of
+// a run never stopped. Gives the calls of the finishing run and the first
+// cut that broke it, described.
+std::pair<long, std::string> cut_twice(CrashBoard& board, bool kill_reply, long first,
+                                       const std::map<std::string, std::string>& want) {
+  auto first_cut = [&] {
+    board.reset(kill_reply);
+    PowerCutDisk cut(board.root(), first);
+    cut.other_file_system(board.other_fs());
+    board.run(cut);
+    cut.reboot();
+  };
+  first_cut();
+  PowerCutDisk whole(board.root());
+  whole.other_file_system(board.other_fs());
+  board.run(whole);
+  const long calls = whole.calls();
+  if (board.state() != want) return {calls, "first cut at " + std::to_string(first) + ", then a whole run\n"};
+  for (long n = 1; n <= calls + 1; ++n) {
+    first_cut();
+    PowerCutDisk again(board.root(), n);
+    again.other_file_system(board.other_fs());
+    board.run(again);
+    again.reboot();
+    PowerCutDisk last(board.root());
+    last.other_file_system(board.other_fs());
+    std::string console;
+    int code = board.run(last, &console);
+    auto got = board.state();
+    if (got != want || code != 0) {
+      std::string out = "first cut at " + std::to_string(first) + ", the finishing run cut at " + std::to_string(n) +
+                        " of " + std::to_string(calls) + ", exit code " + std::to_string(code) + "\n" +
+                        difference(want, got) + "calls of the finishing run before its cut:\n";
+      for (const std::string& c : again.log()) out += "  " + c + "\n";
+      return {calls, out + "the run after it:" + console + "\n"};
+    }
+  }
+  return {calls, ""};
+}
+
+// The run that finishes an interrupted unit is cut too: for the first cut at
+// each kind of call of a run, every call of the finishing run in turn.
+class PowerCutWhileFinishing : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PowerCutWhileFinishing, EveryCutOfTheFinishingRunEndsInTheBoardOfARunNeverStopped) {
+  CrashBoard board;
+  board.reset(GetParam());
+  PowerCutDisk clean(board.root());
+  clean.other_file_system(board.other_fs());
+  ASSERT_EQ(board.run(clean), 0);
+  const auto want = board.state();
+  std::set<std::string> kinds;
+  long finishing_calls = 0;
+  for (long n = 1; n <= long(clean.log().size()); ++n) {
+    if (!kinds.insert(kind_of(clean.log()[std::size_t(n - 1)])).second) continue;
+    SCOPED_TRACE(clean.log()[std::size_t(n - 1)]);
+    auto [calls, broken] = cut_twice(board, GetParam(), n, want);
+    EXPECT_EQ(broken, "");
+    finishing_calls += calls;
+  }
+  // The cuts met the finishing runs' work, not only runs with nothing to do.
+  EXPECT_GT(finishing_calls, long(kinds.size()) * 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptAndKilledReply, PowerCutWhileFinishing, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "UnderK" : "ReplyKept"; });
+
+// Every first cut with every cut of its finishing run: long, run by bench/run.sh.
+TEST(PowerCutWhileFinishing, DISABLED_TheFullSquareOfCuts) {
+  for (bool kill_reply : {false, true}) {
+    CrashBoard board;
+    board.reset(kill_reply);
+    PowerCutDisk clean(board.root());
+    clean.other_file_system(board.other_fs());
+    ASSERT_EQ(board.run(clean), 0);
+    const auto want = board.state();
+    for (long n = 1; n <= clean.calls() + 1; ++n) EXPECT_EQ(cut_twice(board, kill_reply, n, want).second, "");
+  }
 }
 
 }  // namespace

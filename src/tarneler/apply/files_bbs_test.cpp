@@ -157,7 +157,7 @@ TEST_F(FilesBbs, DeletedFilesLoseTheirLines) {
   EXPECT_EQ(out,
             "\nReading D:\\Area1\\Files.Bbs"
             "\nFile 'LOCKED.ZIP' could not be killed in area 1 - its line stays"
-            "\nFile 'ADIR' could not be killed in area 1 - its line stays"
+            "\n'ADIR' in area 1 is a directory - passed over"
             "\nKilling file D:\\Area1\\Gone.Zip\nArea 1 GONE.ZIP: killed"
             "\nKilling file D:\\Area1\\Missing.Zip\nArea 1 MISSING.ZIP: killed"
             "\nKilling file D:\\Area1\\Dup.Zip\nArea 1 DUP.ZIP: killed"

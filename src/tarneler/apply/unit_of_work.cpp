@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
+#include <sys/stat.h>
 #include <functional>
 #include <new>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,6 +24,7 @@
 #include "host/dos_path.h"
 #include "host/disk.h"
 #include "host/durable_remove.h"
+#include "host/link_way.h"
 #include "tarneler/apply/file_ops.h"
 #include "tarneler/apply/receipt.h"
 #include "tarneler/apply/reply_mark.h"
@@ -103,12 +106,62 @@ class Planner {
     plan_.notes.refused.push_back(std::move(line));
   }
 
+  // A directory is no file of the area: nothing is done with it, and no
+  // receipt tells of it (a new line, a move or a kill; a line it has already
+  // may be described).
+  void pass_over_directory(const file_entry& entry) const {
+    sayf("\n'%s' in area %d is a directory - passed over", entry.name.c_str(), int(entry.area));
+  }
+
   // Two file operations of one unit on one place could not be told apart when
   // the unit is done a second time.
   bool touched_before(const std::string& host_path, const file_entry& entry, std::int16_t area) {
     if (!touched_.count(host_path)) return false;
     refuse(format("File '%s' in area %d has an earlier move or kill in this reply - skipping", entry.name.c_str(), area));
     return true;
+  }
+
+  // A files.bbs that is a symbolic link is read and written only where the
+  // link leads to a file beside it, in the area's own directory: one to a
+  // system file, into another area or to a name not there would turn the
+  // rewrite on a file that is not the area's. Such an area is passed over
+  // for the run, said once; its answers wait.
+  bool passed_over(const std::string& path) {
+    auto [known, fresh] = passed_over_.try_emplace(path, false);
+    if (!fresh) return known->second;
+    const std::string host_path = files_bbs_host_path(path);
+    const host::LinkWay way = host::where_link_leads(host_path);
+    if (!way.link || (way.beside && way.exists)) return false;
+    const std::string& named = path.starts_with('/') ? host_path : path;
+    const std::string file = shown(way.file);
+    if (way.loop)
+      refuse(format("%s is a symbolic link that leads round in a loop - passed over", named.c_str()));
+    else if (!way.exists)
+      refuse(format("%s is a symbolic link to %s, which is not there - passed over", named.c_str(), file.c_str()));
+    else if (int other = area_of_directory(host::directory_part(way.file)))
+      refuse(format("%s is a symbolic link to %s, in the directory of area %d - passed over", named.c_str(),
+                    file.c_str(), other));
+    else if (way.file.starts_with(host::real_directory(host::directory_part(host_path)) + "/"))
+      refuse(format("%s is a symbolic link to %s, below the area's directory - passed over", named.c_str(),
+                    file.c_str()));
+    else
+      refuse(format("%s is a symbolic link to %s, outside the areas - passed over", named.c_str(), file.c_str()));
+    plan_.area_passed_over = true;
+    return known->second = true;
+  }
+
+  // The area whose directory is `real_dir` (links resolved); 0 for none.
+  // The areas' directories are looked up once, when a link first needs them.
+  int area_of_directory(const std::string& real_dir) {
+    if (!area_dirs_) {
+      area_dirs_.emplace();
+      for (int area = areas_.last(); area >= 1; --area)
+        if (const std::string& dir = areas_.directory(area); !dir.empty())
+          if (std::string real = host::real_directory(names_.directory(dir)); !real.empty())
+            (*area_dirs_)[real] = area;  // the lowest number of a shared directory
+    }
+    auto found = area_dirs_->find(real_dir);
+    return found == area_dirs_->end() ? 0 : found->second;
   }
 
   void decide(const file_entry& entry) {
@@ -119,6 +172,7 @@ class Planner {
       if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
       return;
     }
+    if (passed_over(*path)) return;
     PlanStep step;
     // A file reported without any line may be the first of an area without files.bbs.
     step.list = list_of(*path, entry.reported_undescribed);
@@ -154,7 +208,8 @@ class Planner {
       }
       if (touched_before(here.host_path, entry, area)) return;
       host::Attributes a = host::attributes(here.host_path);
-      if (a.exists && (a.directory || a.read_only)) {
+      if (a.exists && a.directory) return pass_over_directory(entry);
+      if (a.exists && a.read_only) {
         refuse(format("File '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area));
         return;
       }
@@ -163,11 +218,16 @@ class Planner {
       touched_.insert(here.host_path);
     } else if (entry.move_to) {
       if (!plan_move(entry, step, source, here)) return;
+    } else if (!line && moved_in_.count(here.host_path)) {
+      // Its line comes with it, behind the area's own changes.
+      refuse(format("File '%s' is moved into area %d by this reply", entry.name.c_str(), area));
+      return;
     } else if (entry.reported) {
       // A report is older than the files.bbs whenever anything was applied
       // since it was made: what was typed since stays.
       if (!line && entry.reported_undescribed && here.kind != Answer::Kind::Missing &&
           !touched_.count(here.host_path)) {
+        if (host::attributes(here.host_path).directory) return pass_over_directory(entry);
         step.kind = Kind::Add;  // reported as a file of the area that has no line
         plan_.steps.push_back(std::move(step));
         return;
@@ -180,6 +240,7 @@ class Planner {
     } else if (line) {
       step.kind = Kind::Describe;
     } else if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path)) {
+      if (host::attributes(here.host_path).directory) return pass_over_directory(entry);
       step.kind = Kind::Add;  // a file of the area without its line gets one
     } else {
       refuse(format("File '%s' is not in area %d - no line written", entry.name.c_str(), area));
@@ -197,14 +258,19 @@ class Planner {
       plan_.area_without_directory = true;
       return false;
     }
+    if (passed_over(*files_bbs_path(areas_, to))) return false;
     if (here.kind == Answer::Kind::Missing &&
         names_.find(directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
       // A reply applied again, once a part it could not do is mended.
       refuse(format("File '%s' is in area %d already - nothing to move", entry.name.c_str(), to));
       return false;
     }
-    if (here.kind == Answer::Kind::Missing || host::attributes(here.host_path).directory) {
+    if (here.kind == Answer::Kind::Missing) {
       refuse(format("File '%s' is not in area %d - not moved", entry.name.c_str(), area));
+      return false;
+    }
+    if (host::attributes(here.host_path).directory) {
+      pass_over_directory(entry);
       return false;
     }
     if (touched_before(here.host_path, entry, area)) return false;
@@ -228,6 +294,7 @@ class Planner {
     names_.added(to_host);
     touched_.insert(here.host_path);
     touched_.insert(to_host);
+    moved_in_.insert(to_host);
     return true;
   }
 
@@ -247,7 +314,10 @@ class Planner {
   std::unordered_map<std::string, std::size_t> lists_;        // host path of a files.bbs -> its list
   std::unordered_map<std::string, std::size_t> by_dos_path_;  // its DOS path as an area gives it -> its list
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
+  std::unordered_set<std::string> moved_in_;            // places the unit's moves bring files to
   std::set<int> no_directory_;
+  std::unordered_map<std::string, bool> passed_over_;  // DOS path of a files.bbs -> passed over as a link
+  std::optional<std::unordered_map<std::string, int>> area_dirs_;  // real directory -> its area
 };
 
 // ---------------------------------------------------------------- carrying out
@@ -269,7 +339,7 @@ void write_journal_file(const Plan& plan, const JournalFile& journal) {
                 failure_reason(journal.shown, out.error()).c_str()));
   };
   if (!out.replace(journal.host)) cannot_write();
-  out.raw(journal_text(plan));
+  put_journal_text(plan, [&](std::string_view piece) { out.raw(piece); });
   if (!out.commit()) cannot_write();
 }
 
@@ -281,38 +351,118 @@ void say_outcome(const PlanStep& step) {
   say(line);
 }
 
-// Moves and kills; gives true when one of them failed.
+// "both kept": the move's target holds another file than the moved one.
+void say_both_kept(const PlanStep& step) {
+  sayf("\nFile '%s' in area %d is not the copy of area %d's - both kept", step.name.c_str(), step.move_to, step.area);
+}
+
+// Where a move stands between the two halves of the file steps.
+enum class MoveState {
+  Planned,     // nothing done yet (a dry run, or a step passed over)
+  DoneBefore,  // finishing: moved before the run was stopped
+  In,          // the file is at its target as well (put in now, or found as its copy)
+  Found,       // finishing: its copy was found at the target, put in before the run was stopped
+  BothKept,    // another file is at the target
+  Failed,      // it could not be put in
+};
+
+// Moves and kills; gives true when one of them failed. No move replaces a
+// file: first every moved file is put in at its target (a second name of it,
+// or its copy) and each target directory synced once; then, in the reply's
+// order, the sources and the killed files go, each directory synced once
+// before any files.bbs tells of it. A power cut leaves every file in one
+// place at least, and the journal's next run finds its copy and finishes.
 bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
   bool any_failed = false;
-  std::set<std::string> changed;
-  for (PlanStep& step : plan.steps) {
+  std::vector<MoveState> state(plan.steps.size(), MoveState::Planned);
+  std::vector<host::PutCopy> put(plan.steps.size());
+  std::set<std::string> new_names, changed;
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    PlanStep& step = plan.steps[i];
+    if (step.failed || step.kind != Kind::Move) continue;
+    // What an interrupted run did is looked at only when finishing.
+    const bool from = !finishing || host::name_exists(step.source);
+    const bool to = finishing && host::name_exists(step.target);
+    if (finishing && !from && to) {
+      state[i] = MoveState::DoneBefore;
+      continue;
+    }
+    if (finishing && from && to) {
+      // Stopped after the file was put in, before its source went: only its
+      // own copy lets the source go. The bytes decide, as a power cut may have
+      // made two files of one.
+      if (!host::holds_copy_of(step.target, step.source)) {
+        state[i] = MoveState::BothKept;
+        continue;
+      }
+      state[i] = MoveState::Found;
+      put[i].result = host::PutCopy::Result::Done;
+      if (struct stat st; lstat(step.target.c_str(), &st) == 0)
+        put[i].device = std::uint64_t(st.st_dev), put[i].inode = std::uint64_t(st.st_ino);
+      if (struct stat st; lstat(step.source.c_str(), &st) == 0)
+        put[i].source_device = std::uint64_t(st.st_dev), put[i].source_inode = std::uint64_t(st.st_ino);
+      new_names.insert(host::directory_part(step.target));
+      continue;
+    }
+    if (dry_run) continue;
+    put[i] = host::put_copy(step.source, step.target);
+    switch (put[i].result) {
+      case host::PutCopy::Result::Done:
+        state[i] = MoveState::In;
+        new_names.insert(host::directory_part(step.target));
+        break;
+      case host::PutCopy::Result::Taken: state[i] = MoveState::BothKept; break;
+      case host::PutCopy::Result::Failed: state[i] = MoveState::Failed; break;
+    }
+  }
+  if (!dry_run) sync_directories(new_names, "the moves' new names before their sources go");
+
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    PlanStep& step = plan.steps[i];
     if (step.failed || step.kind == Kind::Describe || step.kind == Kind::Add) continue;
-    changed.insert(host::directory_part(step.source));
     if (step.kind == Kind::Kill) {
       bool there = host::name_exists(step.source);
       if (finishing && !there) continue;
+      changed.insert(host::directory_part(step.source));
       sayf("\nKilling file %s", step.shown_source.c_str());
       // A file that is gone already is as good as killed.
       if (!dry_run && there && !host::remove_file(step.source)) step.failed = any_failed = true;
       say_outcome(step);
       continue;
     }
-    changed.insert(host::directory_part(step.target));
-    bool from = host::name_exists(step.source), to = host::name_exists(step.target);
-    if (finishing && !from && to) continue;  // moved before the run was stopped
-    if (finishing && from && to) {
-      // Stopped across file systems after the copy was in place (and synced),
-      // before the source went: the copy is whole, only the source is left to go.
-      if (!dry_run && !host::remove_file(step.source)) {
-        host::remove_file(step.target);
-        step.failed = any_failed = true;
-        say_outcome(step);
-      }
+    if (state[i] == MoveState::DoneBefore) continue;
+    if (state[i] != MoveState::Found) sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
+    if (dry_run && state[i] != MoveState::BothKept) {
+      if (state[i] != MoveState::Found) say_outcome(step);
       continue;
     }
-    sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
-    if (!dry_run && !host::move_file(step.source, step.target)) step.failed = any_failed = true;
-    say_outcome(step);
+    // The target must still be the file put in: another writer may have put
+    // its own in its place meanwhile.
+    if (state[i] == MoveState::BothKept ||
+        ((state[i] == MoveState::In || state[i] == MoveState::Found) &&
+         !host::is_entry(step.target, put[i].device, put[i].inode))) {
+      step.failed = any_failed = true;
+      say_both_kept(step);
+      continue;
+    }
+    if (state[i] == MoveState::Failed) {
+      step.failed = any_failed = true;
+      say_outcome(step);
+      continue;
+    }
+    changed.insert(host::directory_part(step.source));
+    // A file that came in under the source's name meanwhile is not the moved one: it stays.
+    const bool source_ours = !put[i].source_gone && host::is_entry(step.source, put[i].source_device,
+                                                                    put[i].source_inode);
+    if (int e = source_ours ? host::disk().unlink(step.source) : 0; e != 0 && e != ENOENT) {
+      // The source stays, so its copy goes again: the file is in one place, with its line.
+      host::disk().unlink(step.target);
+      changed.insert(host::directory_part(step.target));
+      step.failed = any_failed = true;
+      say_outcome(step);
+      continue;
+    }
+    if (state[i] != MoveState::Found) say_outcome(step);
   }
   if (!dry_run) sync_directories(changed, "the moves' and kills' directories before the files.bbs");
   return any_failed;
@@ -477,7 +627,8 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
   if (after.size <= now.size) return;
   std::string tail(std::size_t(after.size - now.size), '\0');
   tail.resize(old.read_at(now.size, tail.data(), tail.size()));
-  if (!tail.empty() && !host::append_synced(list.host_path, tail))
+  // Into the file that was put in place: a files.bbs that is a link stays one.
+  if (!tail.empty() && !host::append_synced(prepared.target(), tail))
     fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, errno).c_str()));
 }
 
@@ -787,7 +938,8 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
   plan.notes.unanswered.insert(plan.notes.unanswered.begin(), how.notes.unanswered.begin(), how.notes.unanswered.end());
   // Its answers for that area would be lost: a later run, with the
   // configuration mended, applies it again and finds the rest done.
-  const bool keep_reply = plan.area_without_directory && !plan.reply.empty();
+  const bool keep_reply = (plan.area_without_directory || plan.area_passed_over) && !plan.reply.empty();
+  if (plan.area_passed_over && how.passed_over) *how.passed_over = true;
   if (keep_reply) {
     plan.reply.clear();
     plan.kill_reply = false;
@@ -797,7 +949,10 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
   }
   plan.continuation = how.continuation;
   std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
-  if (keep_reply) sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
+  if (keep_reply && plan.area_without_directory)
+    sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
+  if (keep_reply && plan.area_passed_over)
+    sayf("\nMessage %s has answers for an area passed over - left unread", plan.what.c_str());
   return written;
 }
 
@@ -931,15 +1086,23 @@ class JournalReader {
 
 }  // namespace
 
-std::string journal_text(const Plan& plan) {
+void put_journal_text(const Plan& plan, const std::function<void(std::string_view)>& sink) {
+  // A line at a time, so that a reply of many answers is never held twice.
+  LinesChecksum sum(ChecksumKind::Bytes);
   std::string out(journal_head(plan.checksum));
+  auto line_done = [&] {
+    out += '\n';
+    sum.add(out);
+    sink(out);
+    out.clear();
+  };
   out += "unit ";
   put_field(out, plan.what);
   put_field(out, plan.reply);
   put_number(out, plan.kill_reply);
   put_number(out, (long long)plan.lists.size());
   put_number(out, (long long)plan.steps.size());
-  out += '\n';
+  line_done();
   for (const PlannedList& list : plan.lists) {
     out += "list ";
     put_field(out, list.path);
@@ -948,7 +1111,7 @@ std::string journal_text(const Plan& plan) {
     put_number(out, list.write);
     put_hex(out, list.before);
     put_hex(out, list.after);
-    out += '\n';
+    line_done();
   }
   for (const PlanStep& s : plan.steps) {
     out += "step ";
@@ -963,30 +1126,34 @@ std::string journal_text(const Plan& plan) {
     put_number(out, (long long)s.further.size());
     for (const std::string& line : s.further) put_field(out, line);
     put_field(out, s.change_line);
-    out += '\n';
+    line_done();
   }
   // What the reply's receipt tells besides the steps, and to whom it goes.
   for (const std::string& line : plan.notes.refused) {
     out += "refused ";
     put_field(out, line);
-    out += '\n';
+    line_done();
   }
   for (const std::string& line : plan.notes.unanswered) {
     out += "unanswered ";
     put_field(out, line);
-    out += '\n';
+    line_done();
   }
   if (!plan.receipt.empty()) {
     out += "receipt ";
     put_field(out, plan.receipt);
-    out += '\n';
+    line_done();
   }
-  LinesChecksum sum(ChecksumKind::Bytes);
-  sum.add(out);
   out += kJournalEnd;
   put_hex(out, sum.value());
   out += '\n';
-  return out;
+  sink(out);
+}
+
+std::string journal_text(const Plan& plan) {
+  std::string text;
+  put_journal_text(plan, [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 namespace {
@@ -1208,9 +1375,11 @@ std::uint64_t journal_checksum(std::string_view text) {
 
 std::string journal_unit(std::string_view text) {
   JournalReader in(text);
-  if (!(in.next_is(kJournalHeadByBytes) ? in.literal(kJournalHeadByBytes) : in.literal(kJournalHead)) ||
-      !in.literal("unit "))
-    return {};
+  std::string_view head = kJournalHead;
+  // Every kind of journal begins with its head and the same unit line.
+  for (std::string_view kind : {kJournalHeadByBytes, kOldJournalHead, kOldJournalHeadWithFurther})
+    if (in.next_is(kind)) head = kind;
+  if (!in.literal(head) || !in.literal("unit ")) return {};
   std::string what = in.field();
   return in.ok() ? what : std::string();
 }

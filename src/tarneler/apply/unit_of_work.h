@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ struct ApplyContext {
   ContinuationRule continuation;  // how the areas' files.bbs write a description's further lines
   ReplyNotes notes{};       // what the reply's text left undone, for its receipt
   std::string receipt{};    // the order of the reply's receipt (receipt.h); empty: none
+  // Set when an area was passed over (its files.bbs a link that is not
+  // written through): the run ends with exit code 2.
+  bool* passed_over = nullptr;
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose
@@ -86,6 +90,8 @@ void write_journal(const Plan& plan, const JournalFile& journal);
 // (a files.bbs, a file in the directory of a files.bbs it names, a message
 // in a directory beside the journal's own place `journal_host`).
 std::string journal_text(const Plan& plan);
+// The same bytes, given to `sink` a line at a time as they are made.
+void put_journal_text(const Plan& plan, const std::function<void(std::string_view)>& sink);
 std::optional<Plan> parse_journal(std::string_view text, const std::string& journal_host);
 // The checksum that ends a journal, of the text before its "end ".
 std::uint64_t journal_checksum(std::string_view text);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,7 +15,9 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
+#include "host/dos_file.h"
 #include "area_tree_fixture.h"
+#include "hook_disk.h"
 #include "work_entries.h"
 
 namespace {
@@ -94,7 +97,7 @@ TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
       {"move of a file that is not there", [](AreaTree&) {}, move(1, 2, "NONE.ZIP", "x"),
        "\nFile 'NONE.ZIP' is not in area 1 - not moved"},
       {"move of a directory", [](AreaTree& t) { make_dirs(t.host("AREA1/ADIR")); }, move(1, 2, "ADIR", "x"),
-       "\nFile 'ADIR' is not in area 1 - not moved"},
+       "\n'ADIR' in area 1 is a directory - passed over"},
       {"move to an area without directory", [](AreaTree&) {}, move(1, 5, "GAME.ZIP", "x"),
        "\nArea 5 has no directory - File 'GAME.ZIP' not moved!"},
       {"move to a directory that is not on disk", [](AreaTree&) {}, move(1, 6, "GAME.ZIP", "x"),
@@ -110,7 +113,7 @@ TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
       {"kill of a read-only file", [](AreaTree& t) { t.read_only("AREA1/TOOL.ZIP"); }, kill(1, "TOOL.ZIP"),
        "\nFile 'TOOL.ZIP' could not be killed in area 1 - its line stays"},
       {"kill of a directory", [](AreaTree& t) { make_dirs(t.host("AREA1/ADIR")); }, kill(1, "ADIR"),
-       "\nFile 'ADIR' could not be killed in area 1 - its line stays"},
+       "\n'ADIR' in area 1 is a directory - passed over"},
       {"name that leads out of the area", [](AreaTree&) {}, kill(1, "..\\AREA2\\OTHER.ZIP"),
        "\nFile '..\\AREA2\\OTHER.ZIP' is not a plain file name! Skipping!"},
       {"the area's file list", [](AreaTree&) {}, move(1, 2, "files.bbs"),
@@ -570,6 +573,302 @@ TEST_F(WorkPlan, FilesWithoutLines) {
   out = apply({kill(1, "NEW.ZIP"), kill(1, "OLD.ZIP")});
   EXPECT_NE(out.find("\nArea 1 OLD.ZIP: killed"), std::string::npos) << out;
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\n"));
+}
+
+
+// A file that comes into the target area after the plan (an upload of the
+// same name), just as the moved file is put in, or over it before its source
+// goes, is never replaced nor taken for the moved one: both
+// files stay, each with its own line, and the step is named. So too when the
+// moved file is a link (a second name of it, or one made anew) and when it is
+// copied across file systems.
+TEST_F(WorkPlan, AnUploadAtTheTargetIsNeverReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void()> source;  // what area 1's GAME.ZIP is
+    bool across = false;           // area 2 on another file system
+    bool no_links = false;         // no hard link can be made
+  };
+  const std::vector<Case> cases = {
+      {"a file", [] {}},
+      {"a file copied across file systems", [] {}, true},
+      {"a file where no hard link can be made", [] {}, false, true},
+      {"a link that still reaches its file from the target",
+       [this] {
+         tree.put("STORE/GAME.ZIP", "the game");
+         fs::remove(tree.host("AREA1/GAME.ZIP"));
+         fs::create_symlink(tree.host("STORE/GAME.ZIP"), tree.host("AREA1/GAME.ZIP"));
+       }},
+      {"a link made anew in the target",
+       [this] {
+         tree.put("AREA1/GAME.REAL", "the game");
+         fs::remove(tree.host("AREA1/GAME.ZIP"));
+         fs::create_symlink("GAME.REAL", tree.host("AREA1/GAME.ZIP"));
+       }},
+  };
+  const std::string target = tree.host("AREA2/GAME.ZIP");
+  for (const Case& c : cases)
+    for (int moment : {0, 1, 2}) {
+      // A file renamed in (no hard link) has no second name: one renamed over
+      // it by another writer is that writer's doing.
+      if (c.no_links && moment == 2) continue;
+      static const char* const kMoments[] = {", arriving after the plan", ", arriving as it is put in",
+                                             ", renamed over it before its source goes"};
+      SCOPED_TRACE(std::string(c.what) + kMoments[moment]);
+      board();
+      c.source();
+      const std::string source_bytes = tree.get("AREA1/GAME.ZIP");
+      Plan plan;
+      {
+        CapturedConsole console;
+        plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), move(1, 2, "TOOL.ZIP")}, tree.areas);
+      }
+      auto upload = [&] {
+        write_file(target + ".up", "an upload");
+        fs::rename(target + ".up", target);
+      };
+      if (moment == 0) upload();
+      HookDisk hook([&](const std::string& kind, const std::string& path) {
+        if (moment == 1) return (kind == "link" || kind == "symlink" || kind == "rename_noreplace") && path == target;
+        return moment == 2 && kind == "sync_dir" && path == tree.host("AREA2");
+      }, upload);
+      if (c.across) hook.other_file_system(tree.host("AREA2"));
+      if (c.no_links) hook.no_hard_links();
+      CapturedConsole console;
+      {
+        host::UseDisk use(hook);
+        carry_out(plan, journal(), false, false);
+      }
+      EXPECT_EQ(hook.fired(), moment != 0);
+      EXPECT_NE(console.out().find("\nFile 'GAME.ZIP' in area 2 is not the copy of area 1's - both kept"),
+                std::string::npos)
+          << console.out();
+      EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "an upload");
+      EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), source_bytes);
+      EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nOLD.ZIP    Old\n"));
+      EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\n"));
+      EXPECT_EQ(tree.get("AREA2/TOOL.ZIP"), "TOOL.ZIP");
+      EXPECT_FALSE(tree.has("TARNELER.JNL"));
+      for (const auto& e : fs::directory_iterator(tree.host("AREA2")))
+        EXPECT_FALSE(host::is_temporary_name(e.path().filename().string())) << e.path();
+    }
+}
+
+// Finishing a journal: a file at the target is taken for the moved one only
+// when it is that file or holds its bytes; any other keeps both files and both
+// lines, and the step is named.
+TEST_F(WorkPlan, FinishingLeavesAFileAtTheTargetThatIsNotTheCopy) {
+  struct Case {
+    const char* what;
+    std::string at_target;
+    bool is_copy;
+  };
+  const std::vector<Case> cases = {
+      {"other bytes of another size", "an upload of GAME.ZIP", false},
+      {"other bytes of the same size", "GAME.ZIQ", false},
+      {"the same bytes", "GAME.ZIP", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), move(1, 2, "TOOL.ZIP")}, tree.areas);
+    }
+    plan.what = "D:\\Netmail\\7.Msg";
+    write_file(journal().host, journal_text(plan));
+    // Stopped right after its journal; then the tosser brings in a file of that name.
+    tree.put("AREA2/GAME.ZIP", c.at_target);
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+    const bool named = console.out().find("\nFile 'GAME.ZIP' in area 2 is not the copy of area 1's - both kept") !=
+                       std::string::npos;
+    EXPECT_EQ(named, !c.is_copy) << console.out();
+    EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), c.at_target);
+    EXPECT_EQ(tree.has("AREA1/GAME.ZIP"), !c.is_copy);
+    EXPECT_EQ(tree.get("AREA1/FILES.BBS"), c.is_copy ? dos("OK.ZIP     old\nOLD.ZIP    Old\n")
+                                                      : dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nOLD.ZIP    Old\n"));
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), c.is_copy
+                                               ? dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\nGAME.ZIP     [12]  Moved\n")
+                                               : dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\n"));
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+  }
+}
+
+// Another writer changes a files.bbs after its new text was prepared and
+// before that text takes its place (here: while the journal is written). The
+// change stays, and the unit's steps go again on what the file holds then.
+TEST_F(WorkPlan, AChangeBetweenPrepareAndPutInPlaceIsKept) {
+  const std::string bbs = tree.host("AREA2/FILES.BBS");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"appended", [&] { write_file(bbs, read_file(bbs) + dos("NEW.ZIP    an upload\n")); }},
+      {"written beside and renamed over it",
+       [&] {
+         write_file(bbs + ".new", dos("OTHER.ZIP  other\nNEW.ZIP    an upload\n"));
+         fs::rename(bbs + ".new", bbs);
+       }},
+      {"rewritten in place, same size and time",
+       [&] {
+         struct stat st;
+         ASSERT_EQ(stat(bbs.c_str(), &st), 0);
+         int fd = ::open(bbs.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(pwrite(fd, "newer", 5, 11), 5);
+         ::close(fd);
+         struct timespec times[2] = {st.st_atim, st.st_mtim};
+         utimensat(AT_FDCWD, bbs.c_str(), times, 0);
+       }},
+  };
+  const std::map<std::string, std::string> want = {
+      {"appended", dos("OTHER.ZIP  other\nNEW.ZIP    an upload\nGAME.ZIP     [12]  Moved\n")},
+      {"written beside and renamed over it", dos("OTHER.ZIP  other\nNEW.ZIP    an upload\nGAME.ZIP     [12]  Moved\n")},
+      {"rewritten in place, same size and time", dos("OTHER.ZIP  newer\nGAME.ZIP     [12]  Moved\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), describe(1, "OK.ZIP", "Described")}, tree.areas);
+    }
+    HookDisk hook([&](const std::string& kind, const std::string& path) {
+      return kind == "rename" && path == journal().host;
+    }, c.change);
+    {
+      host::UseDisk use(hook);
+      CapturedConsole console;
+      carry_out(plan, journal(), false, false);
+    }
+    EXPECT_TRUE(hook.fired());
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), want.at(c.what));
+    EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       Described\nTOOL.ZIP   A tool\nOLD.ZIP    Old\n"));
+  }
+}
+
+
+// --drop-journal names the reply of every kind of journal: the older kinds
+// (whole files.bbs, no checksum) as well as those of today.
+TEST_F(WorkPlan, TheReplyOfEveryKindOfJournalIsNamed) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "Described"), move(1, 2, "GAME.ZIP")}, tree.areas);
+  }
+  plan.what = "D:\\Netmail\\7.Msg";
+  Plan by_bytes = plan;
+  by_bytes.checksum = ChecksumKind::Bytes;
+  const std::vector<std::pair<const char*, std::string>> kinds = {
+      {"kind 1", old_journal_text(plan, false)},
+      {"kind 2", old_journal_text(plan, true)},
+      {"kind 3", journal_text(by_bytes)},
+      {"kind 4", journal_text(plan)},
+  };
+  for (const auto& [kind, text] : kinds) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(journal_unit(text), "D:\\Netmail\\7.Msg");
+    write_file(journal().host, text);
+    CapturedConsole console;
+    drop_journal(journal());
+    EXPECT_NE(console.out().find("\nIt was for D:\\Netmail\\7.Msg - look over its areas and run it again"),
+              std::string::npos)
+        << console.out();
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+    for (const auto& e : fs::directory_iterator(tree.root()))
+      if (e.path().filename().string().starts_with("TARNELER-")) fs::remove(e.path());
+  }
+  EXPECT_EQ(journal_unit("TARNELER JOURNAL 9\nunit 3:abc "), "");
+}
+
+// A file moved into an area by the reply has no line there to describe yet;
+// an entry that names a directory is passed over, whatever it asks, and no
+// line is written for it.
+TEST_F(WorkPlan, MovedInFilesAndDirectoriesAreNamedAsSuch) {
+  make_dirs(tree.host("AREA1/SUBDIR.ZIP"));
+  const auto before = snapshot();
+  CapturedConsole console;
+  ReplyNotes notes;
+  {
+    Plan plan = plan_work({move(1, 2, "GAME.ZIP"), describe(2, "GAME.ZIP", "Too early"),
+                           describe(1, "SUBDIR.ZIP", "A directory"), kill(1, "SUBDIR.ZIP"), move(1, 2, "SUBDIR.ZIP")},
+                          tree.areas);
+    notes = plan.notes;
+    carry_out(plan, journal(), false, false);
+  }
+  const std::string& out = console.out();
+  EXPECT_NE(out.find("\nFile 'GAME.ZIP' is moved into area 2 by this reply"), std::string::npos) << out;
+  EXPECT_EQ(out.find("is not in area 2"), std::string::npos) << out;
+  const std::string dir_line = "\n'SUBDIR.ZIP' in area 1 is a directory - passed over";
+  EXPECT_NE(out.find(dir_line), std::string::npos) << out;
+  for (const char* wrong : {"could not be killed", "SUBDIR.ZIP' is not in area", "Killing", "no line ->"})
+    EXPECT_EQ(out.find(wrong), std::string::npos) << wrong << out;
+  for (const std::string& line : notes.refused) EXPECT_EQ(line.find("SUBDIR.ZIP"), std::string::npos) << line;
+  EXPECT_TRUE(fs::is_directory(tree.host("AREA1/SUBDIR.ZIP")));
+  EXPECT_FALSE(tree.has("AREA2/SUBDIR.ZIP"));
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nTOOL.ZIP   A tool\nOLD.ZIP    Old\n"));
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nGAME.ZIP   [12]  A game\n"));
+}
+
+
+// Where no hard link can be made, a moved file is renamed without replacing,
+// and its new name is synced before anything else: a later sync of its old
+// directory must not make its going certain while its new name is not.
+TEST_F(WorkPlan, WithoutHardLinksTheNewNameIsSyncedAtOnce) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), move(2, 1, "OTHER.ZIP")}, tree.areas);
+  }
+  HookDisk hook([](const std::string&, const std::string&) { return false; }, [] {});
+  hook.no_hard_links();
+  {
+    host::UseDisk use(hook);
+    CapturedConsole console;
+    carry_out(plan, journal(), false, false);
+  }
+  EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "GAME.ZIP");
+  EXPECT_EQ(tree.get("AREA1/OTHER.ZIP"), "OTHER.ZIP");
+  EXPECT_FALSE(tree.has("AREA1/GAME.ZIP"));
+  EXPECT_FALSE(tree.has("AREA2/OTHER.ZIP"));
+  const auto& calls = hook.calls();
+  for (const auto& [file, dir] : {std::pair{"AREA2/GAME.ZIP", "AREA2"}, std::pair{"AREA1/OTHER.ZIP", "AREA1"}}) {
+    auto at = std::find(calls.begin(), calls.end(), "rename_noreplace " + tree.host(file));
+    ASSERT_NE(at, calls.end()) << file;
+    ASSERT_NE(at + 1, calls.end()) << file;
+    EXPECT_EQ(at[1], "sync_dir " + tree.host(dir)) << file;
+  }
+}
+
+// A file that comes in under the moved file's old name after the move put
+// the file at its target, and before the source goes, is another file: it
+// stays, and the moved file is at its target with its line.
+TEST_F(WorkPlan, AnUploadAtTheSourceBeforeItGoesStays) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({move(1, 2, "GAME.ZIP", "Moved")}, tree.areas);
+  }
+  const std::string source = tree.host("AREA1/GAME.ZIP");
+  HookDisk hook([&](const std::string& kind, const std::string& path) {
+    return kind == "sync_dir" && path == tree.host("AREA2");
+  }, [&] {
+    write_file(source + ".up", "an upload");
+    fs::rename(source + ".up", source);
+  });
+  {
+    host::UseDisk use(hook);
+    CapturedConsole console;
+    carry_out(plan, journal(), false, false);
+  }
+  EXPECT_TRUE(hook.fired());
+  EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), "an upload");
+  EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "GAME.ZIP");
+  EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\nGAME.ZIP     [12]  Moved\n"));
 }
 
 }  // namespace
