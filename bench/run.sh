@@ -4,6 +4,8 @@
 # its goal. The parts (the third argument picks them, by these names):
 #
 #   list        tarnel -L and -L --quiet, 10,000,000 list lines        beside grep -c -i
+#   native      tarnel -L --quiet on a Linux-native board of 400 areas of
+#               50 files, its report made from the areas themselves     beside find + awk
 #   foreign     tarneler -F --quiet on a Linux-native board of 400 areas:
 #               reports of 2,000, 20,000 and 200,000 entries, each with
 #               one list and with ten (1,500,000 lines; 2,000,000 for
@@ -57,7 +59,7 @@ set -euo pipefail
 # The data is made byte by byte, whatever the locale.
 c() { LC_ALL=C "$@"; }
 
-all_parts=list,foreign,shortlines,reply,bigreply,bigarea,areas,archives,moves,powercut,longlines
+all_parts=list,native,foreign,shortlines,reply,bigreply,bigarea,areas,archives,moves,powercut,longlines
 if (( $# < 1 )); then
   echo "usage: bench/run.sh BUILD_DIR [RUNS [$all_parts]]" >&2
   exit 2
@@ -792,11 +794,82 @@ foreign_join() {
     }' "$report" "$@"
 }
 
+# ---------------------------------------------------------------- a Linux-native board
+
+# A Linux-native board (no FD.SYS, no FILES.RA, no list of all files: its
+# areas in Area lines) of 400 areas of 50 files each, their files.bbs in the
+# sweep's names, adopt comments and line ends: one file in five carries an
+# adopt comment, one in ten has no line, the rest are described, some on two
+# lines. tarnel -L makes its report from the areas themselves.
+make_native_board() {
+  local a
+  mkdir -p "$work/native"
+  on native
+  mkdir -p ftn/netmail tarnel
+  {
+    printf 'Netmail  %s/ftn/netmail\nAddress  2:2454/100\nSysop    Bench Sysop\nOutFile  %s/tarnel/report.txt\n' "$PWD" "$PWD"
+    printf 'AdoptComment  %s\n' "${adopt_comments[@]}"
+    for ((a = 1; a <= 400; a++)); do printf 'Area %d  %s/area%d  Area %d\n' "$a" "$PWD" "$a" "$a"; mkdir -p "area$a"; done
+  } > tarnel.cfg
+  c awk "$(sweep_names)"'
+    function end_of(style, n) { return style == 0 ? "\r\n" : style == 1 ? "\n" : (n % 2 ? "\r\n" : "\n") }
+    BEGIN {
+      split("No description|Description missing|Uploaded without a description", adopt, "|")
+      for (a = 1; a <= 400; a++) {
+        bbs = "area" a "/files.bbs"; style = a % 3
+        for (k = 0; k < 50; k++) {
+          e = a * 50 + k; name = entry_name(e)
+          print "area" a "/" name > "NAMES"
+          if (k % 10 == 3) continue
+          if (k % 5 == 0) {
+            comment = adopt[e % 3 + 1]
+            if (e % 3 == 1) comment = sprintf("[%02d] %s", e % 100, comment)
+            printf "%-12s %s%s", name, comment, end_of(style, k) > bbs
+          } else {
+            printf "%-12s A described file %d%s", name, e, end_of(style, k) > bbs
+            if (k % 4 == 1) printf "%31s| and its second line%s", "", end_of(style, k) > bbs
+          }
+        }
+        close(bbs)
+      }
+    }'
+  xargs touch < NAMES
+}
+job_native() { on native; metered "$build/tarnel" -L ${quiet_tarnel} --config="$PWD/tarnel.cfg"; }
+# What tarnel -L does there, by find and awk: each area's files with their
+# sizes and dates, each files.bbs's names and which carry an adopt comment
+# (behind a download counter or not); out go the files without a line or
+# with an adopt comment.
+job_native_find() {
+  on native
+  piped env LC_ALL=C sh -c 'find area* -type f -printf "%h\t%f\t%s\t%TD\n" | awk -F "\t" -v adopt="$1" '\''
+    BEGIN { n = split(toupper(adopt), comments, "|") }
+    toupper($2) == "FILES.BBS" {
+      bbs = $1 "/" $2
+      while ((getline line < bbs) > 0) {
+        sub(/\r$/, "", line); c = substr(line, 1, 1)
+        if (c == "" || c == " ") continue
+        split(line, w, /[ \t]/); key = $1 SUBSEP toupper(w[1]); has[key] = 1
+        d = substr(line, length(w[1]) + 2); sub(/^[ \t]+/, "", d)
+        if (d ~ /^\[[^]]?[^]]?[^]]?\]/) sub(/^\[[^]]*\][ \t]*/, "", d)
+        d = toupper(d)
+        for (i = 1; i <= n; i++) if (index(d, comments[i]) == 1) { undescribed[key] = 1; break }
+      }
+      close(bbs)
+      next
+    }
+    { key = $1 SUBSEP toupper($2); file[key] = sprintf("%-12s %8d %s", $2, $3, $4); dir[key] = $1 }
+    END {
+      for (k in file) if (!(k in has) || k in undescribed) printf "%s %s\r\n", dir[k], file[k] > "tarnel/find.txt"
+    }'\''' sh "$(IFS='|'; printf '%s' "${adopt_comments[*]}")"
+}
+
 # ---------------------------------------------------------------- the runs
 
 echo "Generating the data in $work"
 sizes=()
 if part list; then make_file_list; sizes+=("file list $(wc -l < ALLFILES.LST) lines"); fi
+if part native; then make_native_board; sizes+=("a Linux-native board of $(wc -l < NAMES) files in 400 areas"); fi
 if part shortlines; then make_report; fi
 # The sizes of -F's sweep: ENTRIES:LISTS:LINES.
 sweep=(${SWEEP:-2000:1:1500000 2000:10:1500000 20000:1:1500000 20000:10:1500000 200000:1:2000000 200000:10:2000000})
@@ -882,6 +955,17 @@ if part list; then
   alternate "grep -c -i ($list_lines lines)" no_setup job_grep \
             "tarnel -L --quiet" no_setup job_list_quiet \
             "tarnel -L" no_setup job_list
+fi
+if part native; then
+  alternate "find + awk (400 areas of 50 files)" no_setup job_native_find \
+            "tarnel -L --quiet, Linux-native, 400 areas" no_setup job_native
+  # Both name the same files: those with an adopt comment and those without a line.
+  on native
+  piped "$build/tarnel" -L --config="$PWD/tarnel.cfg"
+  by_tarnel=$(c awk '{ c = substr($0, 1, 1) } c != "" && c != "\r" && c != "\326" && c != "\272" && c != "\323"' tarnel/report.txt | wc -l)
+  by_find=$(wc -l < tarnel/find.txt)
+  (( by_tarnel == 6000 && by_find == 6000 )) || {
+    echo "bench/run.sh: tarnel -L reported $by_tarnel files, find + awk $by_find, not 6000" >&2; exit 2; }
 fi
 if part foreign; then
   for size in "${sweep[@]}"; do
@@ -1007,6 +1091,7 @@ if part list; then
   ratio "tarnel -L --quiet" "grep -c -i ($list_lines lines)" 1.0
   ratio "tarnel -L" "grep -c -i ($list_lines lines)" 2.5
 fi
+part native && ratio "tarnel -L --quiet, Linux-native, 400 areas" "find + awk (400 areas of 50 files)"
 if part foreign; then
   for size in "${sweep[@]}"; do
     IFS=: read -r e l n <<< "$size"
