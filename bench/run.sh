@@ -43,8 +43,9 @@
 #
 # BUILD_DIR is a Release build; RUNS defaults to 5; PARTS, a comma-separated
 # choice of the names above, defaults to all. LIST_LINES sets the length of the
-# file list (default 10,000,000). With KEEP_BENCH_DATA set the generated board
-# stays, for a profiler.
+# file list (default 10,000,000). SWEEP sets -F's sizes, as space-parted
+# ENTRIES:LISTS:LINES (default the six above). With KEEP_BENCH_DATA set the
+# generated board stays, for a profiler.
 #
 # A program and its yardstick run in turns (A B A B ...), so that a machine
 # that gets busier or calmer during the run does not tilt their ratio. Every
