@@ -976,6 +976,7 @@ if part foreign; then
     fresh_sweep
     piped "$build/tarneler" -F --config="$PWD/tarnel.cfg"
     by_tarneler=$(cat area*/files.bbs | c grep -c ' Release [0-9]' || true)
+    fresh_sweep
     job_sweep_join
     by_awk=$(cat area*/FILES.NEW | c grep -c ' Release [0-9]' || true)
     (( by_tarneler == e && by_awk == e )) || {
@@ -988,6 +989,7 @@ if part shortlines; then
   fresh_short
   piped "$build/tarneler" -F SHORT.CFG
   by_tarneler=$(cat AREA*/FILES.BBS | c grep -c ' Described, ' || true)
+  fresh_short
   job_short_join
   by_awk=$(cat AREA*/FILES.NEW | c grep -c ' Described, ' || true)
   # (one line in 75 names a reported file: 800 of the report's names)
