@@ -490,12 +490,6 @@ bool same_further_lines(const ListEdit::Entry& entry, const std::vector<std::str
   return true;
 }
 
-bool takes_arrivals(const Plan& plan, std::size_t list) {
-  for (const PlanStep& step : plan.steps)
-    if (step.kind == Kind::Move && !step.failed && step.target_list == list) return true;
-  return false;
-}
-
 // The names the steps of files.bbs number `list` look for in it.
 WantedNames names_of(const Plan& plan, std::size_t list) {
   WantedNames names;
@@ -679,16 +673,37 @@ ListEdit::Entry carried_entry(const PlanStep& step) {
   return entry;
 }
 
+StepsByList::StepsByList(const Plan& plan) : own(plan.lists.size()), arriving(plan.lists.size()) {
+  for (std::size_t s = 0; s < plan.steps.size(); ++s) {
+    const PlanStep& step = plan.steps[s];
+    own.at(step.list).push_back(s);
+    if (step.kind == PlanStep::Kind::Move && !step.failed) arriving.at(step.target_list).push_back(s);
+  }
+}
+
+namespace {
+
+// Calls `f` with each step of `ordinals`, or with every step of the plan.
+template <class F>
+void each_step(const Plan& plan, const std::vector<std::size_t>* ordinals, F f) {
+  if (ordinals)
+    for (std::size_t s : *ordinals) f(plan.steps[s]);
+  else
+    for (const PlanStep& step : plan.steps) f(step);
+}
+
+}  // namespace
+
 std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
-                        std::vector<std::string>* change_lines) {
+                        std::vector<std::string>* change_lines, const StepsByList* by) {
   std::string changes;
   auto note = [&](const PlanStep& step, std::string line) {
     if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = line;
     changes += "\n" + line;
   };
   try {
-    for (const PlanStep& step : plan.steps) {
-      if (step.failed || step.list != i) continue;
+    each_step(plan, by ? &by->own[i] : nullptr, [&](const PlanStep& step) {
+      if (step.failed || step.list != i) return;
       switch (step.kind) {
         case Kind::Describe: {
           auto old = here.change_line(step.name, step.description, step.same_spelling, step.further);
@@ -719,12 +734,13 @@ std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::ve
           if (!here.delete_orphan(step.name, step.same_spelling) && gone) gone->push_back(&step);
           break;
       }
-    }
+    });
     // The entries of moved files come in behind the list's own changes, the
     // file moved last first.
-    for (const PlanStep& step : plan.steps)
+    each_step(plan, by ? &by->arriving[i] : nullptr, [&](const PlanStep& step) {
       if (step.kind == Kind::Move && !step.failed && step.target_list == i)
         here.put_arrival(step.name, carried_entry(step));
+    });
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory);
   }
@@ -775,10 +791,11 @@ void settle_steps(Plan& plan, bool work_out_texts) {
     // What each moved entry carries: its entry as the steps before it in its
     // own files.bbs leave it; a move without a text keeps the entry whole,
     // with one the new text replaces it, and the download counter goes along.
+    const StepsByList by(plan);
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       ListEdit here = plan.lists[i].survey;
-      for (PlanStep& step : plan.steps) {
-        if (step.list != i) continue;
+      for (std::size_t s : by.own[i]) {
+        PlanStep& step = plan.steps[s];
         switch (step.kind) {
           case Kind::Describe:
             step.had_line =
@@ -807,14 +824,14 @@ void settle_steps(Plan& plan, bool work_out_texts) {
         }
       }
     }
+    // One step's change line per step, each written by its own list's turn.
+    std::vector<std::string> change_lines(plan.steps.size());
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
       list.before = list.survey.checksum();
       ListEdit text = list.survey;
-      std::vector<std::string> change_lines(plan.steps.size());
-      apply_steps(plan, i, text, nullptr, &change_lines);
-      for (std::size_t s = 0; s < plan.steps.size(); ++s)
-        if (plan.steps[s].list == i) plan.steps[s].change_line = change_lines[s];
+      apply_steps(plan, i, text, nullptr, &change_lines, &by);
+      for (std::size_t s : by.own[i]) plan.steps[s].change_line = std::move(change_lines[s]);
       if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
   } catch (const std::bad_alloc&) {
@@ -836,9 +853,10 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   if (finishing) {
     do_file_steps(plan, dry_run, true);
     std::size_t written = 0;
+    const StepsByList by(plan);
     for (bool arrivals : {false, true})
       for (std::size_t i = 0; i < plan.lists.size(); ++i)
-        if (plan.lists[i].write && takes_arrivals(plan, i) == arrivals) finish_list(plan, i, dry_run), ++written;
+        if (plan.lists[i].write && by.arriving[i].empty() != arrivals) finish_list(plan, i, dry_run), ++written;
     if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
     if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, true);
     if (!dry_run && !host::remove_durably(journal.host))
@@ -852,11 +870,13 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   // and written; what stays in memory are the steps and the entries they name.
   std::vector<host::FileWriter> prepared(plan.lists.size());
   std::vector<std::string> changes(plan.lists.size());
+  // Built after do_file_steps' first turn too: a move that failed brings nothing.
   auto prepare_all = [&] {
+    const StepsByList by(plan);
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
       ListEdit text = list.survey;
-      changes[i] = apply_steps(plan, i, text);
+      changes[i] = apply_steps(plan, i, text, nullptr, nullptr, &by);
       list.before = list.survey.checksum();
       prepared[i].abandon();
       if (text.unchanged()) {
@@ -886,10 +906,11 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
 
   std::size_t written = 0;
   bool updating = false;
+  const StepsByList by(plan);
   // The areas that only lose or change lines first, then those that moved files come into.
   for (bool arrivals : {false, true}) {
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
-      if (!plan.lists[i].write || takes_arrivals(plan, i) != arrivals) continue;
+      if (!plan.lists[i].write || by.arriving[i].empty() == arrivals) continue;
       if (arrivals && !updating) {
         say("\nUpdating Files.Bbs from moved files");
         updating = true;
