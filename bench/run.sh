@@ -339,7 +339,7 @@ make_reply() {
 reply_cfg() {
   cat > REPLY.CFG <<CFG
 Password     BENCH
-OutFile      C:\\REPORT.TXT
+OutFile      C:\\REPORTS\\REPORT.TXT
 CFG
 }
 
@@ -427,6 +427,7 @@ make_moves_board() {
   make_reply 147 MOVES.ANS > MOVES.MSG
   c awk -F '\t' '{ print $1, ($2 ~ /^\$/ ? "-" : $2) }' MOVES.ANS > MOVES.JOIN
   c awk -F '\t' '$2 ~ /^\$MOVE/ { sub(/^\$MOVE 148,/, "", $2); printf "%-12s %s\r\n", $1, $2 }' MOVES.ANS > MOVES.IN
+  c awk -F '\t' '$2 ~ /^\$MOVE/ { print $1 }' MOVES.ANS > MOVES.NAMES
   head -n 1 MOVES.ANS > ONE.ANS
   make_reply 147 ONE.ANS > ONE.MSG
 }
@@ -444,11 +445,17 @@ fresh_moves_one() {
   rm -f NETMAIL/*.MSG
   cp ONE.MSG NETMAIL/1.MSG
 }
+# The floor does what the reply does, plainly: both files.bbs rewritten,
+# synced and renamed into place, the 3,500 files moved, each directory synced
+# once.
 job_moves_awk() {
   on moves
   awk_join MOVES.JOIN SOURCE/FILES.BBS SOURCE/FILES.NEW
   cat INTO/FILES.BBS MOVES.IN > INTO/FILES.NEW
   sync SOURCE/FILES.NEW INTO/FILES.NEW
+  mv SOURCE/FILES.NEW SOURCE/FILES.BBS
+  mv INTO/FILES.NEW INTO/FILES.BBS
+  (cd SOURCE && xargs mv -t ../INTO < ../MOVES.NAMES)
   sync SOURCE INTO
 }
 job_moves() { on moves; metered "$build/tarneler" REPLY.CFG; }
