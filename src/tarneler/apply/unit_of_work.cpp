@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/charset.h"
 #include "common/console.h"
@@ -41,7 +42,27 @@ class Planner {
     try {
       // Each files.bbs is read once, keeping only the entries the work names.
       for (const file_entry& entry : work) wanted_.add(entry.name);
-      for (const file_entry& entry : work) decide(entry);
+      plan_.steps.reserve(work.size());
+      for (const file_entry& entry : work) {
+        file_entry copy = entry;
+        decide(copy);
+      }
+    } catch (const std::bad_alloc&) {
+      fail(kOutOfMemory);
+    }
+    return std::move(plan_);
+  }
+
+  // The same from a work list handed over: each entry's texts go into its
+  // step and the entry goes, so that a big reply is not held twice.
+  Plan take(EntryList&& work) {
+    try {
+      for (const file_entry& entry : work) wanted_.add(entry.name);
+      plan_.steps.reserve(work.size());
+      while (!work.empty()) {
+        decide(work.front());
+        work.pop_front();
+      }
     } catch (const std::bad_alloc&) {
       fail(kOutOfMemory);
     }
@@ -119,7 +140,8 @@ class Planner {
     return true;
   }
 
-  void decide(const file_entry& entry) {
+  // Takes the entry's description, continuation lines and note into its step.
+  void decide(file_entry& entry) {
     const std::int16_t area = entry.area;
     auto path = files_bbs_path(areas_, area);
     if (!path) {
@@ -132,9 +154,9 @@ class Planner {
     step.list = list_of(*path, entry.reported_undescribed);
     step.area = area;
     step.name = entry.name;
-    step.description = entry.description;
-    step.further = entry.further;
-    step.unmapped = entry.unmapped;
+    step.description = std::move(entry.description);
+    step.further = std::move(entry.further);
+    step.unmapped = std::move(entry.unmapped);
     if (!is_plain_name(entry.name)) {
       refuse(format("File '%s' is not a plain file name! Skipping!", shown(entry.name).c_str()));
       return;
@@ -679,8 +701,9 @@ std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::ve
 
 namespace {
 
-Plan plan_from(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  Plan plan = Planner(areas, continuation).take(work);
+template <class Work>
+Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& continuation) {
+  Plan plan = Planner(areas, continuation).take(std::forward<Work>(work));
   plan.continuation = continuation;
   return plan;
 }
@@ -855,8 +878,9 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
 
 // ---------------------------------------------------------------- a work list as one unit
 
-std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
-  Plan plan = plan_from(work, areas, how.continuation);
+namespace {
+
+std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   // The new texts come out as they are written.
   settle_steps(plan, false);
   plan.what = how.what;
@@ -879,6 +903,16 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
   std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
   if (keep_reply) sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
   return written;
+}
+
+}  // namespace
+
+std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
+  return carry_out_work(plan_from(work, areas, how.continuation), how);
+}
+
+std::size_t process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how) {
+  return carry_out_work(plan_from(std::move(work), areas, how.continuation), how);
 }
 
 // ---------------------------------------------------------------- the journal

@@ -38,6 +38,9 @@ struct ApplyContext {
 // written ends the run before anything changed. Gives the number of files.bbs
 // written (in a dry run: that would be written).
 std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how);
+// The same with the work list handed over: its entries go as they are
+// planned, so that a reply of many answers is not held twice.
+std::size_t process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how);
 
 
 // Reads the files.bbs the work list needs and decides every entry: a step, or

@@ -131,6 +131,43 @@ TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
   }
 }
 
+// A work list handed over is planned from its own strings, which go as its
+// entries are planned: the console and the board come out as with one lent.
+TEST_F(WorkPlan, AWorkListHandedOverDoesWhatALentOneDoes) {
+  const struct {
+    const char* label;
+    EntryList work;
+    const char* shows;  // a line the lent list's run shows
+  } cases[] = {
+      {"descriptions, a line added, a move and a kill",
+       {describe(1, "OK.ZIP", "done"), describe(1, "NEW.ZIP", "new one"), move(1, 2, "GAME.ZIP", "Moved"),
+        kill(1, "OLD.ZIP")},
+       "\nArea 1 NEW.ZIP: no line -> new one"},
+      {"refusals that name the file",
+       {describe(1, "NONE.ZIP", "x"), kill(1, "GONE.ZIP"), move(1, 2, "NOPE.ZIP", "y"), move(1, 5, "TOOL.ZIP"),
+        kill(1, "..\\AREA2\\OTHER.ZIP"), describe(1, "OK.ZIP", "done")},
+       "\nFile 'NONE.ZIP' is not in area 1 - no line written"},
+      {"a second move of one file",
+       {move(1, 2, "GAME.ZIP"), kill(1, "GAME.ZIP"), describe(2, "GAME.ZIP", "z")},
+       "\nFile 'GAME.ZIP' in area 1 has an earlier move or kill in this reply - skipping"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    board();
+    tree.put("AREA1/NEW.ZIP", "NEW.ZIP");
+    const std::string lent = apply(c.work);
+    const auto lent_board = snapshot();
+    board();
+    tree.put("AREA1/NEW.ZIP", "NEW.ZIP");
+    CapturedConsole console;
+    EntryList handed = c.work;
+    process_files_bbs(std::move(handed), tree.areas, how());
+    EXPECT_EQ(console.out(), lent);
+    EXPECT_EQ(snapshot(), lent_board);
+    EXPECT_NE(lent.find(c.shows), std::string::npos) << lent;
+  }
+}
+
 // No name that could reach outside the area's directory, nor the area's own
 // files.bbs, is moved or killed.
 TEST_F(WorkPlan, RefusedNamesTouchNothing) {
