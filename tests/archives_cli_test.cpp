@@ -142,6 +142,34 @@ TEST(ArchivesCli, WithForeignListsTheArchivesComeFirstAndTheListsDescribeTheRest
   EXPECT_TRUE(holds(r.out, "\nSearching in list C:\\Other.Lst\n")) << r.out;
 }
 
+// A files.bbs that is a link to a file outside the areas is never written
+// through by --archives, alone or with -F: its area is passed over, the
+// other area gets its description, and the run ends with exit code 2.
+TEST(ArchivesCli, AFilesBbsLinkedOutOfItsAreaIsPassedOver) {
+  for (bool with_lists : {false, true}) {
+    SCOPED_TRACE(with_lists ? "--archives -F" : "--archives");
+    ArchivesBoard board;
+    const std::string area1 = board.files_bbs(1);
+    write_file(board.t / "ELSEWHERE/area1.bbs", area1);
+    write_file(board.t / "OTHER.LST", dos(file_line("GOOD.ZIP", "Good tool from a list")));
+    unlink((board.t / "BBS/AREA1/FILES.BBS").c_str());
+    ASSERT_EQ(symlink("../../ELSEWHERE/area1.bbs", (board.t / "BBS/AREA1/FILES.BBS").c_str()), 0);
+    char* real = realpath((board.t / "ELSEWHERE/area1.bbs").c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string leads_to = real;
+    free(real);
+    std::vector<std::string> args = {"--archives"};
+    if (with_lists) args.push_back("-FC:\\OTHER.LST");
+    RunResult r = board.run(args, "/nonexistent");
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(holds(r.out, "\nC:\\Bbs\\Area1\\Files.Bbs is a symbolic link to " + leads_to +
+                                 ", outside the areas - passed over"))
+        << r.out;
+    EXPECT_EQ(read_file(board.t / "ELSEWHERE/area1.bbs"), area1);
+    EXPECT_EQ(board.files_bbs(2), dos("GOOD.ZIP     The other good one\n"));
+  }
+}
+
 }  // namespace
 
 #endif  // TARNEL_HAVE_LIBARCHIVE

@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "area_box.h"
 #include "sysfile_builder.h"
@@ -204,6 +208,33 @@ TEST_F(ForeignCycle, AdoptionsNoAreaCanTakeEndWithCodeZero) {
   RunResult r = run(TARNELER_BIN, {"-FC:\\LISTS\\BIGBOX.LST"});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(holds(r.out, "\nArea 2 has no directory! Skipping its entries")) << r.out;
+}
+
+// A files.bbs that is a link out of its area's directory is never written
+// through: its area is passed over with a line that says where the link
+// leads, the other areas get their descriptions, and the run ends with exit
+// code 2 so that the batch file sees it.
+TEST_F(ForeignCycle, AFilesBbsLinkedOutOfItsAreaIsPassedOver) {
+  report(5);
+  const std::string games = get("BBS/FILES/GAMES/FILES.BBS");
+  put("ELSEWHERE/games.bbs", games);
+  std::remove((root / "BBS/FILES/GAMES/FILES.BBS").c_str());
+  ASSERT_EQ(symlink((root / "ELSEWHERE/games.bbs").c_str(), (root / "BBS/FILES/GAMES/FILES.BBS").c_str()), 0);
+  char* real = realpath((root / "ELSEWHERE/games.bbs").c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string leads_to = real;
+  free(real);
+  RunResult r = run(TARNELER_BIN, {"-FC:\\LISTS\\BIGBOX.LST"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nC:\\Bbs\\Files\\Games\\Files.Bbs is a symbolic link to " + leads_to +
+                               ", outside the areas - passed over"))
+      << r.out;
+  EXPECT_FALSE(holds(r.out, "Saving C:\\Bbs\\Files\\Games")) << r.out;
+  EXPECT_EQ(get("ELSEWHERE/games.bbs"), games);
+  EXPECT_TRUE(holds(get("BBS/FILES/UTILS/FILES.BBS"), "NEWUTIL.ZIP  NewUtil 1.0 - sorts directories by date\r\n"));
+  struct stat st {};
+  ASSERT_EQ(lstat((root / "BBS/FILES/GAMES/FILES.BBS").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 }  // namespace

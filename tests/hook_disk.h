@@ -36,6 +36,7 @@ class HookDisk final : public host::Disk {
   bool write_at(int fd, std::uint64_t offset, const void* data, std::size_t n) override {
     return real().write_at(fd, offset, data, n);
   }
+  bool truncate(int fd, std::uint64_t size) override { return real().truncate(fd, size); }
   bool sync(int fd, std::string_view why) override { return real().sync(fd, why); }
   bool close(int fd) override { return real().close(fd); }
   bool sync_dir(const std::string& dir, std::string_view why) override {
@@ -65,6 +66,12 @@ class HookDisk final : public host::Disk {
   }
   int mkdir(const std::string& path, mode_t mode) override { return real().mkdir(path, mode); }
   int rmdir(const std::string& path) override { return real().rmdir(path); }
+  bool set_owner(int fd, uid_t uid, gid_t gid) override { return real().set_owner(fd, uid, gid); }
+  bool set_mode(int fd, mode_t mode) override { return real().set_mode(fd, mode); }
+  bool set_times(int fd, const struct timespec times[2]) override { return real().set_times(fd, times); }
+  bool set_link_owner(const std::string& path, uid_t uid, gid_t gid) override {
+    return real().set_link_owner(path, uid, gid);
+  }
 
  private:
   static host::Disk& real() { return host::real_disk(); }

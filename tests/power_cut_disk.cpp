@@ -140,6 +140,14 @@ bool PowerCutDisk::write_at(int fd, std::uint64_t offset, const void* data, std:
   return host::real_disk().write_at(fd, offset, data, n);
 }
 
+bool PowerCutDisk::truncate(int fd, std::uint64_t size) {
+  if (!step("truncate " + std::to_string(size))) {
+    errno = EIO;
+    return false;
+  }
+  return host::real_disk().truncate(fd, size);
+}
+
 bool PowerCutDisk::sync(int fd, std::string_view why) {
   syncs_seen_.insert(std::string(why));
   if (!step("sync (" + std::string(why) + ")")) {
@@ -209,6 +217,40 @@ int PowerCutDisk::mkdir(const std::string& path, mode_t mode) {
 int PowerCutDisk::rmdir(const std::string& path) {
   if (!step("rmdir " + path)) return EIO;
   return host::real_disk().rmdir(path);
+}
+
+// Owners, modes and times are not kept apart from the files: after the
+// power comes back a file has them as they are.
+bool PowerCutDisk::set_owner(int fd, uid_t uid, gid_t gid) {
+  if (!step("set owner " + std::to_string(uid) + ":" + std::to_string(gid))) {
+    errno = EIO;
+    return false;
+  }
+  return host::real_disk().set_owner(fd, uid, gid);
+}
+
+bool PowerCutDisk::set_mode(int fd, mode_t mode) {
+  if (!step("set mode " + std::to_string(mode))) {
+    errno = EIO;
+    return false;
+  }
+  return host::real_disk().set_mode(fd, mode);
+}
+
+bool PowerCutDisk::set_times(int fd, const struct timespec times[2]) {
+  if (!step("set times")) {
+    errno = EIO;
+    return false;
+  }
+  return host::real_disk().set_times(fd, times);
+}
+
+bool PowerCutDisk::set_link_owner(const std::string& path, uid_t uid, gid_t gid) {
+  if (!step("set link owner " + path)) {
+    errno = EIO;
+    return false;
+  }
+  return host::real_disk().set_link_owner(path, uid, gid);
 }
 
 void PowerCutDisk::reboot() {

@@ -50,6 +50,7 @@ class PowerCutDisk final : public host::Disk {
   int open(const std::string& path, int flags, mode_t mode) override;
   bool write(int fd, const void* data, std::size_t n) override;
   bool write_at(int fd, std::uint64_t offset, const void* data, std::size_t n) override;
+  bool truncate(int fd, std::uint64_t size) override;
   bool sync(int fd, std::string_view why) override;
   bool close(int fd) override;
   bool sync_dir(const std::string& dir, std::string_view why) override;
@@ -60,6 +61,10 @@ class PowerCutDisk final : public host::Disk {
   int unlink(const std::string& path) override;
   int mkdir(const std::string& path, mode_t mode) override;
   int rmdir(const std::string& path) override;
+  bool set_owner(int fd, uid_t uid, gid_t gid) override;
+  bool set_mode(int fd, mode_t mode) override;
+  bool set_times(int fd, const struct timespec times[2]) override;
+  bool set_link_owner(const std::string& path, uid_t uid, gid_t gid) override;
 
  private:
   using Key = std::pair<dev_t, ino_t>;

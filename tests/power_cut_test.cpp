@@ -134,6 +134,7 @@ namespace {
 const std::vector<std::string> kSyncs = {
     "a copy across file systems before it takes its name",
     "a killed reply's name",
+    "a lock file's note",
     "a new file's text before it takes its name",
     "a removed file's name",
     "a replaced file's name",

@@ -24,6 +24,7 @@
 #include "sysfile_builder.h"
 #include "tarnel/driver.h"
 #include "tarneler/driver.h"
+#include "read_fault.h"
 #include "test_support.h"
 
 namespace {
@@ -94,7 +95,7 @@ class ReadFaultBoard {
           args.insert(args.begin(), program == Program::Tarnel ? "tarnel" : "tarneler");
           std::vector<char*> argv;
           for (std::string& a : args) argv.push_back(a.data());
-          host::ReadFault fault(root / fault_file, offset);
+          ReadFault fault(root / fault_file, offset);
           CapturedConsole console;
           TarnelerRun run;
           int code;

@@ -248,6 +248,44 @@ TEST(TarnelRun, AClosedConsoleDoesNotStopTheRun) {
   EXPECT_EQ(b.report(), dos(kReport));
 }
 
+// What tarnel writes beside its report never goes through a link out of the
+// report's directory: a report that is such a link, or a lock file that is a
+// link to a name not there, ends the run with the link's reason and changes
+// nothing where it leads. A report linked to a file beside it is written there.
+TEST(TarnelCli, NothingIsWrittenThroughALinkOutOfTheReportsDirectory) {
+  struct Case {
+    const char* what;
+    const char* link;  // below BBS/
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {"the report to a file elsewhere", "UNDESC.TXT", "../ELSEWHERE/precious",
+       "\n\nCannot write 'C:\\Bbs\\Undesc.Txt' Output-File: a symbolic link to a place outside its directory\n"},
+      {"the report to a name not there", "UNDESC.TXT", "../ELSEWHERE/new",
+       "\n\nCannot write 'C:\\Bbs\\Undesc.Txt' Output-File: a symbolic link to a place outside its directory\n"},
+      {"the lock to a name not there", "TARNEL.LCK", "../ELSEWHERE/new",
+       "\n\nCannot open 'C:\\Bbs\\Undesc.Txt' Output-File: a symbolic link, which is not written through\n"},
+  };
+  // An old report of its own, so that it is taken for one where it lies.
+  const std::string theirs = dos("\n" + box(1, "Utilities") + "\n" + file_line("OLD.ZIP", "No description"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    write_file(b.t / "ELSEWHERE/precious", theirs);
+    ASSERT_EQ(symlink(c.text.c_str(), (b.t / (std::string("BBS/") + c.link)).c_str()), 0);
+    RunResult r = b.run({"-L"});
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(b.t / "ELSEWHERE/precious"), theirs);
+    EXPECT_FALSE(file_exists(b.t / "ELSEWHERE/new"));
+  }
+  Board beside;
+  ASSERT_EQ(symlink("undesc.real", (beside.t / "BBS/UNDESC.TXT").c_str()), 0);
+  RunResult r = beside.run({"-L"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(read_file(beside.t / "BBS/undesc.real"), dos(kReport));
+}
+
 }  // namespace
 
 namespace {

@@ -146,6 +146,7 @@ class LateWriter final : public host::Disk {
   bool write_at(int fd, std::uint64_t o, const void* d, std::size_t n) override {
     return host::real_disk().write_at(fd, o, d, n);
   }
+  bool truncate(int fd, std::uint64_t n) override { return host::real_disk().truncate(fd, n); }
   bool sync(int fd, std::string_view w) override { return host::real_disk().sync(fd, w); }
   bool close(int fd) override { return host::real_disk().close(fd); }
   bool sync_dir(const std::string& d, std::string_view w) override { return host::real_disk().sync_dir(d, w); }
@@ -166,6 +167,10 @@ class LateWriter final : public host::Disk {
   int unlink(const std::string& p) override { return host::real_disk().unlink(p); }
   int mkdir(const std::string& p, mode_t m) override { return host::real_disk().mkdir(p, m); }
   int rmdir(const std::string& p) override { return host::real_disk().rmdir(p); }
+  bool set_owner(int fd, uid_t u, gid_t g) override { return host::real_disk().set_owner(fd, u, g); }
+  bool set_mode(int fd, mode_t m) override { return host::real_disk().set_mode(fd, m); }
+  bool set_times(int fd, const struct timespec t[2]) override { return host::real_disk().set_times(fd, t); }
+  bool set_link_owner(const std::string& p, uid_t u, gid_t g) override { return host::real_disk().set_link_owner(p, u, g); }
   int wrote = 0;
 
  private:
@@ -181,6 +186,51 @@ TEST_F(OutsideChange, ATailWrittenIntoTheOldFileAfterTheRenameComesOver) {
   }
   ASSERT_EQ(late.wrote, 1);
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       Described\nLATE.ZIP   written into the old file\n"));
+}
+
+// The same for a files.bbs that is a link to a file beside it: the tail goes
+// into that file, and the link stays a link.
+TEST_F(OutsideChange, ATailWrittenIntoALinkedFilesBbsComesOverBesideIt) {
+  fs::rename(tree.host("AREA1/FILES.BBS"), tree.host("AREA1/files.real"));
+  fs::create_symlink("files.real", tree.host("AREA1/FILES.BBS"));
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "Described"), kill(1, "OLD.ZIP"), move(1, 2, "GAME.ZIP", "Moved")},
+                     tree.areas);
+    plan.what = "the reply";
+  }
+  LateWriter late(fs::canonical(tree.host("AREA1/files.real")).string());
+  {
+    host::UseDisk use(late);
+    CapturedConsole console;
+    carry_out(plan, journal(), false, false);
+  }
+  ASSERT_EQ(late.wrote, 1);
+  EXPECT_TRUE(fs::is_symlink(tree.host("AREA1/FILES.BBS")));
+  EXPECT_EQ(tree.get("AREA1/files.real"), dos("OK.ZIP       Described\nLATE.ZIP   written into the old file\n"));
+}
+
+// A files.bbs that became a link out of its area while the journal waited is
+// not written through when the unit is finished: the run ends there, the
+// file the link leads to stays as it was, and the journal stays for a run
+// once the link is mended.
+TEST_F(OutsideChange, AFilesBbsLinkedOutWhileTheJournalWaitsIsNotWrittenThrough) {
+  write_file(journal().host, journal_text(plan));
+  const std::string theirs = tree.get("AREA1/FILES.BBS");
+  write_file(tree.host("ELSEWHERE/files.bbs"), theirs);
+  fs::remove(tree.host("AREA1/FILES.BBS"));
+  fs::create_symlink("../ELSEWHERE/files.bbs", tree.host("AREA1/FILES.BBS"));
+  try {
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+    ADD_FAILURE() << "finished: " << console.out();
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\ncannot write D:\\Area1\\Files.Bbs: a symbolic link to a place outside its directory\n");
+  }
+  EXPECT_EQ(tree.get("ELSEWHERE/files.bbs"), theirs);
+  EXPECT_TRUE(fs::is_symlink(tree.host("AREA1/FILES.BBS")));
+  EXPECT_TRUE(tree.has("TARNELER.JNL"));
+  EXPECT_EQ(temporaries_below(tree.host("ELSEWHERE")), std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------- journals not to be trusted

@@ -78,7 +78,7 @@ system sysop 2:2454/101 2:2454/100 "$sysop_port" "$board_port"
 board="$work/board" sysop="$work/sysop"
 
 # The board: one area, one file with a placeholder, one without any line.
-mkdir -p "$board/files/utils"
+mkdir -p "$board/files/utils" "$board/tarnel"
 printf 'newutil.zip  No description\r\nold.zip      A real description\r\n' >"$board/files/utils/files.bbs"
 echo data >"$board/files/utils/newutil.zip"
 echo data >"$board/files/utils/old.zip"
@@ -86,7 +86,7 @@ cat >"$board/tarnel.cfg" <<EOF
 Netmail       $board/netmail
 Address       2:2454/100
 Sysop         Sam Sysop
-OutFile       $board/undesc.txt
+OutFile       $board/tarnel/undesc.txt
 AdoptComment  No description
 Password      SECRET
 Area 1        $board/files/utils  Utilities

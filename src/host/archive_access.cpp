@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <string_view>
 
+#include "host/disk.h"
 #include "host/dos_file.h"
 #include "host/signals.h"
 
@@ -40,7 +42,9 @@ struct linux_dirent64 {
   char d_name[];
 };
 
-// Empties the directory (plain entries, nothing followed) and removes it.
+// Empties the directory (plain entries, nothing followed) and removes it,
+// for the signal handler: with the system's calls, which a handler may make,
+// not through the disk seam.
 void empty_and_remove(const char* dir) {
   int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
@@ -56,6 +60,28 @@ void empty_and_remove(const char* dir) {
     ::close(fd);
   }
   rmdir(dir);
+}
+
+// The same through the disk seam, outside a signal handler.
+void empty_and_remove_through_disk(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      const std::string path = dir + "/" + e->d_name;
+      if (disk().unlink(path) != 0) disk().rmdir(path);
+    }
+    closedir(d);
+  }
+  disk().rmdir(dir);
+}
+
+// Six letters or digits that another run cannot guess.
+std::string random_part() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937_64 random{std::random_device{}()};
+  std::string out(6, 'X');
+  for (char& c : out) c = kChars[random() % (sizeof kChars - 1)];
+  return out;
 }
 
 void remove_private_dir() {
@@ -204,18 +230,24 @@ int run_quietly(const std::string& program, const std::vector<std::string>& args
 PrivateDir::PrivateDir() {
   // TMPDIR is shared by every board and user of the machine: the process id
   // in the name tells a later run whether the directory's maker is gone.
-  std::string pattern = temp_root() + "/" + std::string(kPrivatePrefix) + std::to_string(getpid()) + "-XXXXXX";
-  if (pattern.size() >= PATH_MAX || dir_in_use) return;
+  const std::string stem = temp_root() + "/" + std::string(kPrivatePrefix) + std::to_string(getpid()) + "-";
+  if (stem.size() + 6 >= PATH_MAX || dir_in_use) return;
   at_ending_signal(remove_private_dir);
   // No ending signal between making the directory and remembering it.
   sigset_t ending, before;
   sigemptyset(&ending);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
   sigprocmask(SIG_BLOCK, &ending, &before);
-  if (mkdtemp(pattern.data())) {
-    path_ = pattern;
-    std::memcpy(dir_to_remove, path_.c_str(), path_.size() + 1);
-    dir_in_use = 1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = stem + random_part();
+    const int made = disk().mkdir(path, 0700);
+    if (made == EEXIST) continue;
+    if (made == 0) {
+      path_ = path;
+      std::memcpy(dir_to_remove, path_.c_str(), path_.size() + 1);
+      dir_in_use = 1;
+    }
+    break;
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -224,7 +256,7 @@ void PrivateDir::expect(const std::string&) {}
 
 PrivateDir::~PrivateDir() {
   if (!ok()) return;
-  empty_and_remove(path_.c_str());
+  empty_and_remove_through_disk(path_);
   dir_in_use = 0;
 }
 
@@ -253,7 +285,7 @@ int remove_stale_private_dirs() {
     // Only our own user's directories, and only when their maker is gone.
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
     if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
-    empty_and_remove(path.c_str());
+    empty_and_remove_through_disk(path);
     if (!name_exists(path)) ++removed;
   }
   closedir(d);

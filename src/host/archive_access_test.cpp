@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 
+#include "host/disk.h"
+#include "power_cut_disk.h"
 #include "test_support.h"
 
 namespace {
@@ -60,6 +63,32 @@ TEST(ArchiveAccess, PrivateDirectoryGoesWithWhatIsInIt) {
   }
   EXPECT_FALSE(file_exists(path));
   EXPECT_TRUE(file_exists("/etc/passwd"));
+}
+
+// The private directory is made and removed through the disk seam; what the
+// outside program writes into it is its own.
+TEST(ArchiveAccess, PrivateDirectoryGoesThroughTheDisk) {
+  TempDir tmp;
+  ScopedEnv env("TMPDIR", tmp.path());
+  {
+    PowerCutDisk dark(tmp.path(), 1);
+    host::UseDisk use(dark);
+    host::PrivateDir dir;
+    EXPECT_FALSE(dir.ok());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  PowerCutDisk disk(tmp.path());
+  host::UseDisk use(disk);
+  std::string path;
+  {
+    host::PrivateDir dir;
+    ASSERT_TRUE(dir.ok());
+    path = dir.path();
+    write_file(path + "/FILE_ID.DIZ", "x");
+  }
+  EXPECT_FALSE(file_exists(path));
+  const std::vector<std::string> want = {"mkdir " + path, "unlink " + path + "/FILE_ID.DIZ", "rmdir " + path};
+  EXPECT_EQ(disk.log(), want);
 }
 
 TEST(ArchiveAccess, PlainFilesAndPrograms) {

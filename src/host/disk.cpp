@@ -6,6 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+#include "host/signals.h"
+
 namespace host {
 namespace {
 
@@ -46,6 +52,12 @@ class RealDisk final : public Disk {
     }
     return true;
   }
+  bool truncate(int fd, std::uint64_t size) override {
+    int r;
+    do r = ::ftruncate(fd, off_t(size));
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+  }
   bool sync(int fd, std::string_view) override { return ::fsync(fd) == 0; }
   bool close(int fd) override { return ::close(fd) == 0; }
   bool sync_dir(const std::string& dir, std::string_view) override {
@@ -73,11 +85,51 @@ class RealDisk final : public Disk {
     return ::mkdir(path.c_str(), mode) == 0 ? 0 : errno;
   }
   int rmdir(const std::string& path) override { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
+  bool set_owner(int fd, uid_t uid, gid_t gid) override { return ::fchown(fd, uid, gid) == 0; }
+  bool set_mode(int fd, mode_t mode) override { return ::fchmod(fd, mode) == 0; }
+  bool set_times(int fd, const struct timespec times[2]) override { return ::futimens(fd, times) == 0; }
+  bool set_link_owner(const std::string& path, uid_t uid, gid_t gid) override {
+    return ::lchown(path.c_str(), uid, gid) == 0;
+  }
 };
 
 Disk* in_use = nullptr;
 
+// The temporary files, in plain arrays: the signal handler may only read
+// memory and call unlink().
+constexpr int kTempSlots = 64;  // a reply may prepare the files.bbs of many areas at once
+char temp_paths[kTempSlots][PATH_MAX];
+volatile std::sig_atomic_t temp_in_use[kTempSlots];
+
+void remove_temporaries() {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (temp_in_use[i]) ::unlink(temp_paths[i]);
+}
+
 }  // namespace
+
+void remember_temporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (temp_in_use[i]) continue;
+    std::memcpy(temp_paths[i], path.c_str(), path.size() + 1);
+    temp_in_use[i] = 1;
+    at_ending_signal(remove_temporaries);
+    return;
+  }
+}
+
+void forget_temporary(const std::string& path) {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (temp_in_use[i] && path == temp_paths[i]) temp_in_use[i] = 0;
+}
+
+long Disk::read(int fd, void* data, std::size_t n) {
+  ssize_t r;
+  do r = ::read(fd, data, n);
+  while (r < 0 && errno == EINTR);
+  return long(r);
+}
 
 Disk& real_disk() {
   static RealDisk real;

@@ -16,7 +16,7 @@
 
 #include "host/ascii.h"
 #include "host/disk.h"
-#include "host/signals.h"
+#include "host/link_way.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -110,61 +110,15 @@ std::optional<std::string> read_link(const std::string& path) {
   return text;
 }
 
-// The file that `path` stands for once every symbolic link on its last
-// component is followed: a file that is a link is written where the link
-// points, and the link stays. A dangling link gives the file it names.
-// Links in the directories above need no following: the temporary file
-// beside the final name is in the same directory either way. Empty for a
-// loop of links or a link that cannot be read.
-std::string final_target(std::string path) {
-  constexpr int kMaxLinks = 40;  // the kernel's own limit against loops
-  for (int i = 0; i < kMaxLinks; ++i) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::optional<std::string> to = read_link(path);
-    if (!to) return {};
-    path = to->front() == '/' ? *to : directory_of(path) + "/" + *to;
-  }
-  return {};
-}
-
 mode_t current_umask() {
   mode_t m = umask(0);
   umask(m);
   return m;
 }
 
-// The temporary files that exist at this moment, so that a signal that ends
-// the program does not leave them behind. Plain arrays: the signal handler may
-// only read memory and call unlink().
-constexpr int kTempSlots = 64;  // a reply may prepare the files.bbs of many areas at once
-char temp_paths[kTempSlots][PATH_MAX];
-volatile std::sig_atomic_t temp_in_use[kTempSlots];
-
-void remove_temporaries() {
-  for (int i = 0; i < kTempSlots; ++i)
-    if (temp_in_use[i]) unlink(temp_paths[i]);
-}
-
-void remember_temp(const std::string& path) {
-  if (path.size() >= PATH_MAX) return;
-  for (int i = 0; i < kTempSlots; ++i) {
-    if (temp_in_use[i]) continue;
-    std::memcpy(temp_paths[i], path.c_str(), path.size() + 1);
-    temp_in_use[i] = 1;
-    host::at_ending_signal(remove_temporaries);
-    return;
-  }
-}
-
-void forget_temp(const std::string& path) {
-  for (int i = 0; i < kTempSlots; ++i)
-    if (temp_in_use[i] && path == temp_paths[i]) temp_in_use[i] = 0;
-}
-
 // Deletes a temporary file that is no longer wanted.
 void drop_temp(const std::string& path) {
-  forget_temp(path);
+  forget_temporary(path);
   disk().unlink(path);
 }
 
@@ -199,13 +153,13 @@ int make_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
     fd = disk().open(temp, O_RDWR | O_CREAT | O_EXCL, mode);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd >= 0) remember_temp(temp);
+  if (fd >= 0) remember_temporary(temp);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) {
     temp.clear();
     return -1;
   }
-  if (fchmod(fd, mode) != 0) { /* the bits given to open, less the umask, are safe */ }
+  if (!disk().set_mode(fd, mode)) { /* the bits given to open, less the umask, are safe */ }
   return fd;
 }
 
@@ -299,23 +253,15 @@ int remove_stale_temporaries_of(const std::string& host_path) {
 
 // ---------------------------------------------------------------- reasons
 
-std::string error_text(int error) { return error == 0 ? "unknown error" : std::strerror(error); }
+std::string error_text(int error) {
+  if (error == kLinkLeadsOut) return "a symbolic link to a place outside its directory";
+  if (error == kSymbolicLink) return "a symbolic link, which is not written through";
+  return error == 0 ? "unknown error" : std::strerror(error);
+}
 
 bool is_not_found(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // ---------------------------------------------------------------- TextReader
-
-namespace {
-ReadFault* read_fault = nullptr;  // only tests make one
-}  // namespace
-
-ReadFault::ReadFault(std::string host_path, std::uint64_t offset) : path_(std::move(host_path)), offset_(offset) {
-  read_fault = this;
-}
-
-ReadFault::~ReadFault() {
-  if (read_fault == this) read_fault = nullptr;
-}
 
 TextReader::~TextReader() { close(); }
 
@@ -348,8 +294,6 @@ bool TextReader::open(const std::string& path, Rules rules, std::uint64_t offset
   failed_ = false;
   at_ = offset;
   in_line_ = 0;
-  faulty_ = read_fault && read_fault->path_ == path;
-  if (faulty_) fail_at_ = read_fault->offset_;
   pos_ = len_ = 0;
   return true;
 }
@@ -364,17 +308,8 @@ void TextReader::close() {
 int TextReader::next_byte() {
   if (pos_ == len_) {
     if (fd_ < 0) return -1;
-    std::size_t want = sizeof buffer_;
-    ssize_t n;
-    if (faulty_ && at_ >= fail_at_) {
-      if (read_fault) ++read_fault->hits_;
-      n = -1;
-      errno = EIO;
-    } else {
-      if (faulty_) want = std::size_t(std::min<std::uint64_t>(want, fail_at_ - at_));
-      do n = ::read(fd_, buffer_, want);
-      while (n < 0 && errno == EINTR);
-    }
+    // Through the disk seam, where a test's disk may fail it as a bad sector would.
+    const long n = disk().read(fd_, buffer_, sizeof buffer_);
     if (n < 0) {
       failed_ = true;
       error_ = errno;
@@ -779,8 +714,13 @@ FileWriter::~FileWriter() { abandon(); }
 bool FileWriter::replace(const std::string& link_or_path) {
   abandon();
   error_ = 0;
-  const std::string path = final_target(link_or_path);
-  if (path.empty()) return fail_with(ELOOP);
+  // A link is followed only to a file beside it: the file is replaced there,
+  // in its own directory, and the link stays. One that leads elsewhere (a
+  // system file, another area, a name not yet there) is never written through.
+  const LinkWay way = where_link_leads(link_or_path);
+  if (way.loop) return fail_with(ELOOP);
+  if (way.link && !way.beside) return fail_with(kLinkLeadsOut);
+  const std::string path = way.link ? way.file : link_or_path;
   struct stat st;
   mode_t mode = 0666 & ~current_umask();
   bool existed = stat(path.c_str(), &st) == 0;
@@ -796,7 +736,7 @@ bool FileWriter::replace(const std::string& link_or_path) {
   // The new file belongs to whoever owned the old one (a run as root must not
   // take a board user's files away from him); only root can do this, and
   // for anyone else the owner is the same already.
-  if (existed && fchown(fd_, st.st_uid, st.st_gid) == 0) fchmod(fd_, mode);
+  if (existed && disk().set_owner(fd_, st.st_uid, st.st_gid)) disk().set_mode(fd_, mode);
   target_ = path;
   replacing_ = true;
   ok_ = true;
@@ -825,7 +765,7 @@ FileWriter::Publish FileWriter::publish(const std::string& target) {
       error_ = r;
       return Publish::Failed;
     }
-    forget_temp(temp_);
+    forget_temporary(temp_);
     temp_.clear();
   }
   abandon();  // the temporary name goes; the file stays under `target`
@@ -885,7 +825,7 @@ bool FileWriter::put_in_place() {
   if (!good) {
     drop_temp(temp_);
   } else {
-    forget_temp(temp_);
+    forget_temporary(temp_);
     // The new text is not the file's before its name is on the disk.
     good = sync_directory_of(target_, "a replaced file's name") || fail_with(errno);
   }
@@ -914,6 +854,9 @@ int replace_error(const std::string& path, bool probe) {
     if (out.replace(path)) return 0;
     return out.error() != 0 ? out.error() : EINVAL;
   }
+  const LinkWay way = where_link_leads(path);
+  if (way.loop) return ELOOP;
+  if (way.link && !way.beside) return kLinkLeadsOut;
   const Attributes a = attributes(path);
   if (a.exists && a.directory) return EISDIR;
   if (a.exists && a.read_only) return EACCES;
@@ -948,7 +891,8 @@ std::optional<std::string> read_raw(const std::string& path, std::size_t max, in
 }
 
 bool append_synced(const std::string& path, std::string_view bytes) {
-  int fd = disk().open(path, O_WRONLY | O_APPEND, 0);
+  // The file of that name itself: a link put there meanwhile is not written through.
+  int fd = disk().open(path, O_WRONLY | O_APPEND | O_NOFOLLOW, 0);
   if (fd < 0) return false;
   bool good = disk().write(fd, bytes.data(), bytes.size()) && disk().sync(fd, "a tail appended behind a new text");
   return disk().close(fd) && good;
@@ -966,9 +910,10 @@ bool RawFile::open(const std::string& path, bool for_writing) {
     error_ = EACCES;
     return false;
   }
-  int fd = for_writing ? disk().open(path, O_RDWR | O_NONBLOCK, 0) : open_regular(path, O_RDONLY);
+  // Bytes written in place go into the file of that name itself, never through a link.
+  int fd = for_writing ? disk().open(path, O_RDWR | O_NONBLOCK | O_NOFOLLOW, 0) : open_regular(path, O_RDONLY);
   if (fd < 0) {
-    error_ = errno;
+    error_ = for_writing && errno == ELOOP ? kSymbolicLink : errno;
     return false;
   }
   if (for_writing) {
@@ -1098,7 +1043,7 @@ bool move_link(const std::string& source, const std::string& target, const struc
     // is still there for the next run.
     if (e != EEXIST || disk().unlink(target) != 0 || disk().symlink(text, target) != 0) return false;
   }
-  if (lchown(target.c_str(), link_st.st_uid, link_st.st_gid) != 0) { /* only root can; the owner is ours */ }
+  if (!disk().set_link_owner(target, link_st.st_uid, link_st.st_gid)) { /* only root can; the owner is ours */ }
   return finish_copy_move(source, target);
 }
 
@@ -1127,9 +1072,9 @@ bool copy_beside(const std::string& source, const std::string& target, const str
   }
   ::close(in);
   if (good) {
-    if (fchown(out, src.st_uid, src.st_gid) == 0) fchmod(out, src.st_mode & 07777);
-    struct timespec times[2] = {src.st_atim, src.st_mtim};
-    futimens(out, times);  // the board's lists show the file's date
+    if (disk().set_owner(out, src.st_uid, src.st_gid)) disk().set_mode(out, src.st_mode & 07777);
+    const struct timespec times[2] = {src.st_atim, src.st_mtim};
+    disk().set_times(out, times);  // the board's lists show the file's date
     good = disk().sync(out, "a copy across file systems before it takes its name");
   }
   if (good && copy) good = fstat(out, copy) == 0;
@@ -1157,7 +1102,7 @@ bool move_file(const std::string& source, const std::string& target) {
     drop_temp(temp);
     return false;
   }
-  forget_temp(temp);
+  forget_temporary(temp);
   return finish_copy_move(source, target);
 }
 
@@ -1216,7 +1161,7 @@ PutCopy put_copy_of(const std::string& source, const std::string& target) {
     }
     // symlink() never replaces: a name that is taken stays as it is.
     if (int e = disk().symlink(text, target); e != 0) return e == EEXIST ? taken() : PutCopy{};
-    if (lchown(target.c_str(), link_st.st_uid, link_st.st_gid) != 0) { /* only root can; the owner is ours */ }
+    if (!disk().set_link_owner(target, link_st.st_uid, link_st.st_gid)) { /* only root can; the owner is ours */ }
     return identity_of(target);
   }
   if (int e = disk().link(source, target); e == 0) return identity_of(target);
@@ -1231,7 +1176,7 @@ PutCopy put_copy_of(const std::string& source, const std::string& target) {
   // File systems without hard links (FAT): a rename that refuses to replace.
   if (e != 0 && e != EEXIST && no_hard_link(e)) {
     e = disk().rename_noreplace(temp, target);
-    if (e == 0) forget_temp(temp);
+    if (e == 0) forget_temporary(temp);
   }
   if (e != 0 || host::name_exists(temp)) drop_temp(temp);
   if (e == EEXIST) return taken();

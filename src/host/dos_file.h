@@ -13,6 +13,12 @@
 
 namespace host {
 
+// Reasons of the programs' own, beside the system's error numbers: a file is
+// rewritten through a symbolic link only when the link leads to a file in
+// its own directory, and bytes are written in place through no link at all.
+inline constexpr int kLinkLeadsOut = 0x10001;
+inline constexpr int kSymbolicLink = 0x10002;
+
 // The system's text for an error number that error() below gives ("No such
 // file or directory"); "unknown error" for 0.
 std::string error_text(int error);
@@ -132,32 +138,9 @@ class TextReader {
   Kind kind_ = Kind::File;
   int error_ = 0;              // errno of the last failure
   std::uint64_t at_ = 0;       // the file offset of the byte behind the buffer
-  std::uint64_t fail_at_ = 0;  // under a ReadFault: where reading fails
-  bool faulty_ = false;
   char buffer_[kBufferSize];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-};
-
-// A failing disk, for tests: while the object lives, reading the file at
-// `host_path` (as TextReader::open is given it) fails with an I/O error at
-// byte `offset` of the file, as it would on a bad sector. The reader reads
-// everything before that byte. Files opened before the object was made are
-// not affected. One at a time.
-class ReadFault {
- public:
-  ReadFault(std::string host_path, std::uint64_t offset);
-  ~ReadFault();
-  ReadFault(const ReadFault&) = delete;
-  ReadFault& operator=(const ReadFault&) = delete;
-  // How many reads failed, so that a test knows its fault was met.
-  int hits() const { return hits_; }
-
- private:
-  friend class TextReader;
-  std::string path_;
-  std::uint64_t offset_;
-  int hits_ = 0;
 };
 
 // Writes a file whose every write is checked. The file is written beside its
@@ -172,8 +155,10 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();  // abandons an uncommitted file
 
-  // The target is replaced at commit(); a target that is a symbolic link
-  // stays one, and the file it points to is replaced, beside itself.
+  // The target is replaced at commit(). A target that is a symbolic link
+  // stays one: the file it leads to is replaced, beside itself, when that
+  // file is in the link's own directory; a link that leads anywhere else is
+  // never written through (error() is kLinkLeadsOut; ELOOP for a loop).
   bool replace(const std::string& path);
   bool create_new(const std::string& beside);  // written beside `beside`, placed by publish()
 
@@ -199,6 +184,9 @@ class FileWriter {
   // Why replace(), create_new(), a write, commit() or publish() failed: the
   // first failure's error number, for error_text().
   int error() const { return error_; }
+  // The file replace() writes: its target, or the file beside it that the
+  // target's link leads to.
+  const std::string& target() const { return target_; }
 
  private:
   void put(const char* data, std::size_t n);
@@ -215,7 +203,8 @@ class FileWriter {
   std::string pending_;
 };
 
-// Appends raw bytes to a file and syncs them; false when anything failed.
+// Appends raw bytes to a file and syncs them; false when anything failed,
+// also when `path` is a symbolic link.
 bool append_synced(const std::string& path, std::string_view bytes);
 
 // Attributes as DOS shows them.
@@ -244,7 +233,8 @@ int open_regular(const std::string& path, int flags);
 std::optional<std::string> read_start_and_close(int fd, std::size_t max);
 
 // A file opened for reading and writing raw bytes at given offsets. As on DOS,
-// a read-only file does not open for writing, whoever runs the program.
+// a read-only file does not open for writing, whoever runs the program; nor
+// does a symbolic link (error() is kSymbolicLink), wherever it leads.
 class RawFile {
  public:
   RawFile() = default;

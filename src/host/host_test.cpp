@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "host/dos_dir.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "host/disk.h"
+#include "power_cut_disk.h"
+#include "read_fault.h"
 #include "test_support.h"
 
 namespace {
@@ -259,7 +265,7 @@ TEST(TextReader, AReadFaultFailsTheReadAtItsByte) {
   } cases[] = {{0, 0, true}, {7, 0, true}, {1 << 16, 0, true}, {(1 << 16) + 1, 0, true},
                {300, 100, true}, {50, 100, true}, {text.size(), 0, true}, {text.size() + 1, 0, false}};
   for (const Case& c : cases) {
-    host::ReadFault fault(t / "f", c.fault);
+    ReadFault fault(t / "f", c.fault);
     host::TextReader r;
     ASSERT_TRUE(r.open(t / "f", host::TextReader::Rules::Dos, c.start));
     std::string got, piece;
@@ -433,18 +439,21 @@ bool is_link(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-TEST(FileWriter, ALinkIsReplacedWhereItPointsAndStaysALink) {
+TEST(FileWriter, ALinkIsReplacedWhereItPointsBesideItAndStaysALink) {
   TempDir t;
   make_dirs(t / "area");
-  write_file(t / "store/real.bbs", "old\r\n");
-  chmod((t / "store/real.bbs").c_str(), 0640);
+  make_dirs(t / "via");
+  ASSERT_EQ(symlink((t / "area").c_str(), (t / "via/area").c_str()), 0);
+  write_file(t / "area/real.bbs", "old\r\n");
+  chmod((t / "area/real.bbs").c_str(), 0640);
   struct Case {
     std::string link;
     std::string points_to;  // as the link holds it
   } cases[] = {
-      {"area/files.bbs", "../store/real.bbs"},  // relative to the link's directory
-      {"area/abs.bbs", t / "store/real.bbs"},
-      {"area/chain.bbs", "files.bbs"},          // a link to a link
+      {"area/files.bbs", "real.bbs"},  // relative to the link's directory
+      {"area/abs.bbs", t / "area/real.bbs"},
+      {"area/round.bbs", "../via/area/real.bbs"},  // through another directory's link, back beside it
+      {"area/chain.bbs", "files.bbs"},             // a link to a link
   };
   for (const Case& c : cases) ASSERT_EQ(symlink(c.points_to.c_str(), (t / c.link).c_str()), 0);
   int round = 0;
@@ -454,41 +463,94 @@ TEST(FileWriter, ALinkIsReplacedWhereItPointsAndStaysALink) {
     ASSERT_TRUE(w.replace(t / c.link)) << c.link;
     w.text(text);
     ASSERT_TRUE(w.commit()) << c.link;
-    EXPECT_EQ(read_file(t / "store/real.bbs"), dos(text)) << c.link;
+    EXPECT_EQ(read_file(t / "area/real.bbs"), dos(text)) << c.link;
     EXPECT_TRUE(is_link(t / c.link)) << c.link;
     struct stat st;
-    ASSERT_EQ(stat((t / "store/real.bbs").c_str(), &st), 0);
+    ASSERT_EQ(stat((t / "area/real.bbs").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << c.link;
   }
   for (const Case& c : cases) EXPECT_TRUE(is_link(t / c.link)) << c.link;
-  // Nothing else in either directory: the temporary was beside the target.
-  EXPECT_EQ(names_in(t / "area").size(), 3u);
-  EXPECT_EQ(names_in(t / "store"), std::vector<std::string>{"real.bbs"});
+  // Nothing else in the directory: the temporary was beside the target.
+  EXPECT_EQ(names_in(t / "area").size(), 5u);
   // Abandoned: the target as it was.
   {
     host::FileWriter w;
     ASSERT_TRUE(w.replace(t / "area/files.bbs"));
     w.text("never");
   }
-  EXPECT_EQ(read_file(t / "store/real.bbs"), dos("new 3\n"));
-  // A dangling link gets the file it names; a link to a read-only file or a directory is refused.
-  ASSERT_EQ(symlink("new.bbs", (t / "store/dangling").c_str()), 0);
+  EXPECT_EQ(read_file(t / "area/real.bbs"), dos("new 4\n"));
+  // A dangling link gets the file it names beside it; a link to a read-only file or a directory is refused.
+  ASSERT_EQ(symlink("new.bbs", (t / "area/dangling").c_str()), 0);
   {
     host::FileWriter w;
-    ASSERT_TRUE(w.replace(t / "store/dangling"));
+    ASSERT_TRUE(w.replace(t / "area/dangling"));
     w.text("made\n");
     ASSERT_TRUE(w.commit());
   }
-  EXPECT_EQ(read_file(t / "store/new.bbs"), "made\r\n");
-  EXPECT_TRUE(is_link(t / "store/dangling"));
-  chmod((t / "store/real.bbs").c_str(), 0440);
-  ASSERT_EQ(symlink("../area", (t / "store/dirlink").c_str()), 0);
-  ASSERT_EQ(symlink("loop", (t / "store/loop").c_str()), 0);
+  EXPECT_EQ(read_file(t / "area/new.bbs"), "made\r\n");
+  EXPECT_TRUE(is_link(t / "area/dangling"));
+  chmod((t / "area/real.bbs").c_str(), 0440);
+  ASSERT_EQ(symlink(".", (t / "area/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("loop", (t / "area/loop").c_str()), 0);
   host::FileWriter w;
   EXPECT_FALSE(w.replace(t / "area/files.bbs"));
-  EXPECT_FALSE(w.replace(t / "store/dirlink"));
-  EXPECT_FALSE(w.replace(t / "store/loop"));
-  EXPECT_EQ(read_file(t / "store/real.bbs"), dos("new 3\n"));
+  EXPECT_FALSE(w.replace(t / "area/dirlink"));
+  EXPECT_FALSE(w.replace(t / "area/loop"));
+  EXPECT_EQ(read_file(t / "area/real.bbs"), dos("new 4\n"));
+}
+
+// A link that leads out of its own directory is never written through,
+// wherever it leads and whether or not its file exists: the file there and
+// the link stay as they were, and nothing is left beside either.
+TEST(FileWriter, ALinkOutOfItsDirectoryIsNotWrittenThrough) {
+  TempDir t;
+  make_dirs(t / "area/sub");
+  write_file(t / "store/real.bbs", "theirs\n");
+  write_file(t / "area/sub/deep.bbs", "deep\n");
+  struct Case {
+    const char* link;
+    std::string points_to;
+  } cases[] = {
+      {"area/rel.bbs", "../store/real.bbs"},
+      {"area/abs.bbs", t / "store/real.bbs"},
+      {"area/below.bbs", "sub/deep.bbs"},
+      {"area/chain.bbs", "rel.bbs"},
+      {"area/dangling.bbs", "../store/new.bbs"},
+      {"area/nowhere.bbs", "../missing/new.bbs"},
+  };
+  for (const Case& c : cases) ASSERT_EQ(symlink(c.points_to.c_str(), (t / c.link).c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    host::FileWriter w;
+    EXPECT_FALSE(w.replace(t / c.link));
+    EXPECT_EQ(w.error(), host::kLinkLeadsOut);
+    EXPECT_EQ(host::error_text(w.error()), "a symbolic link to a place outside its directory");
+    w.text("written\n");
+    EXPECT_FALSE(w.commit());
+    EXPECT_EQ(host::replace_error(t / c.link, false), host::kLinkLeadsOut);
+    EXPECT_EQ(host::replace_error(t / c.link, true), host::kLinkLeadsOut);
+    EXPECT_TRUE(is_link(t / c.link));
+  }
+  EXPECT_EQ(read_file(t / "store/real.bbs"), "theirs\n");
+  EXPECT_EQ(read_file(t / "area/sub/deep.bbs"), "deep\n");
+  EXPECT_EQ(names_in(t / "store"), std::vector<std::string>{"real.bbs"});
+  EXPECT_EQ(names_in(t / "area/sub"), std::vector<std::string>{"deep.bbs"});
+  for (const auto& e : std::filesystem::directory_iterator(t / "area"))
+    EXPECT_FALSE(host::is_temporary_name(e.path().filename().string())) << e.path();
+}
+
+// A tail appended behind a new text goes into the file the name is, never
+// through a link.
+TEST(AppendSynced, NeverWritesThroughALink) {
+  TempDir t;
+  write_file(t / "store/theirs", "theirs\n");
+  make_dirs(t / "area");
+  ASSERT_EQ(symlink((t / "store/theirs").c_str(), (t / "area/files.bbs").c_str()), 0);
+  EXPECT_FALSE(host::append_synced(t / "area/files.bbs", "tail\n"));
+  EXPECT_EQ(read_file(t / "store/theirs"), "theirs\n");
+  write_file(t / "area/own", "own\n");
+  EXPECT_TRUE(host::append_synced(t / "area/own", "tail\n"));
+  EXPECT_EQ(read_file(t / "area/own"), "own\ntail\n");
 }
 
 TEST(FileWriter, ReplaceKeepsTheOwner) {
@@ -627,6 +689,62 @@ TEST(Attributes, ReadOnlyFilesAndDirectoriesAreNotDeleted) {
   host::RawFile raw;
   EXPECT_FALSE(raw.open(t / "ro.zip", true));
   EXPECT_TRUE(raw.open(t / "ro.zip", false));
+}
+
+// Bytes written in place (a reply's mark) never go through a link, though
+// the file it leads to is read as ever.
+TEST(RawFile, ALinkDoesNotOpenForWriting) {
+  TempDir t;
+  write_file(t / "elsewhere/1.MSG", "theirs");
+  make_dirs(t / "netmail");
+  ASSERT_EQ(symlink((t / "elsewhere/1.MSG").c_str(), (t / "netmail/2.MSG").c_str()), 0);
+  ASSERT_EQ(symlink("3.MSG", (t / "netmail/4.MSG").c_str()), 0);
+  write_file(t / "netmail/3.MSG", "ours");
+  for (const char* name : {"netmail/2.MSG", "netmail/4.MSG"}) {
+    SCOPED_TRACE(name);
+    host::RawFile raw;
+    EXPECT_FALSE(raw.open(t / name, true));
+    EXPECT_EQ(raw.error(), host::kSymbolicLink);
+    EXPECT_EQ(host::error_text(raw.error()), "a symbolic link, which is not written through");
+    EXPECT_TRUE(raw.open(t / name, false));
+  }
+  host::RawFile own;
+  ASSERT_TRUE(own.open(t / "netmail/3.MSG", true));
+  EXPECT_TRUE(own.write_at(0, "OURS", 4));
+  EXPECT_TRUE(own.close());
+  EXPECT_EQ(read_file(t / "netmail/3.MSG"), "OURS");
+  EXPECT_EQ(read_file(t / "elsewhere/1.MSG"), "theirs");
+}
+
+// The owner, permission bits and times the programs give files of their own
+// are changes to the disk as well, made through the seam like every other.
+TEST(Disk, OwnersModesAndTimesOfOurFilesGoThroughIt) {
+  TempDir t;
+  write_file(t / "a/files.bbs", "old");
+  chmod((t / "a/files.bbs").c_str(), 0640);
+  write_file(t / "a/x.zip", "data");
+  ASSERT_EQ(symlink((t / "a/x.zip").c_str(), (t / "a/l.zip").c_str()), 0);
+  make_dirs(t / "b");
+  PowerCutDisk disk(t.path());
+  disk.other_file_system(t / "b");
+  {
+    host::UseDisk use(disk);
+    host::FileWriter w;
+    ASSERT_TRUE(w.replace(t / "a/files.bbs"));
+    w.text("new");
+    ASSERT_TRUE(w.commit());
+    ASSERT_TRUE(host::move_file(t / "a/l.zip", t / "b/l.zip"));  // a link made anew there
+    ASSERT_TRUE(host::move_file(t / "a/x.zip", t / "b/x.zip"));  // copied across
+  }
+  std::set<std::string> seen;
+  for (const std::string& call : disk.log())
+    for (const char* kind : {"set mode ", "set owner ", "set times", "set link owner "})
+      if (call.rfind(kind, 0) == 0) seen.insert(kind);
+  EXPECT_EQ(seen, (std::set<std::string>{"set mode ", "set owner ", "set times", "set link owner "}))
+      << testing::PrintToString(disk.log());
+  struct stat st;
+  ASSERT_EQ(stat((t / "a/files.bbs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(MoveFile, MovesReplacesAndNeverLosesTheFile) {

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <thread>
 
+#include "host/disk.h"
+#include "host/dos_file.h"
+
 namespace host {
 
 RunLock::~RunLock() { release(); }
@@ -21,7 +24,17 @@ bool RunLock::acquire(const std::string& host_path) {
   busy_ = false;
   error_ = 0;
   // O_NONBLOCK: a FIFO of that name must not hang the run at its start.
-  int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  // O_NOFOLLOW: a link of that name never makes a file where it leads.
+  int fd = disk().open(host_path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    // A link to an existing file locks that file, as it always has (it gets
+    // no note, below); one to a name that is not there is no lock file.
+    fd = disk().open(host_path, O_RDWR | O_NONBLOCK, 0);
+    if (fd < 0 && (errno == ENOENT || errno == ELOOP)) {
+      error_ = kSymbolicLink;
+      return false;
+    }
+  }
   if (fd < 0) {
     error_ = errno;
     return false;
@@ -29,7 +42,7 @@ bool RunLock::acquire(const std::string& host_path) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error_ = EINVAL;  // a FIFO or a device of that name: no file to lock
-    ::close(fd);
+    disk().close(fd);
     return false;
   }
   int r;
@@ -38,7 +51,7 @@ bool RunLock::acquire(const std::string& host_path) {
   if (r != 0) {
     busy_ = errno == EWOULDBLOCK;
     error_ = errno;
-    ::close(fd);
+    disk().close(fd);
     return false;
   }
   fd_ = fd;
@@ -87,19 +100,13 @@ bool RunLock::set_note(std::string_view text) {
   // Emptied first: a note cut short is no note at all, never the beginning
   // of another. Synced, though it guards no board file: a note lost to a
   // power cut would only leave temporary files for a later run to remove.
-  if (::ftruncate(fd_, 0) != 0) return false;
-  for (std::size_t at = 0; at < text.size();) {
-    ssize_t n = ::pwrite(fd_, text.data() + at, text.size() - at, off_t(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += std::size_t(n);
-  }
-  return ::fdatasync(fd_) == 0;
+  return disk().truncate(fd_, 0) && disk().write_at(fd_, 0, text.data(), text.size()) &&
+         disk().sync(fd_, "a lock file's note");
 }
 
 void RunLock::release() {
   if (fd_ < 0) return;
-  ::close(fd_);  // closing the only descriptor of the open file drops the lock
+  disk().close(fd_);  // closing the only descriptor of the open file drops the lock
   fd_ = -1;
 }
 

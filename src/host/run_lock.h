@@ -20,7 +20,9 @@ class RunLock {
 
   // Takes the lock on the file at `host_path`, creating the file when it is
   // missing. False when another process holds it (then busy() is true) or when
-  // the file cannot be created or opened (busy() is false). Never waits.
+  // the file cannot be created or opened (busy() is false). Never waits. A
+  // link of that name is never made into a file where it leads: one to a
+  // name that is not there is no lock file (error() is kSymbolicLink).
   bool acquire(const std::string& host_path);
   // The same, but while another process holds the lock it waits for it up to
   // `seconds`, calling `on_wait` once when the wait begins. False as acquire()

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <thread>
 
+#include "host/disk.h"
+#include "host/dos_file.h"
+#include "power_cut_disk.h"
 #include "test_support.h"
 
 namespace {
@@ -157,6 +160,58 @@ TEST(RunLock, TheWaitCanBeShortenedButNotLengthened) {
     ScopedEnv env("TARNEL_LOCK_WAIT", c.value ? c.value : "");  // empty: unset
     EXPECT_EQ(host::lock_wait_seconds(), c.seconds);
   }
+}
+
+// The lock file and its note are written through the disk seam, as every
+// other write: a disk that has gone dark makes no lock file.
+TEST(RunLock, ItsFileAndNoteGoThroughTheDisk) {
+  TempDir t;
+  const std::string path = t / "tarneler.lck";
+  {
+    PowerCutDisk dark(t.path(), 1);
+    host::UseDisk use(dark);
+    host::RunLock lock;
+    EXPECT_FALSE(lock.acquire(path));
+    EXPECT_FALSE(lock.busy());
+  }
+  EXPECT_FALSE(file_exists(path));
+  PowerCutDisk disk(t.path());
+  host::UseDisk use(disk);
+  host::RunLock lock;
+  ASSERT_TRUE(lock.acquire(path));
+  ASSERT_TRUE(lock.set_note("at work\n"));
+  EXPECT_EQ(lock.note(), "at work\n");
+  const std::vector<std::string>& log = disk.log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], "open " + path);
+  EXPECT_EQ(log[1], "truncate 0");
+  EXPECT_EQ(log[2], "write at 0 8");
+  EXPECT_EQ(log[3].rfind("sync (", 0), 0u) << log[3];
+}
+
+// A lock file is never made through a link: one to a name that is not there
+// makes nothing where it leads and cannot be a lock; one to an existing file
+// is locked as before, its note never written.
+TEST(RunLock, NoLockFileIsMadeThroughALink) {
+  TempDir t;
+  make_dirs(t / "board");
+  make_dirs(t / "elsewhere");
+  ASSERT_EQ(symlink((t / "elsewhere/job").c_str(), (t / "board/dangling.lck").c_str()), 0);
+  ASSERT_EQ(symlink("dangling.lck", (t / "board/chain.lck").c_str()), 0);
+  for (const char* name : {"board/dangling.lck", "board/chain.lck"}) {
+    SCOPED_TRACE(name);
+    host::RunLock lock;
+    EXPECT_FALSE(lock.acquire(t / name));
+    EXPECT_FALSE(lock.busy());
+    EXPECT_EQ(lock.error(), host::kSymbolicLink);
+    EXPECT_FALSE(file_exists(t / "elsewhere/job"));
+  }
+  write_file(t / "elsewhere/precious", "theirs\n");
+  ASSERT_EQ(symlink((t / "elsewhere/precious").c_str(), (t / "board/linked.lck").c_str()), 0);
+  host::RunLock lock;
+  EXPECT_TRUE(lock.acquire(t / "board/linked.lck"));
+  EXPECT_FALSE(lock.set_note("at work\n"));
+  EXPECT_EQ(read_file(t / "elsewhere/precious"), "theirs\n");
 }
 
 }  // namespace

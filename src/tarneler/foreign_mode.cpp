@@ -18,9 +18,10 @@
 
 namespace {
 
-// Exit code 1 says exactly that a files.bbs was written (in a dry run: would be).
-int finish(std::string_view last_message, std::size_t written) {
-  return end_run(Program::Tarneler, last_message, written > 0 ? 1 : 0);
+// Exit code 1 says exactly that a files.bbs was written (in a dry run: would be);
+// an area passed over is a failure the calling batch file must see.
+int finish(std::string_view last_message, std::size_t written, bool passed_over = false) {
+  return end_run(Program::Tarneler, last_message, passed_over ? 2 : written > 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -58,9 +59,10 @@ int run_foreign_list_mode(TarnelerRun& run) {
   const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.charset, form,
                              rule};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
-  const ApplyContext how{run.journal, report, "", false, run.opts.dry_run, rule};
+  ApplyContext how{run.journal, report, "", false, run.opts.dry_run, rule};
+  how.passed_over = &run.passed_over;
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
   if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
   // Areas without a directory and entries described since the report change nothing.
-  return finish("\nprocess complete\n", *written + run.finished);
+  return finish("\nprocess complete\n", *written + run.finished, run.passed_over);
 }

@@ -114,6 +114,7 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   }
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
                    ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
+  how.passed_over = &run.passed_over;
   if (run.cfg.receipt) {
     // A sender no receipt can reach gets none; the reply is applied all the same.
     if (std::optional<ReceiptOrder> order =
@@ -173,6 +174,6 @@ int run_message_mode(TarnelerRun& run) {
   sayf("\nSearching for Mail to TARNEL on %u:%u/%u.%u", a.zone, a.net, a.node, a.point);
   say("\n");
   const bool all_read = search_messages(run);
-  // A message passed over as unreadable is a failure the calling batch file must see.
-  return end_run(Program::Tarneler, "\nprocess complete", all_read ? 0 : 2);
+  // A message passed over as unreadable, or an area passed over, is a failure the calling batch file must see.
+  return end_run(Program::Tarneler, "\nprocess complete", all_read && !run.passed_over ? 0 : 2);
 }

@@ -20,6 +20,7 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
+#include "host/dos_file.h"
 #include "tarneler/reply/reply_parser.h"
 #include "tarneler/apply/unit_of_work.h"
 #include "test_support.h"
@@ -349,8 +350,10 @@ class ApplyTest : public BoardTest {
   std::map<std::string, std::string> areas() const {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root_ / "FILES")) {
-      if (!e.is_regular_file()) continue;
-      std::string name = std::filesystem::relative(e.path(), root_.path()).string();
+      std::error_code error;  // a loop of links is no file
+      if (!e.is_regular_file(error)) continue;
+      // Lexically: a link is named where it stands, not where it leads.
+      std::string name = e.path().lexically_relative(root_.path()).string();
       for (char& c : name) c = upper_ascii(c);
       EXPECT_EQ(files.count(name), 0u) << name;
       files[name] = read_file(e.path().string());
@@ -493,13 +496,14 @@ TEST_F(ApplyTest, AReplyThatIsALinkIsPassedOver) {
 }
 
 // A board that keeps its files elsewhere and links them into the areas: the
-// links stay links, the files stay where they are.
+// links stay links, the files stay where they are. A files.bbs that is a link
+// to a file beside it in the area's directory is rewritten there.
 TEST_F(ApplyTest, LinkedFilesAndFilesBbsStayLinks) {
   namespace fs = std::filesystem;
   fs::create_directories(root_ / "STORE");
-  fs::rename(root_ / "FILES/UTILS/FILES.BBS", root_ / "STORE/utils.bbs");
+  fs::rename(root_ / "FILES/UTILS/FILES.BBS", root_ / "FILES/UTILS/utils.bbs");
   fs::rename(root_ / "FILES/UTILS/BAR.ARC", root_ / "STORE/BAR.ARC");
-  fs::create_symlink("../../STORE/utils.bbs", root_ / "FILES/UTILS/FILES.BBS");
+  fs::create_symlink("utils.bbs", root_ / "FILES/UTILS/FILES.BBS");
   fs::create_symlink("../../STORE/BAR.ARC", root_ / "FILES/UTILS/BAR.ARC");
   store_example_reply("3.MSG");
 
@@ -509,10 +513,157 @@ TEST_F(ApplyTest, LinkedFilesAndFilesBbsStayLinks) {
   EXPECT_EQ(read_file(root_ / "FILES/GAMES/FILES.BBS"), kGamesAfter);
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "FILES/UTILS/BAR.ARC")));
   EXPECT_TRUE(fs::is_symlink(root_ / "FILES/UTILS/FILES.BBS"));
-  EXPECT_EQ(read_file(root_ / "STORE/utils.bbs"), kUtilsAfter);
+  EXPECT_EQ(read_file(root_ / "FILES/UTILS/utils.bbs"), kUtilsAfter);
   EXPECT_TRUE(fs::is_symlink(root_ / "FILES/GAMES/BAR.ARC"));
   EXPECT_TRUE(fs::equivalent(root_ / "FILES/GAMES/BAR.ARC", root_ / "STORE/BAR.ARC"));
   EXPECT_EQ(read_file(root_ / "STORE/BAR.ARC"), "data of BAR.ARC");
+  for (const auto& e : fs::directory_iterator(root_ / "FILES/UTILS"))
+    EXPECT_FALSE(host::is_temporary_name(e.path().filename().string())) << e.path();
+}
+
+// The path from the root, its links resolved, as the console names a link's file.
+std::string real(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::weakly_canonical(std::filesystem::path(path), error).string();
+}
+
+// A files.bbs that is a link leading anywhere but to a file beside it is
+// never written through: its area is passed over for the run, the reply's
+// answers for it wait with the reply unread, the rest of the reply is
+// applied, and the run ends with exit code 2.
+TEST_F(ApplyTest, AFilesBbsLinkOutOfItsAreaPassesTheAreaOver) {
+  namespace fs = std::filesystem;
+  const std::string theirs = dos("Not the board's\n");
+  struct Case {
+    const char* what;
+    const char* area_dir;  // below FILES/, the area whose files.bbs is the link
+    std::string text;      // the link's text
+    std::string line;      // the line that says so
+    bool utils_applied;    // area 12's own answers applied (the link was area 7's)
+  } cases[] = {
+      {"outside", "UTILS", "../../ELSEWHERE/files.bbs",
+       " is a symbolic link to " + real(root_ / "ELSEWHERE/files.bbs") + ", outside the areas - passed over", false},
+      {"absolute, outside", "UTILS", root_ / "ELSEWHERE/files.bbs",
+       " is a symbolic link to " + real(root_ / "ELSEWHERE/files.bbs") + ", outside the areas - passed over", false},
+      {"another area", "UTILS", "../GAMES/FILES.BBS",
+       " is a symbolic link to " + real(root_ / "FILES/GAMES/FILES.BBS") + ", in the directory of area 7 - passed over",
+       false},
+      {"below the area's directory", "UTILS", "SUB/files.bbs",
+       " is a symbolic link to " + real(root_ / "FILES/UTILS/SUB/files.bbs") + ", below the area's directory - passed over",
+       false},
+      {"dangling, outside", "UTILS", "../../ELSEWHERE/new.bbs",
+       " is a symbolic link to " + real(root_ / "ELSEWHERE") + "/new.bbs, which is not there - passed over", false},
+      {"dangling, beside", "UTILS", "utils.bbs",
+       " is a symbolic link to " + real(root_ / "FILES/UTILS") + "/utils.bbs, which is not there - passed over", false},
+      {"a loop", "UTILS", "FILES.BBS", " is a symbolic link that leads round in a loop - passed over", false},
+      {"the move's target, outside", "GAMES", "../../ELSEWHERE/files.bbs",
+       " is a symbolic link to " + real(root_ / "ELSEWHERE/files.bbs") + ", outside the areas - passed over", true},
+      {"the move's target, dangling", "GAMES", "../../ELSEWHERE/new.bbs",
+       " is a symbolic link to " + real(root_ / "ELSEWHERE") + "/new.bbs, which is not there - passed over", true},
+  };
+  bool kill = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Under -K too, every other case: the reply stays, unread.
+    run_.opts.killmessage = kill = !kill;
+    SCOPED_TRACE(kill ? "-K" : "");
+    fs::remove_all(root_ / "ELSEWHERE");
+    fs::remove_all(root_ / "FILES");
+    fs::remove_all(root_ / "FD/NETMAIL");
+    make_dirs(root_ / "FD/NETMAIL");
+    write_file(root_ / "FILES/UTILS/FILES.BBS", kUtilsBefore);
+    for (const char* name : {"FOO.ZIP", "BAR.ARC", "KEEP.ZIP", "OLD.ZIP"})
+      write_file(root_ / (std::string("FILES/UTILS/") + name), std::string("data of ") + name);
+    write_file(root_ / "FILES/GAMES/FILES.BBS", kGamesBefore);
+    write_file(root_ / "FILES/GAMES/TETRIS.ZIP", "data of TETRIS.ZIP");
+    write_file(root_ / "ELSEWHERE/files.bbs", theirs);
+    write_file(root_ / "FILES/UTILS/SUB/files.bbs", theirs);
+    const std::string link = root_ / ("FILES/" + std::string(c.area_dir) + "/FILES.BBS");
+    fs::remove(link);
+    fs::create_symlink(c.text, link);
+    const std::string reply = store_example_reply("3.MSG");
+    std::map<std::string, std::string> want = areas();
+    if (c.utils_applied) {
+      want.erase("FILES/UTILS/OLD.ZIP");
+      want["FILES/UTILS/FILES.BBS"] = dos("FOO.ZIP      A fine utility\nBAR.ARC      Description missing\n"
+                                          "KEEP.ZIP     A file that stays\n");
+    }
+
+    int code = -1;
+    std::string out = run(&code);
+    EXPECT_EQ(code, 2) << out;
+    const std::string shown = c.area_dir == std::string("UTILS") ? "C:\\Files\\Utils\\Files.Bbs"
+                                                                 : "C:\\Files\\Games\\Files.Bbs";
+    EXPECT_NE(out.find("\n" + shown + c.line), std::string::npos) << out;
+    EXPECT_NE(out.find("\nMessage C:\\FD\\NETMAIL\\3.MSG has answers for an area passed over - left unread"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nprocess complete"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Saving " + shown), std::string::npos) << out;
+    EXPECT_EQ(areas(), want);
+    EXPECT_EQ(read_file(root_ / "ELSEWHERE/files.bbs"), theirs);
+    EXPECT_EQ(read_file(root_ / "FILES/UTILS/SUB/files.bbs"), theirs);
+    EXPECT_FALSE(file_exists(root_ / "ELSEWHERE/new.bbs"));
+    EXPECT_EQ(fs::read_symlink(link).string(), c.text);
+    EXPECT_EQ(read_file(netmail("3.MSG")), reply);  // unread
+    EXPECT_FALSE(file_exists(root_ / "FD/TARNELER.JNL"));
+    for (const char* dir : {"FILES/UTILS", "FILES/GAMES", "ELSEWHERE"})
+      for (const auto& e : fs::directory_iterator(root_ / dir))
+        EXPECT_FALSE(host::is_temporary_name(e.path().filename().string())) << e.path();
+  }
+}
+
+// A dry run passes such an area over as the real run would, and ends with
+// the same exit code.
+TEST_F(ApplyTest, ADryRunPassesAnAreaLinkedOutOver) {
+  namespace fs = std::filesystem;
+  write_file(root_ / "ELSEWHERE/files.bbs", kUtilsBefore);
+  fs::remove(root_ / "FILES/UTILS/FILES.BBS");
+  fs::create_symlink("../../ELSEWHERE/files.bbs", root_ / "FILES/UTILS/FILES.BBS");
+  const std::string reply = store_example_reply("3.MSG");
+  const std::map<std::string, std::string> before = areas();
+  run_.opts.dry_run = true;
+  int code = -1;
+  std::string out = run(&code);
+  EXPECT_EQ(code, 2) << out;
+  EXPECT_NE(out.find("\nC:\\Files\\Utils\\Files.Bbs is a symbolic link to " + real(root_ / "ELSEWHERE/files.bbs") +
+                     ", outside the areas - passed over"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(areas(), before);
+  EXPECT_EQ(read_file(root_ / "ELSEWHERE/files.bbs"), kUtilsBefore);
+  EXPECT_EQ(read_file(netmail("3.MSG")), reply);
+}
+
+// The journal is never written through a link out of its directory, to a
+// file there or to a name not there: the run ends before anything of the
+// reply is done, the reply unread, and nothing is made where the link leads.
+TEST_F(ApplyTest, AJournalThatIsALinkOutOfItsDirectoryEndsTheRunWithNothingDone) {
+  namespace fs = std::filesystem;
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    fs::remove_all(root_ / "ELSEWHERE");
+    fs::remove(root_ / "FD/TARNELER.JNL");
+    if (!dangling) write_file(root_ / "ELSEWHERE/precious", "theirs\n");
+    make_dirs(root_ / "ELSEWHERE");
+    fs::create_symlink(root_ / (dangling ? "ELSEWHERE/new" : "ELSEWHERE/precious"), root_ / "FD/TARNELER.JNL");
+    const std::string reply = store_example_reply("3.MSG");
+    const std::map<std::string, std::string> before = areas();
+    int code = -1;
+    std::string out = run(&code);
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_TRUE(out.ends_with("\nCannot write the journal C:\\Fd\\Tarneler.Jnl: a symbolic link to a place outside "
+                              "its directory\n"))
+        << out;
+    EXPECT_EQ(areas(), before);
+    EXPECT_EQ(read_file(netmail("3.MSG")), reply);
+    EXPECT_TRUE(fs::is_symlink(root_ / "FD/TARNELER.JNL"));
+    if (dangling) EXPECT_FALSE(fs::exists(root_ / "ELSEWHERE/new"));
+    else EXPECT_EQ(read_file(root_ / "ELSEWHERE/precious"), "theirs\n");
+    for (const char* dir : {"FILES/UTILS", "FILES/GAMES", "ELSEWHERE", "FD"})
+      for (const auto& e : fs::directory_iterator(root_ / dir))
+        EXPECT_FALSE(host::is_temporary_name(e.path().filename().string())) << e.path();
+  }
 }
 
 // A netmail directory that cannot be read is no empty one: the run ends.

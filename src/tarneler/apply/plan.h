@@ -71,6 +71,7 @@ struct Plan {
   bool kill_reply = false;
   ContinuationRule continuation;  // from the configuration of the run that carries it out
   bool area_without_directory = false;  // some entries were refused for it: the reply must stay
+  bool area_passed_over = false;  // an area's files.bbs is a link not written through: the reply must stay
   bool from_old_journal = false;  // read from a journal of an older tarneler
   ChecksumKind checksum = ChecksumKind::Words;  // how its files.bbs checksums are made
   std::vector<PlannedList> lists;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <functional>
 #include <new>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +25,7 @@
 #include "host/dos_path.h"
 #include "host/disk.h"
 #include "host/durable_remove.h"
+#include "host/link_way.h"
 #include "tarneler/apply/file_ops.h"
 #include "tarneler/apply/receipt.h"
 #include "tarneler/apply/reply_mark.h"
@@ -140,6 +142,49 @@ class Planner {
     return true;
   }
 
+  // A files.bbs that is a symbolic link is read and written only where the
+  // link leads to a file beside it, in the area's own directory: one to a
+  // system file, into another area or to a name not there would turn the
+  // rewrite on a file that is not the area's. Such an area is passed over
+  // for the run, said once; its answers wait.
+  bool passed_over(const std::string& path) {
+    auto [known, fresh] = passed_over_.try_emplace(path, false);
+    if (!fresh) return known->second;
+    const std::string host_path = files_bbs_host_path(path);
+    const host::LinkWay way = host::where_link_leads(host_path);
+    if (!way.link || (way.beside && way.exists)) return false;
+    const std::string& named = path.starts_with('/') ? host_path : path;
+    const std::string file = shown(way.file);
+    if (way.loop)
+      refuse(format("%s is a symbolic link that leads round in a loop - passed over", named.c_str()));
+    else if (!way.exists)
+      refuse(format("%s is a symbolic link to %s, which is not there - passed over", named.c_str(), file.c_str()));
+    else if (int other = area_of_directory(host::directory_part(way.file)))
+      refuse(format("%s is a symbolic link to %s, in the directory of area %d - passed over", named.c_str(),
+                    file.c_str(), other));
+    else if (way.file.starts_with(host::real_directory(host::directory_part(host_path)) + "/"))
+      refuse(format("%s is a symbolic link to %s, below the area's directory - passed over", named.c_str(),
+                    file.c_str()));
+    else
+      refuse(format("%s is a symbolic link to %s, outside the areas - passed over", named.c_str(), file.c_str()));
+    plan_.area_passed_over = true;
+    return known->second = true;
+  }
+
+  // The area whose directory is `real_dir` (links resolved); 0 for none.
+  // The areas' directories are looked up once, when a link first needs them.
+  int area_of_directory(const std::string& real_dir) {
+    if (!area_dirs_) {
+      area_dirs_.emplace();
+      for (int area = areas_.last(); area >= 1; --area)
+        if (const std::string& dir = areas_.directory(area); !dir.empty())
+          if (std::string real = host::real_directory(names_.directory(dir)); !real.empty())
+            (*area_dirs_)[real] = area;  // the lowest number of a shared directory
+    }
+    auto found = area_dirs_->find(real_dir);
+    return found == area_dirs_->end() ? 0 : found->second;
+  }
+
   // Takes the entry's description, continuation lines and note into its step.
   void decide(file_entry& entry) {
     const std::int16_t area = entry.area;
@@ -149,6 +194,7 @@ class Planner {
       if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
       return;
     }
+    if (passed_over(*path)) return;
     PlanStep step;
     // A file reported without any line may be the first of an area without files.bbs.
     step.list = list_of(*path, entry.reported_undescribed);
@@ -234,6 +280,7 @@ class Planner {
       plan_.area_without_directory = true;
       return false;
     }
+    if (passed_over(*files_bbs_path(areas_, to))) return false;
     if (here.kind == Answer::Kind::Missing &&
         names_.find(directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
       // A reply applied again, once a part it could not do is mended.
@@ -291,6 +338,8 @@ class Planner {
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
   std::unordered_set<std::string> moved_in_;            // places the unit's moves bring files to
   std::set<int> no_directory_;
+  std::unordered_map<std::string, bool> passed_over_;  // DOS path of a files.bbs -> passed over as a link
+  std::optional<std::unordered_map<std::string, int>> area_dirs_;  // real directory -> its area
 };
 
 // ---------------------------------------------------------------- carrying out
@@ -606,7 +655,8 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
   if (after.size <= now.size) return;
   std::string tail(std::size_t(after.size - now.size), '\0');
   tail.resize(old.read_at(now.size, tail.data(), tail.size()));
-  if (!tail.empty() && !host::append_synced(list.host_path, tail))
+  // Into the file that was put in place: a files.bbs that is a link stays one.
+  if (!tail.empty() && !host::append_synced(prepared.target(), tail))
     fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, errno).c_str()));
 }
 
@@ -891,7 +941,8 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   plan.notes.unanswered.insert(plan.notes.unanswered.begin(), how.notes.unanswered.begin(), how.notes.unanswered.end());
   // Its answers for that area would be lost: a later run, with the
   // configuration mended, applies it again and finds the rest done.
-  const bool keep_reply = plan.area_without_directory && !plan.reply.empty();
+  const bool keep_reply = (plan.area_without_directory || plan.area_passed_over) && !plan.reply.empty();
+  if (plan.area_passed_over && how.passed_over) *how.passed_over = true;
   if (keep_reply) {
     plan.reply.clear();
     plan.kill_reply = false;
@@ -901,7 +952,10 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   }
   plan.continuation = how.continuation;
   std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
-  if (keep_reply) sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
+  if (keep_reply && plan.area_without_directory)
+    sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
+  if (keep_reply && plan.area_passed_over)
+    sayf("\nMessage %s has answers for an area passed over - left unread", plan.what.c_str());
   return written;
 }
 

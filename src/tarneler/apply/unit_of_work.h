@@ -30,6 +30,9 @@ struct ApplyContext {
   ContinuationRule continuation;  // how the areas' files.bbs write a description's further lines
   ReplyNotes notes{};       // what the reply's text left undone, for its receipt
   std::string receipt{};    // the order of the reply's receipt (receipt.h); empty: none
+  // Set when an area was passed over (its files.bbs a link that is not
+  // written through): the run ends with exit code 2.
+  bool* passed_over = nullptr;
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose

@@ -333,9 +333,9 @@ void ReplyParser::answer(std::string_view text) {
 }
 
 void ReplyParser::refuse(const std::string& why) {
-  notes_.refused.push_back(reply_.empty() ? std::string(1, char(std::toupper(static_cast<unsigned char>(why[0])))) +
-                                                why.substr(1)
-                                          : format("Reply %s: %s", reply_.c_str(), why.c_str()));
+  std::string refusal = reply_.empty() ? why : format("Reply %s: %s", reply_.c_str(), why.c_str());
+  if (reply_.empty() && !refusal.empty()) refusal[0] = char(std::toupper(static_cast<unsigned char>(refusal[0])));
+  notes_.refused.push_back(std::move(refusal));
   say("\n" + notes_.refused.back());
   current_ = file_entry{};
   state_ = State::ExpectingFileLine;

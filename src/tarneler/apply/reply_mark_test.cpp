@@ -1,0 +1,62 @@
+#include "tarneler/apply/reply_mark.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "captured_console.h"
+#include "common/fatal.h"
+#include "common/msg_header.h"
+#include "test_support.h"
+
+namespace {
+
+std::string reply_bytes() {
+  msg_header h;
+  h.set_text(msg_header::toUserName, 36, "Tarnel");
+  h.set_word(msg_header::Attribute, msg_header::kPrivate);
+  return std::string(reinterpret_cast<const char*>(h.bytes.data()), h.bytes.size()) + "text\r\n" + '\0';
+}
+
+std::uint16_t attribute_of(const std::string& file) {
+  msg_header h;
+  std::copy(file.begin(), file.begin() + msg_header::kSize, h.bytes.begin());
+  return h.word(msg_header::Attribute);
+}
+
+// A reply is marked in the file of its own name: one that is a symbolic link
+// (put there while an interrupted run's journal waited) is not written
+// through, wherever it leads; the run ends and the file it leads to stays.
+TEST(ReplyMark, AReplyThatIsALinkIsNotMarkedThroughIt) {
+  TempDir t;
+  const std::string reply = reply_bytes();
+  write_file(t / "ELSEWHERE/9.MSG", reply);
+  write_file(t / "NETMAIL/4.MSG", reply);
+  ASSERT_EQ(symlink((t / "ELSEWHERE/9.MSG").c_str(), (t / "NETMAIL/3.MSG").c_str()), 0);
+  ASSERT_EQ(symlink("4.MSG", (t / "NETMAIL/5.MSG").c_str()), 0);
+  for (const char* name : {"3.MSG", "5.MSG"}) {
+    SCOPED_TRACE(name);
+    try {
+      CapturedConsole console;
+      mark_reply_received(std::string("C:\\FD\\NETMAIL\\") + name, t / (std::string("NETMAIL/") + name), true, false);
+      ADD_FAILURE() << "marked";
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, std::string("\nError opening 'C:\\FD\\NETMAIL\\") + name +
+                            "': a symbolic link, which is not written through");
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((t / (std::string("NETMAIL/") + name)).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));  // not deleted under -K either
+  }
+  EXPECT_EQ(read_file(t / "ELSEWHERE/9.MSG"), reply);
+  EXPECT_EQ(read_file(t / "NETMAIL/4.MSG"), reply);
+  // The reply itself is marked, every other byte as it was.
+  CapturedConsole console;
+  mark_reply_received("C:\\FD\\NETMAIL\\4.MSG", t / "NETMAIL/4.MSG", false, false);
+  const std::string marked = read_file(t / "NETMAIL/4.MSG");
+  EXPECT_EQ(attribute_of(marked), msg_header::kPrivate | msg_header::kReceived);
+  EXPECT_EQ(marked.substr(msg_header::kSize), reply.substr(msg_header::kSize));
+}
+
+}  // namespace
