@@ -701,8 +701,9 @@ std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::ve
                         std::vector<std::string>* change_lines) {
   std::string changes;
   auto note = [&](const PlanStep& step, std::string line) {
-    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = line;
-    changes += "\n" + line;
+    // Held once: a reply of many answers has as many lines.
+    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = std::move(line);
+    else changes += "\n" + line;
   };
   try {
     for (const PlanStep& step : plan.steps) {
@@ -833,7 +834,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
       std::vector<std::string> change_lines(plan.steps.size());
       apply_steps(plan, i, text, nullptr, &change_lines);
       for (std::size_t s = 0; s < plan.steps.size(); ++s)
-        if (plan.steps[s].list == i) plan.steps[s].change_line = change_lines[s];
+        if (plan.steps[s].list == i) plan.steps[s].change_line = std::move(change_lines[s]);
       if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
   } catch (const std::bad_alloc&) {

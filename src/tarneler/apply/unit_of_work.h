@@ -61,7 +61,8 @@ void settle(Plan& plan);
 // new descriptions, lines of killed and moved-away files removed, lines of
 // files moved in added. Gives the console lines of the description changes.
 // `gone`, when given, gets the steps that found no line of their name.
-// `change_lines`, when given (one per step), gets each step's change line.
+// `change_lines`, when given (one per step), gets each step's change line
+// instead: the text given back is then empty.
 std::string apply_steps(const Plan& plan, std::size_t list, ListEdit& lines,
                         std::vector<const PlanStep*>* gone = nullptr, std::vector<std::string>* change_lines = nullptr);
 
