@@ -27,6 +27,7 @@
 #include "host/durable_remove.h"
 #include "host/link_way.h"
 #include "tarneler/apply/file_ops.h"
+#include "tarneler/apply/list_changes.h"
 #include "tarneler/apply/receipt.h"
 #include "tarneler/apply/reply_mark.h"
 
@@ -587,7 +588,7 @@ struct NewText {
 // steps go again on what it holds now: `list` then tells of that text, and
 // the console lines of its changes go to `changes` (or to the console).
 NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, PlannedList& list, ListEdit& edit,
-                     std::string* changes) {
+                     ListChanges* changes) {
   auto cannot_write = [&] {
     fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, out.error()).c_str()));
   };
@@ -608,7 +609,7 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
     out.abandon();
     Now now = read_now(plan, i);
     std::string again = reapply(plan, i, now.lines);
-    if (changes) *changes = std::move(again);
+    if (changes) changes->replace(std::move(again));
     else say(again);
     list.existed = now.stamp.exists;
     list.stamp = now.stamp;
@@ -697,14 +698,13 @@ ListEdit::Entry carried_entry(const PlanStep& step) {
   return entry;
 }
 
-std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
-                        std::vector<std::string>* change_lines) {
-  std::string changes;
-  auto note = [&](const PlanStep& step, std::string line) {
-    // Held once: a reply of many answers has as many lines.
-    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = std::move(line);
-    else changes += "\n" + line;
-  };
+namespace {
+
+using ChangeNote = std::function<void(const PlanStep&, std::string)>;
+
+// apply_steps(), each change line given to `note` with its step.
+void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
+                        const ChangeNote& note) {
   try {
     for (const PlanStep& step : plan.steps) {
       if (step.failed || step.list != i) continue;
@@ -747,6 +747,18 @@ std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::ve
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory);
   }
+}
+
+}  // namespace
+
+std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
+                        std::vector<std::string>* change_lines) {
+  std::string changes;
+  apply_steps_noting(plan, i, here, gone, [&](const PlanStep& step, std::string line) {
+    // Held once: a reply of many answers has as many lines.
+    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = std::move(line);
+    else changes += "\n" + line;
+  });
   return changes;
 }
 
@@ -871,12 +883,14 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   // board as it was and no journal. One files.bbs at a time is read through
   // and written; what stays in memory are the steps and the entries they name.
   std::vector<host::FileWriter> prepared(plan.lists.size());
-  std::vector<std::string> changes(plan.lists.size());
+  std::vector<ListChanges> changes(plan.lists.size());
   auto prepare_all = [&] {
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
       ListEdit text = list.survey;
-      changes[i] = apply_steps(plan, i, text);
+      changes[i].begin(plan, i);
+      apply_steps_noting(plan, i, text, nullptr,
+                         [&](const PlanStep& step, std::string line) { changes[i].note(step, std::move(line)); });
       list.before = list.survey.checksum();
       prepared[i].abandon();
       if (text.unchanged()) {
@@ -914,7 +928,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
         say("\nUpdating Files.Bbs from moved files");
         updating = true;
       }
-      say(changes[i]);
+      changes[i].say_them();
       sayf("\nSaving %s back to disk\n", plan.lists[i].path.c_str());
       if (!dry_run) put_in_place(plan, i, plan.lists[i], prepared[i]);
       ++written;

@@ -290,6 +290,46 @@ TEST_F(WorkPlan, MoveThatFailsLeavesTheLineWhereTheFileIs) {
   EXPECT_FALSE(tree.has("TARNELER.JNL"));
 }
 
+// The change lines shown as a files.bbs is saved tell what it gets, also
+// where that is not what was planned: a move failed and its file kept its
+// line, or another writer changed the line meanwhile.
+TEST_F(WorkPlan, ChangesShownAreThoseOfTheTextWritten) {
+  const struct {
+    const char* label;
+    EntryList work;
+    std::function<void(AreaTree&)> meanwhile;
+    const char* shown;
+    const char* not_shown;
+    const char* line;  // the line the files.bbs gets
+  } cases[] = {
+      {"a failed move leaves the line to a later description",
+       {move(1, 2, "GAME.ZIP"), describe(1, "GAME.ZIP", "Kept here")},
+       [](AreaTree& t) { fs::remove(t.host("AREA1/GAME.ZIP")); }, "\nArea 1 GAME.ZIP: [12]  A game -> [12]  Kept here",
+       "\nSaving D:\\Area2", "GAME.ZIP     [12]  Kept here\r\n"},
+      {"a line changed by another writer",
+       {describe(1, "OK.ZIP", "done")},
+       [](AreaTree& t) {
+         t.put("AREA1/FILES.BBS", dos("OK.ZIP     edited\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\nOLD.ZIP    Old\n"));
+       },
+       "\nArea 1 OK.ZIP: edited -> done", "old -> done", "OK.ZIP       done\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work(c.work, tree.areas);
+    }
+    c.meanwhile(tree);
+    CapturedConsole console;
+    carry_out(plan, journal(), false, false);
+    EXPECT_NE(console.out().find(c.shown), std::string::npos) << console.out();
+    EXPECT_EQ(console.out().find(c.not_shown), std::string::npos) << console.out();
+    EXPECT_NE(tree.get("AREA1/FILES.BBS").find(c.line), std::string::npos) << tree.get("AREA1/FILES.BBS");
+  }
+}
+
 // A run stopped after the journal was written and part of the work done: the
 // journal gives the same board as a run that was never stopped.
 TEST_F(WorkPlan, JournalOfAStoppedRunIsFinished) {

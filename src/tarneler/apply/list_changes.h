@@ -1,0 +1,35 @@
+// The console lines of the changes to one files.bbs, shown when it is saved.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "tarneler/apply/plan.h"
+
+// Mostly the lines are the steps' own change lines in order, which are not
+// held a second time for a reply of many answers; a text that comes out
+// otherwise (the file changed meanwhile, a move failed) is kept whole.
+class ListChanges {
+ public:
+  // Applying the steps to files.bbs `list` of `plan` is to give its lines,
+  // in the steps' order, to note(). `plan` must outlive it.
+  void begin(const Plan& plan, std::size_t list);
+  void note(const PlanStep& step, std::string line);
+  // The lines are these instead (each with its leading line break).
+  void replace(std::string text);
+  // The lines, each behind a line break, as one text.
+  std::string text() const;
+  // Shows them on the console.
+  void say_them() const;
+
+ private:
+  bool steps_say_nothing(std::size_t from, std::size_t to) const;
+  std::string lines_before(std::size_t to) const;
+  void keep_own();
+
+  const Plan* plan_ = nullptr;
+  std::size_t list_ = 0;
+  std::size_t next_ = 0;  // the first step not yet matched
+  bool as_steps_ = true;
+  std::string own_;
+};
