@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/long_lines.h"
+#include "common/quoted.h"
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/dos_file.h"
@@ -19,12 +20,23 @@ void add_to_table(std::vector<std::string>& table, std::string value, const char
   table.push_back(std::move(value));
 }
 
+// The path of a path keyword's line. A quote glued to the keyword
+// ("OutFile\"/srv/my reports/x\"") would leave the path's last word alone as
+// the value: refused.
+std::string line_path(std::string_view line) {
+  const std::string_view word = line.substr(0, line.size() - nskip(line).size());
+  if (word.find('"') != std::string_view::npos)
+    throw BadConfigValue{format("'%s' holds no blank before its quote", shown(word).c_str())};
+  return path_of(cfg_string(line));
+}
+
 // Paths keep the spelling the sysop wrote: a file the programs create takes it.
 // The console shows them through shown_path(). A path keyword without a path
 // would fail later on an empty name, without its line; one glued to its
-// keyword ("OutFile=C:\X.LST") is no path either, and is said so.
+// keyword ("OutFile=C:\X.LST") is no path either, and is said so; nor is a
+// pair of quotes with nothing between them.
 std::string path_value(std::string_view line) {
-  std::string path = cfg_string(line);
+  std::string path = line_path(line);
   if (!path.empty()) return path;
   const std::string_view word = line.substr(0, line.size() - nskip(line).size());
   const std::string_view keyword = word.substr(0, word.find_first_of("=:\\/"));
@@ -58,7 +70,7 @@ void set_receipt(Config& cfg, std::string_view line) { cfg.receipt = parse_yes_n
 void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
-void set_netmail(Config& cfg, std::string_view line) { cfg.NETMAILpath = parse_netmail(cfg_string(line)); }
+void set_netmail(Config& cfg, std::string_view line) { cfg.NETMAILpath = parse_netmail(line_path(line)); }
 void set_address(Config& cfg, std::string_view line) {
   const std::string value = cfg_string(line);
   cfg.ADR = parse_address(value);
@@ -137,23 +149,45 @@ void check_continuation_form(const Config& cfg, const std::string& name) {
 constexpr Keyword keyword(const char* text, void (*set)(Config&, std::string_view)) {
   return Keyword{std::uint16_t(std::string_view(text).size()), text, set};
 }
+// One whose value holds a path, as its `path_word`.
+constexpr Keyword path_keyword(const char* text, void (*set)(Config&, std::string_view), std::uint8_t word = 1) {
+  return Keyword{std::uint16_t(std::string_view(text).size()), text, set, word};
+}
 constexpr Keyword kEnd{0, "", nullptr};
+
+// The line without its comment: from its first ';', except one inside the
+// quotes of its path, which is the path's. A quote left open keeps the whole
+// line, for its setter to name.
+std::string_view without_comment(std::string_view line, std::uint8_t path_word) {
+  std::size_t from = 0;
+  if (path_word > 0) {
+    std::string_view value = line;
+    for (std::uint8_t word = 0; word < path_word; ++word) value = skip(nskip(value));
+    if (value.starts_with('"')) {
+      const std::optional<std::size_t> length = quoted_length(value);
+      if (!length) return line;
+      from = line.size() - value.size() + *length;
+    }
+  }
+  if (std::size_t semi = line.find(';', from); semi != std::string_view::npos) return line.substr(0, semi);
+  return line;
+}
 
 }  // namespace
 
 // Both programs know the keywords of the own system and its areas. A keyword
 // is matched by its beginning: none may be the beginning of another.
 const Keyword tarnel_config_lines[] = {
-    keyword("XlistFile", set_xlist), keyword("OutFile", set_out),   keyword("AdoptComment", set_adopt),
-    keyword("ProcessDay", set_days), keyword("Netmail", set_netmail), keyword("Address", set_address),
-    keyword("Sysop", set_sysop),     keyword("Area", set_area),       keyword("Charset", set_charset), kEnd};
+    path_keyword("XlistFile", set_xlist), path_keyword("OutFile", set_out),   keyword("AdoptComment", set_adopt),
+    keyword("ProcessDay", set_days),      path_keyword("Netmail", set_netmail), keyword("Address", set_address),
+    keyword("Sysop", set_sysop),          path_keyword("Area", set_area, 2),    keyword("Charset", set_charset), kEnd};
 const Keyword tarneler_config_lines[] = {
-    keyword("Password", set_password), keyword("OutFile", set_out),         keyword("Adoptcomment", set_adopt),
-    keyword("Ext", set_ext),           keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
+    keyword("Password", set_password), path_keyword("OutFile", set_out),    keyword("Adoptcomment", set_adopt),
+    keyword("Ext", set_ext),           path_keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
     keyword("Receipt", set_receipt),   keyword("ContinuationMarks", set_continuation_marks),
     keyword("ContinuationForm", set_continuation_form), keyword("DizLines", set_diz_lines),
-    keyword("Netmail", set_netmail),   keyword("Address", set_address),    keyword("Sysop", set_sysop),
-    keyword("Area", set_area),         keyword("Charset", set_charset), kEnd};
+    path_keyword("Netmail", set_netmail), keyword("Address", set_address), keyword("Sysop", set_sysop),
+    path_keyword("Area", set_area, 2),    keyword("Charset", set_charset), kEnd};
 
 std::vector<std::string_view> active(const std::vector<std::string>& table) {
   std::vector<std::string_view> out;
@@ -205,11 +239,33 @@ AreaLine parse_area(std::string_view value) {
   if (!valid || n < 1 || n > kMaxAreaNumber)
     throw BadConfigValue{format("'%s' is no area number from 1 to %d", shown(number).c_str(), kMaxAreaNumber)};
   area.number = std::int16_t(n);
-  area.directory = std::string(rest.substr(0, rest.size() - nskip(rest).size()));
+  std::string_view behind;  // the directory's end
+  if (rest.starts_with('"')) {
+    const std::optional<std::size_t> length = quoted_length(rest);
+    if (!length) throw BadConfigValue{format("the quote of '%s' is not closed", shown(rest).c_str())};
+    behind = rest.substr(*length);
+    // A name glued to the closing quote is more likely a quote misplaced than a name.
+    if (const std::size_t glued = behind.size() - nskip(behind).size(); glued > 0)
+      throw BadConfigValue{
+          format("'%s' holds text behind its closing quote", shown(rest.substr(0, *length + glued)).c_str())};
+    area.directory = unquoted(rest.substr(0, *length));
+  } else {
+    area.directory = std::string(rest.substr(0, rest.size() - nskip(rest).size()));
+    behind = nskip(rest);
+  }
   if (area.directory.empty()) throw BadConfigValue{format("area %d has no directory", n)};
-  area.name = std::string(skip(nskip(rest)));
+  area.name = std::string(skip(behind));
   if (area.name.empty()) area.name = format("Area %d", n);
   return area;
+}
+
+std::string path_of(std::string_view value) {
+  if (!value.starts_with('"')) return std::string(value);
+  const std::optional<std::size_t> length = quoted_length(value);
+  if (!length) throw BadConfigValue{format("the quote of '%s' is not closed", shown(value).c_str())};
+  if (*length < value.size())
+    throw BadConfigValue{format("'%s' holds text behind its closing quote", shown(value).c_str())};
+  return unquoted(value);
 }
 
 std::string parse_netmail(std::string_view value) {
@@ -277,11 +333,12 @@ void readCfg(const std::string& name, Program program, Config& cfg) {
     if (size_t lf = line.find('\n'); lf != std::string_view::npos) line = line.substr(0, lf);
     line = skip(line);
     if (line.empty() || line[0] == '%' || line[0] == ';') continue;
-    if (size_t semi = line.find(';'); semi != std::string_view::npos) line = line.substr(0, semi);
-    line = trim_blanks_right(line);
+    // No keyword holds a ';': the line's keyword is the same with or without its comment.
+    const int key = parse(line, table);
+    line = trim_blanks_right(without_comment(line, key > 0 ? table[key - 1].path_word : 0));
     if (line.empty()) continue;
 
-    if (int key = parse(line, table); key > 0) {
+    if (key > 0) {
       reading_line = line_number;
       reading_name = &name;
       try {

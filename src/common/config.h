@@ -73,10 +73,14 @@ std::vector<std::string_view> active(const std::vector<std::string>& table);
 
 // A keyword of a program's table and what its line sets. The length is the
 // number of characters compared: a line need only begin with the keyword.
+// A path in its value may stand in double quotes, where a ';' begins no
+// comment: `path_word` is the word of the value that the path is (1: the
+// value begins with it, 2: the Area line's, behind the number; 0: no path).
 struct Keyword {
   std::uint16_t length;
   const char* text;
   void (*set)(Config& cfg, std::string_view line);
+  std::uint8_t path_word = 0;
 };
 extern const Keyword tarnel_config_lines[];
 extern const Keyword tarneler_config_lines[];
@@ -106,9 +110,15 @@ struct BadConfigValue {
   std::string why;
 };
 
-// The area of an Area value ("12 /srv/ftn/files/games Games"). Throws
+// The area of an Area value ("12 /srv/ftn/files/games Games", or with the
+// directory in quotes: "12 \"/srv/ftn/files/my games\" Games"). Throws
 // BadConfigValue for a bad one.
 AreaLine parse_area(std::string_view value);
+
+// The path of a path value: what stands between its quotes, else the value
+// as written. Throws BadConfigValue for a quote left open or text glued
+// behind the closing one.
+std::string path_of(std::string_view value);
 
 // The netmail directory of a Netmail value, ending with its separator: '/'
 // for a host path, '\\' for a DOS path. Throws BadConfigValue for an empty one.

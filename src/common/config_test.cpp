@@ -484,3 +484,129 @@ TEST(Config, NoKeywordIsTheBeginningOfAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path in double quotes may hold blanks, and a ';' that begins no comment;
+// a doubled quote inside is one quote, as names are written in files.bbs.
+TEST(Config, PathValuesMayStandInQuotes) {
+  const struct {
+    std::string line;
+    Program program;
+    std::string Config::*field;
+    std::string path;
+  } cases[] = {
+      {"OutFile \"/srv/ftn/my reports/undesc.txt\"", Program::Tarnel, &Config::OUTfile,
+       "/srv/ftn/my reports/undesc.txt"},
+      {"OutFile \"C:\\My Reports\\undesc.txt\"   ; the week's report", Program::Tarneler, &Config::OUTfile,
+       "C:\\My Reports\\undesc.txt"},
+      {"XlistFile\t\"/srv/ftn/lists/all; files.lst\" ; the ';' inside is the path's", Program::Tarnel,
+       &Config::XLISTfile, "/srv/ftn/lists/all; files.lst"},
+      {"OutFile \"a\"\"b\"", Program::Tarnel, &Config::OUTfile, "a\"b"},
+      {"OutFile \"\"\"quoted\"\"\"", Program::Tarnel, &Config::OUTfile, "\"quoted\""},
+      {"Netmail \"/srv/ftn/net mail\" ; tosser's", Program::Tarnel, &Config::NETMAILpath, "/srv/ftn/net mail/"},
+      {"Netmail \"C:\\FD\\NET MAIL\"", Program::Tarneler, &Config::NETMAILpath, "C:\\FD\\NET MAIL\\"},
+      // Unquoted values stay as they always were: a quote not in front is the path's own.
+      {"OutFile C:\\a\"b", Program::Tarnel, &Config::OUTfile, "C:\\a\"b"},
+      {"OutFile C:\\My Reports\\undesc.txt ; blanks inside stay", Program::Tarnel, &Config::OUTfile,
+       "C:\\My Reports\\undesc.txt"},
+      {"OutFile /srv/a;b", Program::Tarnel, &Config::OUTfile, "/srv/a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(read_config(c.line + "\n", c.program).*c.field, c.path);
+  }
+  Config cfg = read_config(
+      "FromList \"/srv/ftn/lists/other bbs.lst\"\nFromList \"C:\\Lists\\A \"\"B\"\";1.LST\" ; B's\n", Program::Tarneler);
+  EXPECT_EQ(cfg.INLIST, (std::vector<std::string>{"/srv/ftn/lists/other bbs.lst", "C:\\Lists\\A \"B\";1.LST"}));
+}
+
+TEST(Config, AnAreaDirectoryMayStandInQuotes) {
+  const struct {
+    std::string line;
+    std::string directory;
+    std::string name;
+  } cases[] = {
+      {"Area 3 \"/srv/ftn/files/my area\" My area", "/srv/ftn/files/my area", "My area"},
+      {"Area 3\t\"/srv/ftn/files/B\xC3\xBC" "cher f\xC3\xBCr Kinder\"\tB\xC3\xBC" "cher",
+       "/srv/ftn/files/B\xC3\xBC" "cher f\xC3\xBCr Kinder", "B\xC3\xBC" "cher"},
+      {"Area 3 \"/srv/files/semi;colon\" ; a comment", "/srv/files/semi;colon", "Area 3"},
+      {"Area 3 \"/srv/files/semi;colon\";a comment", "/srv/files/semi;colon", "Area 3"},
+      {"Area 3 \"/srv/files/12\"\" disks\" Disks \"of old\"", "/srv/files/12\" disks", "Disks \"of old\""},
+      {"Area 3 \"C:\\FILES\\MY AREA\\\"", "C:\\FILES\\MY AREA\\", "Area 3"},
+      // Unquoted, the directory ends at its first blank as it always did.
+      {"Area 3 /srv/ftn/files/my area", "/srv/ftn/files/my", "area"},
+      {"Area 3 /srv/ftn/files/a\"b\" c", "/srv/ftn/files/a\"b\"", "c"},
+      {"Area 3 /srv/ftn/files/games Games; the comment", "/srv/ftn/files/games", "Games"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (Program program : {Program::Tarnel, Program::Tarneler}) {
+      Config cfg = read_config(c.line + "\n", program);
+      ASSERT_EQ(cfg.areas.size(), 1u);
+      EXPECT_EQ(cfg.areas[0].number, 3);
+      EXPECT_EQ(cfg.areas[0].directory, c.directory);
+      EXPECT_EQ(cfg.areas[0].name, c.name);
+    }
+  }
+}
+
+// A quote left open, an empty pair of quotes or text glued behind the closing
+// quote end the run with the line, as any other bad value does.
+TEST(Config, BadQuotedPathsEndTheRunWithTheirLine) {
+  const struct {
+    std::string text;
+    Program program;
+    std::string message;
+  } cases[] = {
+      {"; report\nOutFile \"/srv/my reports/undesc.txt\n", Program::Tarnel,
+       "\nBad OutFile line 2 of %s - the quote of '\"/srv/my reports/undesc.txt' is not closed"},
+      {"OutFile \"/srv/a ; comment\n", Program::Tarneler,
+       "\nBad OutFile line 1 of %s - the quote of '\"/srv/a ; comment' is not closed"},
+      {"XlistFile \"\"\"\n", Program::Tarnel, "\nBad XlistFile line 1 of %s - the quote of '\"\"\"' is not closed"},
+      {"Area 3 \"/srv/ftn/files/my area My area\n", Program::Tarnel,
+       "\nBad Area line 1 of %s - the quote of '\"/srv/ftn/files/my area My area' is not closed"},
+      {"Netmail \"/srv/net\tmail\n", Program::Tarneler,
+       "\nBad Netmail line 1 of %s - the quote of '\"/srv/net mail' is not closed"},
+      {"OutFile \"\"\n", Program::Tarnel, "\nBad OutFile line 1 of %s - no path"},
+      {"FromList \"\" ; none yet\n", Program::Tarneler, "\nBad FromList line 1 of %s - no path"},
+      {"Netmail \"\"\n", Program::Tarnel, "\nBad Netmail line 1 of %s - no directory"},
+      {"Area 3 \"\" Empty\n", Program::Tarneler, "\nBad Area line 1 of %s - area 3 has no directory"},
+      {"OutFile \"/srv/a\" /srv/b\n", Program::Tarnel,
+       "\nBad OutFile line 1 of %s - '\"/srv/a\" /srv/b' holds text behind its closing quote"},
+      {"FromList \"/srv/a\".lst\n", Program::Tarneler,
+       "\nBad FromList line 1 of %s - '\"/srv/a\".lst' holds text behind its closing quote"},
+      {"Area 3 \"/srv/my area\"Games\n", Program::Tarnel,
+       "\nBad Area line 1 of %s - '\"/srv/my area\"Games' holds text behind its closing quote"},
+      // A quote glued to the keyword would leave the path's last word as the path.
+      {"OutFile\"/srv/my reports/undesc.txt\"\n", Program::Tarnel,
+       "\nBad OutFile line 1 of %s - 'OutFile\"/srv/my' holds no blank before its quote"},
+      {"Netmail\"/srv/net mail\"\n", Program::Tarneler,
+       "\nBad Netmail line 1 of %s - 'Netmail\"/srv/net' holds no blank before its quote"},
+      {"Area 3\"/srv/my area\" Games\n", Program::Tarnel,
+       "\nBad Area line 1 of %s - '3\"/srv/my' is no area number from 1 to 32767"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir t;
+    write_file(t / "Tarnel.Cfg", dos(c.text));
+    Config cfg;
+    try {
+      readCfg(t / "Tarnel.Cfg", c.program, cfg);
+      ADD_FAILURE() << "no failure";
+    } catch (const Fatal& f) {
+      EXPECT_EQ(f.text, format(c.message.c_str(), (t / "Tarnel.Cfg").c_str()) +
+                            "\nEdit your CFG File a little bit to run this programm\n\n");
+    }
+  }
+}
+
+// Quotes are the paths' alone: other values keep a quote, and a ';' behind it
+// begins their comment as before.
+TEST(Config, OtherValuesKeepTheirQuotes) {
+  Config cfg = read_config("AdoptComment \"No description\" ; a quote\nSysop \"Sam; Sysop\"\n", Program::Tarnel);
+  EXPECT_EQ(cfg.ADOPT, std::vector<std::string>{"\"No description\""});
+  EXPECT_EQ(cfg.USERname, "\"Sam");
+}
+
+}  // namespace
