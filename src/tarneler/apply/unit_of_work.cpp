@@ -842,6 +842,11 @@ void settle_steps(Plan& plan, bool work_out_texts) {
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
       list.before = list.survey.checksum();
+      if (!work_out_texts && list.surveyed) {
+        // Carried out at once: its change lines come out as it is first prepared.
+        list.changes_pending = true;
+        continue;
+      }
       ListEdit text = list.survey;
       std::vector<std::string> change_lines(plan.steps.size());
       apply_steps(plan, i, text, nullptr, &change_lines);
@@ -889,8 +894,12 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
       PlannedList& list = plan.lists[i];
       ListEdit text = list.survey;
       changes[i].begin(plan, i);
-      apply_steps_noting(plan, i, text, nullptr,
-                         [&](const PlanStep& step, std::string line) { changes[i].note(step, std::move(line)); });
+      const bool first = list.changes_pending;
+      list.changes_pending = false;
+      apply_steps_noting(plan, i, text, nullptr, [&](const PlanStep& step, std::string line) {
+        if (first) plan.steps[std::size_t(&step - plan.steps.data())].change_line = line;
+        changes[i].note(step, std::move(line));
+      });
       list.before = list.survey.checksum();
       prepared[i].abandon();
       if (text.unchanged()) {
