@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "host/dos_file.h"
+#include "host/text_reader.h"
 
 namespace fuzz {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/dos_file.h"
+#include "host/text_reader.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "board_fixture.h"
 #include "common/console.h"
 #include "common/msg_header.h"
-#include "host/dos_file.h"
+#include "host/temp_files.h"
 #include "host/run_lock.h"
 #include "sysfile_builder.h"
 #include "tarneler/driver.h"

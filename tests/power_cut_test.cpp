@@ -16,7 +16,7 @@
 
 #include "crash_board.h"
 #include "host/disk.h"
-#include "host/dos_file.h"
+#include "host/temp_files.h"
 #include "power_cut_disk.h"
 #include "test_support.h"
 

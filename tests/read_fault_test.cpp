@@ -20,7 +20,6 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/msg_header.h"
-#include "host/dos_file.h"
 #include "sysfile_builder.h"
 #include "tarnel/driver.h"
 #include "tarneler/driver.h"

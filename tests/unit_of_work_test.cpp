@@ -15,7 +15,7 @@
 
 #include "area_tree_fixture.h"
 #include "crash_board.h"
-#include "host/dos_file.h"
+#include "host/temp_files.h"
 #include "power_cut_disk.h"
 #include "tarneler/apply/unit_of_work.h"
 #include "work_entries.h"

@@ -10,7 +10,7 @@
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
-#include "host/dos_file.h"
+#include "host/text_reader.h"
 #include "host/dos_name_cache.h"
 #include "host/dos_path.h"
 

@@ -8,7 +8,7 @@
 #include "common/quoted.h"
 #include "common/fatal.h"
 #include "common/text.h"
-#include "host/dos_file.h"
+#include "host/text_reader.h"
 #include "host/dos_path.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #include "common/failure_reason.h"
 
 #include "common/text.h"
-#include "host/dos_file.h"
+#include "host/file_errors.h"
+#include "host/text_reader.h"
 #include "host/dos_path.h"
 
 std::string failure_reason(std::string_view path, int error) {

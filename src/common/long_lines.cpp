@@ -2,7 +2,7 @@
 
 #include "common/console.h"
 #include "common/text.h"
-#include "host/dos_file.h"
+#include "host/text_reader.h"
 
 bool cut_at_word(std::string& text, std::size_t width) {
   if (text.size() <= width) return false;

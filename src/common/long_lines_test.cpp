@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "captured_console.h"
-#include "host/dos_file.h"
+#include "host/text_reader.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "common/text.h"
 #include "common/msg_header.h"
 #include "host/dos_dir.h"
-#include "host/dos_file.h"
+#include "host/raw_file.h"
 #include "host/dos_path.h"
 
 std::string date_time(std::time_t now) {

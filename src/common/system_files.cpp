@@ -9,7 +9,7 @@
 #include "common/text.h"
 #include "host/ascii.h"
 #include "host/dos_dir.h"
-#include "host/dos_file.h"
+#include "host/raw_file.h"
 #include "host/dos_path.h"
 
 namespace {

@@ -20,7 +20,8 @@
 #include <string_view>
 
 #include "host/disk.h"
-#include "host/dos_file.h"
+#include "host/attributes.h"
+#include "host/raw_file.h"
 #include "host/signals.h"
 
 namespace host {

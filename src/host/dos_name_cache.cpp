@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/ascii.h"
-#include "host/dos_file.h"
+#include "host/attributes.h"
 #include "host/dos_path.h"
 
 namespace host {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/dos_file.h"
+#include "host/raw_file.h"
 
 namespace host {
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "host/ascii.h"
-#include "host/dos_file.h"
+#include "host/line_filter.h"
+#include "host/text_reader.h"
+#include "line_filter_hooks.h"
 #include "test_support.h"
 
 namespace {
@@ -59,10 +61,10 @@ template <class Check>
 void on_every_scan(Check check) {
   for (bool wide : {true, false}) {
     SCOPED_TRACE(wide ? "wide scan" : "base scan");
-    host::LineFilter::allow_wide_scan(wide);
+    host::test_hooks::allow_wide_scan(wide);
     check();
   }
-  host::LineFilter::allow_wide_scan(true);
+  host::test_hooks::allow_wide_scan(true);
 }
 
 // The lines given with skip_lines() are lines of the file in their order,

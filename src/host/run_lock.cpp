@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "host/disk.h"
-#include "host/dos_file.h"
+#include "host/file_errors.h"
 
 namespace host {
 

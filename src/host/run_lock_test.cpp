@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "host/disk.h"
-#include "host/dos_file.h"
+#include "host/file_errors.h"
 #include "power_cut_disk.h"
 #include "test_support.h"
 

@@ -12,7 +12,9 @@
 #include "common/list_format.h"
 #include "common/text.h"
 #include "host/dos_dir.h"
-#include "host/dos_file.h"
+#include "host/attributes.h"
+#include "host/file_writer.h"
+#include "host/text_reader.h"
 #include "host/dos_path.h"
 
 namespace {

@@ -12,7 +12,10 @@
 #include "common/list_format.h"
 #include "common/long_lines.h"
 #include "common/text.h"
-#include "host/dos_file.h"
+#include "host/file_moves.h"
+#include "host/file_writer.h"
+#include "host/line_filter.h"
+#include "host/text_reader.h"
 #include "host/dos_path.h"
 
 namespace {

@@ -10,7 +10,9 @@
 #include "common/text.h"
 #include "common/version.h"
 #include "host/dos_dir.h"
-#include "host/dos_file.h"
+#include "host/file_moves.h"
+#include "host/file_writer.h"
+#include "host/text_reader.h"
 #include "host/dos_path.h"
 
 std::uint32_t process_day(std::uint32_t days, std::time_t now) {

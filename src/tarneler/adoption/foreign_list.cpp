@@ -9,7 +9,7 @@
 #include "common/list_format.h"
 #include "common/long_lines.h"
 #include "common/text.h"
-#include "host/dos_file.h"
+#include "host/text_reader.h"
 #include "host/dos_path.h"
 #include "tarneler/apply/files_bbs.h"
 #include "tarneler/apply/unit_of_work.h"

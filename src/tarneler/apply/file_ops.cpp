@@ -1,7 +1,7 @@
 #include "tarneler/apply/file_ops.h"
 
 #include "common/text.h"
-#include "host/dos_file.h"
+#include "host/file_moves.h"
 #include "host/dos_path.h"
 
 std::optional<std::string> area_file_path(const AreaTable& areas, int area, std::string_view name) {

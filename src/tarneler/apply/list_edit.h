@@ -18,7 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "host/dos_file.h"
+#include "host/text_reader.h"
 #include "tarneler/apply/files_bbs.h"
 
 // The lines of a files.bbs, one after another, each with its line feed when

@@ -4,7 +4,9 @@
 #include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/text.h"
+#include "host/attributes.h"
 #include "host/disk.h"
+#include "host/file_moves.h"
 
 bool open_for_marking(host::RawFile& file, const std::string& path, const std::string& host_path,
                       msg_header& header) {

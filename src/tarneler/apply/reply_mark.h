@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/msg_header.h"
-#include "host/dos_file.h"
+#include "host/raw_file.h"
 
 // The name a reply is addressed to, and the name its receipt comes from.
 inline constexpr std::string_view kReplyAddressee = "Tarnel";

@@ -15,7 +15,7 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
-#include "host/dos_file.h"
+#include "host/temp_files.h"
 #include "area_tree_fixture.h"
 #include "hook_disk.h"
 #include "work_entries.h"

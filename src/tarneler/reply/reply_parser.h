@@ -11,7 +11,7 @@
 
 #include "common/charset.h"
 #include "common/system_files.h"
-#include "host/dos_file.h"
+#include "host/text_reader.h"
 #include "tarneler/apply/file_entry.h"
 
 // The selection looks for the TOPT line among the first lines of a reply in
