@@ -19,8 +19,9 @@
 #   moves       a reply of 50,000 answers to an area of 50,000 files,
 #               3,500 of them moves into an area of 200,000 lines:
 #               time, its fsyncs, and memory per answer               beside an awk rewrite of both
-#                                                                      files.bbs, each synced, and
-#                                                                      each directory synced once
+#                                                                      files.bbs, each synced, the
+#                                                                      files moved, and each
+#                                                                      directory synced once
 #   powercut    the full square of power cuts (a first cut at every
 #               call of a run, then every call of the run that
 #               finishes it): the tests' disabled sweep, timed alone
