@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <vector>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -120,6 +121,19 @@ class Planner {
     return by_dos_path_[path] = lists_[host_path] = plan_.lists.size() - 1;
   }
 
+  // The list of an area whose files.bbs was read already (and not passed
+  // over): a reply names the same few areas thousands of times.
+  std::optional<std::size_t> list_of_area(std::int16_t area, bool as_target) const {
+    if (area < 0 || std::size_t(area) >= by_area_.size() || by_area_[std::size_t(area)] == kNoList) return {};
+    const std::size_t list = by_area_[std::size_t(area)];
+    if (!as_target && !plan_.lists[list].existed) known_list(list, *files_bbs_path(areas_, area), as_target);
+    return list;
+  }
+  std::size_t remember_list(std::int16_t area, std::size_t list) {
+    if (std::size_t(area) >= by_area_.size()) by_area_.resize(std::size_t(area) + 1, kNoList);
+    return by_area_[std::size_t(area)] = list;
+  }
+
   std::size_t known_list(std::size_t list, const std::string& path, bool as_target) const {
     // Made anew for a moved file, but the area's own entries need the one it had.
     if (!as_target && !plan_.lists[list].existed) fail(format("\ncannot open %s", path.c_str()));
@@ -193,16 +207,20 @@ class Planner {
   // Takes the entry's description, continuation lines and note into its step.
   void decide(file_entry& entry) {
     const std::int16_t area = entry.area;
-    auto path = files_bbs_path(areas_, area);
-    if (!path) {
-      plan_.area_without_directory = true;
-      if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
-      return;
-    }
-    if (passed_over(*path)) return;
-    PlanStep step;
     // A file reported without any line may be the first of an area without files.bbs.
-    step.list = list_of(*path, entry.reported_undescribed);
+    std::optional<std::size_t> list = list_of_area(area, entry.reported_undescribed);
+    if (!list) {
+      auto path = files_bbs_path(areas_, area);
+      if (!path) {
+        plan_.area_without_directory = true;
+        if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
+        return;
+      }
+      if (passed_over(*path)) return;
+      list = remember_list(area, list_of(*path, entry.reported_undescribed));
+    }
+    PlanStep step;
+    step.list = *list;
     step.area = area;
     step.name = entry.name;
     step.description = std::move(entry.description);
@@ -285,7 +303,8 @@ class Planner {
       plan_.area_without_directory = true;
       return false;
     }
-    if (passed_over(*files_bbs_path(areas_, to))) return false;
+    const std::optional<std::size_t> target_list = list_of_area(to, true);
+    if (!target_list && passed_over(*files_bbs_path(areas_, to))) return false;
     if (here.kind == Answer::Kind::Missing &&
         names_.find(directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
       // A reply applied again, once a part it could not do is mended.
@@ -316,7 +335,7 @@ class Planner {
     step.move_to = to;
     step.target = to_host;
     step.shown_target = *target;
-    step.target_list = list_of(*files_bbs_path(areas_, to), true);
+    step.target_list = target_list ? *target_list : remember_list(to, list_of(*files_bbs_path(areas_, to), true));
     names_.removed(here.host_path);
     names_.added(to_host);
     touched_.insert(here.host_path);
@@ -340,6 +359,8 @@ class Planner {
   Plan plan_;
   std::unordered_map<std::string, std::size_t> lists_;        // host path of a files.bbs -> its list
   std::unordered_map<std::string, std::size_t> by_dos_path_;  // its DOS path as an area gives it -> its list
+  static constexpr std::size_t kNoList = std::size_t(-1);
+  std::vector<std::size_t> by_area_;  // area number -> its list, kNoList until read
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
   std::unordered_set<std::string> moved_in_;            // places the unit's moves bring files to
   std::set<int> no_directory_;
