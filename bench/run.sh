@@ -4,9 +4,14 @@
 # its goal. The parts (the third argument picks them, by these names):
 #
 #   list        tarnel -L and -L --quiet, 10,000,000 list lines        beside grep -c -i
-#   foreign     tarneler -F --quiet, 20,000 entries, 1,500,000 lines   beside wc -l
-#   shortlines  the same over 1,500,000 lines of 50 bytes whose names
-#               share the report's base names (as lists for -NOEXT do) beside wc -l
+#   native      tarnel -L --quiet on a Linux-native board of 400 areas of
+#               50 files, its report made from the areas themselves     beside find + awk
+#   foreign     tarneler -F --quiet on a Linux-native board of 400 areas:
+#               reports of 2,000, 20,000 and 200,000 entries, each with
+#               one list and with ten (1,500,000 lines; 2,000,000 for
+#               200,000 entries) of varied names, lengths, line ends   beside an awk join, synced
+#   shortlines  -F over 1,500,000 lines of 50 bytes whose names share
+#               the report's base names (as lists for -NOEXT do)      beside an awk join, synced
 #   reply       a reply of 5,000 answers to an area of 20,000 files    beside an awk join
 #   bigreply    a reply of 1,000 answers (960 descriptions, 20 moves,
 #               20 kills) to one area of 200,000 files                 beside an awk join, synced
@@ -30,12 +35,18 @@
 #               1 GB lists without a line end, a reply of one 100 MB
 #               line, a reply with an answer of 100 MB                 beside wc -l
 #
+# The awk join beside -F does -F's matching: each list line's name against
+# the report's names without regard to case, the first real description
+# (not empty, not an adopt comment, its download counter dropped) adopted,
+# and the files.bbs of each area that gets one written anew and synced.
+#
 #   bench/run.sh BUILD_DIR [RUNS [PARTS]]
 #
 # BUILD_DIR is a Release build; RUNS defaults to 5; PARTS, a comma-separated
 # choice of the names above, defaults to all. LIST_LINES sets the length of the
-# file list (default 10,000,000). With KEEP_BENCH_DATA set the generated board
-# stays, for a profiler.
+# file list (default 10,000,000). SWEEP sets -F's sizes, as space-parted
+# ENTRIES:LISTS:LINES (default the six above). With KEEP_BENCH_DATA set the
+# generated board stays, for a profiler.
 #
 # A program and its yardstick run in turns (A B A B ...), so that a machine
 # that gets busier or calmer during the run does not tilt their ratio. Every
@@ -50,7 +61,7 @@ set -euo pipefail
 # The data is made byte by byte, whatever the locale.
 c() { LC_ALL=C "$@"; }
 
-all_parts=list,foreign,shortlines,reply,bigreply,bigarea,areas,archives,moves,powercut,longlines
+all_parts=list,native,foreign,shortlines,reply,bigreply,bigarea,areas,archives,moves,powercut,longlines
 if (( $# < 1 )); then
   echo "usage: bench/run.sh BUILD_DIR [RUNS [$all_parts]]" >&2
   exit 2
@@ -201,6 +212,12 @@ function box(n, name,   rule) {
   printf "\272 Area-Number%4d \272 %-35s\272\r\n", n, name
   printf "\323%s\320%s%s\275\r\n", rule, rule, rule
 }
+function box_to(file, n, name,   rule) {
+  rule = "\304\304\304\304\304\304\304\304\304\304\304\304\304\304\304\304\304\304"
+  printf "\326%s\322%s%s\267\r\n", rule, rule, rule > file
+  printf "\272 Area-Number%4d \272 %-35s\272\r\n", n, name > file
+  printf "\323%s\320%s%s\275\r\n", rule, rule, rule > file
+}
 AWK
 }
 
@@ -227,8 +244,12 @@ make_areas() {
   areas+=('C:\BIG' 'C:\HUGE' 'C:\MOVED' 'C:\GIANT')
   for ((a = 1; a <= 40; a++)); do areas+=("C:\\MANY$a"); done
   areas+=('C:\ZIPS' 'C:\ARJS' 'C:\SOURCE' 'C:\INTO')
-  mkdir -p NETMAIL
-  "$build/make_sysfiles" fdsys FD.SYS 'C:\NETMAIL\' 2:2454/100.0 'Bench Sysop'
+  # The netmail in a directory of its own below C:\MAIL, which is thus the
+  # journal's, so that the reports in C:\ are not in it; NETMAIL is this
+  # script's short way to it.
+  mkdir -p MAIL/NETMAIL
+  ln -sfn MAIL/NETMAIL NETMAIL
+  "$build/make_sysfiles" fdsys FD.SYS 'C:\MAIL\NETMAIL\' 2:2454/100.0 'Bench Sysop'
   "$build/make_sysfiles" filesra FILES.RA "${areas[@]}"
 }
 
@@ -272,28 +293,8 @@ make_report() {
         }
       }
     }' > REPORT.TXT
-}
-
-# A foreign list of 1,500,000 lines of which one in 75 describes one of the
-# report's files.
-make_foreign_list() {
-  on lists
-  c awk -v lines=1500000 '
-    BEGIN {
-      for (n = 0; n < lines; n++) {
-        if (n % 75 == 74 && e < 20000) {
-          printf "R%03d%04d.ZIP %8d 03-04-95 Described elsewhere, number %d\r\n", int(e / 200) + 1, e % 200, 5000 + e, e
-          e++
-        } else {
-          printf "X%07d.ARJ %8d 03-04-95 A file of another board, line %d\r\n", n, 2000 + n % 70000, n
-        }
-      }
-    }' > FOREIGN.LST
-  cat > FOREIGN.CFG <<CFG
-OutFile      C:\\REPORT.TXT
-AdoptComment No description
-FromList     C:\\FOREIGN.LST
-CFG
+  # The areas as made, for every run to start from.
+  for ((a = 1; a <= 100; a++)); do cp "AREA$a/FILES.BBS" "AREA$a/FILES.ORG"; done
 }
 
 # 1,500,000 lines of 50 bytes, the line break counted; every name is one of
@@ -648,15 +649,242 @@ job_sparse() { on longlines; metered "$build/tarneler" -F ${quiet_tarneler} SPAR
 job_oneline() { on longlines; cp ONELINE.MSG NETMAIL/1.MSG; metered "$build/tarneler" REPLY.CFG; }
 job_answer() { on longlines; cp ANSWER.MSG NETMAIL/1.MSG; metered "$build/tarneler" REPLY.CFG; }
 
+# ---------------------------------------------------------------- foreign lists
+
+# The adopt comments of the sweep's boards.
+adopt_comments=('No description' 'Description missing' 'Uploaded without a description')
+
+# make_sweep ENTRIES LISTS LINES: a Linux-native board (its areas in Area lines
+# of its tarnel.cfg, no FD.SYS, no FILES.RA) of 400 areas, its report of
+# ENTRIES undescribed files and LISTS foreign lists of LINES lines together.
+# The names come in several shapes and cases (8.3 in upper, lower and mixed
+# case; the lists also name long files), the lines are 30 to 4,000 bytes long,
+# the adopt comments several, some behind a download counter, the line ends
+# CR LF, LF or mixed (by list and by area), and the lists have multi-line
+# entries, comments and boxes. Every entry is described once, in list
+# number entry % LISTS, which some lists precede with a line that carries an
+# adopt comment and so gives nothing; so every list is read to its end.
+make_sweep() {
+  local entries=$1 lists=$2 lines=$3 dir a
+  dir=sweep_${entries}_$lists
+  mkdir -p "$work/$dir"
+  on "$dir"
+  mkdir -p ftn/netmail tarnel
+  {
+    printf 'Netmail  %s/ftn/netmail\nAddress  2:2454/100\nSysop    Bench Sysop\nOutFile  %s/tarnel/report.txt\n' "$PWD" "$PWD"
+    printf 'AdoptComment  %s\n' "${adopt_comments[@]}"
+    for ((a = 0; a < lists; a++)); do printf 'FromList  %s/list%d.lst\n' "$PWD" "$a"; done
+    for ((a = 1; a <= 400; a++)); do printf 'Area %d  %s/area%d  Area %d\n' "$a" "$PWD" "$a" "$a"; mkdir -p "area$a"; done
+  } > tarnel.cfg
+  c awk -v entries="$entries" -v lists="$lists" -v lines="$lines" "$(box_lines)$(sweep_names)"'
+    function end_of(style, n) { return style == 0 ? "\r\n" : style == 1 ? "\n" : (n % 2 ? "\r\n" : "\n") }
+    # A description of about `len` bytes: words, and now and then a counter.
+    function words(len, n,   s) {
+      s = n % 9 == 0 ? sprintf("[%02d] ", n % 100) : ""
+      s = s "Release " n " of a useful program"
+      while (length(s) < len) s = s " and its manual"
+      return substr(s, 1, len)
+    }
+    BEGIN {
+      split("No description|Description missing|Uploaded without a description", adopt, "|")
+      per = entries / 400
+      for (e = 0; e < entries; e++) {
+        area = int(e / per) + 1
+        if (e % per == 0) {
+          if (bbs != "") close(bbs)
+          bbs = "area" area "/files.bbs"; style = area % 3
+          printf "\r\n" > "tarnel/report.txt"; box_to("tarnel/report.txt", area, "Area " area); printf "\r\n" > "tarnel/report.txt"
+        }
+        name = entry_name(e)
+        comment = adopt[e % 3 + 1]
+        if (e % 5 == 1) comment = sprintf("[%02d] %s", e % 100, comment)
+        printf "%-12s %8d 01-02-95 %s\r\n", name, 1000 + e % 90000, comment > "tarnel/report.txt"
+        printf "%-12s %s%s", name, comment, end_of(style, e) > bbs
+        # Now and then a described file beside them, and its second line.
+        if (e % 4 == 0) printf "%-12s A described file %d%s%31s| and its second line%s", "D" e ".ZIP", e, end_of(style, e), "", end_of(style, e) > bbs
+      }
+      close(bbs)
+      # The lists: each gets its share of lines and of the entries.
+      for (k = 0; k < lists; k++) {
+        out = "list" k ".lst"; style = (k + 2) % 3
+        want = int(lines / lists); mine = int((entries - k + lists - 1) / lists)
+        gap = mine > 0 ? int(want / (mine + 1)) : want; if (gap < 2) gap = 2
+        e = k
+        printf "# Files of board %d%s", k, end_of(style, 0) > out
+        box_to(out, k + 1, "Board " k)
+        for (n = 1; n < want; n++) {
+          if (n % gap == 0 && e < entries) {
+            name = entry_name(e)
+            # The name as the other board writes it: in another case now and then.
+            if (e % 3 == 0) name = tolower(name)
+            if (e % 7 == 3) {  # first a line that only has an adopt comment
+              printf "%-12s %8d 03-04-95 %s%s", name, 2000, toupper(adopt[e % 3 + 1]), end_of(style, n) > out; n++
+            }
+            printf "%-12s %8d 03-04-95 %s%s", name, 3000 + e % 9000, words(40 + e % 60 + (e % 50 == 0 ? 3000 : 0), e), end_of(style, n) > out
+            printf "%31s| more about it%s", "", end_of(style, n) > out; n++
+            e += lists
+          } else if (n % 97 == 0) {
+            printf "# %d%s", n, end_of(style, n) > out
+          } else {
+            printf "%-12s %8d 03-04-95 %s%s", other_name(n), 2000 + n % 70000, words(n % 500 == 0 ? 3969 : n % 80, n), end_of(style, n) > out
+          }
+        }
+        close(out)
+      }
+    }'
+  # The areas as made, for every run to start from.
+  for ((a = 1; a <= 400; a++)); do cp "area$a/files.bbs" "area$a/files.orig"; done
+}
+# awk: the names of the sweep's entries and of the other boards' files.
+sweep_names() {
+  cat <<'AWK'
+function entry_name(e,   s) {
+  s = e % 4
+  if (s == 0) return sprintf("R%07d.ZIP", e)
+  if (s == 1) return sprintf("r%07d.arj", e)
+  if (s == 2) return sprintf("Rx%06d.Lzh", e)
+  return sprintf("R%d.Z", e)
+}
+function other_name(n,   s) {
+  s = n % 5
+  if (s == 0) return sprintf("X%07d.ARJ", n)
+  if (s == 1) return sprintf("x%07d.zip", n)
+  if (s == 2) return sprintf("Another_Board-Tool_%d.tar.gz", n)
+  if (s == 3) return sprintf("R%07d.TXT", n)
+  return sprintf("Xy%d.Rar", n)
+}
+AWK
+}
+
+# What -F does, done by awk: foreign_join COMMENTS REPORT AREA_DIR_PREFIX BBS_NAME LIST...
+# (COMMENTS the adopt comments, parted by '|')
+# reads the report's names and areas, takes from the lists each name's first
+# real description (the name compared without regard to case; not empty,
+# not an adopt comment, its download counter dropped), and writes each area
+# that gets one a new files.bbs (FILES.NEW beside it), synced.
+foreign_join() {
+  local adopt=$1 report=$2 prefix=$3 bbs=$4
+  shift 4
+  metered env LC_ALL=C awk -v report="$report" -v prefix="$prefix" -v bbs="$bbs" -v adopt="$adopt" '
+    BEGIN { n = split(toupper(adopt), comments, "|") }
+    function real(d,   i) {
+      if (d == "") return 0
+      d = toupper(d)
+      for (i = 1; i <= n; i++) if (index(d, comments[i]) == 1) return 0
+      return 1
+    }
+    FILENAME == report {
+      sub(/\r$/, ""); c = substr($0, 1, 1)
+      if (c == "" || c == " " || c == "\326" || c == "\323") next
+      if (c == "\272") { area = substr($0, 14) + 0; next }
+      key = toupper($1); if (!(key in where)) where[key] = area
+      next
+    }
+    {
+      sub(/\r$/, ""); c = substr($0, 1, 1)
+      if (c == "" || c == " " || c == "#" || c == "\326" || c == "\272" || c == "\323" || c == "\311" || c == "\310") next
+      key = toupper($1)
+      if (!(key in where) || key in got) next
+      d = substr($0, 32)
+      if (d ~ /^\[[^]]?[^]]?[^]]?\]/) sub(/^\[[^]]*\][ \t]*/, "", d)
+      if (!real(d)) next
+      got[key] = d; touched[where[key]] = 1
+    }
+    END {
+      for (a in touched) {
+        in_ = prefix a "/" bbs; out = prefix a "/FILES.NEW"
+        while ((getline line < in_) > 0) {
+          sub(/\r$/, "", line); split(line, f, /[ \t]/); key = toupper(f[1])
+          if (key in got && where[key] == a) printf "%-12s %s\r\n", f[1], got[key] > out
+          else printf "%s\r\n", line > out
+        }
+        close(in_); close(out)
+      }
+    }' "$report" "$@"
+}
+
+# ---------------------------------------------------------------- a Linux-native board
+
+# A Linux-native board (no FD.SYS, no FILES.RA, no list of all files: its
+# areas in Area lines) of 400 areas of 50 files each, their files.bbs in the
+# sweep's names, adopt comments and line ends: one file in five carries an
+# adopt comment, one in ten has no line, the rest are described, some on two
+# lines. tarnel -L makes its report from the areas themselves.
+make_native_board() {
+  local a
+  mkdir -p "$work/native"
+  on native
+  mkdir -p ftn/netmail tarnel
+  {
+    printf 'Netmail  %s/ftn/netmail\nAddress  2:2454/100\nSysop    Bench Sysop\nOutFile  %s/tarnel/report.txt\n' "$PWD" "$PWD"
+    printf 'AdoptComment  %s\n' "${adopt_comments[@]}"
+    for ((a = 1; a <= 400; a++)); do printf 'Area %d  %s/area%d  Area %d\n' "$a" "$PWD" "$a" "$a"; mkdir -p "area$a"; done
+  } > tarnel.cfg
+  c awk "$(sweep_names)"'
+    function end_of(style, n) { return style == 0 ? "\r\n" : style == 1 ? "\n" : (n % 2 ? "\r\n" : "\n") }
+    BEGIN {
+      split("No description|Description missing|Uploaded without a description", adopt, "|")
+      for (a = 1; a <= 400; a++) {
+        bbs = "area" a "/files.bbs"; style = a % 3
+        for (k = 0; k < 50; k++) {
+          e = a * 50 + k; name = entry_name(e)
+          print "area" a "/" name > "NAMES"
+          if (k % 10 == 3) continue
+          if (k % 5 == 0) {
+            comment = adopt[e % 3 + 1]
+            if (e % 3 == 1) comment = sprintf("[%02d] %s", e % 100, comment)
+            printf "%-12s %s%s", name, comment, end_of(style, k) > bbs
+          } else {
+            printf "%-12s A described file %d%s", name, e, end_of(style, k) > bbs
+            if (k % 4 == 1) printf "%31s| and its second line%s", "", end_of(style, k) > bbs
+          }
+        }
+        close(bbs)
+      }
+    }'
+  xargs touch < NAMES
+}
+job_native() { on native; metered "$build/tarnel" -L ${quiet_tarnel} --config="$PWD/tarnel.cfg"; }
+# What tarnel -L does there, by find and awk: each area's files with their
+# sizes and dates, each files.bbs's names and which carry an adopt comment
+# (behind a download counter or not); out go the files without a line or
+# with an adopt comment.
+job_native_find() {
+  on native
+  piped env LC_ALL=C sh -c 'find area* -type f -printf "%h\t%f\t%s\t%TD\n" | awk -F "\t" -v adopt="$1" '\''
+    BEGIN { n = split(toupper(adopt), comments, "|") }
+    toupper($2) == "FILES.BBS" {
+      bbs = $1 "/" $2
+      while ((getline line < bbs) > 0) {
+        sub(/\r$/, "", line); c = substr(line, 1, 1)
+        if (c == "" || c == " ") continue
+        split(line, w, /[ \t]/); key = $1 SUBSEP toupper(w[1]); has[key] = 1
+        d = substr(line, length(w[1]) + 2); sub(/^[ \t]+/, "", d)
+        if (d ~ /^\[[^]]?[^]]?[^]]?\]/) sub(/^\[[^]]*\][ \t]*/, "", d)
+        d = toupper(d)
+        for (i = 1; i <= n; i++) if (index(d, comments[i]) == 1) { undescribed[key] = 1; break }
+      }
+      close(bbs)
+      next
+    }
+    { key = $1 SUBSEP toupper($2); file[key] = sprintf("%-12s %8d %s", $2, $3, $4); dir[key] = $1 }
+    END {
+      for (k in file) if (!(k in has) || k in undescribed) printf "%s %s\r\n", dir[k], file[k] > "tarnel/find.txt"
+    }'\''' sh "$(IFS='|'; printf '%s' "${adopt_comments[*]}")"
+}
+
 # ---------------------------------------------------------------- the runs
 
 echo "Generating the data in $work"
 sizes=()
 if part list; then make_file_list; sizes+=("file list $(wc -l < ALLFILES.LST) lines"); fi
-if part foreign || part shortlines; then make_report; fi
+if part native; then make_native_board; sizes+=("a Linux-native board of $(wc -l < NAMES) files in 400 areas"); fi
+if part shortlines; then make_report; fi
+# The sizes of -F's sweep: ENTRIES:LISTS:LINES.
+sweep=(${SWEEP:-2000:1:1500000 2000:10:1500000 20000:1:1500000 20000:10:1500000 200000:1:2000000 200000:10:2000000})
 if part foreign; then
-  make_foreign_list
-  sizes+=("foreign list $(wc -l < FOREIGN.LST) lines" "report $(grep -c '\.ZIP' REPORT.TXT) entries")
+  for size in "${sweep[@]}"; do IFS=: read -r e l n <<< "$size"; make_sweep "$e" "$l" "$n"; done
+  sizes+=("-F's boards of 400 areas: reports of $(printf '%s\n' "${sweep[@]}" | cut -d: -f1 | sort -nu | paste -sd/) entries with 1 and 10 lists")
 fi
 if part shortlines; then make_short_list; sizes+=("short list $(wc -l < SHORT.LST) lines of $(head -1 SHORT.LST | wc -c) bytes"); fi
 if part reply; then make_reply_board; sizes+=("reply $(wc -l < ANSWERS) answers to $(wc -l < BIG.BBS) lines"); fi
@@ -687,7 +915,7 @@ if part list && ! (on list && takes_quiet "$build/tarnel" -L TARNEL.CFG); then
   echo "  tarnel does not take --quiet (it refuses or ignores it): tarnel -L --quiet is measured without it"
   quiet_tarnel=
 fi
-if part foreign && ! (on lists && takes_quiet "$build/tarneler" -F FOREIGN.CFG); then
+if part foreign && ! (IFS=: read -r e l n <<< "${sweep[0]}"; on "sweep_${e}_$l" && takes_quiet "$build/tarneler" -F --config="$PWD/tarnel.cfg"); then
   echo "  tarneler does not take --quiet (it refuses or ignores it): tarneler -F --quiet is measured without it"
   quiet_tarneler=
 fi
@@ -695,19 +923,87 @@ fi
 job_grep() { on list; piped env LC_ALL=C grep -c -i 'No description' ALLFILES.LST; }
 job_list() { on list; metered "$build/tarnel" -L TARNEL.CFG; }
 job_list_quiet() { on list; metered "$build/tarnel" -L ${quiet_tarnel} TARNEL.CFG; }
-job_wc_foreign() { on lists; piped env LC_ALL=C wc -l FOREIGN.LST; }
-job_foreign() { on lists; metered "$build/tarneler" -F ${quiet_tarneler} FOREIGN.CFG; }
-job_wc_short() { on lists; piped env LC_ALL=C wc -l SHORT.LST; }
+# The sweep board of the current size ($e entries, $l lists): its areas'
+# files.bbs as made, no FILES.NEW of an earlier join.
+fresh_sweep() {
+  local d
+  on "sweep_${e}_$l"
+  for d in area*; do
+    cp "$d/files.orig" "$d/files.bbs"
+    rm -f "$d/FILES.NEW"
+  done
+}
+job_sweep_join() {
+  on "sweep_${e}_$l"
+  foreign_join "$(IFS='|'; printf '%s' "${adopt_comments[*]}")" tarnel/report.txt "$PWD/area" files.bbs list*.lst
+  sync area*/FILES.NEW
+}
+job_sweep() { on "sweep_${e}_$l"; metered "$build/tarneler" -F ${quiet_tarneler} --config="$PWD/tarnel.cfg"; }
+fresh_short() {
+  local a
+  on lists
+  for ((a = 1; a <= 100; a++)); do
+    cp "AREA$a/FILES.ORG" "AREA$a/FILES.BBS"
+    rm -f "AREA$a/FILES.NEW"
+  done
+}
+job_short_join() {
+  on lists
+  foreign_join 'No description' REPORT.TXT AREA FILES.BBS SHORT.LST
+  sync AREA*/FILES.NEW
+}
 job_short() { on lists; metered "$build/tarneler" -F ${quiet_tarneler} SHORT.CFG; }
+# sweep_name ENTRIES LISTS [JOIN]: the names of a size's runs.
+sweep_name() {
+  local what="tarneler -F --quiet,"
+  [[ -n ${3-} ]] && what="awk join, synced,"
+  printf '%s %s entries, %s list%s' "$what" "$1" "$2" "$( (( $2 > 1 )) && echo s)"
+}
 
 if part list; then
   alternate "grep -c -i ($list_lines lines)" no_setup job_grep \
             "tarnel -L --quiet" no_setup job_list_quiet \
             "tarnel -L" no_setup job_list
 fi
-part foreign && alternate "wc -l (1,500,000 lines)" no_setup job_wc_foreign "tarneler -F --quiet" no_setup job_foreign
-part shortlines && alternate "wc -l (1,500,000 short lines)" no_setup job_wc_short \
-                             "tarneler -F --quiet, short lines" no_setup job_short
+if part native; then
+  alternate "find + awk (400 areas of 50 files)" no_setup job_native_find \
+            "tarnel -L --quiet, Linux-native, 400 areas" no_setup job_native
+  # Both name the same files: those with an adopt comment and those without a line.
+  on native
+  piped "$build/tarnel" -L --config="$PWD/tarnel.cfg"
+  by_tarnel=$(c awk '{ c = substr($0, 1, 1) } c != "" && c != "\r" && c != "\326" && c != "\272" && c != "\323"' tarnel/report.txt | wc -l)
+  by_find=$(wc -l < tarnel/find.txt)
+  (( by_tarnel == 6000 && by_find == 6000 )) || {
+    echo "bench/run.sh: tarnel -L reported $by_tarnel files, find + awk $by_find, not 6000" >&2; exit 2; }
+fi
+if part foreign; then
+  for size in "${sweep[@]}"; do
+    IFS=: read -r e l n <<< "$size"
+    alternate "$(sweep_name "$e" "$l" join)" fresh_sweep job_sweep_join "$(sweep_name "$e" "$l")" fresh_sweep job_sweep
+    # Both adopted every entry's one real description.
+    fresh_sweep
+    piped "$build/tarneler" -F --config="$PWD/tarnel.cfg"
+    by_tarneler=$(cat area*/files.bbs | c grep -c ' Release [0-9]' || true)
+    fresh_sweep
+    job_sweep_join
+    by_awk=$(cat area*/FILES.NEW | c grep -c ' Release [0-9]' || true)
+    (( by_tarneler == e && by_awk == e )) || {
+      echo "bench/run.sh: of $e entries -F adopted $by_tarneler, the awk join $by_awk" >&2; exit 2; }
+  done
+fi
+if part shortlines; then
+  alternate "awk join, synced (1,500,000 short lines)" fresh_short job_short_join \
+            "tarneler -F --quiet, short lines" fresh_short job_short
+  fresh_short
+  piped "$build/tarneler" -F SHORT.CFG
+  by_tarneler=$(cat AREA*/FILES.BBS | c grep -c ' Described, ' || true)
+  fresh_short
+  job_short_join
+  by_awk=$(cat AREA*/FILES.NEW | c grep -c ' Described, ' || true)
+  # (one line in 75 names a reported file: 800 of the report's names)
+  (( by_tarneler == 800 && by_awk == 800 )) || {
+    echo "bench/run.sh: -F adopted $by_tarneler descriptions, the awk join $by_awk, not 800" >&2; exit 2; }
+fi
 if part reply; then
   alternate "awk join (5,000 of 20,000 lines)" fresh_reply job_reply_awk \
             "tarneler, reply of 5,000 answers" fresh_reply job_reply
@@ -806,8 +1102,14 @@ if part list; then
   ratio "tarnel -L --quiet" "grep -c -i ($list_lines lines)" 1.0
   ratio "tarnel -L" "grep -c -i ($list_lines lines)" 2.5
 fi
-part foreign && ratio "tarneler -F --quiet" "wc -l (1,500,000 lines)" 8
-part shortlines && ratio "tarneler -F --quiet, short lines" "wc -l (1,500,000 short lines)" 8
+part native && ratio "tarnel -L --quiet, Linux-native, 400 areas" "find + awk (400 areas of 50 files)"
+if part foreign; then
+  for size in "${sweep[@]}"; do
+    IFS=: read -r e l n <<< "$size"
+    ratio "$(sweep_name "$e" "$l")" "$(sweep_name "$e" "$l" join)" 0.5
+  done
+fi
+part shortlines && ratio "tarneler -F --quiet, short lines" "awk join, synced (1,500,000 short lines)" 0.5
 part reply && ratio "tarneler, reply of 5,000 answers" "awk join (5,000 of 20,000 lines)"
 part bigreply && ratio "tarneler, reply of 1,000 answers to 200,000" "awk join, synced (1,000 of 200,000 lines)" 1.5
 if part bigarea; then

@@ -64,6 +64,8 @@ void add(Outcome& o, std::vector<std::string>& table, std::string value, const c
     table.push_back(std::move(value));
 }
 
+std::string shown_text(std::string_view value);
+
 // A width of 1 to 65535 characters, written in digits alone.
 void diz_width(Outcome& o, std::string_view value) {
   if (o.fatal) return;
@@ -76,17 +78,54 @@ void diz_width(Outcome& o, std::string_view value) {
     o.cfg.DIZwidth = width;
     return;
   }
-  std::string shown(value);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  o.fatal = "\nDizWidth '" + shown + "' is not a number of characters from 1 to 65535" + kEditHint;
+  o.fatal = "\nDizWidth '" + shown_text(value) + "' is not a number of characters from 1 to 65535" + kEditHint;
 }
 
+// What the console shows of a typed text: a tab as the blank it looks like,
+// other control bytes as '?'.
 std::string shown_text(std::string_view value) {
   std::string shown(value);
   for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (c == '\t') c = ' ';
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return shown;
+}
+
+// A path in double quotes: the quotes' text, a doubled quote standing for one;
+// `end` is where the closing quote's text ends, npos while a quote is open.
+struct QuotedPath {
+  std::string text;
+  std::size_t end = std::string_view::npos;
+};
+QuotedPath quoted_path(std::string_view value) {
+  QuotedPath q;
+  std::size_t i = 1;
+  while (i < value.size()) {
+    if (value[i] != '"') {
+      q.text += value[i++];
+    } else if (i + 1 < value.size() && value[i + 1] == '"') {
+      q.text += '"';
+      i += 2;
+    } else {
+      q.end = i + 1;
+      break;
+    }
+  }
+  return q;
+}
+
+// A path value: the value as it stands, or the text of its quotes; the reason
+// when it is neither.
+std::optional<std::string> path_or_why(std::string_view value, std::string& path) {
+  if (!value.starts_with('"')) {
+    path = std::string(value);
+    return std::nullopt;
+  }
+  const QuotedPath q = quoted_path(value);
+  if (q.end == std::string_view::npos) return "the quote of '" + shown_text(value) + "' is not closed";
+  if (q.end < value.size()) return "'" + shown_text(value) + "' holds text behind its closing quote";
+  path = q.text;
+  return std::nullopt;
 }
 
 // Yes or No in any case; anything else ends the run.
@@ -157,12 +196,21 @@ bool own_system(Outcome& o, std::string_view line, const std::string& value, uns
               kEditHint;
   };
   if (starts_with_folded(line, "Netmail")) {
-    if (value.empty()) {
+    if (first_word(line).find('"') != std::string::npos) {
+      bad("Netmail", "'" + shown_text(first_word(line)) + "' holds no blank before its quote");
+      return true;
+    }
+    std::string dir;
+    if (std::optional<std::string> why = path_or_why(value, dir)) {
+      bad("Netmail", *why);
+      return true;
+    }
+    if (dir.empty()) {
       bad("Netmail", "no directory");
       return true;
     }
-    o.cfg.NETMAILpath = value;
-    if (value.back() != '/' && value.back() != '\\') o.cfg.NETMAILpath += value.front() == '/' ? '/' : '\\';
+    o.cfg.NETMAILpath = dir;
+    if (dir.back() != '/' && dir.back() != '\\') o.cfg.NETMAILpath += dir.front() == '/' ? '/' : '\\';
   } else if (starts_with_folded(line, "Address")) {
     o.cfg.ADR = address_of(value);
     if (!o.cfg.ADR) bad("Address", "'" + shown_text(value) + "' is no address zone:net/node[.point]");
@@ -179,6 +227,23 @@ bool own_system(Outcome& o, std::string_view line, const std::string& value, uns
       return true;
     }
     AreaLine area{std::int16_t(*n), first_word(rest), std::string(behind_word(rest)), number};
+    if (rest.starts_with('"')) {
+      const QuotedPath q = quoted_path(rest);
+      if (q.end == std::string_view::npos) {
+        bad("Area", "the quote of '" + shown_text(rest) + "' is not closed");
+        return true;
+      }
+      std::size_t glued = q.end;
+      while (glued < rest.size() && !blank(rest[glued])) ++glued;
+      if (glued > q.end) {
+        bad("Area", "'" + shown_text(rest.substr(0, glued)) + "' holds text behind its closing quote");
+        return true;
+      }
+      area.directory = q.text;
+      std::string_view name = rest.substr(q.end);
+      while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+      area.name = std::string(name);
+    }
     if (area.directory.empty()) {
       bad("Area", "area " + std::to_string(*n) + " has no directory");
       return true;
@@ -245,6 +310,27 @@ void diz_lines(Outcome& o, const std::string& value, unsigned number, const std:
   o.fatal = bad_line("DizLines", number, path, "'" + shown_text(value) + "' is not a number of lines from 1 to 50");
 }
 
+// The path of an XlistFile, OutFile or FromList line; a reason ends the run.
+std::optional<std::string> path_value(Outcome& o, std::string_view line, const std::string& value,
+                                      const char* keyword, unsigned number, const std::string& path) {
+  const std::string word = first_word(line);
+  std::string why;
+  std::string file;
+  if (word.find('"') != std::string::npos) {
+    why = "'" + shown_text(word) + "' holds no blank before its quote";
+  } else if (std::optional<std::string> bad = path_or_why(value, file)) {
+    why = *bad;
+  } else if (file.empty()) {
+    // A value glued to its keyword by '=', ':', '\\' or '/' is named so.
+    const bool glued = word.find_first_of("=:\\/") != std::string::npos;
+    why = glued ? "no path: '" + shown_text(word) + "' holds no blank before its value" : "no path";
+  } else {
+    return file;
+  }
+  if (!o.fatal) o.fatal = bad_line(keyword, number, path, why);
+  return std::nullopt;
+}
+
 // The settings a plain reading of the file gives, line by line.
 Outcome plain_reading(std::string_view file, Program program, const std::vector<std::string>& lists,
                       const std::string& path) {
@@ -258,13 +344,32 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
     if (o.fatal) break;
     if (line_begins) ++number;
     line_begins = line.ends_with('\n');
+    if (line.find('\0') != std::string_view::npos) {
+      o.fatal = "\nBad line " + std::to_string(number) + " of " + path + " - it holds a zero byte" + kEditHint;
+      break;
+    }
     line = line.substr(0, line.find('\n'));
     // A UTF-8 byte order mark in front of the file's first line is no part of it.
     if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     first = false;
     while (!line.empty() && blank(line.front())) line.remove_prefix(1);
     if (line.empty() || line[0] == '%' || line[0] == ';') continue;
-    line = line.substr(0, line.find(';'));
+    // The comment begins at the first ';' - but a path in quotes keeps its own,
+    // and a quote left open keeps the whole line.
+    std::size_t comment_from = 0;
+    const bool area_line = starts_with_folded(line, "Area");
+    const bool path_line =
+        area_line || starts_with_folded(line, "Netmail") || starts_with_folded(line, "OutFile") ||
+        (program == Program::Tarnel ? starts_with_folded(line, "XlistFile") : starts_with_folded(line, "FromList"));
+    if (path_line) {
+      std::string_view at = behind_word(line);
+      if (area_line) at = behind_word(at);
+      if (at.starts_with('"')) {
+        const QuotedPath q = quoted_path(at);
+        comment_from = q.end == std::string_view::npos ? line.size() : line.size() - at.size() + q.end;
+      }
+    }
+    if (std::size_t semi = line.find(';', comment_from); semi != std::string_view::npos) line = line.substr(0, semi);
     while (!line.empty() && blank(line.back())) line.remove_suffix(1);
     if (line.empty()) continue;
     std::size_t word_end = 0;
@@ -279,16 +384,22 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
     }
     if (program == Program::Tarnel) {
       // Paths keep the spelling written: a file the programs create takes it.
-      if (is("XlistFile")) o.cfg.XLISTfile = value;
-      else if (is("OutFile")) o.cfg.OUTfile = value;
-      else if (is("AdoptComment")) add(o, o.cfg.ADOPT, value, "\nToo many Adoptcomments! Only 10 supported");
+      if (is("XlistFile")) {
+        if (auto file = path_value(o, line, value, "XlistFile", number, path)) o.cfg.XLISTfile = *file;
+      } else if (is("OutFile")) {
+        if (auto file = path_value(o, line, value, "OutFile", number, path)) o.cfg.OUTfile = *file;
+      } else if (is("AdoptComment")) add(o, o.cfg.ADOPT, value, "\nToo many Adoptcomments! Only 10 supported");
       else if (is("ProcessDay")) o.cfg.days = days_of(value);
     } else {
       if (is("Password")) o.cfg.password = value;
-      else if (is("OutFile")) o.cfg.OUTfile = value;
-      else if (is("AdoptComment")) add(o, o.cfg.ADOPT, value, "\nToo many Adoptcomments! Only 10 supported");
+      else if (is("OutFile")) {
+        if (auto file = path_value(o, line, value, "OutFile", number, path)) o.cfg.OUTfile = *file;
+      } else if (is("AdoptComment")) add(o, o.cfg.ADOPT, value, "\nToo many Adoptcomments! Only 10 supported");
       else if (is("Ext")) add(o, o.cfg.PACK, value, "\nToo many Extensions! Only 10 supported");
-      else if (is("FromList")) add(o, o.cfg.INLIST, value, "\nToo many Fromlists! Only 10 supported");
+      else if (is("FromList")) {
+        if (auto file = path_value(o, line, value, "FromList", number, path))
+          add(o, o.cfg.INLIST, *file, "\nToo many Fromlists! Only 10 supported");
+      }
       else if (is("DizWidth")) diz_width(o, value);
       else if (is("ContinuationMarks")) o.cfg.continuation_marks = value;
       else if (is("ContinuationForm")) continuation_form(o, value, number, path, form_line);

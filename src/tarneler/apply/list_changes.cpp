@@ -4,9 +4,9 @@
 
 #include "common/console.h"
 
-void ListChanges::begin(const Plan& plan, std::size_t list) {
+void ListChanges::begin(const Plan& plan, std::vector<std::size_t> own) {
   plan_ = &plan;
-  list_ = list;
+  own_steps_ = std::move(own);
   next_ = 0;
   as_steps_ = true;
   own_.clear();
@@ -15,8 +15,11 @@ void ListChanges::begin(const Plan& plan, std::size_t list) {
 void ListChanges::note(const PlanStep& step, std::string line) {
   if (as_steps_) {
     const std::size_t k = std::size_t(&step - plan_->steps.data());
-    if (steps_say_nothing(next_, k) && step.change_line == line) {
-      next_ = k + 1;
+    std::size_t at = next_;
+    // Steps passed over must have planned no line.
+    while (at < own_steps_.size() && own_steps_[at] < k && line_of(at).empty()) ++at;
+    if (at < own_steps_.size() && own_steps_[at] == k && line_of(at) == line) {
+      next_ = at + 1;
       return;
     }
     keep_own();
@@ -35,20 +38,14 @@ std::string ListChanges::text() const { return as_steps_ ? lines_before(next_) :
 void ListChanges::say_them() const {
   if (!as_steps_) return say(own_);
   say({});
-  for (std::size_t j = 0; j < next_; ++j)
-    if (plan_->steps[j].list == list_ && !plan_->steps[j].change_line.empty()) say("\n" + plan_->steps[j].change_line);
-}
-
-bool ListChanges::steps_say_nothing(std::size_t from, std::size_t to) const {
-  for (std::size_t j = from; j < to; ++j)
-    if (plan_->steps[j].list == list_ && !plan_->steps[j].change_line.empty()) return false;
-  return true;
+  for (std::size_t at = 0; at < next_; ++at)
+    if (!line_of(at).empty()) say("\n" + line_of(at));
 }
 
 std::string ListChanges::lines_before(std::size_t to) const {
   std::string text;
-  for (std::size_t j = 0; j < to; ++j)
-    if (plan_->steps[j].list == list_ && !plan_->steps[j].change_line.empty()) text += "\n" + plan_->steps[j].change_line;
+  for (std::size_t at = 0; at < to; ++at)
+    if (!line_of(at).empty()) text += "\n" + line_of(at);
   return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "tarneler/apply/plan.h"
 
@@ -11,9 +12,10 @@
 // otherwise (the file changed meanwhile, a move failed) is kept whole.
 class ListChanges {
  public:
-  // Applying the steps to files.bbs `list` of `plan` is to give its lines,
-  // in the steps' order, to note(). `plan` must outlive it.
-  void begin(const Plan& plan, std::size_t list);
+  // Applying the steps of one files.bbs of `plan`, whose ordinals in the plan
+  // are `own` in order, is to give its lines, in the steps' order, to note().
+  // `plan` must outlive it.
+  void begin(const Plan& plan, std::vector<std::size_t> own);
   void note(const PlanStep& step, std::string line);
   // The lines are these instead (each with its leading line break).
   void replace(std::string text);
@@ -23,13 +25,13 @@ class ListChanges {
   void say_them() const;
 
  private:
-  bool steps_say_nothing(std::size_t from, std::size_t to) const;
-  std::string lines_before(std::size_t to) const;
+  const std::string& line_of(std::size_t at) const { return plan_->steps[own_steps_[at]].change_line; }
+  std::string lines_before(std::size_t at) const;
   void keep_own();
 
   const Plan* plan_ = nullptr;
-  std::size_t list_ = 0;
-  std::size_t next_ = 0;  // the first step not yet matched
+  std::vector<std::size_t> own_steps_;  // the list's steps, by ordinal
+  std::size_t next_ = 0;                // the first of them not yet matched
   bool as_steps_ = true;
   std::string own_;
 };

@@ -22,6 +22,14 @@ Plan plan_of(const std::vector<std::pair<std::size_t, std::string>>& steps) {
   return plan;
 }
 
+// The ordinals of the plan's steps in files.bbs 0.
+std::vector<std::size_t> steps_of_the_first_list(const Plan& plan) {
+  std::vector<std::size_t> own;
+  for (std::size_t s = 0; s < plan.steps.size(); ++s)
+    if (plan.steps[s].list == 0) own.push_back(s);
+  return own;
+}
+
 TEST(ListChanges, TellTheLinesNotedWhetherOrNotTheyAreThePlannedOnes) {
   const Plan plan = plan_of({{0, "a"}, {1, "other list"}, {0, ""}, {0, "b"}, {0, "c"}});
   const struct {
@@ -40,7 +48,7 @@ TEST(ListChanges, TellTheLinesNotedWhetherOrNotTheyAreThePlannedOnes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ListChanges changes;
-    changes.begin(plan, 0);
+    changes.begin(plan, steps_of_the_first_list(plan));
     for (const auto& [step, line] : c.notes) changes.note(plan.steps[step], line);
     EXPECT_EQ(changes.text(), c.text);
     CapturedConsole console;
@@ -52,13 +60,13 @@ TEST(ListChanges, TellTheLinesNotedWhetherOrNotTheyAreThePlannedOnes) {
 TEST(ListChanges, AReplacedTextIsShownInstead) {
   const Plan plan = plan_of({{0, "a"}, {0, "b"}});
   ListChanges changes;
-  changes.begin(plan, 0);
+  changes.begin(plan, steps_of_the_first_list(plan));
   changes.note(plan.steps[0], "a");
   changes.note(plan.steps[1], "b");
   changes.replace("\nagain");
   EXPECT_EQ(changes.text(), "\nagain");
   // Begun anew, it tells the steps' lines again.
-  changes.begin(plan, 0);
+  changes.begin(plan, steps_of_the_first_list(plan));
   changes.note(plan.steps[0], "a");
   EXPECT_EQ(changes.text(), "\na");
 }

@@ -534,12 +534,6 @@ bool same_further_lines(const ListEdit::Entry& entry, const std::vector<std::str
   return true;
 }
 
-bool takes_arrivals(const Plan& plan, std::size_t list) {
-  for (const PlanStep& step : plan.steps)
-    if (step.kind == Kind::Move && !step.failed && step.target_list == list) return true;
-  return false;
-}
-
 // The names the steps of files.bbs number `list` look for in it.
 WantedNames names_of(const Plan& plan, std::size_t list) {
   WantedNames names;
@@ -723,16 +717,33 @@ ListEdit::Entry carried_entry(const PlanStep& step) {
   return entry;
 }
 
+StepsByList::StepsByList(const Plan& plan) : own(plan.lists.size()), arriving(plan.lists.size()) {
+  for (std::size_t s = 0; s < plan.steps.size(); ++s) {
+    const PlanStep& step = plan.steps[s];
+    own.at(step.list).push_back(s);
+    if (step.kind == PlanStep::Kind::Move && !step.failed) arriving.at(step.target_list).push_back(s);
+  }
+}
+
 namespace {
+
+// Calls `f` with each step of `ordinals`, or with every step of the plan.
+template <class F>
+void each_step(const Plan& plan, const std::vector<std::size_t>* ordinals, F f) {
+  if (ordinals)
+    for (std::size_t s : *ordinals) f(plan.steps[s]);
+  else
+    for (const PlanStep& step : plan.steps) f(step);
+}
 
 using ChangeNote = std::function<void(const PlanStep&, std::string)>;
 
 // apply_steps(), each change line given to `note` with its step.
 void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
-                        const ChangeNote& note) {
+                        const StepsByList* by, const ChangeNote& note) {
   try {
-    for (const PlanStep& step : plan.steps) {
-      if (step.failed || step.list != i) continue;
+    each_step(plan, by ? &by->own[i] : nullptr, [&](const PlanStep& step) {
+      if (step.failed || step.list != i) return;
       switch (step.kind) {
         case Kind::Describe: {
           auto old = here.change_line(step.name, step.description, step.same_spelling, step.further);
@@ -763,12 +774,13 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
           if (!here.delete_orphan(step.name, step.same_spelling) && gone) gone->push_back(&step);
           break;
       }
-    }
+    });
     // The entries of moved files come in behind the list's own changes, the
     // file moved last first.
-    for (const PlanStep& step : plan.steps)
+    each_step(plan, by ? &by->arriving[i] : nullptr, [&](const PlanStep& step) {
       if (step.kind == Kind::Move && !step.failed && step.target_list == i)
         here.put_arrival(step.name, carried_entry(step));
+    });
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory);
   }
@@ -777,9 +789,9 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
 }  // namespace
 
 std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
-                        std::vector<std::string>* change_lines) {
+                        std::vector<std::string>* change_lines, const StepsByList* by) {
   std::string changes;
-  apply_steps_noting(plan, i, here, gone, [&](const PlanStep& step, std::string line) {
+  apply_steps_noting(plan, i, here, gone, by, [&](const PlanStep& step, std::string line) {
     // Held once: a reply of many answers has as many lines.
     if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = std::move(line);
     else changes += "\n" + line;
@@ -832,10 +844,11 @@ void settle_steps(Plan& plan, bool work_out_texts) {
     // What each moved entry carries: its entry as the steps before it in its
     // own files.bbs leave it; a move without a text keeps the entry whole,
     // with one the new text replaces it, and the download counter goes along.
+    const StepsByList by(plan);
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       ListEdit here = plan.lists[i].survey;
-      for (PlanStep& step : plan.steps) {
-        if (step.list != i) continue;
+      for (std::size_t s : by.own[i]) {
+        PlanStep& step = plan.steps[s];
         switch (step.kind) {
           case Kind::Describe:
             step.had_line =
@@ -864,6 +877,8 @@ void settle_steps(Plan& plan, bool work_out_texts) {
         }
       }
     }
+    // One step's change line per step, each written by its own list's turn.
+    std::vector<std::string> change_lines(plan.steps.size());
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
       list.before = list.survey.checksum();
@@ -873,10 +888,8 @@ void settle_steps(Plan& plan, bool work_out_texts) {
         continue;
       }
       ListEdit text = list.survey;
-      std::vector<std::string> change_lines(plan.steps.size());
-      apply_steps(plan, i, text, nullptr, &change_lines);
-      for (std::size_t s = 0; s < plan.steps.size(); ++s)
-        if (plan.steps[s].list == i) plan.steps[s].change_line = std::move(change_lines[s]);
+      apply_steps(plan, i, text, nullptr, &change_lines, &by);
+      for (std::size_t s : by.own[i]) plan.steps[s].change_line = std::move(change_lines[s]);
       if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
   } catch (const std::bad_alloc&) {
@@ -898,9 +911,10 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   if (finishing) {
     do_file_steps(plan, dry_run, true);
     std::size_t written = 0;
+    const StepsByList by(plan);
     for (bool arrivals : {false, true})
       for (std::size_t i = 0; i < plan.lists.size(); ++i)
-        if (plan.lists[i].write && takes_arrivals(plan, i) == arrivals) finish_list(plan, i, dry_run), ++written;
+        if (plan.lists[i].write && by.arriving[i].empty() != arrivals) finish_list(plan, i, dry_run), ++written;
     if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
     if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, true);
     if (!dry_run && !host::remove_durably(journal.host))
@@ -914,14 +928,16 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   // and written; what stays in memory are the steps and the entries they name.
   std::vector<host::FileWriter> prepared(plan.lists.size());
   std::vector<ListChanges> changes(plan.lists.size());
+  // Built after do_file_steps' first turn too: a move that failed brings nothing.
   auto prepare_all = [&] {
+    const StepsByList by(plan);
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
       ListEdit text = list.survey;
-      changes[i].begin(plan, i);
+      changes[i].begin(plan, by.own[i]);
       const bool first = list.changes_pending;
       list.changes_pending = false;
-      apply_steps_noting(plan, i, text, nullptr, [&](const PlanStep& step, std::string line) {
+      apply_steps_noting(plan, i, text, nullptr, &by, [&](const PlanStep& step, std::string line) {
         if (first) plan.steps[std::size_t(&step - plan.steps.data())].change_line = line;
         changes[i].note(step, std::move(line));
       });
@@ -954,10 +970,11 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
 
   std::size_t written = 0;
   bool updating = false;
+  const StepsByList by(plan);
   // The areas that only lose or change lines first, then those that moved files come into.
   for (bool arrivals : {false, true}) {
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
-      if (!plan.lists[i].write || takes_arrivals(plan, i) != arrivals) continue;
+      if (!plan.lists[i].write || by.arriving[i].empty() == arrivals) continue;
       if (arrivals && !updating) {
         say("\nUpdating Files.Bbs from moved files");
         updating = true;

@@ -57,14 +57,25 @@ Plan plan_work(const EntryList& work, const AreaTable& areas, const Continuation
 // of each files.bbs before and after, and which are written.
 void settle(Plan& plan);
 
+// The ordinals of each files.bbs's steps, and of the moves that bring a file
+// into it (not those that failed), in the plan's order. Made once per plan,
+// so that going through every list's steps is linear in the plan, not the
+// whole plan once for each files.bbs.
+struct StepsByList {
+  explicit StepsByList(const Plan& plan);
+  std::vector<std::vector<std::size_t>> own, arriving;
+};
+
 // Applies the plan's steps for files.bbs number `list` to `lines`, by name:
 // new descriptions, lines of killed and moved-away files removed, lines of
 // files moved in added. Gives the console lines of the description changes.
 // `gone`, when given, gets the steps that found no line of their name.
 // `change_lines`, when given (one per step), gets each step's change line
 // instead: the text given back is then empty.
+// `by`, when given, is the plan's steps by list: only the list's own are gone through.
 std::string apply_steps(const Plan& plan, std::size_t list, ListEdit& lines,
-                        std::vector<const PlanStep*>* gone = nullptr, std::vector<std::string>* change_lines = nullptr);
+                        std::vector<const PlanStep*>* gone = nullptr, std::vector<std::string>* change_lines = nullptr,
+                        const StepsByList* by = nullptr);
 
 // Carries the plan out: checks that every files.bbs it writes can be written
 // (else the run ends before anything changed), writes the journal, moves and

@@ -949,3 +949,42 @@ TEST_F(WorkPlan, AnUploadAtTheSourceBeforeItGoesStays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The steps of each files.bbs, and the moves into it, in the plan's order:
+// what lets every list's steps be gone through once rather than the whole
+// plan once per list.
+TEST(StepsByList, GivesEachListItsStepsAndArrivalsInOrder) {
+  using Kind = PlanStep::Kind;
+  struct Case {
+    Kind kind;
+    std::size_t list, target;
+    bool failed;
+  };
+  const std::vector<Case> cases = {
+      {Kind::Describe, 2, 0, false}, {Kind::Move, 0, 2, false}, {Kind::Kill, 1, 0, false},
+      {Kind::Move, 2, 1, true},      {Kind::Add, 0, 0, false},  {Kind::Move, 1, 2, false},
+  };
+  Plan plan;
+  plan.lists.resize(3);
+  for (const Case& c : cases) {
+    PlanStep& step = plan.steps.emplace_back();
+    step.kind = c.kind;
+    step.list = c.list;
+    step.target_list = c.target;
+    step.failed = c.failed;
+  }
+  const StepsByList by(plan);
+  ASSERT_EQ(by.own.size(), 3u);
+  ASSERT_EQ(by.arriving.size(), 3u);
+  EXPECT_EQ(by.own[0], (std::vector<std::size_t>{1, 4}));
+  EXPECT_EQ(by.own[1], (std::vector<std::size_t>{2, 5}));
+  EXPECT_EQ(by.own[2], (std::vector<std::size_t>{0, 3}));
+  // A failed move brings nothing; only moves arrive, an Add's list 0 is not a target.
+  EXPECT_EQ(by.arriving[0], (std::vector<std::size_t>{}));
+  EXPECT_EQ(by.arriving[1], (std::vector<std::size_t>{}));
+  EXPECT_EQ(by.arriving[2], (std::vector<std::size_t>{1, 5}));
+}
+
+}  // namespace
