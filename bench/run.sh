@@ -24,8 +24,9 @@
 #   moves       a reply of 50,000 answers to an area of 50,000 files,
 #               3,500 of them moves into an area of 200,000 lines:
 #               time, its fsyncs, and memory per answer               beside an awk rewrite of both
-#                                                                      files.bbs, each synced, and
-#                                                                      each directory synced once
+#                                                                      files.bbs, each synced, the
+#                                                                      files moved, and each
+#                                                                      directory synced once
 #   powercut    the full square of power cuts (a first cut at every
 #               call of a run, then every call of the run that
 #               finishes it): the tests' disabled sweep, timed alone
@@ -344,7 +345,7 @@ make_reply() {
 reply_cfg() {
   cat > REPLY.CFG <<CFG
 Password     BENCH
-OutFile      C:\\REPORT.TXT
+OutFile      C:\\REPORTS\\REPORT.TXT
 CFG
 }
 
@@ -432,6 +433,7 @@ make_moves_board() {
   make_reply 147 MOVES.ANS > MOVES.MSG
   c awk -F '\t' '{ print $1, ($2 ~ /^\$/ ? "-" : $2) }' MOVES.ANS > MOVES.JOIN
   c awk -F '\t' '$2 ~ /^\$MOVE/ { sub(/^\$MOVE 148,/, "", $2); printf "%-12s %s\r\n", $1, $2 }' MOVES.ANS > MOVES.IN
+  c awk -F '\t' '$2 ~ /^\$MOVE/ { print $1 }' MOVES.ANS > MOVES.NAMES
   head -n 1 MOVES.ANS > ONE.ANS
   make_reply 147 ONE.ANS > ONE.MSG
 }
@@ -449,11 +451,17 @@ fresh_moves_one() {
   rm -f NETMAIL/*.MSG
   cp ONE.MSG NETMAIL/1.MSG
 }
+# The floor does what the reply does, plainly: both files.bbs rewritten,
+# synced and renamed into place, the 3,500 files moved, each directory synced
+# once.
 job_moves_awk() {
   on moves
   awk_join MOVES.JOIN SOURCE/FILES.BBS SOURCE/FILES.NEW
   cat INTO/FILES.BBS MOVES.IN > INTO/FILES.NEW
   sync SOURCE/FILES.NEW INTO/FILES.NEW
+  mv SOURCE/FILES.NEW SOURCE/FILES.BBS
+  mv INTO/FILES.NEW INTO/FILES.BBS
+  (cd SOURCE && xargs mv -t ../INTO < ../MOVES.NAMES)
   sync SOURCE INTO
 }
 job_moves() { on moves; metered "$build/tarneler" REPLY.CFG; }

@@ -1,6 +1,7 @@
 #include "tarneler/message_mode.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/banner.h"
 #include "common/console.h"
@@ -124,7 +125,7 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   // A reply is one unit of work: each area directory it looks into is read
   // once, and read again for the next reply, which may find other files.
   host::DirectoryCache unit;
-  process_files_bbs(work, run.sys.files_ra, how);
+  process_files_bbs(std::move(work), run.sys.files_ra, how);
 }
 
 bool search_messages(TarnelerRun& run) {

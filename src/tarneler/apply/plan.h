@@ -61,6 +61,7 @@ struct PlannedList {
   // Only while the planning run holds it, not in the journal:
   ListEdit survey;        // what planning found in it: its checksum and the unit's entries
   bool surveyed = false;  // read from the disk when planned; else `lines` stand for it
+  bool changes_pending = false;    // its steps' change lines come when it is first prepared
   std::vector<std::string> lines;  // an older journal's copy of its whole text when planned
   host::FileStamp stamp;           // the file's state when read
 };

@@ -9,9 +9,11 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <vector>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/charset.h"
 #include "common/console.h"
@@ -30,6 +32,7 @@
 #include "host/durable_remove.h"
 #include "host/link_way.h"
 #include "tarneler/apply/file_ops.h"
+#include "tarneler/apply/list_changes.h"
 #include "tarneler/apply/receipt.h"
 #include "tarneler/apply/reply_mark.h"
 
@@ -47,7 +50,27 @@ class Planner {
     try {
       // Each files.bbs is read once, keeping only the entries the work names.
       for (const file_entry& entry : work) wanted_.add(entry.name);
-      for (const file_entry& entry : work) decide(entry);
+      plan_.steps.reserve(work.size());
+      for (const file_entry& entry : work) {
+        file_entry copy = entry;
+        decide(copy);
+      }
+    } catch (const std::bad_alloc&) {
+      fail(kOutOfMemory);
+    }
+    return std::move(plan_);
+  }
+
+  // The same from a work list handed over: each entry's texts go into its
+  // step and the entry goes, so that a big reply is not held twice.
+  Plan take(EntryList&& work) {
+    try {
+      for (const file_entry& entry : work) wanted_.add(entry.name);
+      plan_.steps.reserve(work.size());
+      while (!work.empty()) {
+        decide(work.front());
+        work.pop_front();
+      }
     } catch (const std::bad_alloc&) {
       fail(kOutOfMemory);
     }
@@ -96,6 +119,19 @@ class Planner {
     }
     plan_.lists.push_back(std::move(list));
     return by_dos_path_[path] = lists_[host_path] = plan_.lists.size() - 1;
+  }
+
+  // The list of an area whose files.bbs was read already (and not passed
+  // over): a reply names the same few areas thousands of times.
+  std::optional<std::size_t> list_of_area(std::int16_t area, bool as_target) const {
+    if (area < 0 || std::size_t(area) >= by_area_.size() || by_area_[std::size_t(area)] == kNoList) return {};
+    const std::size_t list = by_area_[std::size_t(area)];
+    if (!as_target && !plan_.lists[list].existed) known_list(list, *files_bbs_path(areas_, area), as_target);
+    return list;
+  }
+  std::size_t remember_list(std::int16_t area, std::size_t list) {
+    if (std::size_t(area) >= by_area_.size()) by_area_.resize(std::size_t(area) + 1, kNoList);
+    return by_area_[std::size_t(area)] = list;
   }
 
   std::size_t known_list(std::size_t list, const std::string& path, bool as_target) const {
@@ -168,23 +204,28 @@ class Planner {
     return found == area_dirs_->end() ? 0 : found->second;
   }
 
-  void decide(const file_entry& entry) {
+  // Takes the entry's description, continuation lines and note into its step.
+  void decide(file_entry& entry) {
     const std::int16_t area = entry.area;
-    auto path = files_bbs_path(areas_, area);
-    if (!path) {
-      plan_.area_without_directory = true;
-      if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
-      return;
-    }
-    if (passed_over(*path)) return;
-    PlanStep step;
     // A file reported without any line may be the first of an area without files.bbs.
-    step.list = list_of(*path, entry.reported_undescribed);
+    std::optional<std::size_t> list = list_of_area(area, entry.reported_undescribed);
+    if (!list) {
+      auto path = files_bbs_path(areas_, area);
+      if (!path) {
+        plan_.area_without_directory = true;
+        if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
+        return;
+      }
+      if (passed_over(*path)) return;
+      list = remember_list(area, list_of(*path, entry.reported_undescribed));
+    }
+    PlanStep step;
+    step.list = *list;
     step.area = area;
     step.name = entry.name;
-    step.description = entry.description;
-    step.further = entry.further;
-    step.unmapped = entry.unmapped;
+    step.description = std::move(entry.description);
+    step.further = std::move(entry.further);
+    step.unmapped = std::move(entry.unmapped);
     if (!is_plain_name(entry.name)) {
       refuse(format("File '%s' is not a plain file name! Skipping!", shown(entry.name).c_str()));
       return;
@@ -262,7 +303,8 @@ class Planner {
       plan_.area_without_directory = true;
       return false;
     }
-    if (passed_over(*files_bbs_path(areas_, to))) return false;
+    const std::optional<std::size_t> target_list = list_of_area(to, true);
+    if (!target_list && passed_over(*files_bbs_path(areas_, to))) return false;
     if (here.kind == Answer::Kind::Missing &&
         names_.find(directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
       // A reply applied again, once a part it could not do is mended.
@@ -293,7 +335,7 @@ class Planner {
     step.move_to = to;
     step.target = to_host;
     step.shown_target = *target;
-    step.target_list = list_of(*files_bbs_path(areas_, to), true);
+    step.target_list = target_list ? *target_list : remember_list(to, list_of(*files_bbs_path(areas_, to), true));
     names_.removed(here.host_path);
     names_.added(to_host);
     touched_.insert(here.host_path);
@@ -317,6 +359,8 @@ class Planner {
   Plan plan_;
   std::unordered_map<std::string, std::size_t> lists_;        // host path of a files.bbs -> its list
   std::unordered_map<std::string, std::size_t> by_dos_path_;  // its DOS path as an area gives it -> its list
+  static constexpr std::size_t kNoList = std::size_t(-1);
+  std::vector<std::size_t> by_area_;  // area number -> its list, kNoList until read
   std::unordered_set<std::string> touched_;             // places of the unit's file operations
   std::unordered_set<std::string> moved_in_;            // places the unit's moves bring files to
   std::set<int> no_directory_;
@@ -563,7 +607,7 @@ struct NewText {
 // steps go again on what it holds now: `list` then tells of that text, and
 // the console lines of its changes go to `changes` (or to the console).
 NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, PlannedList& list, ListEdit& edit,
-                     std::string* changes) {
+                     ListChanges* changes) {
   auto cannot_write = [&] {
     fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, out.error()).c_str()));
   };
@@ -584,7 +628,7 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
     out.abandon();
     Now now = read_now(plan, i);
     std::string again = reapply(plan, i, now.lines);
-    if (changes) *changes = std::move(again);
+    if (changes) changes->replace(std::move(again));
     else say(again);
     list.existed = now.stamp.exists;
     list.stamp = now.stamp;
@@ -692,15 +736,11 @@ void each_step(const Plan& plan, const std::vector<std::size_t>* ordinals, F f) 
     for (const PlanStep& step : plan.steps) f(step);
 }
 
-}  // namespace
+using ChangeNote = std::function<void(const PlanStep&, std::string)>;
 
-std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
-                        std::vector<std::string>* change_lines, const StepsByList* by) {
-  std::string changes;
-  auto note = [&](const PlanStep& step, std::string line) {
-    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = line;
-    changes += "\n" + line;
-  };
+// apply_steps(), each change line given to `note` with its step.
+void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
+                        const StepsByList* by, const ChangeNote& note) {
   try {
     each_step(plan, by ? &by->own[i] : nullptr, [&](const PlanStep& step) {
       if (step.failed || step.list != i) return;
@@ -744,13 +784,26 @@ std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::ve
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory);
   }
+}
+
+}  // namespace
+
+std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
+                        std::vector<std::string>* change_lines, const StepsByList* by) {
+  std::string changes;
+  apply_steps_noting(plan, i, here, gone, by, [&](const PlanStep& step, std::string line) {
+    // Held once: a reply of many answers has as many lines.
+    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = std::move(line);
+    else changes += "\n" + line;
+  });
   return changes;
 }
 
 namespace {
 
-Plan plan_from(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  Plan plan = Planner(areas, continuation).take(work);
+template <class Work>
+Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& continuation) {
+  Plan plan = Planner(areas, continuation).take(std::forward<Work>(work));
   plan.continuation = continuation;
   return plan;
 }
@@ -829,6 +882,11 @@ void settle_steps(Plan& plan, bool work_out_texts) {
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
       list.before = list.survey.checksum();
+      if (!work_out_texts && list.surveyed) {
+        // Carried out at once: its change lines come out as it is first prepared.
+        list.changes_pending = true;
+        continue;
+      }
       ListEdit text = list.survey;
       apply_steps(plan, i, text, nullptr, &change_lines, &by);
       for (std::size_t s : by.own[i]) plan.steps[s].change_line = std::move(change_lines[s]);
@@ -869,14 +927,20 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   // board as it was and no journal. One files.bbs at a time is read through
   // and written; what stays in memory are the steps and the entries they name.
   std::vector<host::FileWriter> prepared(plan.lists.size());
-  std::vector<std::string> changes(plan.lists.size());
+  std::vector<ListChanges> changes(plan.lists.size());
   // Built after do_file_steps' first turn too: a move that failed brings nothing.
   auto prepare_all = [&] {
     const StepsByList by(plan);
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
       ListEdit text = list.survey;
-      changes[i] = apply_steps(plan, i, text, nullptr, nullptr, &by);
+      changes[i].begin(plan, by.own[i]);
+      const bool first = list.changes_pending;
+      list.changes_pending = false;
+      apply_steps_noting(plan, i, text, nullptr, &by, [&](const PlanStep& step, std::string line) {
+        if (first) plan.steps[std::size_t(&step - plan.steps.data())].change_line = line;
+        changes[i].note(step, std::move(line));
+      });
       list.before = list.survey.checksum();
       prepared[i].abandon();
       if (text.unchanged()) {
@@ -915,7 +979,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
         say("\nUpdating Files.Bbs from moved files");
         updating = true;
       }
-      say(changes[i]);
+      changes[i].say_them();
       sayf("\nSaving %s back to disk\n", plan.lists[i].path.c_str());
       if (!dry_run) put_in_place(plan, i, plan.lists[i], prepared[i]);
       ++written;
@@ -930,8 +994,9 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
 
 // ---------------------------------------------------------------- a work list as one unit
 
-std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
-  Plan plan = plan_from(work, areas, how.continuation);
+namespace {
+
+std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   // The new texts come out as they are written.
   settle_steps(plan, false);
   plan.what = how.what;
@@ -958,6 +1023,16 @@ std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, con
   if (keep_reply && plan.area_passed_over)
     sayf("\nMessage %s has answers for an area passed over - left unread", plan.what.c_str());
   return written;
+}
+
+}  // namespace
+
+std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
+  return carry_out_work(plan_from(work, areas, how.continuation), how);
+}
+
+std::size_t process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how) {
+  return carry_out_work(plan_from(std::move(work), areas, how.continuation), how);
 }
 
 // ---------------------------------------------------------------- the journal

@@ -41,6 +41,9 @@ struct ApplyContext {
 // written ends the run before anything changed. Gives the number of files.bbs
 // written (in a dry run: that would be written).
 std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how);
+// The same with the work list handed over: its entries go as they are
+// planned, so that a reply of many answers is not held twice.
+std::size_t process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how);
 
 
 // Reads the files.bbs the work list needs and decides every entry: a step, or
@@ -67,7 +70,8 @@ struct StepsByList {
 // new descriptions, lines of killed and moved-away files removed, lines of
 // files moved in added. Gives the console lines of the description changes.
 // `gone`, when given, gets the steps that found no line of their name.
-// `change_lines`, when given (one per step), gets each step's change line.
+// `change_lines`, when given (one per step), gets each step's change line
+// instead: the text given back is then empty.
 // `by`, when given, is the plan's steps by list: only the list's own are gone through.
 std::string apply_steps(const Plan& plan, std::size_t list, ListEdit& lines,
                         std::vector<const PlanStep*>* gone = nullptr, std::vector<std::string>* change_lines = nullptr,

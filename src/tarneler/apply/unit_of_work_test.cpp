@@ -131,6 +131,43 @@ TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
   }
 }
 
+// A work list handed over is planned from its own strings, which go as its
+// entries are planned: the console and the board come out as with one lent.
+TEST_F(WorkPlan, AWorkListHandedOverDoesWhatALentOneDoes) {
+  const struct {
+    const char* label;
+    EntryList work;
+    const char* shows;  // a line the lent list's run shows
+  } cases[] = {
+      {"descriptions, a line added, a move and a kill",
+       {describe(1, "OK.ZIP", "done"), describe(1, "NEW.ZIP", "new one"), move(1, 2, "GAME.ZIP", "Moved"),
+        kill(1, "OLD.ZIP")},
+       "\nArea 1 NEW.ZIP: no line -> new one"},
+      {"refusals that name the file",
+       {describe(1, "NONE.ZIP", "x"), kill(1, "GONE.ZIP"), move(1, 2, "NOPE.ZIP", "y"), move(1, 5, "TOOL.ZIP"),
+        kill(1, "..\\AREA2\\OTHER.ZIP"), describe(1, "OK.ZIP", "done")},
+       "\nFile 'NONE.ZIP' is not in area 1 - no line written"},
+      {"a second move of one file",
+       {move(1, 2, "GAME.ZIP"), kill(1, "GAME.ZIP"), describe(2, "GAME.ZIP", "z")},
+       "\nFile 'GAME.ZIP' in area 1 has an earlier move or kill in this reply - skipping"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    board();
+    tree.put("AREA1/NEW.ZIP", "NEW.ZIP");
+    const std::string lent = apply(c.work);
+    const auto lent_board = snapshot();
+    board();
+    tree.put("AREA1/NEW.ZIP", "NEW.ZIP");
+    CapturedConsole console;
+    EntryList handed = c.work;
+    process_files_bbs(std::move(handed), tree.areas, how());
+    EXPECT_EQ(console.out(), lent);
+    EXPECT_EQ(snapshot(), lent_board);
+    EXPECT_NE(lent.find(c.shows), std::string::npos) << lent;
+  }
+}
+
 // No name that could reach outside the area's directory, nor the area's own
 // files.bbs, is moved or killed.
 TEST_F(WorkPlan, RefusedNamesTouchNothing) {
@@ -251,6 +288,46 @@ TEST_F(WorkPlan, MoveThatFailsLeavesTheLineWhereTheFileIs) {
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\n"));
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\n"));
   EXPECT_FALSE(tree.has("TARNELER.JNL"));
+}
+
+// The change lines shown as a files.bbs is saved tell what it gets, also
+// where that is not what was planned: a move failed and its file kept its
+// line, or another writer changed the line meanwhile.
+TEST_F(WorkPlan, ChangesShownAreThoseOfTheTextWritten) {
+  const struct {
+    const char* label;
+    EntryList work;
+    std::function<void(AreaTree&)> meanwhile;
+    const char* shown;
+    const char* not_shown;
+    const char* line;  // the line the files.bbs gets
+  } cases[] = {
+      {"a failed move leaves the line to a later description",
+       {move(1, 2, "GAME.ZIP"), describe(1, "GAME.ZIP", "Kept here")},
+       [](AreaTree& t) { fs::remove(t.host("AREA1/GAME.ZIP")); }, "\nArea 1 GAME.ZIP: [12]  A game -> [12]  Kept here",
+       "\nSaving D:\\Area2", "GAME.ZIP     [12]  Kept here\r\n"},
+      {"a line changed by another writer",
+       {describe(1, "OK.ZIP", "done")},
+       [](AreaTree& t) {
+         t.put("AREA1/FILES.BBS", dos("OK.ZIP     edited\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\nOLD.ZIP    Old\n"));
+       },
+       "\nArea 1 OK.ZIP: edited -> done", "old -> done", "OK.ZIP       done\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work(c.work, tree.areas);
+    }
+    c.meanwhile(tree);
+    CapturedConsole console;
+    carry_out(plan, journal(), false, false);
+    EXPECT_NE(console.out().find(c.shown), std::string::npos) << console.out();
+    EXPECT_EQ(console.out().find(c.not_shown), std::string::npos) << console.out();
+    EXPECT_NE(tree.get("AREA1/FILES.BBS").find(c.line), std::string::npos) << tree.get("AREA1/FILES.BBS");
+  }
 }
 
 // A run stopped after the journal was written and part of the work done: the
