@@ -6,8 +6,13 @@
 #include <string_view>
 
 #include "tarneler/apply/receipt.h"
+#include "common/fatal.h"
+#include "work_entries.h"
+#include "work_plan_fixture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // A text field is read back only in the one spelling put_text gives it:
 // its length without a leading zero, a colon, that many bytes, a blank.
@@ -125,6 +130,88 @@ TEST(FieldCodec, TheReceiptOrderRefusesLeadingZeros) {
   EXPECT_FALSE(parse_receipt_order(text.substr(0, 6) + "02 " + text.substr(8)));  // in a number
   ASSERT_TRUE(text.ends_with(" 7 "));
   EXPECT_FALSE(parse_receipt_order(text.substr(0, text.size() - 2) + "07 "));  // in the serial
+}
+
+// A description of several lines: its continuation lines are in the journal
+// and come out of a stopped run as out of a whole one.
+TEST_F(WorkPlan, ContinuationLinesGoThroughTheJournal) {
+  tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\n    | old second\nGAME.ZIP   [12]  A game\n"));
+  const std::string board_now = tree.get("AREA1/FILES.BBS");
+  EntryList work{describe(1, "OK.ZIP", "First"), describe(1, "GAME.ZIP", "Game")};
+  work.front().further = {"    | second\n", "    |\n", "    | fourth\n"};
+  const std::string out = apply(work);
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
+            dos("OK.ZIP       First\n    | second\n    |\n    | fourth\nGAME.ZIP     [12]  Game\n"));
+  EXPECT_NE(out.find("\nArea 1 OK.ZIP: old (+1 line) -> First (+3 lines)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nArea 1 GAME.ZIP: [12]  A game -> [12]  Game\n"), std::string::npos) << out;
+  const std::string whole = tree.get("AREA1/FILES.BBS");
+
+  tree.put("AREA1/FILES.BBS", board_now);
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work(work, tree.areas);
+  }
+  const std::string text = journal_text(plan);
+  std::optional<Plan> back = parse_journal(text, journal().host);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->steps[0].further, work.front().further);
+  EXPECT_TRUE(back->steps[1].further.empty());
+  EXPECT_EQ(journal_text(*back), text);
+  write_file(journal().host, text);
+  {
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+  }
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), whole);
+  EXPECT_FALSE(tree.has("TARNELER.JNL"));
+}
+
+TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
+  tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\nGAME.ZIP   12:3 odd \x01\x7f bytes\nno line end"));
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "a: b 3:x\n"), move(1, 2, "GAME.ZIP"), kill(1, "TOOL.ZIP")}, tree.areas);
+  }
+  plan.what = "D:\\Netmail\\1.Msg";
+  plan.reply = tree.host("1.MSG");
+  plan.kill_reply = true;
+  plan.steps[1].failed = true;
+  plan.notes.refused = {"File 'A.ZIP' is ambiguous in area 1 - skipping", "Skipping!"};
+  plan.notes.unanswered = {"No answer for B.ZIP - left as it is"};
+  plan.receipt = "to 2:10/3.4 \n refused ";  // its own text, whatever it holds
+  const std::string text = journal_text(plan);
+  std::optional<Plan> back = parse_journal(text, journal().host);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(journal_text(*back), text);
+  EXPECT_EQ(back->lists.size(), 2u);
+  // The journal keeps no files.bbs whole: checksums of what it held and will hold.
+  EXPECT_TRUE(back->lists[0].lines.empty());
+  EXPECT_EQ(back->lists[0].before, plan.lists[0].before);
+  EXPECT_EQ(back->lists[0].after, plan.lists[0].after);
+  EXPECT_NE(back->lists[0].before, back->lists[0].after);
+  // A move without a text carries its entry whole, in its step.
+  EXPECT_EQ(back->steps[1].carried, "GAME.ZIP   12:3 odd \x01\x7f bytes\n");
+  EXPECT_TRUE(back->steps[1].failed);
+  EXPECT_EQ(back->notes.refused, plan.notes.refused);
+  EXPECT_EQ(back->notes.unanswered, plan.notes.unanswered);
+  EXPECT_EQ(back->receipt, plan.receipt);
+  // A journal cut anywhere, or with bytes behind its end, is no journal.
+  for (std::size_t cut : {std::size_t(0), std::size_t(5), text.size() / 2, text.size() - 1})
+    EXPECT_FALSE(parse_journal(text.substr(0, cut), journal().host)) << cut;
+  EXPECT_FALSE(parse_journal(text + "x", journal().host));
+
+  // One that cannot be read ends the run and is kept for the sysop.
+  write_file(journal().host, text.substr(0, text.size() / 2));
+  try {
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+    ADD_FAILURE() << "no failure";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\nThe journal D:\\Tarneler.Jnl is damaged - nothing of it is done");
+  }
+  EXPECT_TRUE(tree.has("TARNELER.JNL"));
 }
 
 }  // namespace
