@@ -243,9 +243,7 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
     std::string again = reapply(plan, i, now.lines);
     if (changes) changes->replace(std::move(again));
     else say(again);
-    list.existed = now.stamp.exists;
-    list.stamp = now.stamp;
-    list.before = now.lines.checksum();
+    note_text_read(list, now.stamp, now.lines);
     edit = std::move(now.lines);
   }
   fail(format("\n%s changes while it is written - try later", list.path.c_str()));
@@ -273,9 +271,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
     if (!(text.stamp.exists == list.existed && sum == list.before)) {
       say(reapply(plan, i, text.lines));
       prepared.abandon();
-      list.existed = text.stamp.exists;
-      list.stamp = text.stamp;
-      list.before = sum;
+      note_text_read(list, text.stamp, text.lines);
       prepare_text(prepared, plan, i, list, text.lines, nullptr);
       now = list.stamp;
     }
@@ -308,10 +304,9 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   PlannedList as_read;
   as_read.path = list.path;
   as_read.host_path = list.host_path;
-  as_read.existed = now.stamp.exists;
-  as_read.stamp = now.stamp;
-  as_read.before = sum;
-  as_read.after = prepare_text(out, plan, i, as_read, now.lines, nullptr).sum.value();
+  note_text_read(as_read, now.stamp, now.lines);
+  const NewText text = prepare_text(out, plan, i, as_read, now.lines, nullptr);
+  note_new_text(as_read, &text);
   put_in_place(plan, i, as_read, out);
 }
 
@@ -353,11 +348,10 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
         if (first) plan.steps[std::size_t(&step - plan.steps.data())].change_line = line;
         changes[i].note(step, std::move(line));
       });
-      list.before = list.survey.checksum();
+      note_old_text(list, list.survey);
       prepared[i].abandon();
       if (text.unchanged()) {
-        list.after = list.before;
-        list.write = false;
+        note_new_text(list, nullptr);
       } else if (dry_run) {
         work_out_new_text(list, text);
         // A dry run ends where the real one would: at a files.bbs that cannot be replaced.
@@ -366,8 +360,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
             fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, error).c_str()));
       } else {
         NewText now = prepare_text(prepared[i], plan, i, list, text, &changes[i]);
-        list.after = now.sum.value();
-        list.write = list.existed ? list.after != list.before : !now.empty;
+        note_new_text(list, &now);
         if (!list.write) prepared[i].abandon();
       }
     }

@@ -449,7 +449,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
     std::vector<std::string> change_lines(plan.steps.size());
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
-      list.before = list.survey.checksum();
+      note_old_text(list, list.survey);
       if (!work_out_texts && list.surveyed) {
         // Carried out at once: its change lines come out as it is first prepared.
         list.changes_pending = true;
@@ -473,23 +473,6 @@ Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& cont
 }
 
 }  // namespace
-
-// The new text of a files.bbs: `edit` rendered over what the file holds. A
-// sink sees each line. False when the file no longer holds what `edit` was
-// surveyed from.
-bool render_over_file(const PlannedList& list, const ListEdit& edit, const std::function<void(std::string_view)>& sink) {
-  if (!host::name_exists(list.host_path)) {
-    const std::vector<std::string> none;
-    HeldLines empty(none);
-    return edit.render(empty, sink);
-  }
-  FileLines in;
-  const bool opened = in.open(list.host_path);
-  const bool same = opened && edit.render(in, sink);
-  if (!opened || in.failed())
-    fail(format("\ncannot read %s: %s\n", list.path.c_str(), failure_reason(list.path, in.error()).c_str()));
-  return same;
-}
 
 StepsByList::StepsByList(const Plan& plan) : own(plan.lists.size()), arriving(plan.lists.size()) {
   for (std::size_t s = 0; s < plan.steps.size(); ++s) {
@@ -556,23 +539,6 @@ std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::ve
     else changes += "\n" + line;
   });
   return changes;
-}
-
-// What a files.bbs will hold: its new text's checksum and whether it is
-// written. Reads the file (or an older journal's copy of it) through.
-void work_out_new_text(PlannedList& list, const ListEdit& text) {
-  NewText now(text.checksum_kind());
-  auto sink = [&](std::string_view line) { now.add(line); };
-  bool same = true;
-  if (list.surveyed) {
-    same = render_over_file(list, text, sink);
-  } else {
-    HeldLines in(list.lines);
-    same = text.render(in, sink);
-  }
-  list.after = now.sum.value();
-  // A files.bbs that holds its new text already is left alone.
-  list.write = !same || (list.existed ? list.after != list.before : !now.empty);
 }
 
 Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {

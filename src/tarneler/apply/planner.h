@@ -13,6 +13,7 @@
 #include "tarneler/apply/file_entry.h"
 #include "tarneler/apply/files_bbs.h"
 #include "tarneler/apply/list_edit.h"
+#include "tarneler/apply/new_text.h"
 #include "tarneler/apply/plan.h"
 
 // Reads the files.bbs the work list needs and decides every entry: a step, or
@@ -58,23 +59,3 @@ std::string apply_steps(const Plan& plan, std::size_t list, ListEdit& lines,
 using ChangeNote = std::function<void(const PlanStep&, std::string)>;
 void apply_steps_noting(const Plan& plan, std::size_t list, ListEdit& lines, std::vector<const PlanStep*>* gone,
                         const StepsByList* by, const ChangeNote& note);
-
-// What a new text came to.
-struct NewText {
-  explicit NewText(ChecksumKind kind) : sum(kind) {}
-  void add(std::string_view line) {
-    sum.add(line);
-    empty = false;
-  }
-  LinesChecksum sum;
-  bool empty = true;
-};
-
-// The new text of a files.bbs: `edit` rendered over what the file holds. A
-// sink sees each line. False when the file no longer holds what `edit` was
-// surveyed from. A files.bbs that is there and cannot be read ends the run.
-bool render_over_file(const PlannedList& list, const ListEdit& edit, const std::function<void(std::string_view)>& sink);
-
-// What a files.bbs will hold: its new text's checksum and whether it is
-// written. Reads the file (or an older journal's copy of it) through.
-void work_out_new_text(PlannedList& list, const ListEdit& text);
