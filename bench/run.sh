@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Measures the programs on generated boards, each beside a plain tool doing a
 # like job over the same data in the same run, and prints each ratio against
 # its goal. The parts (the third argument picks them, by these names):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Fails when a source file under src/ (tests left out) is over 600 lines: a
 # file that long holds more than one thing and is split by what each part
 # does. Run by ctest as

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Fails when a source file of a layer includes a header of a layer above it or
 # beside it. Tests are left out: they may use every layer. Run by ctest as
 #   cmake -DSOURCE_DIR=<src> -P check_layer_includes.cmake

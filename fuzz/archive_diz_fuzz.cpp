@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the description of any file as an archive: the ARJ header walk and
 // unpacking, and the readers fed through their limited callbacks. The arj
 // program is never started (an ARJ that only it could read gives NeedsArj).

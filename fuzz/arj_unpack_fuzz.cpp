@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ARJ unpacker on any bytes: the first gives the method (1 to 4), the
 // next two the size to unpack; the rest is the packed data. It must neither
 // read nor write outside its buffers, and stays linear in what it is given.

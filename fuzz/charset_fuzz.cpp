@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The conversions between the sets on any bytes: what goes into a board in
 // UTF-8 is well-formed, a '?' stands for each character the target lacks, and
 // code page 437 goes to UTF-8 and back unchanged. The box rule keeps the rest

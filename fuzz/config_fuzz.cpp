@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration reader on a file made of the input, for both programs,
 // against a plain reading of the same rules. A full table ends the run with
 // its two messages, and that is the only way the reading may end early.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DIZ cleaner on any bytes: its result is one clean line within the width,
 // and cleaning that line again changes nothing. Taken line by line, each line
 // is such a line, no empty one stands first or last or beside another, and

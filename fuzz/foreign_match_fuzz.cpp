@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The foreign list index against a plain walk of the work list: for every
 // line both must name the same entry, also as entries take descriptions and
 // pass later lines on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the fuzz targets share: a scratch directory of their own, the input
 // written to a file there, and a console that swallows the programs' output.
 #pragma once

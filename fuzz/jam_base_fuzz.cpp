@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The JAM reader: any bytes as a .jhr, a .jdx and a .jdt are opened and
 // every message read without a fault, every size in them bounded before
 // use, and reading never changes a byte of the files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The journal reader: any bytes are read without a fault, and a journal it
 // takes is one it would write itself (one spelling of each journal), with
 // every path where a unit of work writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The edit of a files.bbs against the plain reading of its rules: a text, a
 // list of edits, and after every edit the same new text as a vector of all
 // its lines changed by line_matches, and find() giving the first line that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reply parser on any text: it must not crash, and every name it accepts
 // (one that passes is_plain_name) must stay inside its area: the path built
 // for it, in the file's area and in a move's target area, resolves to an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Squish reader: any bytes as a .sqd and a .sqi are opened and every
 // message read without a fault, every size in them bounded before use, and
 // reading never changes a byte of the files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS text reader against a plain byte-by-byte reading of the same rules.
 //
 // The input steers where its text lands in the file: after a filler that ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the description of any file as a ZIP of PKZIP 1.x: the end record
 // searched for, the central directory walked, the local header and the
 // member's data bounded, the member unpacked and its CRC checked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The unpackers of PKZIP 1.x's methods on any bytes: the first gives the
 // method (1 to 6), for imploding the window and the literal tree, for
 // shrinking the reading of a partial clear; the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs both cycles on copies of the sample board and shows what the programs wrote.
 #   sample/demo.sh [build directory]
 # Each run names the exit code it expects; another code, or anything written to

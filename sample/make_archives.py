@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the small real archives of the sample board, each with the
 description its uploader packed into it, for tarneler --archives."""
 import os, zipfile

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small archives for the tests, written with libarchive's writer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tarneler --archives from the command line: the description inside each
 // reported file, in every archive format a board holds, written into
 // files.bbs; one console line for each file that gives none; with -F the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The area header box of the board's list format, for test fixtures: the
 // three lines that open each area of a file list, a report or a quoted reply.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test fixture: a board's area directories on a temporary drive D:.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tarneler --archives unpacks an ARJ's description into a private directory
 // in TMPDIR: SIGTERM while arj writes into it removes it with the outside
 // program stopped, and a later run removes what a SIGKILL left, but only

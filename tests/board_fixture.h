@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lines of the board's list format for test fixtures.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Collects console output while it lives; restores the previous sink after.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The board's character set from the command line: the report in it, replies
 // and foreign lists converted into it, and the line ends of files.bbs kept.
 #include <gtest/gtest.h>

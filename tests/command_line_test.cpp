@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line of both programs: long options, host paths and the DOS options beside them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a run says about its configuration before it works: a report file that
 // would overwrite a file the run depends on, and tarneler without a password.
 #include <gtest/gtest.h>

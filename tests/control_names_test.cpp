@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A file whose name holds a control byte never reaches the report or the
 // netmail: a line feed in it would forge a report line, an ESC or a BEL would
 // act on the sysop's terminal. It is passed over with a line that shows its

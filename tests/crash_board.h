@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small board for the tests of a unit of work against power cuts, full
 // disks and journals: four areas, one of them on another drive (another file
 // system as the test disk has it), and a reply that describes, moves within

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A JAM base that our writer made, tossed into by an outside tosser (Debian's
 // crashmail, with a packet that its crashwrite made): crashmail takes the
 // same lock, appends behind our messages and leaves ours as they were; our

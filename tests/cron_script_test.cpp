@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample cron script, run as cron runs it (no terminal, no standard input)
 // on a copy of the sample board, with the built programs on its PATH: what it
 // prints for the mail cron sends, and its exit codes.

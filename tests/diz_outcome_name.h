@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The name of a description read's outcome, for readable test comparisons.
 #pragma once
 

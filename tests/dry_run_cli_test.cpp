@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tarneler --dry-run from the command line, on copies of the sample board, in
 // every mode a sysop runs: the dry run leaves every byte of the board as it
 // was (no lock file, no journal), ends with the exit code of the real run and

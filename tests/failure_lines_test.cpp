@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a failed run says: the file, the system's reason, where a DOS path was
 // looked for, and a last line that ends with its line break.
 #include <gtest/gtest.h>

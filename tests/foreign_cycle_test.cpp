@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The foreign list cycle from the command line: tarnel -L leaves the report,
 // tarneler -F adopts descriptions from other systems' lists into files.bbs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A look at the found marks of foreign list mode's work list.
 #pragma once
 

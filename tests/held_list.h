@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A files.bbs held in memory for the tests of its edits: surveyed for every
 // name, changed through a ListEdit, rendered back into its lines.
 #pragma once

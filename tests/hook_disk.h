@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A disk for tests that is the real one, but lets another writer act at a
 // chosen moment of a run: just before the first call that a test picks out
 // (by what it does and to which path), its action runs once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A host area's files.bbs is named on the console as the disk spells it, so
 // that the path a cron log shows is one the sysop can open.
 #include <gtest/gtest.h>

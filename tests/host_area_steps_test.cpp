@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Areas whose FILES.RA directory is a host path (/srv/bbs/files/hamradio):
 // every step acts on the area's own files, never on a namesake in the
 // working directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a test looks at in a directory it wrote into: every name, and
 // whether a name is a symbolic link.
 #pragma once

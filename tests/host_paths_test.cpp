@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host paths ('/...') beside DOS paths, run from a working directory inside a
 // mapped drive, and the spelling of the files the programs create.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tarneler stopped at any moment: a run killed with SIGKILL and one more run
 // give the board of a run that was never stopped. One run at a time; a dry
 // run changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A structural check of a JAM base, written apart from the reader and
 // sharing none of its code: it reads the files whole and walks them by the
 // JAM layout. "" when the base is sound, else the first fault found.

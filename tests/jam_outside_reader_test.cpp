@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A JAM base that our writer wrote, read by an outside JAM reader (the npm
 // package fidonet-jam, installed in tests/jam_reader): every header, every
 // subfield it decodes and every text must be what was written. Skipped only

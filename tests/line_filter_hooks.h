@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What only the tests of the line filter may turn.
 #pragma once
 

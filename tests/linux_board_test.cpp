@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A Linux-native board from the command line: no FD.SYS, no FILES.RA and no
 // list of all files; the configuration names the netmail directory, the
 // address, the sysop and the areas, all with host paths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One tarneler at a time, between two real runs of the built program: while
 // the first is frozen in the middle of its work (its journal written, files
 // half moved), a second one ends with exit code 2 and its message, touching

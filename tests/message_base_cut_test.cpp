@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The message bases against power cuts: for every call of a change that
 // touches the disk, the power goes there and only what was synced comes back.
 // The base must then pass the structural check, read whole, and take the

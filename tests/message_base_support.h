@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the message base tests share: messages to write, the bytes of a
 // base's files, and another program that holds a base's lock.
 #pragma once

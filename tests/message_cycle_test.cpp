@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The message cycle from the command line: tarnel writes the report message,
 // the sysop's reply is built from its body, tarneler applies the reply.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Descriptions of several lines as the board shows them: with
 // ContinuationForm, tarneler --archives writes a FILE_ID.DIZ line by line and
 // -F takes a foreign entry's continuation lines along, each written in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plain reading of the rules of a files.bbs's entries, on every line
 // held in a vector: what a ListEdit, which holds only the entries it names,
 // must give. For the tests and the fuzz target of the edits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "power_cut_disk.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A disk for tests that behaves as the real one until the power goes, and
 // then keeps only what was synced, as a machine that loses its power does.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tarneler against power cuts: for every call that changes the disk, the
 // power goes there, only what was synced comes back, and the next run must
 // leave the board as a run that was never stopped leaves it. A sync that this

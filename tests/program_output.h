@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The banner and the closing credit around what a program prints on a
 // redirected standard output, so that tests can look at the run's own messages.
 #pragma once

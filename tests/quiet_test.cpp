@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --quiet: both programs, both cycles, on copies of the sample board. The quiet
 // output is the normal one, byte for byte, without the progress counters.
 #include <gtest/gtest.h>

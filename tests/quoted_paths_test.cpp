@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A Linux-native board whose directories hold blanks and UTF-8, each written
 // in double quotes in the configuration: the report, the message, a reply
 // that moves a file between two such areas, and a foreign list all reach them.

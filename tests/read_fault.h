@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A failing disk, for tests: while the object lives, reading the file that
 // is at `host_path` (whichever file has that name at the moment of the read)
 // fails with an I/O error at byte `offset`, as it would on a bad sector. The

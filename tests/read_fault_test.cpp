@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A disk that fails under the programs: every text file they read, made to
 // fail in the middle, ends the run as the programs promise - the failure
 // named, exit code 2, nothing half-written - or, for a foreign list, the run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Receipt Yes: after each reply tarneler writes a netmail back to the reply's
 // sender, at the address the reply came from, of what the reply did.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replies as a real netmail directory holds them, run through the built
 // tarneler: a broken message beside a good reply, a reply the tosser is still
 // writing, a target files.bbs that cannot be read, answers for an area the

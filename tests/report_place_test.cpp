@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The report is a file of its own: OutFile may name no file of the board, and
 // the areas keep apart from the netmail directory and from each other.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tarnel and tarneler started together on one board, as two cron jobs of the
 // same minute start them: neither meets the other's temporary files, and both
 // do their work.

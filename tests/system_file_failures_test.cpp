@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The failures a sysop meets with the mailer's and the board's system files
 // and with a reply that cannot be marked: each names the file and gives the
 // system's reason, so that he knows what to mend.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mailer's FD.SYS of the test boards: Sam Sysop in zone 2, with the
 // netmail directory and the own net, node and point a test needs.
 #pragma once

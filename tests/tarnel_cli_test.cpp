@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs of the built tarnel on temporary boards.
 #include <sys/wait.h>
 #include <unistd.h>

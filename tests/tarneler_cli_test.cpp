@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs of the built tarneler: its help, its system files and its configuration.
 #include <gtest/gtest.h>
 

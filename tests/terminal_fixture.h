@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests fix the mode that videoinit() takes, and start from a fresh screen state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers of the test suite: temporary board trees and runs of the built programs.
 #pragma once
 

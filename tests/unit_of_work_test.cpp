@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A unit of work on the disk as sysops meet it: a full disk before anything
 // changed, a files.bbs that someone else changes between planning and
 // writing, journals that are damaged or point elsewhere, replays under -K.

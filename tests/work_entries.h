@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Entries of a work list for tests: a new description, a kill, a move.
 #pragma once
 

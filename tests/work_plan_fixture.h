@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The board that the apply engine's tests start from: two areas with their
 // files.bbs and files, an area without its directory and one whose directory
 // is a link to another's; and a journal as older tarnelers wrote it.

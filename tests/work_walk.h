@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The foreign lists' matching rule walked entry by entry: what the work
 // list's index must find, for the tests and the fuzz target alike.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what tarneler --archives needs when it is missing: libarchive-dev
 # (the build reads archives through it) and arj (the ARJ archives that
 # tarneler's own reader does not take, and the tests' ARJs). apt-get is used

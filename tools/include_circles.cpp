@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finds include circles between the modules under a source directory: a
 // module is a .h/.cpp pair (tests left out), and it needs another when one of
 // its two files includes the other's header. Modules that need each other,

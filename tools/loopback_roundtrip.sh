@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The message cycle through real FidoNet software, on loopback only: the board
 # (2:2454/100, tarnel and tarneler, CrashMail II keeping its netmail as *.msg)
 # and the sysop's node (2:2454/101, where he reads and answers), each with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // make_sysfiles: writes the FD.SYS and FILES.RA of a sample or test board.
 //
 //   make_sysfiles fdsys <file> <netmail dir> <zone:net/node.point> <sysop name>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds the smallest FD.SYS and FILES.RA that hold the fields the programs
 // read. The sample board and the tests make theirs with it.
 #pragma once

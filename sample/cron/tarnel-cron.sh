@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The board's daily run of tarnel and tarneler, for cron. Copy it, set the
 # paths below, and call it from the crontab:
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Answers tarnel's report as the sysop's message editor would: finds the
 # newest report message in the netmail directory, quotes its area boxes and
 # the file lines named in the answers file, writes each answer under its file

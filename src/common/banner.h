@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console banner, the closing credit and the cursor of both programs, and
 // the ends of their runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the JAM and Squish message bases share: one message as both carry it,
 // the status of an operation on a base, and the plain byte-level reading and
 // writing that both readers and writers rest on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The places of a board that its report and its areas must keep apart from:
 // the areas' directories, the netmail directory and the directory of
 // tarneler's journal. A report written over one of their files would destroy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The character sets a board's texts and the sysop's replies come in, by the
 // names of FTS-5003, and the conversion of texts between them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration file "Tarnel.Cfg", shared by both programs, each with its
 // own keyword table.
 #pragma once

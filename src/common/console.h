@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Console output of both programs. Everything goes through here so that tests
 // can capture it and the terminal layer can translate code page 437.
 #pragma once

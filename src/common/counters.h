@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The progress counters of the runs over lists, one place for their look:
 // "\rLine %-4d" for every line read, " Found %d" behind it for every file found.
 #pragma once

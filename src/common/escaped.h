@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A text from outside input shown with its control bytes written out, so that
 // the sysop sees what a name holds and a console or message line stays one line.
 #pragma once

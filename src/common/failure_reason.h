@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reason that a console line gives when a file could not be opened,
 // read or written: the system's words, and for a DOS path that does not
 // exist also the host path it was looked for at, so that a drive without its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one way a run ends in failure: the exact console text travels up to main,
 // which prints it, shows the cursor and exits with code 2.
 #pragma once

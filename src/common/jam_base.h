@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A JAM message base: <base>.jhr (a 1024-byte base header, then one header
 // with subfields per message), <base>.jdt (the texts), <base>.jdx (one index
 // record per message number: the CRC of the to-name and the header's offset).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line format shared by the board's file list, the report file, foreign
 // lists and the quoted report in a reply.
 #pragma once

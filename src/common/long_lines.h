@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bounds on what one line of outside input may take: a line of a list, a
 // reply or the configuration is read up to the reader's longest line, and a
 // description that goes into a files.bbs is cut at a word to what the board

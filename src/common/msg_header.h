@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 190-byte header of a stored netmail message (FTS-0001). The header is
 // kept as the bytes on disk, so that everything the programs do not change is
 // written back exactly as read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The netmail directory as the programs write new messages into it.
 #pragma once
 

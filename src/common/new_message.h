@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every new netmail message of ours needs besides its name in the
 // netmail directory (netmail_dir.h): its FTS-0001 date, and a MSGID serial
 // that no other message of ours carries.

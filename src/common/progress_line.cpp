@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/progress_line.h"
 
 void ProgressLine::apply(std::string_view text) {

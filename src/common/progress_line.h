@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console line that progress texts overwrite ("\rLine 12  " and " Found
 // 3" behind it), for a terminal, where a list of millions of lines would send
 // a counter for each: the texts are taken in, and what the line shows is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/quoted.h"
 
 std::optional<std::size_t> quoted_length(std::string_view text) {

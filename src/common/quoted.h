@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A value in double quotes, the way a path with blanks is written in the
 // configuration: "/srv/ftn/files/my area". A doubled quote inside stands for
 // one quote, as names are written in files.bbs: "a""b" is a"b.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The locks that keep runs of the two programs on one board from meeting each
 // other's temporary files: a run that writes holds the lock of the place it
 // writes to, and tarneler removes what an interrupted run left there only

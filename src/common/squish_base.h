@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A Squish message base: <base>.sqd (a header and a chain of message frames)
 // and <base>.sqi (one index record per message, in message-number order).
 // The lastread file <base>.sql is never written.

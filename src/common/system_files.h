@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mailer's FD.SYS and the board's FILES.RA: read, never written.
 #pragma once
 

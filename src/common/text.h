@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text routines both programs are built on. Texts are bytes in code page
 // 437; a blank is a space or a tab and nothing else; case is folded for the
 // letters A-Z and a-z only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The version of both programs: the banners show it, the report's PID line and
 // --version carry its number.
 #pragma once

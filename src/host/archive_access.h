@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What reading the files inside archives needs from the host: a file opened
 // by descriptor, a private temporary directory, and an outside program (the
 // `arj` unpacker) run without a shell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Case in texts of code page 437, as DOS knows it: only the letters A-Z and
 // a-z have a case; the bytes from 0x80 (the accented letters among them) are
 // compared exactly. Inline: the lists' matchers fold every byte they read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What DOS showed of a file by its name: whether it exists, is a directory,
 // hidden or read-only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where console text goes. Everything the programs print passes through one
 // sink, so that the terminal can translate code page 437 on its way out and
 // tests can collect it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading a directory's entries, and counting how often each one is read.
 //
 // On a board of thousands of areas side by side a lookup that reads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every change the programs make to the disk goes through one small seam:
 // opening a file for writing, writing, cutting a file short, syncing a file
 // or a directory, renaming, linking, unlinking, making and removing a

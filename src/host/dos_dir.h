@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Directory search by wildcard, as the DOS findfirst/findnext services gave it.
 #pragma once
 

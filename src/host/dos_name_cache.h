@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Looking up many DOS names in a few large directories.
 //
 // resolve() reads a directory for each name it looks up; a run that moves or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/dos_name_cache.h"
 
 #include <gtest/gtest.h>

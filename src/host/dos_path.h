@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS paths on a Linux host.
 //
 // A board written for DOS names its files with drive letters, backslashes and

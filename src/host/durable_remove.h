@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Removing a file so that the removal outlasts a power failure.
 #pragma once
 

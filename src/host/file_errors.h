@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Why a file could not be read, written or moved: the system's error
 // numbers and the programs' own reasons, in words for the console.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files moved between directories, and deleted, so that a file is never
 // lost nor left in two places: across file systems as well, and a symbolic
 // link as a link.

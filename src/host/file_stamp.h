@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What tells a file that is still being written from one that is finished:
 // its size, time and identity, and whether it holds a zero byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files that are replaced whole, or made anew, and never seen half written;
 // bytes appended behind a text.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The lines of a long list that a search can pass over unread.
 #pragma once
 

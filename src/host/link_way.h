@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where a name that may be a symbolic link leads, for the files the programs
 // rewrite: a board file is written through a link only to a file beside the
 // link, in its own directory, so that a link into another area, to a system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The name at the end of a host path (its directory is directory_part() of
 // disk.h).
 #pragma once

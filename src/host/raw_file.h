@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files read and written as raw bytes: the start of a file, or bytes at given
 // offsets (a message's header, a reply's mark).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text converted from one character set to another by the C library's iconv.
 #pragma once
 

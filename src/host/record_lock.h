@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The lock that message base writers share: a write lock on the first byte of
 // one of the base's files, taken with fcntl, as the tossers and editors that
 // write JAM (.jhr) and Squish (.sqd) bases take it. Held for one change of the

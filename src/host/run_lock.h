@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One run at a time on a board: an exclusive lock on a lock file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the programs do when an interrupt (Ctrl-C), SIGTERM or SIGHUP ends them.
 #pragma once
 

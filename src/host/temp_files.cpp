@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/temp_files.h"
 
 #include <dirent.h>

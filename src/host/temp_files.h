@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The programs' own temporary files: the new text of a file written beside
 // it under a name of their own until it takes the file's place, and the
 // leftovers of a killed run cleared away by that name.

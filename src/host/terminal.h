@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console screen of a DOS text-window kit, on a Linux terminal.
 //
 // The programs clear the screen, draw one framed title window and hide the

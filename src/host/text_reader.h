@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS text files read as the DOS run-time library gave them: CR LF line ends
 // and a Ctrl-Z end, or any line end for replies and settings.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The report made from the areas themselves, for a board without a list of
 // all its files: each area's files.bbs and the files in its directory.
 #pragma once

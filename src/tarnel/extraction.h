@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picks the files that still carry a placeholder description out of the
 // board's file list and writes them, under their area boxes, to the report file.
 #pragma once

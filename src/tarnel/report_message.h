@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Message mode of the report generator: process days and the report netmail.
 #pragma once
 

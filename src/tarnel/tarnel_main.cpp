@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tarnel: reports the board's undescribed files to the sysop.
 #include <ctime>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The run of the reply processor, from the command line to the exit code.
 #pragma once
 

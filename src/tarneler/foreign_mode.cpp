@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The driver of foreign list mode (-F) and of --archives, beside message
 // mode's: the report read into a work list, descriptions adopted from the
 // archives and the lists, the work list applied as one unit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Message mode: finding the sysop's replies to the report among the stored
 // netmail messages, and processing each of them.
 #pragma once

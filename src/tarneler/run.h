@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What one run of the reply processor holds from its start to its end.
 #pragma once
 

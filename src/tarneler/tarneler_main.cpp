@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tarneler: applies the sysop's replies and other systems' file lists to the board.
 #include "common/banner.h"
 #include "tarneler/driver.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Tests fixture archives with an outside tool: check_fixtures.sh unzip|lha PROGRAM FILE...
 # Each must test without an error. A build of unzip without the reduce method
 # (Debian's, built COPYRIGHT_CLEAN) skips a reduced member: that skip alone is

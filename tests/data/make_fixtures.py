@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the small archives of the archive tests that no tool on the build
 machine can make: an LHA (level 0 header, stored) and a RAR 4 (stored). Each
 holds FILE_ID.DIZ at its top and docs/FILE_ID.DIZ below it. The ARJ, 7-Zip and

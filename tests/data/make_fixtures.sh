@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Remakes the archive fixtures of the tests in this directory (arj, 7z, zip and
 # python3 needed). Each archive holds FILE_ID.DIZ at its top and, where the
 # format has directories, docs/FILE_ID.DIZ below it.

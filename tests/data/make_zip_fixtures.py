@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the ZIP fixtures packed with PKZIP 1.x's methods, which no tool on
 the build machine writes: shrinking (method 1), reducing (methods 2 to 5) and
 imploding (method 6, with and without a literal tree, 4K and 8K windows).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads a JAM base through the fidonet-jam package, an outside JAM reader,
 // and prints every message in the plain form that jam_outside_reader_test
 // compares with what it wrote. Usage: node read_base.js <base without extension>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --archives: the files of the report file get the descriptions they carry
 // inside them, FILE_ID.DIZ or DESC.SDI.
 #pragma once

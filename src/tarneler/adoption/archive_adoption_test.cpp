@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --archives from the report to files.bbs, alone and before the foreign lists.
 #include "captured_console.h"
 #include "tarneler/adoption/archive_adoption.h"

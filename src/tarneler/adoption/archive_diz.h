@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The FILE_ID.DIZ or DESC.SDI at the top of an archive, read without
 // unpacking anything else.
 #pragma once

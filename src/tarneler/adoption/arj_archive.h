@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The description member of an ARJ archive: its headers walked and checked,
 // the member unpacked here, or by the arj program where it is packed in a way
 // that is not read here (another method, a member split over volumes).

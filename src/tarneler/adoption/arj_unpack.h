@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Unpacking one member of an ARJ archive in memory: the stored form (method
 // 0), the LZ77 and Huffman methods 1 to 3 (a 26,624-byte window, codes in
 // blocks) and the fast method 4 (LZ77 with unary-prefixed lengths and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What reading an archive's description gives, for the archive reader and
 // the ARJ reader beside it.
 #pragma once

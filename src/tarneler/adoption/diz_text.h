@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text of a FILE_ID.DIZ or DESC.SDI made into a files.bbs description:
 // one line, or one line for each of its lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Foreign list mode: the files of the report file get the descriptions that
 // other systems' file lists give them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which work-list entry a line of a foreign list is for.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The description member of a ZIP whose member is packed by PKZIP 1.x's
 // methods, which the archive reader does not unpack: the central directory
 // and the member's local header read and checked here, the member unpacked

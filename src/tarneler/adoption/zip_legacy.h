@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Unpacking one member of a ZIP packed by PKZIP 1.x, in memory: shrinking
 // (method 1, LZW of 9 to 13 bits with partial clearing), reducing (methods 2
 // to 5, repeats coded by follower sets) and imploding (method 6, repeats and

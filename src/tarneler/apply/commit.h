@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Carrying a plan out: every new files.bbs prepared whole beside its old one
 // before anything changes, the journal written, the files moved and killed,
 // the files.bbs put in place, the reply marked and the journal removed; each

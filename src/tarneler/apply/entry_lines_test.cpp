@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A file's entry in files.bbs is its line and the continuation lines below
 // it: kills, moves and new descriptions act on the whole entry.
 #include <gtest/gtest.h>

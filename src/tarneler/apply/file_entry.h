@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The files the reply processor acts on, and the two lists that hold them.
 #pragma once
 

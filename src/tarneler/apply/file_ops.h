@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The places of the files of the board's areas, as the moves and kills of a
 // unit of work (tarneler/work_plan.h) see them. The moves and kills themselves,
 // once file_copying and file_killing, are steps of that plan.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Applying the work list to the areas' files.bbs and to the files on disk.
 #pragma once
 

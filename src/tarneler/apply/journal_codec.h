@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The journal's bytes: a plan written out before the unit changes anything,
 // and read back by the run that finishes it. Its records are lines of fields
 // (the same fields as a reply's receipt order), ended by a checksum of them.

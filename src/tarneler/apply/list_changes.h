@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console lines of the changes to one files.bbs, shown when it is saved.
 #pragma once
 

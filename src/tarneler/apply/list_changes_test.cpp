@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/list_changes.h"
 
 #include <gtest/gtest.h>

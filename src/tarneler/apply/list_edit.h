@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a unit of work does to one files.bbs, held without the file.
 //
 // A board's files.bbs can hold millions of lines, and a unit of work may

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The edits of a files.bbs: entries found by name, changed, removed, added
 // and arriving, and the new text rendered over the old one's lines.
 #include "tarneler/apply/list_edit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a files.bbs of the plan will hold once its steps are applied, and
 // the plan's record of it: the checksums of its lines before and after, and
 // whether it is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a unit of work is made of: its steps and the files.bbs they change,
 // as planned and as the journal keeps them. The unit of work (unit_of_work.h)
 // plans and carries them out; its last steps (the reply's mark, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Planning a unit of work: the work list's entries decided one by one (a
 // step, or a refusal with its console line) against the files.bbs they name,
 // and what each files.bbs will hold once the steps are applied to it by name.

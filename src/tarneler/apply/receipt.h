@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The receipt of a reply (configuration: Receipt Yes): a netmail from Tarnel
 // back to the reply's sender, at the address the reply came from, that lists
 // in the console's words what the reply changed, what was refused and which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The journal's place on the board, and what a run does with a journal that
 // an interrupted run left: finish its unit, or move it aside on request.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The last step of a reply's unit of work: the reply marked received and,
 // under -K, deleted. The unit of work is given the reply's path and does
 // this itself, so that the apply engine knows nothing of message mode.

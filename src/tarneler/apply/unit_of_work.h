@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One unit of work: all that one reply (or one pass over the foreign lists)
 // asks of the board, planned before anything changes, kept in a journal on
 // disk while it is carried out, and carried out so that every step can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text of a reply: the quoted report with the sysop's answer under each
 // file line. Parsing the text into a work list is kept apart from applying it,
 // so that what a reply asks for can be seen before anything on disk changes.
