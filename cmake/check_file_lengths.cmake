@@ -3,11 +3,10 @@
 # does. Run by ctest as
 #   cmake -DSOURCE_DIR=<src> -P check_file_lengths.cmake
 set(longest 600)
-# Files still over the limit, each with why; one that comes under it is taken
-# off the list, so that it cannot grow back unnoticed.
-#   tarneler/apply/unit_of_work.cpp: the unit of work's steps, its journal and
-#     the replay after a cut are one piece still, not yet split by what they do.
-set(known_long tarneler/apply/unit_of_work.cpp)
+# Files still over the limit, each with why (none now); one that comes under
+# it is taken off the list, so that it cannot grow back unnoticed.
+#   <path below src/>: <why it is one piece still>
+set(known_long "")
 
 set(found "")
 set(checked 0)

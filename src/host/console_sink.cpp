@@ -58,8 +58,7 @@ bool is_ascii(std::string_view text) {
 // Into stdout's buffer. The C library's own putc does this much inline; its
 // fwrite takes a dozen times as long for a text of a dozen bytes.
 void put_stdout(std::string_view text) {
-  // An empty text may have no bytes at all: memcpy is not given a null pointer.
-  if (text.empty()) return;
+  if (text.empty()) return;  // before its first write stdout has no buffer to copy nothing into
 #if defined(__GLIBC__)
   FILE* out = stdout;
   if (std::size_t(out->_IO_write_end - out->_IO_write_ptr) >= text.size()) {

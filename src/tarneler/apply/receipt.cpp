@@ -18,6 +18,7 @@
 #include "host/raw_file.h"
 #include "host/text_reader.h"
 #include "host/dos_path.h"
+#include "tarneler/apply/journal_codec.h"
 #include "tarneler/apply/reply_mark.h"
 #include "tarneler/apply/plan.h"
 
@@ -37,65 +38,18 @@ std::optional<std::string_view> control_value(std::string_view line, std::string
   return skip(line);
 }
 
-// Fields of the order's text: "<length>:<text> " and "<number> ".
-void put_field(std::string& out, std::string_view text) {
-  out += std::to_string(text.size());
-  out += ':';
-  out += text;
-  out += ' ';
+// The order's text is made of the journal's fields: "<length>:<text> " and "<number> ".
+Address read_address(fields::Reader& in) {
+  Address a;
+  a.zone = std::uint16_t(in.number_up_to(0xFFFF));
+  a.net = std::uint16_t(in.number_up_to(0xFFFF));
+  a.node = std::uint16_t(in.number_up_to(0xFFFF));
+  a.point = std::uint16_t(in.number_up_to(0xFFFF));
+  return a;
 }
-void put_number(std::string& out, unsigned long n) {
-  out += std::to_string(n);
-  out += ' ';
-}
-
-class OrderReader {
- public:
-  explicit OrderReader(std::string_view text) : text_(text) {}
-  std::string field() {
-    std::size_t colon = text_.find(':', at_);
-    std::size_t n = 0;
-    if (colon == std::string_view::npos) return bad();
-    auto [end, ec] = std::from_chars(text_.data() + at_, text_.data() + colon, n);
-    if (ec != std::errc() || end != text_.data() + colon || n >= text_.size() - colon - 1 ||
-        text_[colon + 1 + n] != ' ')
-      return bad();
-    std::string out(text_.substr(colon + 1, n));
-    at_ = colon + 2 + n;
-    return out;
-  }
-  unsigned long number(unsigned long max) {
-    unsigned long n = 0;
-    auto [end, ec] = std::from_chars(text_.data() + at_, text_.data() + text_.size(), n);
-    if (ec != std::errc() || end == text_.data() + text_.size() || *end != ' ' || n > max) {
-      ok_ = false;
-      return 0;
-    }
-    at_ = std::size_t(end - text_.data()) + 1;
-    return n;
-  }
-  Address address() {
-    Address a;
-    a.zone = std::uint16_t(number(0xFFFF));
-    a.net = std::uint16_t(number(0xFFFF));
-    a.node = std::uint16_t(number(0xFFFF));
-    a.point = std::uint16_t(number(0xFFFF));
-    return a;
-  }
-  bool whole() const { return ok_ && at_ == text_.size(); }
-
- private:
-  std::string bad() {
-    ok_ = false;
-    return {};
-  }
-  std::string_view text_;
-  std::size_t at_ = 0;
-  bool ok_ = true;
-};
 
 void put_address(std::string& out, const Address& a) {
-  for (unsigned n : {a.zone, a.net, a.node, a.point}) put_number(out, n);
+  for (unsigned n : {a.zone, a.net, a.node, a.point}) fields::put_number(out, n);
 }
 
 msg_header receipt_header(const ReceiptOrder& order, std::uint32_t now) {
@@ -190,25 +144,25 @@ std::optional<ReceiptOrder> order_receipt(const msg_header& header, const std::s
 
 std::string receipt_order_text(const ReceiptOrder& order) {
   std::string out;
-  put_field(out, order.to_name);
+  fields::put_text(out, order.to_name);
   put_address(out, order.to);
   put_address(out, order.own);
-  put_field(out, order.netmail);
-  put_field(out, order.reply_msgid);
-  put_number(out, order.serial);
+  fields::put_text(out, order.netmail);
+  fields::put_text(out, order.reply_msgid);
+  fields::put_number(out, order.serial);
   return out;
 }
 
 std::optional<ReceiptOrder> parse_receipt_order(std::string_view text) {
-  OrderReader in(text);
+  fields::Reader in(text);
   ReceiptOrder order;
-  order.to_name = in.field();
-  order.to = in.address();
-  order.own = in.address();
-  order.netmail = in.field();
-  order.reply_msgid = in.field();
-  order.serial = std::uint32_t(in.number(0xFFFFFFFFul));
-  if (!in.whole()) return std::nullopt;
+  order.to_name = in.text();
+  order.to = read_address(in);
+  order.own = read_address(in);
+  order.netmail = in.text();
+  order.reply_msgid = in.text();
+  order.serial = std::uint32_t(in.number_up_to(0xFFFFFFFFul));
+  if (!in.ok() || !in.at_end()) return std::nullopt;
   return order;
 }
 

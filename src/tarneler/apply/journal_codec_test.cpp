@@ -1,0 +1,217 @@
+#include "tarneler/apply/journal_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "tarneler/apply/receipt.h"
+#include "common/fatal.h"
+#include "work_entries.h"
+#include "work_plan_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A text field is read back only in the one spelling put_text gives it:
+// its length without a leading zero, a colon, that many bytes, a blank.
+TEST(FieldCodec, ReadsTextFieldsOnlyAsTheyAreWritten) {
+  struct Case {
+    std::string_view record;
+    bool good;
+    std::string_view text;
+  } cases[] = {
+      {"5:hello ", true, "hello"},
+      {"0: ", true, ""},
+      {"7:a: b c  ", true, "a: b c "},
+      {"2:\n\n ", true, "\n\n"},
+      {"05:hello ", false, ""},                    // leading zero
+      {"00: ", false, ""},                         // leading zero of an empty one
+      {"6:hello ", false, ""},                     // too long a length: the blank is taken for text
+      {"9:hello ", false, ""},                     // a length past the end
+      {"99999999999999999999:x ", false, ""},      // more than any length
+      {"4:hello ", false, ""},                     // a missing blank: a byte of text where it belongs
+      {"5:hello", false, ""},                      // a missing blank at the end
+      {"-1:x ", false, ""},
+      {"+1:x ", false, ""},
+      {":x ", false, ""},
+      {"1x ", false, ""},                          // no colon
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    fields::Reader in(c.record);
+    const std::string text = in.text();
+    EXPECT_EQ(in.ok(), c.good) << c.record;
+    EXPECT_TRUE(!c.good || in.at_end()) << c.record;
+    if (c.good) {
+      EXPECT_EQ(text, c.text) << c.record;
+    }
+  }
+}
+
+TEST(FieldCodec, ReadsNumbersAndHexOnlyAsTheyAreWritten) {
+  struct Case {
+    std::string_view record;
+    bool good;
+    long long n;
+  } numbers[] = {
+      {"0 ", true, 0},   {"12 ", true, 12},  {"-5 ", true, -5}, {"012 ", false, 0}, {"00 ", false, 0},
+      {"-0 ", false, 0}, {"-05 ", false, 0}, {"+5 ", false, 0}, {"5", false, 0},    {" 5 ", false, 0},
+      {"5x ", false, 0}, {"", false, 0},
+  };
+  for (const Case& c : numbers) {
+    fields::Reader in(c.record);
+    const long long n = in.number();
+    EXPECT_EQ(in.ok(), c.good) << c.record;
+    EXPECT_TRUE(!c.good || in.at_end()) << c.record;
+    if (c.good) {
+      EXPECT_EQ(n, c.n) << c.record;
+    }
+  }
+  struct Hex {
+    std::string_view record;
+    bool good;
+    std::uint64_t n;
+  } hexes[] = {
+      {"0 ", true, 0}, {"ff ", true, 255}, {"0f ", false, 0}, {"FF ", false, 0}, {"ff", false, 0}, {"g ", false, 0},
+  };
+  for (const Hex& c : hexes) {
+    fields::Reader in(c.record);
+    const std::uint64_t n = in.hex();
+    EXPECT_EQ(in.ok(), c.good) << c.record;
+    EXPECT_TRUE(!c.good || in.at_end()) << c.record;
+    if (c.good) {
+      EXPECT_EQ(n, c.n) << c.record;
+    }
+  }
+  // A number beyond its bound is refused, as a negative one is.
+  for (std::string_view record : {"65536 ", "-1 "}) {
+    fields::Reader in(record);
+    in.number_up_to(0xFFFF);
+    EXPECT_FALSE(in.ok()) << record;
+  }
+  fields::Reader in("65535 ");
+  EXPECT_EQ(in.number_up_to(0xFFFF), 0xFFFFu);
+  EXPECT_TRUE(in.ok());
+}
+
+// What the writers write reads back field by field, whatever the text holds.
+TEST(FieldCodec, WhatIsWrittenReadsBack) {
+  std::string record;
+  const std::string texts[] = {"", "a b", "12:3 ", "line\nend\r\n", std::string(1000, ':')};
+  for (const std::string& t : texts) fields::put_text(record, t);
+  fields::put_number(record, -32768);
+  fields::put_number(record, 0);
+  fields::put_hex(record, 0xfedcba9876543210u);
+  fields::Reader in(record);
+  for (const std::string& t : texts) EXPECT_EQ(in.text(), t);
+  EXPECT_EQ(in.number(), -32768);
+  EXPECT_EQ(in.number(), 0);
+  EXPECT_EQ(in.hex(), 0xfedcba9876543210u);
+  EXPECT_TRUE(in.ok());
+  EXPECT_TRUE(in.at_end());
+}
+
+// The receipt's order is read with the same fields: a leading zero in any of
+// them makes it no order, as in the journal.
+TEST(FieldCodec, TheReceiptOrderRefusesLeadingZeros) {
+  ReceiptOrder order;
+  order.to_name = "Sam";
+  order.to = {2, 241, 5, 0};
+  order.own = {2, 241, 123, 1};
+  order.netmail = "C:\\FD\\NETMAIL\\";
+  order.serial = 7;
+  const std::string text = receipt_order_text(order);
+  ASSERT_TRUE(parse_receipt_order(text));
+  ASSERT_EQ(text.substr(0, 6), "3:Sam ");
+  EXPECT_FALSE(parse_receipt_order("03:Sam " + text.substr(6)));  // in a length
+  ASSERT_EQ(text.substr(6, 2), "2 ");
+  EXPECT_FALSE(parse_receipt_order(text.substr(0, 6) + "02 " + text.substr(8)));  // in a number
+  ASSERT_TRUE(text.ends_with(" 7 "));
+  EXPECT_FALSE(parse_receipt_order(text.substr(0, text.size() - 2) + "07 "));  // in the serial
+}
+
+// A description of several lines: its continuation lines are in the journal
+// and come out of a stopped run as out of a whole one.
+TEST_F(WorkPlan, ContinuationLinesGoThroughTheJournal) {
+  tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\n    | old second\nGAME.ZIP   [12]  A game\n"));
+  const std::string board_now = tree.get("AREA1/FILES.BBS");
+  EntryList work{describe(1, "OK.ZIP", "First"), describe(1, "GAME.ZIP", "Game")};
+  work.front().further = {"    | second\n", "    |\n", "    | fourth\n"};
+  const std::string out = apply(work);
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"),
+            dos("OK.ZIP       First\n    | second\n    |\n    | fourth\nGAME.ZIP     [12]  Game\n"));
+  EXPECT_NE(out.find("\nArea 1 OK.ZIP: old (+1 line) -> First (+3 lines)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nArea 1 GAME.ZIP: [12]  A game -> [12]  Game\n"), std::string::npos) << out;
+  const std::string whole = tree.get("AREA1/FILES.BBS");
+
+  tree.put("AREA1/FILES.BBS", board_now);
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work(work, tree.areas);
+  }
+  const std::string text = journal_text(plan);
+  std::optional<Plan> back = parse_journal(text, journal().host);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->steps[0].further, work.front().further);
+  EXPECT_TRUE(back->steps[1].further.empty());
+  EXPECT_EQ(journal_text(*back), text);
+  write_file(journal().host, text);
+  {
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+  }
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), whole);
+  EXPECT_FALSE(tree.has("TARNELER.JNL"));
+}
+
+TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
+  tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\nGAME.ZIP   12:3 odd \x01\x7f bytes\nno line end"));
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "a: b 3:x\n"), move(1, 2, "GAME.ZIP"), kill(1, "TOOL.ZIP")}, tree.areas);
+  }
+  plan.what = "D:\\Netmail\\1.Msg";
+  plan.reply = tree.host("1.MSG");
+  plan.kill_reply = true;
+  plan.steps[1].failed = true;
+  plan.notes.refused = {"File 'A.ZIP' is ambiguous in area 1 - skipping", "Skipping!"};
+  plan.notes.unanswered = {"No answer for B.ZIP - left as it is"};
+  plan.receipt = "to 2:10/3.4 \n refused ";  // its own text, whatever it holds
+  const std::string text = journal_text(plan);
+  std::optional<Plan> back = parse_journal(text, journal().host);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(journal_text(*back), text);
+  EXPECT_EQ(back->lists.size(), 2u);
+  // The journal keeps no files.bbs whole: checksums of what it held and will hold.
+  EXPECT_TRUE(back->lists[0].lines.empty());
+  EXPECT_EQ(back->lists[0].before, plan.lists[0].before);
+  EXPECT_EQ(back->lists[0].after, plan.lists[0].after);
+  EXPECT_NE(back->lists[0].before, back->lists[0].after);
+  // A move without a text carries its entry whole, in its step.
+  EXPECT_EQ(back->steps[1].carried, "GAME.ZIP   12:3 odd \x01\x7f bytes\n");
+  EXPECT_TRUE(back->steps[1].failed);
+  EXPECT_EQ(back->notes.refused, plan.notes.refused);
+  EXPECT_EQ(back->notes.unanswered, plan.notes.unanswered);
+  EXPECT_EQ(back->receipt, plan.receipt);
+  // A journal cut anywhere, or with bytes behind its end, is no journal.
+  for (std::size_t cut : {std::size_t(0), std::size_t(5), text.size() / 2, text.size() - 1})
+    EXPECT_FALSE(parse_journal(text.substr(0, cut), journal().host)) << cut;
+  EXPECT_FALSE(parse_journal(text + "x", journal().host));
+
+  // One that cannot be read ends the run and is kept for the sysop.
+  write_file(journal().host, text.substr(0, text.size() / 2));
+  try {
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+    ADD_FAILURE() << "no failure";
+  } catch (const Fatal& f) {
+    EXPECT_EQ(f.text, "\nThe journal D:\\Tarneler.Jnl is damaged - nothing of it is done");
+  }
+  EXPECT_TRUE(tree.has("TARNELER.JNL"));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// The journal's place on the board, and what a run does with a journal that
+// an interrupted run left: finish its unit, or move it aside on request.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "tarneler/apply/list_edit.h"
+#include "tarneler/apply/plan.h"
+
+// Where a board's journal and run lock are: beside the netmail directory, in
+// its parent directory (DOS paths, as shown).
+std::string journal_path(const std::string& NETMAILpath);
+std::string lock_path(const std::string& NETMAILpath);
+
+// Finishes the unit that an interrupted run left in the journal, if there is
+// one. Ends the run when the journal cannot be read or is damaged. Gives the
+// number of files.bbs written.
+std::size_t finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation);
+
+// --drop-journal: moves a journal that cannot be finished aside, beside it
+// with the time in its name, and says which reply it was for.
+void drop_journal(const JournalFile& journal);

@@ -1,0 +1,227 @@
+#include "tarneler/apply/recovery.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "captured_console.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/text.h"
+#include "host/temp_files.h"
+#include "area_tree_fixture.h"
+#include "hook_disk.h"
+#include "work_entries.h"
+#include "work_plan_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run stopped after the journal was written and part of the work done: the
+// journal gives the same board as a run that was never stopped.
+TEST_F(WorkPlan, JournalOfAStoppedRunIsFinished) {
+  const EntryList work{describe(1, "OK.ZIP", "Described"), move(1, 2, "GAME.ZIP", "Moved"), kill(1, "OLD.ZIP"),
+                       move(1, 2, "TOOL.ZIP")};
+  apply(work);
+  const auto whole = snapshot();
+
+  for (int done = 0; done <= 3; ++done) {
+    SCOPED_TRACE(done);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work(work, tree.areas);
+    }
+    plan.what = "D:\\Netmail\\7.Msg";
+    write_file(journal().host, journal_text(plan));
+    // What the stopped run had done: some of the moves and kills, in order.
+    if (done >= 1) fs::rename(tree.host("AREA1/GAME.ZIP"), tree.host("AREA2/GAME.ZIP"));
+    if (done >= 2) fs::remove(tree.host("AREA1/OLD.ZIP"));
+    if (done >= 3) {
+      // Across file systems: the copy in place, the source not yet gone.
+      fs::copy_file(tree.host("AREA1/TOOL.ZIP"), tree.host("AREA2/TOOL.ZIP"));
+      tree.put("AREA1/FILES.BBS", dos("OK.ZIP       Described\n"));
+    }
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+    EXPECT_TRUE(console.out().starts_with("\nFinishing the work of D:\\Netmail\\7.Msg left by an interrupted run"))
+        << console.out();
+    EXPECT_EQ(snapshot(), whole);
+  }
+}
+
+// The journal of an interrupted run of an older tarneler is still finished:
+// what its files.bbs will hold follows from the lines it keeps.
+TEST_F(WorkPlan, AJournalOfAnOlderTarnelerIsFinished) {
+  EntryList work{describe(1, "OK.ZIP", "Described"), kill(1, "OLD.ZIP"), move(1, 2, "GAME.ZIP", "Moved")};
+  work.front().further = {"    | second\n"};
+  apply(work);
+  const auto whole = snapshot();
+  for (bool with_further : {false, true}) {
+    SCOPED_TRACE(with_further);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work(work, tree.areas);
+    }
+    plan.what = "D:\\Netmail\\7.Msg";
+    if (!with_further) plan.steps[0].further.clear();
+    write_file(journal().host, old_journal_text(plan, with_further));
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+    auto now = snapshot();
+    if (with_further) {
+      EXPECT_EQ(now, whole) << console.out();
+    } else {
+      EXPECT_EQ(now.at("AREA1/FILES.BBS"), dos("OK.ZIP       Described\nTOOL.ZIP   A tool\n")) << console.out();
+      EXPECT_EQ(now.at("AREA2/FILES.BBS"), whole.at("AREA2/FILES.BBS"));
+    }
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+  }
+  // One that names a path a unit never writes is refused all the same.
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work(work, tree.areas);
+  }
+  plan.lists[0].host_path = tree.host("AREA1/OK.ZIP");
+  EXPECT_FALSE(parse_journal(old_journal_text(plan, true), journal().host));
+}
+
+// The checksums of a journal of kind 3 are made a byte at a time: a run
+// stopped halfway by an older tarneler is finished by its own kind, the
+// files.bbs it wrote already found written.
+TEST_F(WorkPlan, AJournalWithChecksumsByTheByteIsFinished) {
+  const EntryList work{describe(1, "OK.ZIP", "Described"), kill(1, "OLD.ZIP"), move(1, 2, "GAME.ZIP", "Moved")};
+  apply(work);
+  const auto whole = snapshot();
+  board();
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work(work, tree.areas);
+  }
+  plan.what = "D:\\Netmail\\7.Msg";
+  auto by_bytes = [](const std::string& dos_text) {
+    LinesChecksum sum(ChecksumKind::Bytes);
+    std::string text = dos_text;
+    std::erase(text, '\r');
+    sum.add(text);
+    return sum.value();
+  };
+  plan.checksum = ChecksumKind::Bytes;
+  for (PlannedList& list : plan.lists) {
+    const std::string name = list.host_path.substr(tree.root().size() + 1);
+    list.before = by_bytes(read_file(list.host_path));
+    list.after = by_bytes(whole.at(name));
+  }
+  const std::string text = journal_text(plan);
+  ASSERT_TRUE(text.starts_with("TARNELER JOURNAL 3\n"));
+  std::optional<Plan> back = parse_journal(text, journal().host);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(journal_text(*back), text);
+  // Stopped once the files were moved and area 1's files.bbs was written.
+  fs::rename(tree.host("AREA1/GAME.ZIP"), tree.host("AREA2/GAME.ZIP"));
+  fs::remove(tree.host("AREA1/OLD.ZIP"));
+  tree.put("AREA1/FILES.BBS", whole.at("AREA1/FILES.BBS"));
+  write_file(journal().host, text);
+  CapturedConsole console;
+  finish_interrupted_work(journal(), false, {});
+  EXPECT_EQ(snapshot(), whole) << console.out();
+  EXPECT_EQ(console.out().find("Saving D:\\Area1"), std::string::npos) << console.out();
+  EXPECT_NE(console.out().find("Saving D:\\Area2\\Files.Bbs back to disk"), std::string::npos) << console.out();
+}
+
+TEST_F(WorkPlan, JournalIsBesideTheNetmailDirectory) {
+  EXPECT_EQ(journal_path("C:\\FD\\NETMAIL\\"), "C:\\FD\\TARNELER.JNL");
+  EXPECT_EQ(lock_path("C:\\FD\\NETMAIL"), "C:\\FD\\TARNELER.LCK");
+  EXPECT_EQ(journal_path("C:\\NETMAIL\\"), "C:\\TARNELER.JNL");
+  EXPECT_EQ(journal_path("C:\\"), "C:\\TARNELER.JNL");
+}
+
+// Finishing a journal: a file at the target is taken for the moved one only
+// when it is that file or holds its bytes; any other keeps both files and both
+// lines, and the step is named.
+TEST_F(WorkPlan, FinishingLeavesAFileAtTheTargetThatIsNotTheCopy) {
+  struct Case {
+    const char* what;
+    std::string at_target;
+    bool is_copy;
+  };
+  const std::vector<Case> cases = {
+      {"other bytes of another size", "an upload of GAME.ZIP", false},
+      {"other bytes of the same size", "GAME.ZIQ", false},
+      {"the same bytes", "GAME.ZIP", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board();
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_work({move(1, 2, "GAME.ZIP", "Moved"), move(1, 2, "TOOL.ZIP")}, tree.areas);
+    }
+    plan.what = "D:\\Netmail\\7.Msg";
+    write_file(journal().host, journal_text(plan));
+    // Stopped right after its journal; then the tosser brings in a file of that name.
+    tree.put("AREA2/GAME.ZIP", c.at_target);
+    CapturedConsole console;
+    finish_interrupted_work(journal(), false, {});
+    const bool named = console.out().find("\nFile 'GAME.ZIP' in area 2 is not the copy of area 1's - both kept") !=
+                       std::string::npos;
+    EXPECT_EQ(named, !c.is_copy) << console.out();
+    EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), c.at_target);
+    EXPECT_EQ(tree.has("AREA1/GAME.ZIP"), !c.is_copy);
+    EXPECT_EQ(tree.get("AREA1/FILES.BBS"), c.is_copy ? dos("OK.ZIP     old\nOLD.ZIP    Old\n")
+                                                      : dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nOLD.ZIP    Old\n"));
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), c.is_copy
+                                               ? dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\nGAME.ZIP     [12]  Moved\n")
+                                               : dos("OTHER.ZIP  other\nTOOL.ZIP   A tool\n"));
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+  }
+}
+
+// --drop-journal names the reply of every kind of journal: the older kinds
+// (whole files.bbs, no checksum) as well as those of today.
+TEST_F(WorkPlan, TheReplyOfEveryKindOfJournalIsNamed) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "Described"), move(1, 2, "GAME.ZIP")}, tree.areas);
+  }
+  plan.what = "D:\\Netmail\\7.Msg";
+  Plan by_bytes = plan;
+  by_bytes.checksum = ChecksumKind::Bytes;
+  const std::vector<std::pair<const char*, std::string>> kinds = {
+      {"kind 1", old_journal_text(plan, false)},
+      {"kind 2", old_journal_text(plan, true)},
+      {"kind 3", journal_text(by_bytes)},
+      {"kind 4", journal_text(plan)},
+  };
+  for (const auto& [kind, text] : kinds) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(journal_unit(text), "D:\\Netmail\\7.Msg");
+    write_file(journal().host, text);
+    CapturedConsole console;
+    drop_journal(journal());
+    EXPECT_NE(console.out().find("\nIt was for D:\\Netmail\\7.Msg - look over its areas and run it again"),
+              std::string::npos)
+        << console.out();
+    EXPECT_FALSE(tree.has("TARNELER.JNL"));
+    for (const auto& e : fs::directory_iterator(tree.root()))
+      if (e.path().filename().string().starts_with("TARNELER-")) fs::remove(e.path());
+  }
+  EXPECT_EQ(journal_unit("TARNELER JOURNAL 9\nunit 3:abc "), "");
+}
+
+}  // namespace
