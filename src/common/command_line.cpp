@@ -19,7 +19,7 @@ namespace {
 // refuses "-dry-run" as tarneler does instead of sending a real report. HELP
 // is left to the DOS options, whose H is the help screen.
 bool spells_long_option(const std::string& text) {
-  static constexpr std::string_view every_long_option[] = {"version", "config",   "quiet",
+  static constexpr std::string_view kEveryLongOption[] = {"version", "config",   "quiet",
                                                            "dry-run", "archives", "drop-journal"};
   const std::string name = text.substr(0, text.find('='));
   auto same = [&name](std::string_view long_name) {
@@ -28,7 +28,7 @@ bool spells_long_option(const std::string& text) {
       if (upper_ascii(name[i]) != upper_ascii(long_name[i])) return false;
     return true;
   };
-  for (std::string_view o : every_long_option)
+  for (std::string_view o : kEveryLongOption)
     if (same(o)) return true;
   return false;
 }

@@ -65,6 +65,49 @@ std::array<unsigned char, kFrameHeaderSize> frame_bytes(std::uint32_t next, std:
   return b;
 }
 
+// A message's whole frame as it is stored: the frame header (linked back to
+// the last frame), the message header, the control area and the text.
+std::string message_frame(const BaseMessage& m, const std::string& control, std::uint32_t old_last,
+                          std::uint32_t uid) {
+  const std::uint64_t msg_length = kMessageHeaderSize + control.size() + m.text.size();
+  std::string frame(kFrameHeaderSize + msg_length, '\0');
+  auto* p = reinterpret_cast<unsigned char*>(frame.data());
+  auto fh = frame_bytes(0, old_last, static_cast<std::uint32_t>(msg_length), static_cast<std::uint32_t>(msg_length),
+                        static_cast<std::uint32_t>(control.size()), kMessageFrame);
+  std::memcpy(p, fh.data(), fh.size());
+  unsigned char* h = p + kFrameHeaderSize;
+  put32(h + kAttr, (m.is_private ? kPrivate : 0) | (m.local ? kLocal : 0) | (m.received ? kReceived : 0) | kUidValid);
+  base::put_field(h + kFrom, 36, m.from);
+  base::put_field(h + kTo, 36, m.to);
+  base::put_field(h + kSubject, 72, m.subject);
+  put_address(h + kOrig, m.orig);
+  put_address(h + kDest, m.dest);
+  std::uint16_t date, time;
+  base::to_dos(m.written, date, time);
+  put16(h + kWritten, date);
+  put16(h + kWritten + 2, time);
+  put16(h + kArrived, date);
+  put16(h + kArrived + 2, time);
+  put32(h + kUmsgid, uid);
+  base::put_field(h + kDateText, 20, base::fts_date(m.written));
+  std::memcpy(h + kMessageHeaderSize, control.data(), control.size());
+  std::memcpy(h + kMessageHeaderSize + control.size(), m.text.data(), m.text.size());
+  return frame;
+}
+
+// The index records from the one at `first` on, as they are stored.
+std::string index_bytes_from(const std::vector<IndexRecord>& index, std::size_t first) {
+  std::string bytes;
+  for (std::size_t j = first; j < index.size(); ++j) {
+    unsigned char rec[12];
+    put32(rec, index[j].frame);
+    put32(rec + 4, index[j].umsgid);
+    put32(rec + 8, index[j].hash);
+    bytes.append(reinterpret_cast<const char*>(rec), sizeof rec);
+  }
+  return bytes;
+}
+
 std::string hex(std::uint32_t v) {
   char out[16];
   std::snprintf(out, sizeof out, "0x%x", v);
@@ -326,28 +369,7 @@ Status Base::append(const BaseMessage& m, int wait_seconds, std::uint32_t* umsgi
     const std::uint32_t old_last = header_.last_frame();
     const std::uint32_t n = static_cast<std::uint32_t>(index_.size());
 
-    std::string frame(kFrameHeaderSize + msg_length, '\0');
-    auto* p = reinterpret_cast<unsigned char*>(frame.data());
-    auto fh = frame_bytes(0, old_last, static_cast<std::uint32_t>(msg_length), static_cast<std::uint32_t>(msg_length),
-                          static_cast<std::uint32_t>(control.size()), kMessageFrame);
-    std::memcpy(p, fh.data(), fh.size());
-    unsigned char* h = p + kFrameHeaderSize;
-    put32(h + kAttr, (m.is_private ? kPrivate : 0) | (m.local ? kLocal : 0) | (m.received ? kReceived : 0) | kUidValid);
-    base::put_field(h + kFrom, 36, m.from);
-    base::put_field(h + kTo, 36, m.to);
-    base::put_field(h + kSubject, 72, m.subject);
-    put_address(h + kOrig, m.orig);
-    put_address(h + kDest, m.dest);
-    std::uint16_t date, time;
-    base::to_dos(m.written, date, time);
-    put16(h + kWritten, date);
-    put16(h + kWritten + 2, time);
-    put16(h + kArrived, date);
-    put16(h + kArrived + 2, time);
-    put32(h + kUmsgid, uid);
-    base::put_field(h + kDateText, 20, base::fts_date(m.written));
-    std::memcpy(h + kMessageHeaderSize, control.data(), control.size());
-    std::memcpy(h + kMessageHeaderSize + control.size(), m.text.data(), m.text.size());
+    const std::string frame = message_frame(m, control, old_last, uid);
 
     // The order of writes, each synced before what points to it: the frame
     // past the end of the used file, where nothing sees it yet; its index
@@ -443,14 +465,7 @@ Status Base::remove(std::uint32_t umsgid, int wait_seconds) {
     // it moved down one place), so that no editor lists it any more; the
     // chain around its frame; the frame onto the end of the free chain; the
     // header with the new count and chain ends. Each is synced before the next.
-    std::string tail;
-    for (std::size_t j = i + 1; j < index_.size(); ++j) {
-      unsigned char rec[12];
-      put32(rec, index_[j].frame);
-      put32(rec + 4, index_[j].umsgid);
-      put32(rec + 8, index_[j].hash);
-      tail.append(reinterpret_cast<const char*>(rec), sizeof rec);
-    }
+    const std::string tail = index_bytes_from(index_, i + 1);
     if ((!tail.empty() && !(s = sqi_file.write(i * 12, tail.data(), tail.size())).ok()) ||
         !(s = sqi_file.sync("the index without a deleted message")).ok())
       return s;

@@ -90,7 +90,7 @@ class Listing {
   }
 
   void add(std::string_view name) {
-    if (name.size() > longest) return;
+    if (name.size() > kLongest) return;
     const Probe probe(name);
     auto at = place_of(names_, probe);
     if (at != names_.end() && name_of(*at) == name) {
@@ -129,7 +129,7 @@ class Listing {
     std::uint64_t gone : 1;   // removed since the directory was read
   };
   // No file system holds a longer name (a directory entry's is below 64 KiB).
-  static constexpr std::size_t longest = (std::size_t(1) << 22) - 1;
+  static constexpr std::size_t kLongest = (std::size_t(1) << 22) - 1;
 
   std::string_view name_of(const Name& n) const { return std::string_view(text_).substr(n.at, n.size); }
   std::string_view key_of(const Name& n) const {

@@ -101,11 +101,23 @@ std::string drive_root(char letter) {
   return root;
 }
 
-std::string resolve(std::string_view dos_path) {
-  // `floor` is the directory of the path's drive: as on DOS, ".." at the root
-  // of a drive stays there, so that no path leaves its drive's directory.
+namespace {
+
+// Where a DOS path starts on the host: `base`, the directory its first
+// component is looked up in, and `floor`, the directory of its drive (as on
+// DOS, ".." at the root of a drive stays there, so that no path leaves its
+// drive's directory); `rest` is the path behind its drive letter.
+struct PathStart {
   std::string base, floor;
-  std::string_view rest = dos_path;
+  std::string_view rest;
+};
+
+PathStart path_start(std::string_view dos_path) {
+  PathStart start;
+  std::string& base = start.base;
+  std::string& floor = start.floor;
+  std::string_view& rest = start.rest;
+  rest = dos_path;
   bool has_drive = rest.size() >= 2 && rest[1] == ':' && ascii::is_letter(rest[0]);
   if (has_drive) {
     char letter = ascii::upper(rest[0]);
@@ -128,8 +140,17 @@ std::string resolve(std::string_view dos_path) {
     base = working_directory();
     floor = real_or_same(drive_root(current_drive(base)));
   }
+  return start;
+}
 
-  std::string out = base;
+}  // namespace
+
+std::string resolve(std::string_view dos_path) {
+  const PathStart start = path_start(dos_path);
+  const std::string& floor = start.floor;
+  const std::string_view rest = start.rest;
+
+  std::string out = start.base;
   bool looking = true;  // once a component is missing, the rest cannot exist either
   size_t i = 0;
   while (i < rest.size()) {

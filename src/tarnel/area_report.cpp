@@ -48,6 +48,19 @@ struct AreaFile {
 
 bool is_files_bbs(std::string_view name) { return equal_ignoring_case(name, "FILES.BBS"); }
 
+// The files.bbs as resolve() gives it, from the one reading of the
+// directory: the entry spelled exactly so, else the first spelling in byte
+// order, whatever it is (one that is no file fails to open).
+std::string_view files_bbs_spelling(const std::vector<host::DirEntry>& entries) {
+  std::string_view list_name;
+  for (const host::DirEntry& e : entries) {
+    if (!is_files_bbs(e.name)) continue;
+    if (e.name == "FILES.BBS") return e.name;
+    if (list_name.empty() || e.name < list_name) list_name = e.name;
+  }
+  return list_name;
+}
+
 // The area's directory with its separator, ready for a name behind it.
 std::string with_separator(const std::string& dir) {
   const char separator = dir.front() == '/' ? '/' : '\\';
@@ -79,18 +92,31 @@ class AreaReport {
       ++result_.unreadable;
       return;
     }
-    // The files.bbs as resolve() gives it, from this one reading of the
-    // directory: the entry spelled exactly so, else the first spelling in byte
-    // order, whatever it is (one that is no file fails to open below).
-    std::string_view list_name;
-    for (const host::DirEntry& e : entries) {
-      if (!is_files_bbs(e.name)) continue;
-      if (e.name == "FILES.BBS") {
-        list_name = e.name;
-        break;
-      }
-      if (list_name.empty() || e.name < list_name) list_name = e.name;
-    }
+    const std::string_view list_name = files_bbs_spelling(entries);
+    std::vector<AreaFile> files = area_files(entries, host_dir);
+    std::vector<bool> listed(files.size(), false);
+
+    box_written_ = false;
+    if (every_file_) write_box(number);
+    const std::string list_host = host_dir + std::string(list_name.empty() ? "FILES.BBS" : list_name);
+    report_listed(number, base + "FILES.BBS", list_host, files, listed);
+    // A file without a line is as undescribed as one with a placeholder.
+    const std::string_view placeholder = adopt_.empty() ? std::string_view() : adopt_.front();
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (!listed[i]) write_file(number, files[i].name, &files[i], placeholder, false);
+  }
+
+  Extracted finish() {
+    if (!out_.commit())
+      fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg_.OUTfile).c_str(),
+                  failure_reason(cfg_.OUTfile, out_.error()).c_str()));
+    return result_;
+  }
+
+ private:
+  // The regular files of the area's directory (through links), in the
+  // order of their names.
+  std::vector<AreaFile> area_files(const std::vector<host::DirEntry>& entries, const std::string& host_dir) const {
     std::vector<AreaFile> files;
     for (const host::DirEntry& e : entries) {
       // A hidden name, a directory, a pipe or a device is no file of the area;
@@ -108,59 +134,49 @@ class AreaReport {
     }
     std::sort(files.begin(), files.end(),
               [](const AreaFile& a, const AreaFile& b) { return host::name_before(a.name, b.name); });
+    return files;
+  }
+
+  // Reports the lines of the area's files.bbs that are still placeholders
+  // (every line in single-area mode) and marks the files they name as listed.
+  void report_listed(int number, const std::string& list_path, const std::string& list_host,
+                     std::vector<AreaFile>& files, std::vector<bool>& listed) {
     // Lines name files as DOS does, whatever their case.
     std::unordered_map<std::string, std::vector<std::size_t>> by_name;
     for (std::size_t i = 0; i < files.size(); ++i) by_name[upper_ascii(files[i].name)].push_back(i);
-    std::vector<bool> listed(files.size(), false);
-
-    box_written_ = false;
-    if (every_file_) write_box(number);
-    const std::string list_path = base + "FILES.BBS";
-    const std::string list_host = host_dir + std::string(list_name.empty() ? "FILES.BBS" : list_name);
     host::TextReader in;
-    if (in.open(list_host, host::TextReader::Rules::Lines)) {
-      std::string_view line;
-      while (in.read_line(line, spill_, std::string::npos)) {
-        say_line_count(++lines_);
-        if (line.ends_with('\n')) line.remove_suffix(1);
-        // Empty lines and continuation lines belong to no file of their own.
-        if (line.empty() || line[0] == ' ' || line[0] == '\t') continue;
-        if (every_file_ && line[0] == '-') continue;  // a separator, as the list's single-area mode has it
-        std::string_view name = line.substr(0, line.size() - nskip(line).size());
-        std::string_view description = skip(nskip(line));
-        const auto on_disk = by_name.find(upper_ascii(name));
-        AreaFile* file = nullptr;
-        if (on_disk != by_name.end()) {
-          for (std::size_t i : on_disk->second) {
-            listed[i] = true;
-            if (!file || files[i].name == name) file = &files[i];
-          }
-        }
-        std::string_view proper = description.starts_with('[') ? list::description_behind_counter(description)
-                                                                : description;
-        if (every_file_ || list::has_adopt_comment(proper, adopt_)) write_file(number, name, file, description, true);
-      }
-      if (in.failed())
-        fail(format("\n\nCannot read '%s' Input-File: %s\n", shown_path(list_path).c_str(),
+    if (!in.open(list_host, host::TextReader::Rules::Lines)) {
+      if (host::name_exists(list_host))
+        fail(format("\n\nCannot open '%s'Input-File: %s\n", shown_path(list_path).c_str(),
                     failure_reason(list_path, in.error()).c_str()));
-    } else if (host::name_exists(list_host)) {
-      fail(format("\n\nCannot open '%s'Input-File: %s\n", shown_path(list_path).c_str(),
-                  failure_reason(list_path, in.error()).c_str()));
+      return;
     }
-    // A file without a line is as undescribed as one with a placeholder.
-    const std::string_view placeholder = adopt_.empty() ? std::string_view() : adopt_.front();
-    for (std::size_t i = 0; i < files.size(); ++i)
-      if (!listed[i]) write_file(number, files[i].name, &files[i], placeholder, false);
+    std::string_view line;
+    while (in.read_line(line, spill_, std::string::npos)) {
+      say_line_count(++lines_);
+      if (line.ends_with('\n')) line.remove_suffix(1);
+      // Empty lines and continuation lines belong to no file of their own.
+      if (line.empty() || line[0] == ' ' || line[0] == '\t') continue;
+      if (every_file_ && line[0] == '-') continue;  // a separator, as the list's single-area mode has it
+      std::string_view name = line.substr(0, line.size() - nskip(line).size());
+      std::string_view description = skip(nskip(line));
+      const auto on_disk = by_name.find(upper_ascii(name));
+      AreaFile* file = nullptr;
+      if (on_disk != by_name.end()) {
+        for (std::size_t i : on_disk->second) {
+          listed[i] = true;
+          if (!file || files[i].name == name) file = &files[i];
+        }
+      }
+      std::string_view proper = description.starts_with('[') ? list::description_behind_counter(description)
+                                                              : description;
+      if (every_file_ || list::has_adopt_comment(proper, adopt_)) write_file(number, name, file, description, true);
+    }
+    if (in.failed())
+      fail(format("\n\nCannot read '%s' Input-File: %s\n", shown_path(list_path).c_str(),
+                  failure_reason(list_path, in.error()).c_str()));
   }
 
-  Extracted finish() {
-    if (!out_.commit())
-      fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg_.OUTfile).c_str(),
-                  failure_reason(cfg_.OUTfile, out_.error()).c_str()));
-    return result_;
-  }
-
- private:
   void write_box(int number) {
     out_.text("\n");
     // The box in the board's own set, as the report from a list has it.

@@ -39,10 +39,9 @@ void refuse_system_files_as_report(const Config& cfg, const std::string& config_
 
 int finish(int code) { return end_run(Program::Tarnel, "\nprocess complete", code); }
 
-}  // namespace
-
-int run_tarnel(int argc, char** argv, std::time_t now) {
-  TarnelOptions opts = read_tarnel_command_line(argc, argv);
+// The options that only show something end the run before anything is read;
+// gives their exit code.
+std::optional<int> show_what_is_asked(const TarnelOptions& opts) {
   if (opts.long_help) {
     show_long_help(Program::Tarnel, tarnel_help);
     return 0;
@@ -58,12 +57,12 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     show_help_screen(Program::Tarnel, tarnel_help);
     return 0;
   }
+  return std::nullopt;
+}
 
-  // Until the report is written the run changes no directory it looks into
-  // but the report's own: each directory is read once for all its paths, the
-  // parent of thousands of areas side by side not once for each area.
-  std::optional<host::DirectoryCache> unit;
-  unit.emplace(host::DirectoryCache::Reach::Paths);
+// The configuration, refused before anything is written when the report
+// would land on a file the run or the board depends on.
+Config read_checked_config(const TarnelOptions& opts) {
   Config cfg;
   readCfg(opts.config_name, Program::Tarnel, cfg);
   if (opts.override) cfg.days = 0x7F;
@@ -79,25 +78,24 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   // Every file line would be passed over as described.
   if (opts.AREA == 0 && active(cfg.ADOPT).empty())
     sayf("\nNo AdoptComment in %s - no file can be found undescribed", shown_path(opts.config_name).c_str());
-  hidecur();
+  return cfg;
+}
 
-  // Without a list of all files the report comes from the areas themselves.
-  const bool from_areas = cfg.XLISTfile.empty();
-  if (opts.write_msg) {
-    say("\nRunning in Messagemode");
-    if (!process_day(cfg.days, now)) {
-      say("\nToday no processday!");
-      return finish(0);
-    }
-  } else {
+// Says which mode runs; false when message mode has no processing day today.
+bool announce_mode(const TarnelOptions& opts, const Config& cfg, std::time_t now) {
+  if (!opts.write_msg) {
     sayf("\nRunning in Log-mode - writing all to %s", shown_path(cfg.OUTfile).c_str());
+    return true;
   }
-  SystemFiles sys;
-  if (opts.write_msg || from_areas) sys = read_system_files(cfg, SystemNeeds{opts.write_msg, from_areas});
+  say("\nRunning in Messagemode");
+  if (process_day(cfg.days, now)) return true;
+  say("\nToday no processday!");
+  return false;
+}
 
-  // Held while the report and the message are written, so that tarneler's
-  // clean-up after an interrupted run never takes this run's temporary files.
-  host::RunLock lock;
+// Held while the report and the message are written, so that tarneler's
+// clean-up after an interrupted run never takes this run's temporary files.
+void lock_report(host::RunLock& lock, const Config& cfg) {
   // No lock file beside it: the report cannot be written there either.
   if (!take_run_lock(lock, report_lock_path(cfg.OUTfile), "tarnel", shown_path(cfg.OUTfile)))
     fail(format("\n\nCannot open '%s' Output-File: %s\n", shown_path(cfg.OUTfile).c_str(),
@@ -106,27 +104,31 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
   // tarneler may be writing its own beside it.
   if (int removed = host::remove_stale_temporaries_of(host::resolve(cfg.OUTfile)); removed > 0)
     sayf("\nRemoved %d temporary files of an interrupted run of %s", removed, shown_path(cfg.OUTfile).c_str());
+}
 
-  const std::string list = from_areas ? std::string("their files.bbs and directories") : shown_path(cfg.XLISTfile);
-  Extracted found;
+// The search of one area or all, in the areas themselves or in the list of
+// all files (named by `list`).
+Extracted search_undescribed(const TarnelOptions& opts, const Config& cfg, const SystemFiles& sys, bool from_areas,
+                             const std::string& list) {
   if (from_areas && opts.AREA != 0) {
     sayf("\nSearching for Area %d in its files.bbs and directory\n", opts.AREA);
-    found = search_one_area(cfg, sys.files_ra, opts.AREA);
-  } else if (from_areas) {
-    say("\nSearching for undescribe Files in the areas' files.bbs and directories\n");
-    found = search_areas(cfg, sys.files_ra);
-  } else if (opts.AREA != 0) {
-    sayf("\nSearching for Area %d in %s\n", opts.AREA, list.c_str());
-    found = search_area(cfg, opts.AREA);
-  } else {
-    sayf("\nSearching for undescribe Files in %s\n", list.c_str());
-    found = search_xlist(cfg);
+    return search_one_area(cfg, sys.files_ra, opts.AREA);
   }
-  unit.reset();  // the message and the deletion look at the disk as it is now
-  showcur();
-  // Boxes drawn in other bytes, a list converted on its way, another file altogether.
-  if (!from_areas && !found.area_header) sayf("\nNo area header found in %s - is it the list of all files?", list.c_str());
+  if (from_areas) {
+    say("\nSearching for undescribe Files in the areas' files.bbs and directories\n");
+    return search_areas(cfg, sys.files_ra);
+  }
+  if (opts.AREA != 0) {
+    sayf("\nSearching for Area %d in %s\n", opts.AREA, list.c_str());
+    return search_area(cfg, opts.AREA);
+  }
+  sayf("\nSearching for undescribe Files in %s\n", list.c_str());
+  return search_xlist(cfg);
+}
 
+// The report sent as a message or left as it is, and the counts said.
+int finish_report(const TarnelOptions& opts, const Config& cfg, const SystemFiles& sys, const Extracted& found,
+                  const std::string& list) {
   if (found.found == 0) {
     delete_report(cfg);  // an empty report is no report
   } else if (opts.write_msg) {
@@ -141,4 +143,36 @@ int run_tarnel(int argc, char** argv, std::time_t now) {
     fail(format("\n%llu area directories could not be read - the report lacks their files\n",
                 static_cast<unsigned long long>(found.unreadable)));
   return finish(found.found == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+int run_tarnel(int argc, char** argv, std::time_t now) {
+  TarnelOptions opts = read_tarnel_command_line(argc, argv);
+  if (std::optional<int> shown = show_what_is_asked(opts)) return *shown;
+
+  // Until the report is written the run changes no directory it looks into
+  // but the report's own: each directory is read once for all its paths, the
+  // parent of thousands of areas side by side not once for each area.
+  std::optional<host::DirectoryCache> unit;
+  unit.emplace(host::DirectoryCache::Reach::Paths);
+  const Config cfg = read_checked_config(opts);
+  hidecur();
+
+  // Without a list of all files the report comes from the areas themselves.
+  const bool from_areas = cfg.XLISTfile.empty();
+  if (!announce_mode(opts, cfg, now)) return finish(0);
+  SystemFiles sys;
+  if (opts.write_msg || from_areas) sys = read_system_files(cfg, SystemNeeds{opts.write_msg, from_areas});
+
+  host::RunLock lock;
+  lock_report(lock, cfg);
+
+  const std::string list = from_areas ? std::string("their files.bbs and directories") : shown_path(cfg.XLISTfile);
+  const Extracted found = search_undescribed(opts, cfg, sys, from_areas, list);
+  unit.reset();  // the message and the deletion look at the disk as it is now
+  showcur();
+  // Boxes drawn in other bytes, a list converted on its way, another file altogether.
+  if (!from_areas && !found.area_header) sayf("\nNo area header found in %s - is it the list of all files?", list.c_str());
+  return finish_report(opts, cfg, sys, found, list);
 }

@@ -43,6 +43,47 @@ void say_unread(DizOutcome outcome, const std::string& path, int area) {
   }
 }
 
+// Gives the entry the description of the DIZ read from its file, in the
+// board's set and form; false when the DIZ has none worth taking.
+bool take_diz(file_entry& entry, const std::string& path, const DizRead& read, const ArchiveSearch& search,
+              Converter& from_utf8, Converter& from_cp437) {
+  // No more is read; one of exactly the limit cannot be told from a longer one.
+  if (read.text.size() >= kDizReadLimit)
+    sayf("\nFile %s of area %d holds a FILE_ID.DIZ of %zu KB or more - only its first %zu KB read\n",
+         shown(path).c_str(), entry.area, kDizReadLimit / 1024, kDizReadLimit / 1024);
+  std::string_view text = read.text;
+  const bool utf8 = diz_is_utf8(text);
+  // Editors on other systems put a byte order mark in front of UTF-8.
+  if (utf8 && text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  Converter& from_diz = utf8 ? from_utf8 : from_cp437;
+  std::vector<std::string> lines;
+  bool cut = false;
+  if (search.form.set()) lines = diz_lines(text, search.width, search.lines, utf8, &cut);
+  else lines.push_back(clean_diz(text, search.width, utf8, &cut));
+  if (lines.empty() || lines.front().empty()) {
+    // The file looked into gives nothing, and the sysop would not know why.
+    sayf("\nFile %s of area %d holds an empty FILE_ID.DIZ\n", shown(path).c_str(), entry.area);
+    return false;
+  }
+  std::size_t unmapped = 0, more;
+  std::string description = from_diz.convert(lines.front(), unmapped);
+  if (description.empty() || !is_really_describe(description, search.adopt)) return false;
+  if (cut)
+    sayf("\nFile %s of area %d holds a description longer than %zu characters - cut at a word\n",
+         shown(path).c_str(), entry.area, search.width);
+  entry.description = std::move(description);
+  entry.further.clear();
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    // Without a mark the board has no form for an empty line: it would be blanks alone.
+    if (lines[i].empty() && search.form.mark == 0) continue;
+    entry.further.push_back(continuation_line(search.form, from_diz.convert(lines[i], more)));
+    unmapped += more;
+  }
+  entry.unmapped = unmapped_note(unmapped, search.board);
+  entry.found = true;
+  return true;
+}
+
 }  // namespace
 
 std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const ArchiveSearch& search) {
@@ -70,41 +111,7 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       say_unread(read.outcome, *path, entry.area);
       continue;
     }
-    // No more is read; one of exactly the limit cannot be told from a longer one.
-    if (read.text.size() >= kDizReadLimit)
-      sayf("\nFile %s of area %d holds a FILE_ID.DIZ of %zu KB or more - only its first %zu KB read\n",
-           shown(*path).c_str(), entry.area, kDizReadLimit / 1024, kDizReadLimit / 1024);
-    std::string_view text = read.text;
-    const bool utf8 = diz_is_utf8(text);
-    // Editors on other systems put a byte order mark in front of UTF-8.
-    if (utf8 && text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-    Converter& from_diz = utf8 ? from_utf8 : from_cp437;
-    std::vector<std::string> lines;
-    bool cut = false;
-    if (search.form.set()) lines = diz_lines(text, search.width, search.lines, utf8, &cut);
-    else lines.push_back(clean_diz(text, search.width, utf8, &cut));
-    if (lines.empty() || lines.front().empty()) {
-      // The file looked into gives nothing, and the sysop would not know why.
-      sayf("\nFile %s of area %d holds an empty FILE_ID.DIZ\n", shown(*path).c_str(), entry.area);
-      continue;
-    }
-    std::size_t unmapped = 0, more;
-    std::string description = from_diz.convert(lines.front(), unmapped);
-    if (description.empty() || !is_really_describe(description, search.adopt)) continue;
-    if (cut)
-      sayf("\nFile %s of area %d holds a description longer than %zu characters - cut at a word\n",
-           shown(*path).c_str(), entry.area, search.width);
-    entry.description = std::move(description);
-    entry.further.clear();
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      // Without a mark the board has no form for an empty line: it would be blanks alone.
-      if (lines[i].empty() && search.form.mark == 0) continue;
-      entry.further.push_back(continuation_line(search.form, from_diz.convert(lines[i], more)));
-      unmapped += more;
-    }
-    entry.unmapped = unmapped_note(unmapped, search.board);
-    entry.found = true;
-    say_found(++adopted);
+    if (take_diz(entry, *path, read, search, from_utf8, from_cp437)) say_found(++adopted);
   }
   sayf("\nDescriptions found in %llu of %llu files", (unsigned long long)adopted, (unsigned long long)files);
   return adopted;

@@ -164,106 +164,154 @@ std::string foreign_description(std::string_view description) {
   return clean;
 }
 
+namespace {
+
+// The reading of one list: the entries it gives their descriptions, the one
+// whose continuation lines may follow and the one whose cut was said.
+struct OneList {
+  std::string path;  // as the console shows it
+  std::vector<file_entry*> taken;
+  file_entry* taking = nullptr;
+  bool empty_due = false;
+  const file_entry* cut_said = nullptr;
+
+  // A description longer than a board takes is cut, and said once per entry.
+  void cut(file_entry& entry, std::string& text) {
+    if (!cut_at_word(text, kLongestDescription) || cut_said == &entry) return;
+    cut_said = &entry;
+    sayf("\nDescription of %s in area %d from %s is longer than %zu characters - cut at a word\n",
+         shown(entry.name).c_str(), entry.area, path.c_str(), kLongestDescription);
+  }
+};
+
+// What the lists searched one after another share: the work's index, the
+// reader and its buffers, and the counts over all lists.
+class ListsSearch {
+ public:
+  ListsSearch(const ForeignSearch& search, EntryList& work)
+      : search_(search),
+        index_(work, search.noext),
+        // The marks taken off another board's continuation lines: the board's own,
+        // or with none (any blank-led line continues) the form's and the common ones.
+        marks_(search.rule.marks.empty() ? std::string(1, search.form.mark) + kCommonMarks : search.rule.marks) {}
+
+  // Reads one list through; false when it cannot be opened.
+  bool read(OneList& list, Utf8Check& utf8) {
+    if (!in_.open(host::resolve(list.path))) {
+      sayf("\nCannot open %s: %s", list.path.c_str(), open_failure_reason(list.path, in_, "list").c_str());
+      say("\nTrying next if available");
+      return false;
+    }
+    sayf("\nSearching in list %s\n", list.path.c_str());
+    LongLineNote long_lines(in_, list.path);
+    std::uint64_t line_of_list = 0;
+    while (in_.read_line(line_, spill_, kWholeLines)) {
+      if (counting_) say_line_count(lines_ + 1);
+      ++lines_;
+      long_lines.after_read(++line_of_list);
+      utf8.feed(line_);
+      if (list.taking && search_.rule.continues(line_)) {
+        take_continuation(list);
+        continue;
+      }
+      list.taking = nullptr;
+      take_file_line(list);
+    }
+    if (in_.failed())
+      sayf("\nCannot read all of %s: %s", list.path.c_str(), failure_reason(list.path, in_.error()).c_str());
+    in_.close();
+    return true;
+  }
+
+  std::uint64_t adopted() const { return adopted_; }
+
+ private:
+  // A continuation line of the entry being taken.
+  void take_continuation(OneList& list) {
+    // Cleaned as a first line is, before its mark is looked for; put
+    // into the board's form once the list's set is known.
+    std::string text = continued_text(foreign_description(line_), marks_);
+    // As with a DIZ: a run of empty lines inside is one, none at the end.
+    // Without a mark the board has no form for an empty line: it would be blanks alone.
+    if (text.empty()) {
+      list.empty_due = search_.form.mark != 0;
+      return;
+    }
+    if (list.empty_due) list.taking->further.emplace_back();
+    list.empty_due = false;
+    list.cut(*list.taking, text);
+    list.taking->further.push_back(std::move(text));
+  }
+
+  // A line that may be a file line of an entry of the work.
+  void take_file_line(OneList& list) {
+    if (passed_over(list::leading_fast(line_))) return;
+    if (search_.noext && !is_extension_allowed(line_, search_.pack)) return;
+    file_entry* entry = index_.match(line_);
+    if (!entry) return;
+    std::string_view description = list::description_of(line_);
+    // Another system's bytes would reach every caller's screen.
+    if (std::any_of(description.begin(), description.end(), is_control)) {
+      clean_ = foreign_description(description);
+      description = list::description_proper(clean_);
+    }
+    if (!is_really_describe(description, search_.adopt)) return;
+    entry->description = description;
+    list.cut(*entry, entry->description);
+    entry->further.clear();
+    entry->found = true;
+    list.taken.push_back(entry);
+    say_found(++adopted_);
+    if (search_.form.set()) {
+      list.taking = entry;
+      list.empty_due = false;
+    }
+  }
+
+  const ForeignSearch& search_;
+  WorkIndex index_;
+  const std::string marks_;
+  std::uint64_t adopted_ = 0, lines_ = 0;
+  const bool counting_ = !quiet();  // a list's millions of lines are not each handed to a silent counter
+  std::string clean_;
+  host::TextReader in_;
+  std::string spill_;  // a line that cannot be given where it stands in the reader
+  std::string_view line_;
+};
+
+// The descriptions a list gave, converted from its set (known only at the
+// list's end: whether it is UTF-8 throughout) into the board's.
+void convert_taken(const std::vector<file_entry*>& taken, Converter& from_list, const ForeignSearch& search) {
+  for (file_entry* entry : taken) {
+    std::size_t unmapped, more;
+    entry->description = from_list.convert(entry->description, unmapped);
+    // The continuation lines' texts, converted, in the board's form.
+    for (std::string& text : entry->further) {
+      text = continuation_line(search.form, from_list.convert(text, more));
+      unmapped += more;
+    }
+    entry->unmapped = unmapped_note(unmapped, search.board);
+  }
+}
+
+}  // namespace
+
 std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
                                EntryList& work, std::uint64_t found, std::size_t* opened) {
-  WorkIndex index(work, search.noext);
-  // The marks taken off another board's continuation lines: the board's own,
-  // or with none (any blank-led line continues) the form's and the common ones.
-  const std::string marks =
-      search.rule.marks.empty() ? std::string(1, search.form.mark) + kCommonMarks : search.rule.marks;
-  std::uint64_t adopted = 0, lines = 0;
-  const bool counting = !quiet();  // a list's millions of lines are not each handed to a silent counter
+  ListsSearch reading(search, work);
   if (opened) *opened = 0;
-  std::string clean;
-  host::TextReader in;
-  std::string spill;  // a line that cannot be given where it stands in the reader
-  std::string_view line;
   // Lists are code page 437 by convention; one in UTF-8 throughout is read so.
   Converter from_cp437(Charset::CP437, search.board), from_utf8(Charset::Utf8, search.board);
   for (std::string_view name : lists) {
-    const std::string path = shown_path(name);
+    OneList list;
+    list.path = shown_path(name);
     Utf8Check utf8;
-    std::vector<file_entry*> taken;  // the entries this list gives their descriptions
-    if (!in.open(host::resolve(path))) {
-      sayf("\nCannot open %s: %s", path.c_str(), open_failure_reason(path, in, "list").c_str());
-      say("\nTrying next if available");
-      continue;
-    }
+    if (!reading.read(list, utf8)) continue;
     if (opened) ++*opened;
-    sayf("\nSearching in list %s\n", path.c_str());
-    file_entry* taking = nullptr;  // the entry whose continuation lines may follow
-    bool empty_due = false;
-    LongLineNote long_lines(in, path);
-    std::uint64_t line_of_list = 0;
-    // A description longer than a board takes is cut, and said once per entry.
-    const file_entry* cut_said = nullptr;
-    auto cut = [&](file_entry& entry, std::string& text) {
-      if (!cut_at_word(text, kLongestDescription) || cut_said == &entry) return;
-      cut_said = &entry;
-      sayf("\nDescription of %s in area %d from %s is longer than %zu characters - cut at a word\n",
-           shown(entry.name).c_str(), entry.area, path.c_str(), kLongestDescription);
-    };
-    while (in.read_line(line, spill, kWholeLines)) {
-      if (counting) say_line_count(lines + 1);
-      ++lines;
-      long_lines.after_read(++line_of_list);
-      utf8.feed(line);
-      if (taking && search.rule.continues(line)) {
-        // Cleaned as a first line is, before its mark is looked for; put
-        // into the board's form once the list's set is known.
-        std::string text = continued_text(foreign_description(line), marks);
-        // As with a DIZ: a run of empty lines inside is one, none at the end.
-        // Without a mark the board has no form for an empty line: it would be blanks alone.
-        if (text.empty()) {
-          empty_due = search.form.mark != 0;
-          continue;
-        }
-        if (empty_due) taking->further.emplace_back();
-        empty_due = false;
-        cut(*taking, text);
-        taking->further.push_back(std::move(text));
-        continue;
-      }
-      taking = nullptr;
-      if (passed_over(list::leading_fast(line))) continue;
-      if (search.noext && !is_extension_allowed(line, search.pack)) continue;
-      file_entry* entry = index.match(line);
-      if (!entry) continue;
-      std::string_view description = list::description_of(line);
-      // Another system's bytes would reach every caller's screen.
-      if (std::any_of(description.begin(), description.end(), is_control)) {
-        clean = foreign_description(description);
-        description = list::description_proper(clean);
-      }
-      if (!is_really_describe(description, search.adopt)) continue;
-      entry->description = description;
-      cut(*entry, entry->description);
-      entry->further.clear();
-      entry->found = true;
-      taken.push_back(entry);
-      say_found(++adopted);
-      if (search.form.set()) {
-        taking = entry;
-        empty_due = false;
-      }
-    }
-    if (in.failed()) sayf("\nCannot read all of %s: %s", path.c_str(), failure_reason(path, in.error()).c_str());
-    in.close();
-    // Known only at the list's end: whether it is UTF-8 throughout.
-    Converter& from_list = utf8.valid() ? from_utf8 : from_cp437;
-    for (file_entry* entry : taken) {
-      std::size_t unmapped, more;
-      entry->description = from_list.convert(entry->description, unmapped);
-      // The continuation lines' texts, converted, in the board's form.
-      for (std::string& text : entry->further) {
-        text = continuation_line(search.form, from_list.convert(text, more));
-        unmapped += more;
-      }
-      entry->unmapped = unmapped_note(unmapped, search.board);
-    }
-    if (adopted >= found) break;
+    convert_taken(list.taken, utf8.valid() ? from_utf8 : from_cp437, search);
+    if (reading.adopted() >= found) break;
   }
-  return adopted;
+  return reading.adopted();
 }
 
 std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,

@@ -190,8 +190,8 @@ bool holds_file_line(std::string_view text) {
     name_end = run_of(text, 0, [](char c) { return !is_blank(c); });
   }
   if (name_end == 0 || name_end >= text.size() || !is_blank(text[name_end])) return false;
-  constexpr std::size_t column = list::kDescriptionColumn;
-  if (name_end < column && text.size() > column && is_blank(text[column - 1]) && !is_blank(text[column]))
+  constexpr std::size_t kColumn = list::kDescriptionColumn;
+  if (name_end < kColumn && text.size() > kColumn && is_blank(text[kColumn - 1]) && !is_blank(text[kColumn]))
     return true;
   return size_and_date(text, name_end, true);
 }
