@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finds functions whose body is over a limit of lines in the sources under a
 // directory (tests left out): a function that long does more than one thing
 // and is split into named pieces by what each does. The body's lines are
