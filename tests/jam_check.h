@@ -10,23 +10,15 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
+#include "base_check_bytes.h"
+
 namespace jam_check {
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline std::uint32_t u32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
-  return v;
-}
+using base_check::slurp;
+using base_check::u32;
 
 // Bit by bit, lowering A-Z, seed -1, no final inversion.
 inline std::uint32_t lower_crc(const std::string& text) {

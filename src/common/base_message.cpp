@@ -20,6 +20,13 @@ std::string Status::text() const {
 
 Status ok() { return Status{}; }
 
+Status lock_for_change(host::RecordLock& lock, const std::string& path, int wait_seconds) {
+  if (lock.acquire(path, wait_seconds)) return ok();
+  if (lock.busy()) return fail(Outcome::in_use, path, "in use: another program holds its lock");
+  return fail(lock.error() == ENOENT ? Outcome::missing : Outcome::failed, path,
+              std::string("cannot be locked: ") + std::strerror(lock.error()));
+}
+
 Status fail(Outcome outcome, std::string path, std::string reason) {
   return Status{outcome, std::move(path), std::move(reason)};
 }

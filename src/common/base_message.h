@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/address.h"
+#include "host/record_lock.h"
 
 // One message of a base, as a tosser or an editor sees it.
 struct BaseMessage {
@@ -107,5 +108,9 @@ class WriteFile {
   int fd_ = -1;
   std::string path_;
 };
+
+// Takes the lock a base's writers take before a change (byte 0 of `path`),
+// waiting up to `wait_seconds`: ok, or in use, or why it cannot be taken.
+Status lock_for_change(host::RecordLock& lock, const std::string& path, int wait_seconds);
 
 }  // namespace base

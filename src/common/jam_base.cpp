@@ -262,12 +262,9 @@ Status Base::write_fixed(base::WriteFile& jhr_file, std::uint32_t active) {
 template <class Change>
 Status Base::change(int wait_seconds, Change&& body) {
   host::RecordLock lock;
-  if (!lock.acquire(jhr(), wait_seconds)) {
-    if (lock.busy()) return fail(Outcome::in_use, jhr(), "in use: another program holds its lock");
-    return fail(lock.error() == ENOENT ? Outcome::missing : Outcome::failed, jhr(),
-                std::string("cannot be locked: ") + std::strerror(lock.error()));
-  }
-  Status s = open();
+  Status s = base::lock_for_change(lock, jhr(), wait_seconds);
+  if (!s.ok()) return s;
+  s = open();
   if (!s.ok()) return s;
   // The three files opened before anything is written: a file that is a
   // link refuses the change before it has begun.

@@ -330,12 +330,9 @@ Status Base::find(std::uint32_t umsgid, std::size_t& i) const {
 template <class Change>
 Status Base::change(int wait_seconds, Change&& body) {
   host::RecordLock lock;
-  if (!lock.acquire(sqd(), wait_seconds)) {
-    if (lock.busy()) return fail(Outcome::in_use, sqd(), "in use: another program holds its lock");
-    return fail(lock.error() == ENOENT ? Outcome::missing : Outcome::failed, sqd(),
-                std::string("cannot be locked: ") + std::strerror(lock.error()));
-  }
-  Status s = open();
+  Status s = base::lock_for_change(lock, sqd(), wait_seconds);
+  if (!s.ok()) return s;
+  s = open();
   if (!s.ok()) return s;
   // Both files opened before anything is written: a file that is a link
   // refuses the change before it has begun.
