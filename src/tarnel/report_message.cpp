@@ -47,6 +47,21 @@ msg_header report_header(const SystemFiles& sys, std::uint32_t now, std::uint32_
   return h;
 }
 
+// The control lines in front of the report: the point's, the MSGID with the
+// serial, the PID and the set's CHRS.
+void write_kludges(host::FileWriter& msg, const Address& a, std::uint32_t serial, Charset set) {
+  if (a.point != 0) {
+    msg.text(format("\x01TOPT %d\n", a.point));
+    msg.text(format("\x01" "FMPT %d\n", a.point));
+  }
+  std::string msgid = format("\x01MSGID: %d:%d/%d", a.zone, a.net, a.node);
+  msgid += a.point != 0 ? format(".%d ", a.point) : std::string(" ");
+  msgid += format("%lx\n", static_cast<unsigned long>(serial));
+  msg.text(msgid);
+  msg.text(format("\x01PID: tarnel %s\n", version_number()));
+  if (std::string chrs = chrs_kludge(set); !chrs.empty()) msg.text("\x01" + chrs + "\n");
+}
+
 }  // namespace
 
 std::string report_line_for(std::string_view line, Charset board) {
@@ -86,23 +101,15 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   if (!report.open(host::resolve(cfg.OUTfile)))
     fail(format("\n\nCannot open '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),
                 failure_reason(cfg.OUTfile, report.error()).c_str()));
-  const Address& a = sys.ADR;
-  if (a.point != 0) {
-    msg.text(format("\x01TOPT %d\n", a.point));
-    msg.text(format("\x01" "FMPT %d\n", a.point));
-  }
-  std::string msgid = format("\x01MSGID: %d:%d/%d", a.zone, a.net, a.node);
-  msgid += a.point != 0 ? format(".%d ", a.point) : std::string(" ");
-  msgid += format("%lx\n", static_cast<unsigned long>(h.dword(msg_header::fill)));
-  msg.text(msgid);
-  msg.text(format("\x01PID: tarnel %s\n", version_number()));
-  if (std::string chrs = chrs_kludge(cfg.charset); !chrs.empty()) msg.text("\x01" + chrs + "\n");
+  // The report file is in this set already (each area's lines converted into it).
+  const Charset set = cfg.area_sets().report();
+  write_kludges(msg, sys.ADR, h.dword(msg_header::fill), set);
   // Whole lines: a box line is put into the board's set as a whole.
   std::string line;
   while (report.read_piece(line, std::string::npos)) {
     // A zero byte would end the message text for the sysop's reader.
     std::replace(line.begin(), line.end(), '\0', ' ');
-    msg.text(report_line_for(line, cfg.charset));
+    msg.text(report_line_for(line, set));
   }
   if (report.failed())
     fail(format("\n\nCannot read '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),

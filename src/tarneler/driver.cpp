@@ -45,7 +45,6 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   refuse_report_among_board_files(run.cfg.OUTfile, BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra},
                                   ReportUse::Read);
   refuse_clashing_areas(BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra});
-  set_console_board_charset(run.cfg.charset);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())
     sayf("\nNo Password in %s - no reply can match", run.opts.config_name.c_str());

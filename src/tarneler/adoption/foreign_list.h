@@ -22,7 +22,11 @@ struct ForeignSearch {
   std::vector<std::string_view> adopt;  // adopt comments: never adopted
   std::vector<std::string_view> pack;   // extensions that -NOEXT lets through
   bool noext = false;                   // compare names without their extensions
-  Charset board = Charset::CP437;       // the set the descriptions are written in
+  AreaCharsets sets{};                  // the sets the descriptions are written in, by area
+  // The set each list (in the order searched) is read in; none, or none
+  // given: UTF-8 for a list in UTF-8 throughout, else the DOS code page of
+  // the area an entry is in (code page 437 for an area in another set).
+  std::vector<std::optional<Charset>> list_sets{};
   // Set: an adopted line takes the continuation lines below it (by the
   // board's own rule) along, written in the board's form.
   ContinuationForm form{};
@@ -31,9 +35,11 @@ struct ForeignSearch {
 
 // Reads the report file into the work list and gives the number of entries
 // made (found). Lines of areas above `last_area`, the board's highest, are
-// passed over. Ends the run when the file cannot be opened.
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work,
-                                 int last_area = AreaTable::kAreas);
+// passed over. Ends the run when the file cannot be opened. The report is in
+// `sets`' report set; each entry's name and description are put back into
+// its area's.
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, int last_area = AreaTable::kAreas,
+                                 const AreaCharsets& sets = {});
 
 // Searches the lists in order and adopts every real description found for an
 // entry, setting its found mark; stops after the list that brings the

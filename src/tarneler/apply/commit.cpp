@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/console.h"
 #include "common/failure_reason.h"
 #include "common/fatal.h"
@@ -56,7 +57,7 @@ void write_journal_file(const Plan& plan, const JournalFile& journal) {
 void say_outcome(const PlanStep& step) {
   std::string line = step_outcome(step);
   line.insert(line.begin(), '\n');
-  say(line);
+  say_text(line, step.charset);
 }
 
 // "both kept": the move's target holds another file than the moved one.
@@ -132,14 +133,15 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       bool there = host::name_exists(step.source);
       if (finishing && !there) continue;
       changed.insert(host::directory_part(step.source));
-      sayf("\nKilling file %s", step.shown_source.c_str());
+      say_text(format("\nKilling file %s", step.shown_source.c_str()), step.charset);
       // A file that is gone already is as good as killed.
       if (!dry_run && there && !host::remove_file(step.source)) step.failed = any_failed = true;
       say_outcome(step);
       continue;
     }
     if (state[i] == MoveState::DoneBefore) continue;
-    if (state[i] != MoveState::Found) sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
+    if (state[i] != MoveState::Found)
+      say_text(format("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str()), step.charset);
     if (dry_run && state[i] != MoveState::BothKept) {
       if (state[i] != MoveState::Found) say_outcome(step);
       continue;
@@ -270,7 +272,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
       return;
     }
     if (!(text.stamp.exists == list.existed && sum == list.before)) {
-      say(reapply(plan, i, text.lines));
+      say_text(reapply(plan, i, text.lines), list.charset);
       prepared.abandon();
       note_text_read(list, text.stamp, text.lines);
       prepare_text(prepared, plan, i, list, text.lines, nullptr);
@@ -298,7 +300,7 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   if (now.stamp.exists && sum == list.after) return;  // written before the run was stopped
   bool as_planned = now.stamp.exists == list.existed && sum == list.before;
   std::string changes = as_planned ? apply_steps(plan, i, now.lines) : reapply(plan, i, now.lines);
-  say(changes);
+  say_text(changes, list.charset);
   sayf("\nSaving %s back to disk\n", list.path.c_str());
   if (dry_run) return;
   host::FileWriter out;
@@ -342,7 +344,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
     for (std::size_t i = 0; i < plan.lists.size(); ++i) {
       PlannedList& list = plan.lists[i];
       ListEdit text = list.survey;
-      changes[i].begin(plan, by.own[i]);
+      changes[i].begin(plan, by.own[i], list.charset);
       const bool first = list.changes_pending;
       list.changes_pending = false;
       apply_steps_noting(plan, i, text, nullptr, &by, [&](const PlanStep& step, std::string line) {

@@ -195,6 +195,11 @@ void put_journal_text(const Plan& plan, const std::function<void(std::string_vie
     fields::put_number(out, (long long)s.further.size());
     for (const std::string& line : s.further) fields::put_text(out, line);
     fields::put_text(out, s.change_line);
+    // The sets of its areas; a journal of an older tarneler has none (code page 437).
+    if (s.charset != Charset::CP437 || s.target_charset != Charset::CP437) {
+      fields::put_text(out, charset_name(s.charset));
+      fields::put_text(out, charset_name(s.target_charset));
+    }
     line_done();
   }
   // What the reply's receipt tells besides the steps, and to whom it goes.
@@ -417,6 +422,12 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     if (!in.ok() || further < 0 || further > (long long)text.size()) return std::nullopt;
     for (long long l = 0; l < further && in.ok(); ++l) s.further.push_back(in.text());
     s.change_line = in.text();
+    if (in.ok() && !in.next_is("\n")) {
+      std::optional<Charset> set = charset_named(in.text()), target = charset_named(in.text());
+      if (!set || !target) return std::nullopt;
+      s.charset = *set;
+      s.target_charset = *target;
+    }
     in.literal("\n");
     plan.steps.push_back(std::move(s));
   }
@@ -433,6 +444,7 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     in.literal("\n");
   }
   if (!in.ok() || !in.at_end() || !paths_are_sound(plan, journal_host)) return std::nullopt;
+  note_list_charsets(plan);
   return plan;
 }
 

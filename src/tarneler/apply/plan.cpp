@@ -3,6 +3,14 @@
 
 #include "common/console.h"
 
+void note_list_charsets(Plan& plan) {
+  for (const PlanStep& step : plan.steps) {
+    if (step.list < plan.lists.size()) plan.lists[step.list].charset = step.charset;
+    if (step.kind == PlanStep::Kind::Move && step.target_list < plan.lists.size())
+      plan.lists[step.target_list].charset = step.target_charset;
+  }
+}
+
 std::string step_outcome(const PlanStep& step) {
   const char* name = step.name.c_str();
   if (step.kind == PlanStep::Kind::Kill)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/planner.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -130,7 +131,7 @@ class Planner {
 
   // A refusal is shown, and kept for the reply's receipt.
   void refuse(std::string line) {
-    say("\n" + line);
+    say_text("\n" + line, areas_.sets.board());
     plan_.notes.refused.push_back(std::move(line));
   }
 
@@ -214,6 +215,7 @@ class Planner {
     step.description = std::move(entry.description);
     step.further = std::move(entry.further);
     step.unmapped = std::move(entry.unmapped);
+    step.charset = areas_.sets.of(area);
     if (!is_plain_name(entry.name)) {
       refuse(format("File '%s' is not a plain file name! Skipping!", shown(entry.name).c_str()));
       return;
@@ -321,6 +323,7 @@ class Planner {
     if (touched_before(to_host, entry, to)) return false;
     step.kind = Kind::Move;
     step.move_to = to;
+    step.target_charset = areas_.sets.of(to);
     step.target = to_host;
     step.shown_target = *target;
     step.target_list = target_list ? *target_list : remember_list(to, list_of(*files_bbs_path(areas_, to), true));
@@ -385,6 +388,19 @@ ListEdit::Entry carried_entry(const PlanStep& step) {
   return entry;
 }
 
+// An entry kept whole by a move, in the set of the area it goes to.
+ListEdit::Entry in_set(ListEdit::Entry entry, Charset from, Charset to) {
+  if (from == to) return entry;
+  static Converters converters;
+  // The name stays the disk's, as the journal's check of the carried line wants it.
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    std::string& line = entry[i];
+    const std::size_t kept = i == 0 ? std::min(line.find_first_of(" \t\n"), line.size()) : 0;
+    line = line.substr(0, kept) + converters.convert(std::string_view(line).substr(kept), from, to);
+  }
+  return entry;
+}
+
 // Calls `f` with each step of `ordinals`, or with every step of the plan.
 template <class F>
 void each_step(const Plan& plan, const std::vector<std::size_t>* ordinals, F f) {
@@ -409,6 +425,7 @@ void survey_held_lines(Plan& plan) {
 // as it is written.
 void settle_steps(Plan& plan, bool work_out_texts) {
   try {
+    note_list_charsets(plan);
     survey_held_lines(plan);
     // What each moved entry carries: its entry as the steps before it in its
     // own files.bbs leave it; a move without a text keeps the entry whole,
@@ -434,7 +451,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
             auto old = here.delete_orphan(step.name, step.same_spelling);
             step.had_line = old.has_value();
             ListEdit::Entry entry;
-            if (old && step.description.empty()) entry = std::move(*old);
+            if (old && step.description.empty()) entry = in_set(std::move(*old), step.charset, step.target_charset);
             else entry = {files_bbs_line(step.name, old ? described(old->front(), step.name, step.description)
                                                         : step.description)};
             step.carried.clear();
@@ -501,8 +518,8 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
           // Further lines that go or come are a change too, though the first line stays.
           if (was != now || !same_further_lines(*old, step.further))
             note(step, format("Area %d %s: %s%s -> %s%s%s", step.area, step.name.c_str(),
-                              shown_board_text(was).c_str(), more_lines(old->size() - 1).c_str(),
-                              shown_board_text(now).c_str(), more_lines(step.further.size()).c_str(),
+                              shown(was).c_str(), more_lines(old->size() - 1).c_str(),
+                              shown(now).c_str(), more_lines(step.further.size()).c_str(),
                               step.unmapped.c_str()));
           break;
         }
@@ -511,7 +528,7 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
           if (here.change_line(step.name, step.description, step.same_spelling, step.further)) break;
           here.add_entry(step.name, step.description, step.further);
           note(step, format("Area %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
-                            shown_board_text(step.description).c_str(), more_lines(step.further.size()).c_str(),
+                            shown(step.description).c_str(), more_lines(step.further.size()).c_str(),
                             step.unmapped.c_str()));
           break;
         case Kind::Kill:

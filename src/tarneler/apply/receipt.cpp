@@ -151,6 +151,11 @@ std::string receipt_order_text(const ReceiptOrder& order) {
   fields::put_text(out, order.netmail);
   fields::put_text(out, order.reply_msgid);
   fields::put_number(out, order.serial);
+  // An order of an older tarneler has no sets: code page 437.
+  if (order.charset != Charset::CP437 || order.board != Charset::CP437) {
+    fields::put_text(out, charset_name(order.charset));
+    fields::put_text(out, charset_name(order.board));
+  }
   return out;
 }
 
@@ -163,23 +168,30 @@ std::optional<ReceiptOrder> parse_receipt_order(std::string_view text) {
   order.netmail = in.text();
   order.reply_msgid = in.text();
   order.serial = std::uint32_t(in.number_up_to(0xFFFFFFFFul));
+  if (in.ok() && !in.at_end()) {
+    std::optional<Charset> set = charset_named(in.text()), board = charset_named(in.text());
+    if (!set || !board) return std::nullopt;
+    order.charset = *set;
+    order.board = *board;
+  }
   if (!in.ok() || !in.at_end()) return std::nullopt;
   return order;
 }
 
-std::vector<std::string> receipt_lines(const Plan& plan) {
+std::vector<std::string> receipt_lines(const Plan& plan, Charset into, Charset notes) {
+  Converters converters;
   std::vector<std::string> lines;
   std::size_t changed = 0, moved = 0, killed = 0, failed = 0;
   for (std::size_t s = 0; s < plan.steps.size(); ++s) {
     const PlanStep& step = plan.steps[s];
     if (step.kind == PlanStep::Kind::Describe || step.kind == PlanStep::Kind::Add) {
       if (!step.change_line.empty()) {
-        lines.push_back(step.change_line);
+        lines.push_back(converters.convert(step.change_line, step.charset, into));
         ++changed;
       }
       continue;
     }
-    lines.push_back(step_outcome(step));
+    lines.push_back(converters.convert(step_outcome(step), step.charset, into));
     if (step.failed)
       ++failed;
     else if (step.kind == PlanStep::Kind::Move)
@@ -187,8 +199,8 @@ std::vector<std::string> receipt_lines(const Plan& plan) {
     else
       ++killed;
   }
-  for (const std::string& line : plan.notes.refused) lines.push_back(line);
-  for (const std::string& line : plan.notes.unanswered) lines.push_back(line);
+  for (const std::string& line : plan.notes.refused) lines.push_back(converters.convert(line, notes, into));
+  for (const std::string& line : plan.notes.unanswered) lines.push_back(converters.convert(line, notes, into));
   const std::size_t refused = failed + plan.notes.refused.size();
   lines.push_back(format("%zu changed, %zu moved, %zu killed, %zu refused, %zu without an answer", changed, moved,
                          killed, refused, plan.notes.unanswered.size()));
@@ -206,6 +218,8 @@ std::string receipt_message(const ReceiptOrder& order, const std::vector<std::st
   text += format("\x01MSGID: %s %lx\n", address_text(own).c_str(), static_cast<unsigned long>(order.serial));
   if (!order.reply_msgid.empty()) text += format("\x01REPLY: %s\n", order.reply_msgid.c_str());
   text += format("\x01PID: tarneler %s\n", version_number());
+  // The set its lines are in, as the report names its own.
+  if (std::string chrs = chrs_kludge(order.charset); !chrs.empty()) text += "\x01" + chrs + "\n";
   for (const std::string& line : lines) {
     text += line;
     text += '\n';
@@ -252,7 +266,7 @@ void send_receipt(Plan& plan, const JournalFile& journal, const std::function<vo
   // Named in the journal before it can appear, so that a later run knows it when it sees it.
   plan.receipt = receipt_order_text(*order);
   write_journal();
-  const std::string message = receipt_message(*order, receipt_lines(plan), now);
+  const std::string message = receipt_message(*order, receipt_lines(plan, order->charset, order->board), now);
 
   const NextMessage next = next_netmail_message(order->netmail);
   int number = next.number;

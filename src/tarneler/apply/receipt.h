@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/msg_header.h"
 #include "common/system_files.h"
 
@@ -30,6 +31,8 @@ struct ReceiptOrder {
   std::string netmail;      // the netmail directory (DOS path, ending with a backslash)
   std::string reply_msgid;  // the reply's MSGID, for the REPLY line; empty when it had none
   std::uint32_t serial = 0; // the receipt's MSGID serial once taken; 0 before
+  Charset charset = Charset::CP437;  // the receipt's: the reply's (its CHRS line), else the board's
+  Charset board = Charset::CP437;    // the set the console lines of refusals are in
 };
 
 // The order for the reply with `header`, whose body is at `host_path` (shown
@@ -54,8 +57,10 @@ std::optional<ReceiptOrder> parse_receipt_order(std::string_view text);
 
 // The receipt's text lines, from the plan once its steps were carried out:
 // every change line, move and kill in step order, then every refusal, every
-// file line without an answer, and one line of counts.
-std::vector<std::string> receipt_lines(const Plan& plan);
+// file line without an answer, and one line of counts; all in `into`, from
+// the sets of their areas, the refusals and lines without an answer from `notes`.
+std::vector<std::string> receipt_lines(const Plan& plan, Charset into = Charset::CP437,
+                                       Charset notes = Charset::CP437);
 
 // The whole message: header and body, written at `now` with the order's serial.
 std::string receipt_message(const ReceiptOrder& order, const std::vector<std::string>& lines, std::uint32_t now);

@@ -59,17 +59,20 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 // is neither a file line nor an area header: the tail of the file line that
 // the sysop's editor wrapped, passed over.
 // The answers are taken in the set the reply's CHRS control line names (code
-// page 437 without one) and put into the board's set.
+// page 437 without one) and put into the set of the area they are written
+// in: a file's own, or for a move with a description the target's.
 class ReplyParser {
  public:
   // `reply` names the reply on the console lines of refused answers.
-  explicit ReplyParser(Charset board = Charset::CP437, std::string_view reply = {});
+  explicit ReplyParser(AreaCharsets sets = {}, std::string_view reply = {});
   // One whole line of the text, with or without its line feed.
   void line(std::string_view text);
   // The work list. A file line still waiting for its answer gets no entry.
   EntryList finish();
   // The console lines of the file lines left without an entry, so far.
   const ReplyNotes& notes() const { return notes_; }
+  // The set the reply's CHRS control line named; nothing when it had none.
+  std::optional<Charset> named_charset() const { return named_; }
 
  private:
   enum class State { BeforeFirstArea, ExpectingFileLine, ExpectingAnswer };
@@ -81,9 +84,11 @@ class ReplyParser {
   void refuse(const std::string& why);
   std::string name_shown(std::string_view name);
 
-  Charset board_;
+  AreaCharsets sets_;
   std::string reply_;
-  Converter answers_;  // from the reply's set into the board's
+  Charset reply_set_ = Charset::CP437;  // the set the answers come in
+  std::optional<Charset> named_;
+  Converters converters_;
   State state_ = State::BeforeFirstArea;
   bool quoted_file_lines_ = false;
   bool tail_may_follow_ = false;  // the line before was a quoted file line
@@ -96,7 +101,8 @@ class ReplyParser {
 };
 
 // Reads a reply's text to its end and gives its work list, its answers in
-// the board's set; `notes`, when given, receives the lines of the file lines
-// left without an entry; `shown` names the reply when its reading fails.
-EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437, ReplyNotes* notes = nullptr,
-                           std::string_view shown = {});
+// their areas' sets; `notes`, when given, receives the lines of the file lines
+// left without an entry; `shown` names the reply when its reading fails;
+// `named`, when given, the set its CHRS line named.
+EntryList parse_reply_text(host::TextReader& body, const AreaCharsets& sets = {}, ReplyNotes* notes = nullptr,
+                           std::string_view shown = {}, std::optional<Charset>* named = nullptr);
