@@ -138,6 +138,24 @@ TEST_F(AreaSets, AReportOfSeveralSetsIsUtf8WithItsChrsLine) {
   EXPECT_TRUE(holds(body, "\r\n\r\n" + expected.substr(2))) << body;
 }
 
+// The report a Linux-native board makes from its areas: the same.
+TEST_F(AreaSets, AReportFromTheAreasOfSeveralSetsIsUtf8) {
+  put("BBS/Tarnel.Cfg", "Netmail " + (root / "FD/NETMAIL") + "\nAddress 2:241/123\nSysop Sam Sysop\n"
+                        "OutFile " + (root / "BBS/UNDESC.TXT") + "\nAdoptComment No description\n"
+                        "Area 1 " + (root / "BBS/FILES/UTILS") + " Utilities\n"
+                        "Area 2 " + (root / "BBS/FILES/GAMES") + " Games\n"
+                        "Charset CP866 2\n");
+  put("BBS/FILES/UTILS/FILES.BBS", "NEWUTIL.ZIP  No description F\x81r\nTOOLBOX.ZIP  Described\n");
+  put("BBS/FILES/GAMES/FILES.BBS", "NEWGAME.ZIP  No description " + kHelloCp866 + "\n");
+  RunResult r = run(TARNEL_BIN, {"-L"});
+  ASSERT_EQ(r.code, 1) << r.out;
+  const std::string report = get("BBS/UNDESC.TXT");
+  EXPECT_TRUE(holds(report, " No description F\u00FCr\r\n")) << report;
+  EXPECT_TRUE(holds(report, " No description " + kHelloUtf8 + "\r\n")) << report;
+  EXPECT_TRUE(holds(report, "\u2551")) << report;  // the boxes in UTF-8
+  EXPECT_FALSE(holds(report, "\xBA")) << report;
+}
+
 TEST_F(AreaSets, ForeignListsReadInTheSetTheyAreNamedWithAndTheReportReadBack) {
   config("Charset CP437\nCharset CP866 2\n"
          "FromList \"C:\\LISTS\\MY LISTS\\WEST.LST\" LATIN-1\n"

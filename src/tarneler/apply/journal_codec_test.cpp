@@ -168,6 +168,33 @@ TEST_F(WorkPlan, ContinuationLinesGoThroughTheJournal) {
   EXPECT_FALSE(tree.has("TARNELER.JNL"));
 }
 
+// The sets of a step's areas go through the journal, so that a run that
+// finishes the unit shows its change lines and carries its receipt in them;
+// a step of an older tarneler's journal has none: code page 437.
+TEST_F(WorkPlan, TheSetsOfAStepGoThroughTheJournal) {
+  tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\n"));
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "First")}, tree.areas);
+  }
+  ASSERT_EQ(plan.steps.size(), 1u);
+  const std::string cp437 = journal_text(plan);
+  plan.steps[0].charset = Charset::CP866;
+  plan.steps[0].target_charset = Charset::Utf8;
+  const std::string text = journal_text(plan);
+  EXPECT_NE(text, cp437);
+  std::optional<Plan> back = parse_journal(text, journal().host);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->steps[0].charset, Charset::CP866);
+  EXPECT_EQ(back->steps[0].target_charset, Charset::Utf8);
+  EXPECT_EQ(back->lists[0].charset, Charset::CP866);
+  EXPECT_EQ(journal_text(*back), text);
+  std::optional<Plan> old = parse_journal(cp437, journal().host);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->steps[0].charset, Charset::CP437);
+}
+
 TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\nGAME.ZIP   12:3 odd \x01\x7f bytes\nno line end"));
   Plan plan;

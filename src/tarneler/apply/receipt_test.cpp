@@ -145,6 +145,62 @@ TEST(ReceiptOrder, ItsTextReadsBackWholeOrNotAtAll) {
   EXPECT_FALSE(parse_receipt_order(text + "1 "));
 }
 
+// The receipt's set and the board's travel in the order; an order of an
+// older tarneler, without them, is code page 437.
+TEST(ReceiptOrder, ItsSetsReadBack) {
+  ReceiptOrder order = an_order("C:\\FD\\NETMAIL\\");
+  const std::string cp437 = receipt_order_text(order);
+  order.charset = Charset::Utf8;
+  order.board = Charset::CP866;
+  const std::string text = receipt_order_text(order);
+  EXPECT_NE(text, cp437);
+  std::optional<ReceiptOrder> back = parse_receipt_order(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->charset, Charset::Utf8);
+  EXPECT_EQ(back->board, Charset::CP866);
+  std::optional<ReceiptOrder> old = parse_receipt_order(cp437);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->charset, Charset::CP437);
+  EXPECT_EQ(old->board, Charset::CP437);
+  EXPECT_FALSE(parse_receipt_order(cp437 + "6:KOI8-R 5:CP437 "));
+  EXPECT_FALSE(parse_receipt_order(cp437 + "5:UTF-8 "));
+}
+
+// A receipt in another set than code page 437 says so, as the report does.
+TEST(ReceiptMessage, NamesItsSet) {
+  ReceiptOrder order = an_order("C:\\FD\\NETMAIL\\");
+  order.to = {2, 234, 5, 0};
+  order.own.point = 0;
+  order.reply_msgid.clear();
+  order.serial = 1;
+  order.charset = Charset::Utf8;
+  EXPECT_EQ(receipt_message(order, {"F\u00FCr"}, 0).substr(msg_header::kSize),
+            "\x01MSGID: 2:241/123 1\r\n\x01PID: tarneler 1.20\r\n\x01" "CHRS: UTF-8 4\r\nF\u00FCr\r\n");
+}
+
+// Each line goes into the receipt's set from the set it is in: a change
+// line from its area's, a refusal from the board's.
+TEST(ReceiptLines, InTheReceiptsSet) {
+  Plan plan;
+  PlanStep s;
+  s.kind = PlanStep::Kind::Describe;
+  s.area = 2;
+  s.name = "A.ZIP";
+  s.charset = Charset::CP866;
+  s.change_line = "Area 2 A.ZIP: x -> \x8F\xE0";
+  plan.steps.push_back(s);
+  s.kind = PlanStep::Kind::Kill;
+  s.name = "K.ZIP";
+  s.charset = Charset::Latin1;
+  s.name = "K\xFC.ZIP";
+  plan.steps.push_back(s);
+  plan.notes.refused = {"File 'F\x81.ZIP' is not in area 1 - nothing to kill"};
+  EXPECT_EQ(receipt_lines(plan, Charset::Utf8, Charset::CP437),
+            (std::vector<std::string>{"Area 2 A.ZIP: x -> \u041F\u0440", "Area 2 K\u00FC.ZIP: killed",
+                                      "File 'F\u00FC.ZIP' is not in area 1 - nothing to kill",
+                                      "1 changed, 0 moved, 1 killed, 1 refused, 0 without an answer"}));
+}
+
 TEST(ReceiptMessage, HeaderKludgesAndLines) {
   ScopedEnv tz("TZ", "UTC");
   tzset();
