@@ -34,6 +34,12 @@ std::optional<Charset> charset_named(std::string_view name) {
 
 const char* charset_name(Charset set) { return named(set).name; }
 
+std::optional<Charset> charset_spelled(std::string_view name) {
+  std::optional<Charset> set = charset_named(name);
+  if (set && name == charset_name(*set)) return set;
+  return std::nullopt;
+}
+
 std::string chrs_kludge(Charset set) {
   if (set == Charset::CP437) return {};
   // The level: 4 for UTF-8, 2 for the sets of 8 bits.

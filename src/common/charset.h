@@ -24,6 +24,10 @@ std::optional<Charset> charset_named(std::string_view name);
 // The name as FTS-5003 writes it ("LATIN-1").
 const char* charset_name(Charset set);
 
+// The set whose name is exactly `name` as charset_name() writes it: the one
+// spelling of a set in the programs' own files.
+std::optional<Charset> charset_spelled(std::string_view name);
+
 // The CHRS control line of a message in the set, without its 0x01 and line
 // end ("CHRS: UTF-8 4"); empty for CP437, which needs none.
 std::string chrs_kludge(Charset set);

@@ -423,8 +423,9 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     for (long long l = 0; l < further && in.ok(); ++l) s.further.push_back(in.text());
     s.change_line = in.text();
     if (in.ok() && !in.next_is("\n")) {
-      std::optional<Charset> set = charset_named(in.text()), target = charset_named(in.text());
-      if (!set || !target) return std::nullopt;
+      // As written: only when one is not code page 437, each in its one spelling.
+      std::optional<Charset> set = charset_spelled(in.text()), target = charset_spelled(in.text());
+      if (!set || !target || (*set == Charset::CP437 && *target == Charset::CP437)) return std::nullopt;
       s.charset = *set;
       s.target_charset = *target;
     }

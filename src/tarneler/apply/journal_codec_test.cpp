@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/journal_codec.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -193,6 +194,21 @@ TEST_F(WorkPlan, TheSetsOfAStepGoThroughTheJournal) {
   std::optional<Plan> old = parse_journal(cp437, journal().host);
   ASSERT_TRUE(old);
   EXPECT_EQ(old->steps[0].charset, Charset::CP437);
+  // One spelling of each journal: the sets only when one is not code page 437, as written.
+  auto sealed = [](std::string body) {
+    body = body.substr(0, body.rfind("end "));
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%llx", (unsigned long long)journal_checksum(body));
+    return body + "end " + hex + " \n";
+  };
+  const std::string written = "5:CP866 5:UTF-8 \n";
+  ASSERT_NE(text.find(written), std::string::npos);
+  for (const char* other : {"5:CP437 5:CP437 \n", "5:cp866 5:UTF-8 \n", "5:KOI-8 5:UTF-8 \n"}) {
+    std::string changed = text;
+    changed.replace(changed.find(written), written.size(), other);
+    EXPECT_FALSE(parse_journal(sealed(changed), journal().host)) << other;
+  }
+  EXPECT_TRUE(parse_journal(sealed(text), journal().host));
 }
 
 TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {

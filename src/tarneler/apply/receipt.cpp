@@ -169,8 +169,8 @@ std::optional<ReceiptOrder> parse_receipt_order(std::string_view text) {
   order.reply_msgid = in.text();
   order.serial = std::uint32_t(in.number_up_to(0xFFFFFFFFul));
   if (in.ok() && !in.at_end()) {
-    std::optional<Charset> set = charset_named(in.text()), board = charset_named(in.text());
-    if (!set || !board) return std::nullopt;
+    std::optional<Charset> set = charset_spelled(in.text()), board = charset_spelled(in.text());
+    if (!set || !board || (*set == Charset::CP437 && *board == Charset::CP437)) return std::nullopt;
     order.charset = *set;
     order.board = *board;
   }

@@ -164,6 +164,10 @@ TEST(ReceiptOrder, ItsSetsReadBack) {
   EXPECT_EQ(old->board, Charset::CP437);
   EXPECT_FALSE(parse_receipt_order(cp437 + "6:KOI8-R 5:CP437 "));
   EXPECT_FALSE(parse_receipt_order(cp437 + "5:UTF-8 "));
+  // One spelling, as written: none for code page 437 alone, the names as the sets write them.
+  EXPECT_FALSE(parse_receipt_order(cp437 + "5:CP437 5:CP437 "));
+  EXPECT_FALSE(parse_receipt_order(cp437 + "5:utf-8 5:CP437 "));
+  EXPECT_TRUE(parse_receipt_order(cp437 + "5:UTF-8 5:CP437 "));
 }
 
 // A receipt in another set than code page 437 says so, as the report does.
