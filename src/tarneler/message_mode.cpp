@@ -19,6 +19,7 @@
 #include "tarneler/apply/unit_of_work.h"
 #include "tarneler/reply/reply_parser.h"
 #include "tarneler/apply/receipt.h"
+#include "tarneler/outcome_console.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
                    ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
   how.passed_over = &run.passed_over;
+  ConsoleOutcomes console;
+  how.outcomes = &console;
   if (run.cfg.receipt) {
     // A sender no receipt can reach gets none; the reply is applied all the same.
     if (std::optional<ReceiptOrder> order =

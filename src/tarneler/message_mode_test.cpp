@@ -25,6 +25,7 @@
 #include "host/text_reader.h"
 #include "tarneler/reply/reply_parser.h"
 #include "tarneler/apply/unit_of_work.h"
+#include "tarneler/outcome_console.h"
 #include "test_support.h"
 
 namespace {
@@ -948,7 +949,8 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
 
   chmod(netmail("3.MSG").c_str(), 0644);
   CapturedConsole console;
-  finish_interrupted_work(run_.journal, false, {});
+  ConsoleOutcomes words;
+  finish_interrupted_work(run_.journal, false, {}, words);
   EXPECT_EQ(console.out(), "\nFinishing the work of C:\\FD\\NETMAIL\\3.MSG left by an interrupted run");
   EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
   EXPECT_EQ(areas(), areas_after_example());

@@ -20,6 +20,7 @@
 #include "tarneler/apply/plan.h"
 #include "tarneler/apply/commit.h"
 #include "tarneler/apply/journal_codec.h"
+#include "tarneler/apply/outcome.h"
 #include "tarneler/apply/planner.h"
 #include "tarneler/apply/recovery.h"
 
@@ -38,6 +39,9 @@ struct ApplyContext {
   // Set when an area was passed over (its files.bbs a link that is not
   // written through): the run ends with exit code 2.
   bool* passed_over = nullptr;
+  // Where the unit's records go as they happen (the driver's console); none:
+  // they are not kept, for a caller that looks at the board alone.
+  OutcomeSink* outcomes = nullptr;
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose
