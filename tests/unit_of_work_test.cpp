@@ -16,6 +16,7 @@
 
 #include "area_tree_fixture.h"
 #include "crash_board.h"
+#include "host/file_errors.h"
 #include "host/temp_files.h"
 #include "power_cut_disk.h"
 #include "recorded_outcomes.h"
@@ -223,13 +224,13 @@ TEST_F(OutsideChange, AFilesBbsLinkedOutWhileTheJournalWaitsIsNotWrittenThrough)
   write_file(tree.host("ELSEWHERE/files.bbs"), theirs);
   fs::remove(tree.host("AREA1/FILES.BBS"));
   fs::create_symlink("../ELSEWHERE/files.bbs", tree.host("AREA1/FILES.BBS"));
-  try {
+  {
     CapturedConsole console;
     RecordedOutcomes outcomes;
-    finish_interrupted_work(journal(), false, {}, outcomes);
-    ADD_FAILURE() << "finished: " << console.out();
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\ncannot write D:\\Area1\\Files.Bbs: a symbolic link to a place outside its directory\n");
+    const Stop stop = finish_interrupted_work(journal(), false, {}, outcomes).stop;
+    EXPECT_EQ(stop.reason, StopReason::ListNotWritten) << console.out();
+    EXPECT_EQ(stop.path, "D:\\Area1\\Files.Bbs");
+    EXPECT_EQ(host::error_text(stop.error), "a symbolic link to a place outside its directory");
   }
   EXPECT_EQ(tree.get("ELSEWHERE/files.bbs"), theirs);
   EXPECT_TRUE(fs::is_symlink(tree.host("AREA1/FILES.BBS")));

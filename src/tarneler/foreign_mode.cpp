@@ -67,6 +67,7 @@ int run_foreign_list_mode(TarnelerRun& run) {
   how.outcomes = &console;
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
   if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
+  end_on(written->stop);
   // Areas without a directory and entries described since the report change nothing.
-  return finish("\nprocess complete\n", *written + run.finished, run.passed_over);
+  return finish("\nprocess complete\n", written->written + run.finished, run.passed_over);
 }

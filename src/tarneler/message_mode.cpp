@@ -99,7 +99,9 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   {
     // A reply that could not be marked received must not be applied.
     host::RawFile file;
-    if (!open_for_marking(file, path, host_path, header)) cannot_open(path, file);
+    bool opened = false;
+    end_on(until_stopped([&] { opened = open_for_marking(file, path, host_path, header); }));
+    if (!opened) cannot_open(path, file);
   }
   host::TextReader body;
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
@@ -129,7 +131,7 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   // A reply is one unit of work: each area directory it looks into is read
   // once, and read again for the next reply, which may find other files.
   host::DirectoryCache unit;
-  process_files_bbs(std::move(work), run.sys.files_ra, how);
+  end_on(process_files_bbs(std::move(work), run.sys.files_ra, how).stop);
 }
 
 bool search_messages(TarnelerRun& run) {

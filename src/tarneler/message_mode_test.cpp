@@ -937,7 +937,7 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
   {
     CapturedConsole console;
     try {
-      process_files_bbs(work, run_.sys.files_ra, how);
+      end_on(process_files_bbs(work, run_.sys.files_ra, how).stop);
       ADD_FAILURE() << "no failure";
     } catch (const Fatal& f) {
       EXPECT_EQ(f.text, "\nError opening 'C:\\FD\\NETMAIL\\3.MSG': " + std::string(std::strerror(EACCES)));

@@ -3,6 +3,8 @@
 
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/text.h"
+#include "host/file_errors.h"
 
 namespace {
 
@@ -29,13 +31,39 @@ void say_outcome(const OutcomeRecord& r) {
   }
 }
 
+// The system's words for the host's error, and where a DOS path that is not
+// there was looked for.
+std::string stop_reason_text(const Stop& stop) {
+  std::string reason = host::error_text(stop.error);
+  if (!stop.looked_for.empty()) reason += " - looked for at " + shown(stop.looked_for);
+  return reason;
+}
+
 std::string stop_text(const Stop& stop) {
   const char* path = stop.path.c_str();
+  const std::string why = stop_reason_text(stop);
   switch (stop.reason) {
     case StopReason::None: return {};
     case StopReason::JournalNotRead: return format("\nCannot read the journal %s", path);
     case StopReason::JournalDamaged: return format("\nThe journal %s is damaged - nothing of it is done", path);
     case StopReason::JournalNotMovedAside: return format("\nCannot move the journal %s aside", path);
+    case StopReason::JournalNotWritten: return format("\nCannot write the journal %s: %s\n", path, why.c_str());
+    case StopReason::JournalNotRemoved: return format("\nCannot remove the journal %s", path);
+    case StopReason::DirectoryNotWritten:
+      return format("\nCannot write the directory %s: %s\n", path, why.c_str());
+    case StopReason::ListNotRead: return format("\ncannot read %s: %s\n", path, why.c_str());
+    case StopReason::ListNotOpened: return format("\ncannot open %s: %s\n", path, why.c_str());
+    case StopReason::ListMissing: return format("\ncannot open %s", path);
+    case StopReason::ListNotWritten:
+    case StopReason::ReceiptNotWritten: return format("\ncannot write %s: %s\n", path, why.c_str());
+    case StopReason::ListKeepsChanging: return format("\n%s changes while it is written - try later", path);
+    case StopReason::ReplyNotRead: return format("\nError reading '%s'", path);
+    case StopReason::ReplyNotOpened: return format("\nError opening '%s': %s", path, why.c_str());
+    case StopReason::ReplyNotWritten: return format("\nError writing '%s': %s", path, why.c_str());
+    case StopReason::ReplyNotKilled: return format("\nError writing '%s'", path);
+    case StopReason::NoMessageNumberLeft: return format("\nNo free message number left in %s\n\n", path);
+    case StopReason::OutOfMemory: return kOutOfMemory;
+    case StopReason::NoListOpened: return "\nNothing found in List(s) - no list could be opened\n";
   }
   return {};
 }

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
 #include "captured_console.h"
 #include "common/fatal.h"
+#include "host/file_errors.h"
 
 namespace {
 
@@ -50,14 +53,42 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
 TEST(OutcomeConsole, AStopEndsTheRunWithItsText) {
   struct Case {
     Stop stop;
-    const char* text;
+    std::string text;
   };
+  const std::string no_space = host::error_text(ENOSPC);
   const std::vector<Case> cases = {
       {{StopReason::JournalNotRead, "C:\\Fd\\Tarneler.Jnl"}, "\nCannot read the journal C:\\Fd\\Tarneler.Jnl"},
       {{StopReason::JournalDamaged, "C:\\Fd\\Tarneler.Jnl"},
        "\nThe journal C:\\Fd\\Tarneler.Jnl is damaged - nothing of it is done"},
       {{StopReason::JournalNotMovedAside, "C:\\Fd\\Tarneler.Jnl"},
        "\nCannot move the journal C:\\Fd\\Tarneler.Jnl aside"},
+      {{StopReason::JournalNotWritten, "C:\\Fd\\Tarneler.Jnl", ENOSPC},
+       "\nCannot write the journal C:\\Fd\\Tarneler.Jnl: " + no_space + "\n"},
+      {{StopReason::JournalNotRemoved, "C:\\Fd\\Tarneler.Jnl"}, "\nCannot remove the journal C:\\Fd\\Tarneler.Jnl"},
+      {{StopReason::DirectoryNotWritten, "C:\\Bbs\\Files\\Games\\", EIO},
+       "\nCannot write the directory C:\\Bbs\\Files\\Games\\: " + host::error_text(EIO) + "\n"},
+      {{StopReason::ListNotRead, "C:\\Games\\Files.Bbs", EISDIR},
+       "\ncannot read C:\\Games\\Files.Bbs: " + host::error_text(EISDIR) + "\n"},
+      {{StopReason::ListNotOpened, "C:\\Games\\Files.Bbs", ENOENT, "/srv/bbs/GAMES/Files.Bbs"},
+       "\ncannot open C:\\Games\\Files.Bbs: " + host::error_text(ENOENT) +
+           " - looked for at /srv/bbs/GAMES/Files.Bbs\n"},
+      {{StopReason::ListMissing, "C:\\Games\\Files.Bbs"}, "\ncannot open C:\\Games\\Files.Bbs"},
+      {{StopReason::ListNotWritten, "C:\\Games\\Files.Bbs", ENOSPC},
+       "\ncannot write C:\\Games\\Files.Bbs: " + no_space + "\n"},
+      {{StopReason::ListKeepsChanging, "C:\\Games\\Files.Bbs"},
+       "\nC:\\Games\\Files.Bbs changes while it is written - try later"},
+      {{StopReason::ReplyNotRead, "C:\\Fd\\Netmail\\3.Msg"}, "\nError reading 'C:\\Fd\\Netmail\\3.Msg'"},
+      {{StopReason::ReplyNotOpened, "C:\\Fd\\Netmail\\3.Msg", EACCES},
+       "\nError opening 'C:\\Fd\\Netmail\\3.Msg': " + host::error_text(EACCES)},
+      {{StopReason::ReplyNotWritten, "C:\\Fd\\Netmail\\3.Msg", EIO},
+       "\nError writing 'C:\\Fd\\Netmail\\3.Msg': " + host::error_text(EIO)},
+      {{StopReason::ReplyNotKilled, "C:\\Fd\\Netmail\\3.Msg"}, "\nError writing 'C:\\Fd\\Netmail\\3.Msg'"},
+      {{StopReason::ReceiptNotWritten, "/srv/fd/netmail/4.msg", ENOSPC},
+       "\ncannot write /srv/fd/netmail/4.msg: " + no_space + "\n"},
+      {{StopReason::NoMessageNumberLeft, "C:\\FD\\NETMAIL\\"},
+       "\nNo free message number left in C:\\FD\\NETMAIL\\\n\n"},
+      {{StopReason::OutOfMemory}, kOutOfMemory},
+      {{StopReason::NoListOpened}, "\nNothing found in List(s) - no list could be opened\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(stop_text(c.stop), c.text);

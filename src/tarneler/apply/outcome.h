@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 // What a record tells of. A new kind goes at the end of its group, with the
 // fields it fills named beside it.
@@ -53,23 +55,57 @@ class OutcomeSink {
   virtual void note(const OutcomeRecord& record) = 0;
 };
 
-// Why the engine stopped a run. Nothing of the unit was done past the stop;
-// the driver says why and ends the run with exit code 2.
+// Why the engine stopped a run. The driver says why and ends the run with
+// exit code 2; what the unit did before the stop stays done, and its journal
+// lets the next run finish it.
 enum class StopReason : std::uint8_t {
   None,
-  JournalNotRead,       // path: the journal could not be read
-  JournalDamaged,       // path: the journal is not a whole one
-  JournalNotMovedAside, // path: --drop-journal could not move it
+  JournalNotRead,        // path: the journal could not be read
+  JournalDamaged,        // path: the journal is not a whole one
+  JournalNotMovedAside,  // path: --drop-journal could not move it
+  JournalNotWritten,     // path, error
+  JournalNotRemoved,     // path
+  DirectoryNotWritten,   // path: a directory that could not be synced; error
+  ListNotRead,           // path: a files.bbs; error
+  ListNotOpened,         // path: an area's own files.bbs that is not there; error
+  ListMissing,           // path: made anew for a moved file, but an entry of its own area needs the old one
+  ListNotWritten,        // path, error
+  ListKeepsChanging,     // path: changed every time it was read through
+  ReplyNotRead,          // path: the reply's header is cut short
+  ReplyNotOpened,        // path, error
+  ReplyNotWritten,       // path, error
+  ReplyNotKilled,        // path: its deletion could not be made sure of
+  ReceiptNotWritten,     // path: the receipt's message; error
+  NoMessageNumberLeft,   // path: the netmail directory
+  OutOfMemory,
+  NoListOpened,  // not one of the foreign lists could be opened
 };
 
 struct Stop {
   StopReason reason = StopReason::None;
   std::string path{};  // DOS path, as shown
-  int error = 0;     // errno, when a call of the host failed
+  int error = 0;       // errno, when a call of the host failed
+  // The host path a DOS path that is not there was looked for at; empty: none.
+  std::string looked_for{};
 
   explicit operator bool() const { return reason != StopReason::None; }
   bool operator==(const Stop&) const = default;
 };
+
+// A stop for a call of the host on `path` that failed with `error`; for a
+// DOS path that is not there, with where it was looked for (at `looked_up`,
+// the path as the engine opened it, when it differs from the shown one).
+Stop failed_on(StopReason reason, std::string path, int error, std::string_view looked_up = {});
+
+// Inside the engine a stop goes straight back to the engine's entry, as a
+// failure of old ended the run, past everything still to do; the entry hands
+// it back (until_stopped).
+struct Stopping {
+  Stop stop;
+};
+[[noreturn]] void stop_run(Stop stop);
+// Runs `work`; gives the stop that ended it, or none.
+Stop until_stopped(const std::function<void()>& work);
 
 // What a unit of work, or the finishing of one, comes to.
 struct UnitResult {

@@ -52,7 +52,9 @@ UnitResult finish_interrupted_work(const JournalFile& journal, bool dry_run, con
   plan->continuation = continuation;
   // An older journal's entries are found by the rule of this run.
   if (plan->from_old_journal) settle(*plan);
-  return {carry_out(*plan, journal, dry_run, true), {}};
+  UnitResult result;
+  result.stop = until_stopped([&] { result.written = carry_out(*plan, journal, dry_run, true); });
+  return result;
 }
 
 Stop drop_journal(const JournalFile& journal, OutcomeSink& outcomes) {

@@ -17,7 +17,8 @@ std::string lock_path(const std::string& NETMAILpath);
 
 // Finishes the unit that an interrupted run left in the journal, if there is
 // one, and gives the number of files.bbs written. Stops the run, before
-// anything is done, when the journal cannot be read or is damaged.
+// anything is done, when the journal cannot be read or is damaged; and where
+// the unit's own work would stop it.
 UnitResult finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation,
                                    OutcomeSink& outcomes);
 

@@ -52,10 +52,15 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
 
 }  // namespace
 
-std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
-  return carry_out_work(plan_entries(work, areas, how.continuation), how);
+UnitResult process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
+  UnitResult result;
+  result.stop = until_stopped([&] { result.written = carry_out_work(plan_entries(work, areas, how.continuation), how); });
+  return result;
 }
 
-std::size_t process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how) {
-  return carry_out_work(plan_entries(std::move(work), areas, how.continuation), how);
+UnitResult process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how) {
+  UnitResult result;
+  result.stop = until_stopped(
+      [&] { result.written = carry_out_work(plan_entries(std::move(work), areas, how.continuation), how); });
+  return result;
 }

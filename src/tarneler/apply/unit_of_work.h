@@ -47,10 +47,10 @@ struct ApplyContext {
 // Applies the work list: new descriptions replace lines, deleted files lose
 // theirs, moved files take their lines to their target areas. Entries that
 // cannot be carried out are refused one by one; a files.bbs that cannot be
-// written ends the run before anything changed. Gives the number of files.bbs
-// written (in a dry run: that would be written).
-std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how);
+// written stops the run before anything changed. Gives the number of
+// files.bbs written (in a dry run: that would be written), or the stop.
+UnitResult process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how);
 // The same with the work list handed over: its entries go as they are
 // planned, so that a reply of many answers is not held twice.
-std::size_t process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how);
+UnitResult process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how);
 
