@@ -56,11 +56,11 @@ std::uint32_t folded_hash(std::string_view line) {
   return (h ^ (h >> kNameBits)) & ((1u << kNameBits) - 1);
 }
 
-// The hash of a folded name in the edit's index (FNV-1a, 64 bits).
-std::uint64_t name_hash(std::string_view key) {
+// The hash of a folded name in the edit's index (FNV-1a, 64 bits, its halves mixed).
+std::uint32_t name_hash(std::string_view key) {
   std::uint64_t h = 14695981039346656037ull;
   for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * kPrime;
-  return h;
+  return std::uint32_t(h ^ (h >> 32));
 }
 
 // True when the folded leading name of `line` is `key`.
@@ -207,6 +207,8 @@ void ListEdit::survey(LineSource& in, const WantedNames& wanted) {
   checksum_ = sum.value();
   lines_ = n;
   file_pieces_ = pieces_.size();
+  // Held for the whole unit, with a copy made for each carrying out: no room to spare.
+  pieces_.shrink_to_fit();
 }
 
 std::size_t ListEdit::entry_size(const Entry& lines) const {
@@ -240,7 +242,7 @@ std::uint32_t ListEdit::first_matching(std::string_view name, bool same_spelling
   return kNoPiece;
 }
 
-std::size_t ListEdit::slot_of(std::string_view key, std::uint64_t hash) const {
+std::size_t ListEdit::slot_of(std::string_view key, std::uint32_t hash) const {
   if (slots_.empty()) return slots_.size();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = hash & mask; slots_[s].head != kFree; s = (s + 1) & mask) {
@@ -255,8 +257,9 @@ void ListEdit::grow_index() {
   std::vector<Slot> old = std::move(slots_);
   std::size_t live = 0;
   for (const Slot& slot : old) live += slot.head != kFree && slot.head != kEmptied;
+  // At most half full, so that a search soon meets a free slot.
   std::size_t size = 16;
-  while (size < 4 * (live + 1)) size *= 2;
+  while (size < 2 * (live + 1)) size *= 2;
   slots_.assign(size, Slot{});
   slots_taken_ = live;
   for (const Slot& slot : old) {
@@ -268,7 +271,7 @@ void ListEdit::grow_index() {
 }
 
 void ListEdit::file_under(std::uint32_t i, std::string_view key) {
-  const std::uint64_t hash = name_hash(key);
+  const std::uint32_t hash = name_hash(key);
   std::size_t s = slot_of(key, hash);
   Piece& piece = pieces_[i];
   piece.next = kNoPiece;
@@ -323,7 +326,7 @@ void ListEdit::unfile(std::size_t i, const std::string& key) {
   if (slot.head == kNoPiece) slot = Slot{0, kEmptied, kEmptied};
 }
 
-void ListEdit::replace_entry(std::size_t i, Entry entry) {
+void ListEdit::replace_entry(std::size_t i, Entry entry, Entry* old) {
   Piece& piece = pieces_[i];
   const std::string was = piece.lines.empty() ? std::string() : folded_leading_name(piece.lines.front());
   const std::size_t old_size = entry_size(piece.lines);
@@ -334,6 +337,9 @@ void ListEdit::replace_entry(std::size_t i, Entry entry) {
   const std::string now = entry.empty() ? std::string() : folded_leading_name(entry.front());
   // A long name's line is written with the name cut: it is found under that.
   if (now != was) unfile(i, was);
+  if (old)
+    old->assign(std::make_move_iterator(piece.lines.begin()),
+                std::make_move_iterator(piece.lines.begin() + std::ptrdiff_t(old_size)));
   piece.lines = std::move(entry);
   piece.gone = piece.lines.empty();
   changed_ = true;
@@ -344,13 +350,13 @@ std::optional<ListEdit::Entry> ListEdit::change_line(std::string_view name, std:
                                                      bool same_spelling, const std::vector<std::string>& further) {
   const std::vector<std::size_t> found = matching(name, same_spelling);
   if (found.empty()) return std::nullopt;
-  const Piece& first = pieces_[found.front()];
-  Entry was(first.lines.begin(), first.lines.begin() + std::ptrdiff_t(entry_size(first.lines)));
-  // The sysop typed the new description whole: the old one's further lines go.
+  // The sysop typed the new description whole: the old one's further lines
+  // go. The first entry as it was is taken out of its piece, not copied.
+  Entry was;
   for (std::size_t i : found) {
     Entry entry{files_bbs_line(name, described(pieces_[i].lines.front(), name, description))};
     entry.insert(entry.end(), further.begin(), further.end());
-    replace_entry(i, std::move(entry));
+    replace_entry(i, std::move(entry), i == found.front() ? &was : nullptr);
   }
   return was;
 }

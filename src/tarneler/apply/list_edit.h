@@ -171,7 +171,7 @@ class ListEdit {
   // A name's place in the index: the chain of its pieces by rank. The name
   // itself is the first piece's: a files.bbs's entries are not held twice.
   struct Slot {
-    std::uint64_t hash = 0;  // of the folded name
+    std::uint32_t hash = 0;  // of the folded name
     std::uint32_t head = kFree, tail = kFree;
   };
   static constexpr std::uint32_t kFree = kNoPiece;           // never used: a search ends here
@@ -184,7 +184,7 @@ class ListEdit {
   std::uint32_t first_matching(std::string_view name, bool same_spelling) const;
   bool matches(const Piece& piece, std::string_view name, bool same_spelling) const;
   // The slot of the folded name, or the size of the table when it has none.
-  std::size_t slot_of(std::string_view key, std::uint64_t hash) const;
+  std::size_t slot_of(std::string_view key, std::uint32_t hash) const;
   // Files the piece under the folded name of its first line (none: not at all).
   void file_under_its_name(std::size_t piece);
   void file_under(std::uint32_t piece, std::string_view key);
@@ -192,7 +192,8 @@ class ListEdit {
   void grow_index();
   // The lines of `lines` that continue the entry of its first one, with it.
   std::size_t entry_size(const Entry& lines) const;
-  void replace_entry(std::size_t piece, Entry entry);
+  // The entry as it was goes to `old` when given.
+  void replace_entry(std::size_t piece, Entry entry, Entry* old = nullptr);
   std::size_t put_at_end(std::int64_t rank, Entry lines);
 
   ContinuationRule rule_;
