@@ -27,6 +27,7 @@ struct PlanStep {
   Kind kind = Kind::Describe;
   bool failed = false;         // a move or kill that could not be done: the line stays
   bool same_spelling = false;  // the area holds names that differ only in case
+  bool had_line = false;       // its files.bbs had a line of the name when planned
   std::int16_t area = 0;
   std::int16_t move_to = 0;
   std::string name;
@@ -40,7 +41,6 @@ struct PlanStep {
   // They travel in the step, as the source is rewritten before a replay may
   // need them.
   std::string carried;
-  bool had_line = false;  // its files.bbs had a line of the name when planned
   // A new description's change line as the console shows it (for the receipt); empty: none.
   std::string change_line;
   // The change line's note on characters of the description that the board's
