@@ -42,13 +42,16 @@ void ListChanges::say_them() const {
   if (!as_steps_) return say_text(own_, set_);
   say({});
   for (std::size_t at = 0; at < next_; ++at)
-    if (!line_of(at).empty()) say_text("\n" + line_of(at), set_);
+    if (!line_of(at).empty()) say_text("\n" + std::string(line_of(at)), set_);
 }
 
 std::string ListChanges::lines_before(std::size_t to) const {
   std::string text;
   for (std::size_t at = 0; at < to; ++at)
-    if (!line_of(at).empty()) text += "\n" + line_of(at);
+    if (!line_of(at).empty()) {
+      text += "\n";
+      text += line_of(at);
+    }
   return text;
 }
 
