@@ -359,6 +359,7 @@ EntryList ReplyParser::finish() {
   state_ = State::BeforeFirstArea;
   quoted_file_lines_ = tail_may_follow_ = false;
   reply_set_ = Charset::CP437;
+  named_.reset();
   area_ = 0;
   area_text_.clear();
   box_marks_.clear();
@@ -382,9 +383,9 @@ EntryList parse_reply_text(host::TextReader& body, const AreaCharsets& sets, Rep
       fail(format("\nError reading the text of the reply %.*s: %s\n", int(shown.size()), shown.data(),
                   failure_reason(shown, body.error()).c_str()));
     }
+    if (named) *named = parser.named_charset();
     EntryList work = parser.finish();
     if (notes) *notes = parser.notes();
-    if (named) *named = parser.named_charset();
     return work;
   } catch (const std::bad_alloc&) {
     fail(kOutOfMemory);
