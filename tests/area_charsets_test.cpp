@@ -232,6 +232,23 @@ TEST_F(AreaSets, TheReceiptOfAUtf8ReplyToACp437BoardIsUtf8) {
   EXPECT_TRUE(holds(body, "\r\nArea 1 NEWUTIL.ZIP: No description -> F\u00FCr\r\n")) << body;
 }
 
+// A directory of a UTF-8 board named in UTF-8, on a UTF-8 console.
+TEST_F(AreaSets, AUtf8PathIsNotGarbledOnAUtf8Console) {
+  const std::string dir = root / "BBS/FILES/Spiele f\u00FCr alle";
+  make_dirs(dir);
+  write_file(dir + "/GAME.ZIP", "data");
+  write_file(dir + "/files.bbs", "GAME.ZIP     No description\n");
+  put("BBS/Tarnel.Cfg", "Netmail " + (root / "FD/NETMAIL") + "\nAddress 2:241/123\nSysop Sam Sysop\n"
+                        "OutFile " + (root / "BBS/UNDESC.TXT") + "\nAdoptComment No description\nPassword Secret\n"
+                        "Area 3 \"" + dir + "\" Spiele\nCharset UTF-8\n");
+  reply("\x01" "CHRS: UTF-8 4\r\n" + quoted(3, "Spiele", {{"GAME.ZIP", "Ein Spiel"}}));
+  RunResult r = run(TARNELER_BIN, {}, "C.UTF-8");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(read_file(dir + "/files.bbs"), "GAME.ZIP     Ein Spiel\n");
+  EXPECT_TRUE(holds(r.out, "\nReading " + dir + "/files.bbs")) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nSaving " + dir + "/files.bbs back to disk\n")) << r.out;
+}
+
 TEST_F(AreaSets, AUtf8NameIsNotGarbledOnAUtf8Console) {
   config("Charset UTF-8\n");
   const std::string name = "NA\u00CFVE.ZIP";

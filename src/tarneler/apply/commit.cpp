@@ -314,7 +314,7 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   bool as_planned = now.stamp.exists == list.existed && sum == list.before;
   std::string changes = as_planned ? apply_steps(plan, i, now.lines) : reapply(plan, i, now.lines);
   say_text(changes, list.charset);
-  sayf("\nSaving %s back to disk\n", list.path.c_str());
+  say_text(format("\nSaving %s back to disk\n", list.path.c_str()), list.charset);
   if (dry_run) return;
   host::FileWriter out;
   PlannedList as_read;
@@ -401,7 +401,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
         updating = true;
       }
       changes[i].say_them();
-      sayf("\nSaving %s back to disk\n", plan.lists[i].path.c_str());
+      say_text(format("\nSaving %s back to disk\n", plan.lists[i].path.c_str()), plan.lists[i].charset);
       if (!dry_run) put_in_place(plan, i, plan.lists[i], prepared[i]);
       ++written;
     }

@@ -67,7 +67,8 @@ class Planner {
 
  private:
   // The files.bbs of an area, read when it is first needed.
-  std::size_t list_of(const std::string& path, bool as_target) {
+  // `set` is its area's, in which the console shows its path.
+  std::size_t list_of(const std::string& path, bool as_target, Charset set) {
     // Finding the file reads the area's directory: once per files.bbs, not once per entry.
     auto seen = by_dos_path_.find(path);
     if (seen != by_dos_path_.end()) return known_list(seen->second, path, as_target);
@@ -79,7 +80,7 @@ class Planner {
     // A host area's files.bbs is named as the disk spells it (FILES.BBS when it
     // is made anew): the path a log shows is one the sysop can open.
     const std::string& named = path.starts_with('/') ? host_path : path;
-    sayf("\nReading %s", named.c_str());
+    say_text(format("\nReading %s", named.c_str()), set);
     PlannedList list;
     list.path = named;
     list.host_path = host_path;
@@ -204,7 +205,7 @@ class Planner {
         return;
       }
       if (passed_over(*path)) return;
-      list = remember_list(area, list_of(*path, entry.reported_undescribed));
+      list = remember_list(area, list_of(*path, entry.reported_undescribed, areas_.sets.of(area)));
     }
     PlanStep step;
     step.list = *list;
@@ -324,7 +325,7 @@ class Planner {
     step.target_charset = areas_.sets.of(to);
     step.target = to_host;
     step.shown_target = *target;
-    step.target_list = target_list ? *target_list : remember_list(to, list_of(*files_bbs_path(areas_, to), true));
+    step.target_list = target_list ? *target_list : remember_list(to, list_of(*files_bbs_path(areas_, to), true, areas_.sets.of(to)));
     names_.removed(here.host_path);
     names_.added(to_host);
     touched_.insert(here.host_path);
