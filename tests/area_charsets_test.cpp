@@ -120,12 +120,15 @@ TEST_F(AreaSets, AMoveWithoutTextTakesItsLineIntoTheTargetsSet) {
 
 TEST_F(AreaSets, AReportOfSeveralSetsIsUtf8WithItsChrsLine) {
   config("Charset CP437\nCharset CP866 2\n");
+  // Area 2's name in its box is in its set too.
+  const std::string games = box(2, "Games " + kHelloCp866, kShape);
+  std::string games_utf8 = utf8_box(games);
+  games_utf8.replace(games_utf8.find(kHelloCp866), kHelloCp866.size(), kHelloUtf8);
   put("BBS/ALLFILES.LST", dos(box(1, "Utilities", kShape) + "\n" + list_line("NEWUTIL.ZIP", "No description F\x81r") +
-                              "\n" + box(2, "Games", kShape) + "\n" +
-                              list_line("NEWGAME.ZIP", "No description " + kHelloCp866)));
+                              "\n" + games + "\n" + list_line("NEWGAME.ZIP", "No description " + kHelloCp866)));
   const std::string expected =
       dos("\n" + utf8_box(box(1, "Utilities", kShape)) + "\n" + list_line("NEWUTIL.ZIP", "No description F\u00FCr") +
-          "\n" + utf8_box(box(2, "Games", kShape)) + "\n" + list_line("NEWGAME.ZIP", "No description " + kHelloUtf8));
+          "\n" + games_utf8 + "\n" + list_line("NEWGAME.ZIP", "No description " + kHelloUtf8));
   ASSERT_EQ(run(TARNEL_BIN, {"-L"}).code, 1);
   EXPECT_EQ(get("BBS/UNDESC.TXT"), expected);
   RunResult r = run(TARNEL_BIN, {"-O"});
