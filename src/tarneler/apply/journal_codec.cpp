@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/journal_codec.h"
 
+#include "common/file_name.h"
+
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -267,7 +269,7 @@ bool paths_are_sound(const Plan& plan, const std::string& journal_host) {
     if (sep == std::string::npos || !is_files_bbs_name(list.path.substr(sep + 1))) return false;
   }
   for (const PlanStep& s : plan.steps) {
-    if (!is_plain_name(s.name)) return false;
+    if (name_refusal(s.name, true)) return false;  // a single name inside its directory
     if (s.kind == Kind::Describe || s.kind == Kind::Add) continue;
     if (is_files_bbs_name(s.name)) return false;
     if (!beside(s.source, plan.lists[s.list], s.name)) return false;

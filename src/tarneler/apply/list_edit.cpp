@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "common/file_name.h"
+
 namespace {
 
 bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -12,12 +14,21 @@ bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 // The folded leading name of `line` into `key`, reusing its memory: a name
 // of a files.bbs fits in the string itself, and a pass over millions of
 // lines makes no allocation for them.
-void leading_key(std::string_view line, std::string& key) {
-  std::size_t end = 0;
-  while (end < line.size() && !ends_name(line[end])) ++end;
-  key.assign(line.data(), end);
+void fold(std::string& key) {
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+}
+
+void leading_key(std::string_view line, std::string& key) {
+  // A name in quotes is what stands between them (rare: made when it is met).
+  if (line.starts_with('"') && begins_with_quoted_name(line)) {
+    key = leading_name(line);
+  } else {
+    std::size_t end = 0;
+    while (end < line.size() && !ends_name(line[end])) ++end;
+    key.assign(line.data(), end);
+  }
+  fold(key);
 }
 
 constexpr std::uint64_t kPrime = 1099511628211ull;
@@ -46,14 +57,21 @@ std::uint64_t bytes_at(const char* p, std::size_t n) {
 // to a bit of WantedNames' map.
 constexpr unsigned kNameBits = 16;
 
-std::uint32_t folded_hash(std::string_view line) {
+// The hash of a name's bytes, `all` of them or up to the first that ends a word.
+std::uint32_t folded_hash_of(std::string_view text, bool all) {
   std::uint32_t h = 2166136261u;
-  for (char c : line) {
-    if (ends_name(c)) break;
+  for (char c : text) {
+    if (!all && ends_name(c)) break;
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   }
   return (h ^ (h >> kNameBits)) & ((1u << kNameBits) - 1);
+}
+
+// Of the leading name of a line: a quoted one by what stands between its quotes.
+std::uint32_t folded_hash(std::string_view line) {
+  if (line.starts_with('"') && begins_with_quoted_name(line)) return folded_hash_of(leading_name(line), true);
+  return folded_hash_of(line, false);
 }
 
 }  // namespace
@@ -133,18 +151,14 @@ std::string folded_leading_name(std::string_view line) {
 }
 
 void WantedNames::add(std::string_view name) {
-  std::string key = folded_leading_name(name);
+  // The whole name, blanks and all: the key its line is found by (leading_key).
+  std::string key(name);
+  fold(key);
   if (key.empty()) return;
-  // The line written for a long name holds it cut to its columns.
-  std::string cut = folded_leading_name(files_bbs_line(name, ""));
   if (seen_.empty()) seen_.assign((std::size_t(1) << kNameBits) / 64, 0);
-  for (const std::string* folded : {&key, &cut}) {
-    if (folded->empty()) continue;
-    const std::uint32_t bit = folded_hash(*folded);
-    seen_[bit / 64] |= std::uint64_t(1) << (bit % 64);
-  }
+  const std::uint32_t bit = folded_hash_of(key, true);
+  seen_[bit / 64] |= std::uint64_t(1) << (bit % 64);
   names_.insert(std::move(key));
-  if (!cut.empty()) names_.insert(std::move(cut));
 }
 
 bool WantedNames::may_name(std::string_view line) const {
@@ -198,13 +212,15 @@ std::size_t ListEdit::entry_size(const Entry& lines) const {
 
 std::vector<std::size_t> ListEdit::matching(std::string_view name, bool same_spelling) const {
   std::vector<std::size_t> found;
-  auto at = by_name_.find(folded_leading_name(name));
+  std::string key(name);
+  fold(key);
+  auto at = by_name_.find(key);
   if (at == by_name_.end()) return found;
   for (std::size_t i : at->second) {
     const Piece& piece = pieces_[i];
     if (piece.gone || piece.lines.empty()) continue;
     const std::string& head = piece.lines.front();
-    if (line_matches(head, name) && (!same_spelling || head.starts_with(name))) found.push_back(i);
+    if (line_matches(head, name) && (!same_spelling || line_names_exactly(head, name))) found.push_back(i);
   }
   return found;
 }

@@ -89,9 +89,9 @@ TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
 TEST_F(WorkPlan, RefusedNamesTouchNothing) {
   for (const std::string name : {"..\\AREA2\\VICTIM.ZIP", "../AREA2/VICTIM.ZIP", "D:VICTIM.ZIP", "", ".", "..",
                                  "123456789.ABC", "FILES.BBS", "files.bbs"}) {
-    const std::string line = equal_ignoring_case(name, "FILES.BBS")
-                                 ? "\nFile '" + name + "' is the area's file list! Skipping!"
-                                 : "\nFile '" + name + "' is not a plain file name! Skipping!";
+    const std::string line = equal_ignoring_case(name, "FILES.BBS") ? "\nFile '" + name + "' is the area's file list! Skipping!"
+                             : name == "123456789.ABC" ? "\nFile '" + name + "' is longer than a DOS name! Skipping!"
+                                                : "\nFile '" + name + "' is not a plain file name! Skipping!";
     for (const file_entry& entry : {move(1, 2, name.c_str()), kill(1, name)}) {
       SCOPED_TRACE(name + (entry.kill ? " killed" : " moved"));
       board();

@@ -9,6 +9,8 @@
 #include "common/fatal.h"
 #include "common/console.h"
 #include "common/escaped.h"
+#include "common/file_name.h"
+#include "common/quoted.h"
 #include "common/list_format.h"
 #include "common/long_lines.h"
 #include "common/text.h"
@@ -181,14 +183,8 @@ bool has_file_line_form(std::string_view text) {
 }
 
 bool holds_file_line(std::string_view text) {
-  std::size_t name_end = 0;
-  if (!text.empty() && text.front() == '"') {
-    const std::size_t close = text.find('"', 1);
-    if (close == std::string_view::npos || close == 1) return false;
-    name_end = close + 1;
-  } else {
-    name_end = run_of(text, 0, [](char c) { return !is_blank(c); });
-  }
+  if (!text.empty() && text.front() == '"' && !begins_with_quoted_name(text)) return false;
+  std::size_t name_end = name_field_length(text);
   if (name_end == 0 || name_end >= text.size() || !is_blank(text[name_end])) return false;
   constexpr std::size_t kColumn = list::kDescriptionColumn;
   if (name_end < kColumn && text.size() > kColumn && is_blank(text[kColumn - 1]) && !is_blank(text[kColumn]))
@@ -216,6 +212,7 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 }
 
 void ReplyParser::area_header(std::string_view text) {
+  wrapped_name_.clear();
   std::string_view rest = skip(nskip(text));
   if (rest.size() >= kShortestNumbered) {
     std::string_view number = rest.substr(kNumberOffset);
@@ -285,21 +282,43 @@ void ReplyParser::line(std::string_view text) {
     box_marks_ = quote_marks(prefix);
     return;
   }
-  if (state_ == State::ExpectingFileLine) {
-    // The report's file lines are quoted as its boxes are: a line behind
-    // another quote prefix is other mail quoted below the report, one typed
-    // without a quote in a quoted reply the sysop's own text. And a file line
-    // holds its columns: a greeting, a signature or a line of other mail does not.
-    if (quote_marks(prefix) != box_marks_ || !holds_file_line(rest)) return;
-    current_.area = area_;
-    current_.area_name = area_text_;
-    // The whole first word: a name too long for 8.3 must be refused, not cut
-    // into the name of another file.
-    current_.name = std::string(rest.substr(0, rest.find_first_of(" \t")));
-    if (rest.front() == '"') current_.name = std::string(rest.substr(0, rest.find('"', 1) + 1));
-    if (quoted) quoted_file_lines_ = tail_may_follow_ = true;
-    state_ = State::ExpectingAnswer;
+  if (state_ == State::ExpectingFileLine) file_line(rest, prefix, quoted);
+}
+
+void ReplyParser::file_line(std::string_view rest, std::string_view prefix, bool quoted) {
+  // The report's file lines are quoted as its boxes are: a line behind
+  // another quote prefix is other mail quoted below the report, one typed
+  // without a quote in a quoted reply the sysop's own text. And a file line
+  // holds its columns: a greeting, a signature or a line of other mail does not.
+  if (quote_marks(prefix) != box_marks_) {
+    wrapped_name_.clear();
+    return;
   }
+  std::string joined;
+  std::string_view text = rest;
+  if (!wrapped_name_.empty()) {
+    // The tail of a quoted name that the editor wrapped: directly behind its head.
+    joined = std::move(wrapped_name_) + std::string(rest);
+    wrapped_name_.clear();
+    text = joined;
+  }
+  if (opens_a_wrapped_name(text)) {
+    wrapped_name_ = std::string(text);
+    return;
+  }
+  if (!holds_file_line(text)) return;
+  current_.area = area_;
+  current_.area_name = area_text_;
+  // The whole name: a long one must never be cut into the name of another file.
+  current_.name = leading_name(text);
+  if (quoted) quoted_file_lines_ = tail_may_follow_ = true;
+  state_ = State::ExpectingAnswer;
+}
+
+bool ReplyParser::opens_a_wrapped_name(std::string_view text) const {
+  // No name is longer than a file system holds: more is no name cut short.
+  constexpr std::size_t kLongestField = 2 * kLongestName + 2;
+  return text.starts_with('"') && !quoted_length(text) && text.size() <= kLongestField;
 }
 
 void ReplyParser::answer(std::string_view text) {
@@ -309,6 +328,7 @@ void ReplyParser::answer(std::string_view text) {
                   name_shown(current_.name).c_str(), current_.area));
     return;
   }
+  if (!name_in_board_set()) return;
   std::string_view description = text;
   if (text.front() == '$') {
     std::optional<std::string_view> behind = process_command(current_, text);
@@ -331,6 +351,22 @@ void ReplyParser::answer(std::string_view text) {
   dl_store(work_, std::move(current_));
   current_ = file_entry{};
   state_ = State::ExpectingFileLine;
+}
+
+bool ReplyParser::name_in_board_set() {
+  if (answers_.from() == board_) return true;
+  // The name is looked up in the board's set, as its files.bbs and the disk spell it.
+  std::size_t lost = 0, lost_back = 0;
+  std::string name = answers_.convert(current_.name, lost);
+  if (!back_ || back_->to() != answers_.from()) back_.emplace(board_, answers_.from());
+  if (lost == 0 && back_->convert(name, lost_back) == current_.name && lost_back == 0) {
+    current_.name = std::move(name);
+    return true;
+  }
+  refuse(format("file name '%s' in area %d does not survive the conversion from %s into %s - left as it is",
+                name_shown(current_.name).c_str(), current_.area, charset_name(answers_.from()),
+                charset_name(board_)));
+  return false;
 }
 
 void ReplyParser::refuse(const std::string& why) {
@@ -356,6 +392,7 @@ EntryList ReplyParser::finish() {
   current_ = file_entry{};
   state_ = State::BeforeFirstArea;
   quoted_file_lines_ = tail_may_follow_ = false;
+  wrapped_name_.clear();
   answers_ = Converter(Charset::CP437, board_);
   area_ = 0;
   area_text_.clear();

@@ -76,14 +76,24 @@ class ReplyParser {
 
   void control_line(std::string_view text);
   void area_header(std::string_view text);
+  // A line where a file line is expected: `rest` behind its quote `prefix`.
+  void file_line(std::string_view rest, std::string_view prefix, bool quoted);
   void answer(std::string_view text);
   void no_answer();
   void refuse(const std::string& why);
   std::string name_shown(std::string_view name);
+  // True when the line opens a quoted name whose closing quote the editor
+  // wrapped onto the next line.
+  bool opens_a_wrapped_name(std::string_view text) const;
+  // Puts the current entry's name into the board's set; false, the entry
+  // refused, when it does not come back the same.
+  bool name_in_board_set();
 
   Charset board_;
   std::string reply_;
   Converter answers_;  // from the reply's set into the board's
+  std::optional<Converter> back_;  // from the board's set into the reply's, for a name's round trip
+  std::string wrapped_name_;  // the head of a quoted file line wrapped inside its name
   State state_ = State::BeforeFirstArea;
   bool quoted_file_lines_ = false;
   bool tail_may_follow_ = false;  // the line before was a quoted file line
