@@ -42,7 +42,7 @@ std::optional<std::string> name_refusal(std::string_view name, bool long_names) 
 bool is_dos_name(std::string_view name) { return !name_refusal(name, false); }
 
 std::string written_name(std::string_view name) {
-  if (name.find_first_of(" \t\"") == std::string_view::npos) return std::string(name);
+  if (name.find_first_of(" \"") == std::string_view::npos) return std::string(name);
   std::string out = "\"";
   for (char c : name) {
     out += c;

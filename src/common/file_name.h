@@ -29,7 +29,8 @@ std::optional<std::string> name_refusal(std::string_view name, bool long_names);
 bool is_dos_name(std::string_view name);
 
 // The name as a line writes it: in double quotes, an inner quote doubled,
-// when it holds a blank, a tab or a double quote; else as it is.
+// when it holds a blank or a double quote; else as it is (a tab is a
+// control byte, which no name of an area holds).
 std::string written_name(std::string_view name);
 
 // The length of the name field a line begins with: a name in double quotes

@@ -44,7 +44,6 @@ TEST(FileName, ANameWithABlankOrAQuoteIsWrittenQuotedAndReadBack) {
       {"NEWUTIL.ZIP", "NEWUTIL.ZIP"},
       {"my file.zip", "\"my file.zip\""},
       {"a\"b.zip", "\"a\"\"b.zip\""},
-      {"tab\there", "\"tab\there\""},
       {"\"", "\"\"\"\""},
       {"\"quoted\"", "\"\"\"quoted\"\"\""},
       {"_config.yml", "_config.yml"},

@@ -38,7 +38,7 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (lists) say("\nWorking from foreign list(s)");
   sayf("\nI hope I'll find some entrys for %s", report.c_str());
   sayf("\nReading %s", report.c_str());
-  const std::uint64_t found = search_tarnel_list(report, work, run.sys.files_ra.last());
+  const std::uint64_t found = search_tarnel_list(report, work, run.sys.files_ra);
   const std::vector<std::string_view> adopt = active(run.cfg.ADOPT);
   for (file_entry& entry : work) {
     std::string_view shows = entry.reported ? std::string_view(*entry.reported) : std::string_view();

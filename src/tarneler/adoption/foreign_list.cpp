@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/counters.h"
 #include "common/failure_reason.h"
+#include "common/file_name.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/long_lines.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-// The longest name an entry can hold: an MS-DOS 8.3 name.
-constexpr std::size_t kMaxName = 12;
 // The marks of the common boards' continuation lines: PCBoard's bar and the short form's plus.
 constexpr const char* kCommonMarks = "|+";
 // Whole lines: the tail of a long line must never pass for a file line.
@@ -92,7 +91,8 @@ void delete_nonsens(EntryList& work) {
   work.remove_if([](const file_entry& e) { return !e.found; });
 }
 
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, int last_area) {
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas) {
+  const int last_area = areas.last();
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
   if (!in.open(host::resolve(path)))
@@ -119,11 +119,11 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
       default:
         break;
     }
-    const std::string_view name = line.substr(0, std::min(line.find_first_of(" \n"), line.size()));
+    const std::string name = leading_name(line);
     // Neither can name a file of the board: a separator or text line, a file
     // line outside any area. Without an entry they cannot take a description.
-    if (name.size() > kMaxName) {
-      sayf("\nSkipping %s - not a file name\n", shown(name).c_str());
+    if (std::optional<std::string> why = name_refusal(name, areas.long_names(area))) {
+      sayf("\nSkipping %s - its name %s\n", shown(name).c_str(), why->c_str());
       continue;
     }
     if (area < 1 || area > last_area) {

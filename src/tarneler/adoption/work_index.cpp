@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/adoption/work_index.h"
 
+#include "common/file_name.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -95,8 +97,10 @@ WorkIndex::WorkIndex(EntryList& work, bool noext) : noext_(noext) {
     const std::size_t ordinal = entries_.size();
     entries_.push_back(&e);
     next_same_.push_back(kNone);
-    std::string_view key = e.name;
-    if (noext) key = key.substr(0, key.find('.'));
+    // A list writes a name with a blank or a quote in quotes: its line begins so.
+    const std::string written = written_name(e.name);
+    std::string_view key = written;
+    if (noext && written == e.name) key = key.substr(0, key.find('.'));
     longest_ = std::max(longest_, key.size());
     folded.assign(key);
     for (char& c : folded) c = upper_ascii(c);

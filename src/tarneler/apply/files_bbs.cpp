@@ -42,7 +42,7 @@ bool first_line_ends_in_lf(const std::string& host_path) {
 bool line_matches(std::string_view line, std::string_view name) {
   // A quoted name is the whole of its quotes; a name that needs them is only ever written so.
   if (begins_with_quoted_name(line)) return equal_ignoring_case(leading_name(line), name);
-  if (name.find_first_of(" \t\"") != std::string_view::npos) return false;
+  if (name.find_first_of(" \"") != std::string_view::npos) return false;
   return starts_ignoring_case(line, name) && (line.size() == name.size() || ends_name(line[name.size()]));
 }
 

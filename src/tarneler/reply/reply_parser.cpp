@@ -139,34 +139,10 @@ std::string_view skip_chars(std::string_view text, bool utf8) {
 
 namespace {
 
-// The blanks, the size and the date behind a name, from `i` on, as the
-// board's list and a report made from the areas write them: a size of
-// digits, with a 'k' when `report` (a size given in kilobytes), and the date
-// 11-20-95 or with the century; with `report` also "missing" and no date, for
-// a file that is not on disk. `i` is moved behind them.
+// The blanks, the size and the date behind a name, as the board's list and
+// a report made from the areas write them.
 bool size_and_date(std::string_view text, std::size_t& i, bool report) {
-  auto blanks = [&] {
-    std::size_t n = run_of(text, i, is_blank);
-    i += n;
-    return n > 0;
-  };
-  if (!blanks()) return false;
-  if (report && text.substr(i).starts_with("missing")) {
-    i += 7;
-    return i == text.size() || is_blank(text[i]);
-  }
-  std::size_t digits = run_of(text, i, is_digit);
-  if (digits == 0) return false;
-  i += digits;
-  if (report && i < text.size() && text[i] == 'k') ++i;
-  if (!blanks()) return false;
-  for (int part = 0; part < 2; ++part) {
-    if (run_of(text, i, is_digit) != 2 || i + 2 >= text.size() || text[i + 2] != '-') return false;
-    i += 3;
-  }
-  std::size_t year = run_of(text, i, is_digit);
-  i += year;
-  return (year == 2 || year == 4) && (i == text.size() || is_blank(text[i]));
+  return list::skip_size_and_date(text, i, report);
 }
 
 }  // namespace
