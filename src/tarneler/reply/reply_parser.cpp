@@ -278,7 +278,7 @@ void ReplyParser::file_line(std::string_view rest, std::string_view prefix, bool
     wrapped_name_.clear();
     text = joined;
   }
-  if (opens_a_wrapped_name(text)) {
+  if (opens_a_wrapped_name(text, prefix.size() + text.size())) {
     wrapped_name_ = std::string(text);
     return;
   }
@@ -291,10 +291,14 @@ void ReplyParser::file_line(std::string_view rest, std::string_view prefix, bool
   state_ = State::ExpectingAnswer;
 }
 
-bool ReplyParser::opens_a_wrapped_name(std::string_view text) const {
+bool ReplyParser::opens_a_wrapped_name(std::string_view text, std::size_t width) const {
   // No name is longer than a file system holds: more is no name cut short.
   constexpr std::size_t kLongestField = 2 * kLongestName + 2;
-  return text.starts_with('"') && !quoted_length(text) && text.size() <= kLongestField;
+  if (text.size() > kLongestField) return false;
+  if (text.starts_with('"')) return !quoted_length(text);
+  // A name without quotes wrapped where it filled the editor's line: one word up to its margin.
+  constexpr std::size_t kWrapMargin = 72;
+  return width >= kWrapMargin && text.find_first_of(" \t") == std::string_view::npos;
 }
 
 void ReplyParser::answer(std::string_view text) {

@@ -57,7 +57,9 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 // line without entry (the console names it) and are taken as what they are.
 // The one exception is the quoted line directly below a quoted file line that
 // is neither a file line nor an area header: the tail of the file line that
-// the sysop's editor wrapped, passed over.
+// the sysop's editor wrapped, passed over. A file line the editor wrapped
+// inside its name (a quoted name not closed on its line, or one word up to
+// the editor's margin) is joined with its quoted tail.
 // The answers are taken in the set the reply's CHRS control line names (code
 // page 437 without one) and put into the board's set.
 class ReplyParser {
@@ -82,9 +84,10 @@ class ReplyParser {
   void no_answer();
   void refuse(const std::string& why);
   std::string name_shown(std::string_view name);
-  // True when the line opens a quoted name whose closing quote the editor
-  // wrapped onto the next line.
-  bool opens_a_wrapped_name(std::string_view text) const;
+  // True when the line, `width` columns with its quote prefix, opens a name
+  // that the editor wrapped onto the next line: a quoted one whose closing
+  // quote is not on it, or one word that fills the line to the editor's margin.
+  bool opens_a_wrapped_name(std::string_view text, std::size_t width) const;
   // Puts the current entry's name into the board's set; false, the entry
   // refused, when it does not come back the same.
   bool name_in_board_set();
