@@ -190,7 +190,7 @@ class ListsSearch {
  public:
   ListsSearch(const ForeignSearch& search, EntryList& work)
       : search_(search),
-        index_(work, search.noext),
+        index_(work, search.noext, search.areas),
         // The marks taken off another board's continuation lines: the board's own,
         // or with none (any blank-led line continues) the form's and the common ones.
         marks_(search.rule.marks.empty() ? std::string(1, search.form.mark) + kCommonMarks : search.rule.marks) {}

@@ -27,6 +27,9 @@ struct ForeignSearch {
   // board's own rule) along, written in the board's form.
   ContinuationForm form{};
   ContinuationRule rule{};
+  // Set: in an area of long names a line spelled as a name is that name's
+  // before one whose name it matches only ignoring case.
+  const AreaTable* areas = nullptr;
 };
 
 // Reads the report file into the work list and gives the number of entries
