@@ -50,6 +50,7 @@ std::vector<NameCase> name_cases() {
       {"README.TXT", "README.TXT", "Upper case", 1, "README.TXT   Upper case"},
       {kLongest, kLongest, "$MOVE 2,The longest name", 2, kLongest + " The longest name"},
       {kQuoted200, "\"" + kQuoted200 + "\"", "Two hundred bytes", 1, "\"" + kQuoted200 + "\" Two hundred bytes"},
+      {"spaced out.zip", "\"spaced out.zip\"", "Its quoted line", 1, "\"spaced out.zip\" Its quoted line"},
   };
 }
 
@@ -79,7 +80,8 @@ struct LongNameBoard {
     // Two of the names have their lines: one quoted, as a board with long names writes it.
     write_file(t / "files/one/files.bbs", "\"_config.yml\" Jekyll primary configuration file.\n"
                                           "Readme.txt   No description\n"
-                                          "README.TXT   No description\n");
+                                          "README.TXT   No description\n"
+                                          "\"spaced out.zip\" No description\n");
     put_file(t / "files/two/OTHER.ZIP");
     write_file(t / "files/two/files.bbs", "OTHER.ZIP    Another file\n");
   }
