@@ -191,9 +191,14 @@ std::string_view description_of(std::string_view line) {
     if (line.size() <= kDescriptionColumn) return {};
     return description_proper(line.substr(kDescriptionColumn));
   }
-  // A long name moves the columns behind it: its size and date, or the blanks of a files.bbs.
+  // A long name moves the columns behind it: its size and date; or a list
+  // still keeps its descriptions in column 31; or a files.bbs has them
+  // behind the name's blanks.
   std::size_t i = name_field_length(line);
   if (std::size_t behind = i; skip_size_and_date(line, behind, true)) return description_proper(line.substr(behind));
+  if (i + 1 < kDescriptionColumn && line.size() > kDescriptionColumn && is_blank(line[kDescriptionColumn - 1]) &&
+      !is_blank(line[kDescriptionColumn]))
+    return description_proper(line.substr(kDescriptionColumn));
   return description_proper(line.substr(i));
 }
 

@@ -104,6 +104,7 @@ TEST(DescriptionOf, BehindTheFieldsOfANameThatRunsPastItsColumn) {
       {name200 + "   1234567k 12-20-26 A big one", "A big one"},
       {name200 + " 5 12-20-2026 Four digits", "Four digits"},
       {"averyverylongname.zip Just a description", "Just a description"},
+      {"LONGFILENAME.ZIP  48k 3 Nov 95 No description", "No description"},  // column 31, however it got there
       {"averyverylongname.zip", ""},
   };
   for (const auto& c : cases) {
