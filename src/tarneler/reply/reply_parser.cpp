@@ -158,6 +158,14 @@ bool has_file_line_form(std::string_view text) {
   return size_and_date(text, i, false);
 }
 
+bool has_long_file_line_form(std::string_view text) {
+  if (text.starts_with('"') && !begins_with_quoted_name(text)) return false;
+  std::size_t i = name_field_length(text);
+  constexpr std::size_t kDosName = 12;
+  if (i == 0 || (i <= kDosName && !text.starts_with('"'))) return false;
+  return size_and_date(text, i, true);
+}
+
 bool holds_file_line(std::string_view text) {
   if (!text.empty() && text.front() == '"' && !begins_with_quoted_name(text)) return false;
   std::size_t name_end = name_field_length(text);
@@ -237,7 +245,7 @@ void ReplyParser::line(std::string_view text) {
     if (state_ == State::ExpectingAnswer && quoted_file_lines_ && (rest.empty() || quoted)) no_answer();
     return;
   }
-  const bool file_line_form = has_file_line_form(rest);
+  const bool file_line_form = has_file_line_form(rest) || has_long_file_line_form(rest);
   const bool tail_possible = tail_may_follow_;
   tail_may_follow_ = false;
   // A quoted line of more than about 75 characters comes wrapped by the

@@ -33,6 +33,9 @@ std::string_view skip_chars(std::string_view text, bool utf8 = false);
 // the report as the board's list writes it: an 8.3 file name, the size and
 // the date "11-20-95", each behind blanks.
 bool has_file_line_form(std::string_view text);
+// The same for a name longer than a DOS name or one in quotes, with the
+// size and the date a report made from the areas writes behind it.
+bool has_long_file_line_form(std::string_view text);
 
 // True when `text` (behind its quote prefix) is a file line of the report:
 // a name (a first word, however long, or a name in double quotes) and a

@@ -849,3 +849,18 @@ TEST(ReplyParser, ANameIsConvertedBackAndOneThatDoesNotSurviveIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line in the form of a report's file line is never typed by the sysop,
+// with a long or a quoted name as with a DOS name: it answers no file line.
+TEST(ReplyParser, AFileLineOfALongNameIsNoAnswer) {
+  CapturedConsole console;
+  expect_entries(parse_lines({middle("12", "Utilities"), "unanswered.zip     48213 12-20-26 No description",
+                              "TEMPERATURE_SYSTEM.INO      7 12-20-26 No description", "Its answer",
+                              "\"my file.zip\"  missing          No description", "Quoted answer"}),
+                 {{12, 0, 0, "TEMPERATURE_SYSTEM.INO", "Its answer"}, {12, 0, 0, "my file.zip", "Quoted answer"}});
+  EXPECT_EQ(console.out(), "\nNo answer for unanswered.zip - left as it is");
+}
+
+}  // namespace
