@@ -6,8 +6,6 @@
 
 #include "common/console.h"
 #include "common/file_name.h"
-#include "common/failure_reason.h"
-#include "common/fatal.h"
 #include "common/text.h"
 #include "host/attributes.h"
 #include "host/raw_file.h"
