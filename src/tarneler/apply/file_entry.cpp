@@ -3,7 +3,6 @@
 
 #include "common/file_name.h"
 
-
 void dl_store(EntryList& work, file_entry entry) { work.push_back(std::move(entry)); }
 
 std::string copy_filename(std::string_view line) {
