@@ -82,8 +82,7 @@ class Planner {
     PlannedList list;
     list.path = named;
     list.host_path = host_path;
-    list.existed = true;
-    list.stamp = host::stamp_of(host_path);
+    note_state(list, host::stamp_of(host_path), true);
     FileLines in;
     if (in.open(host_path)) {
       list.survey = ListEdit(continuation_);
@@ -99,7 +98,7 @@ class Planner {
     } else {
       sayf("\nCannot open %s", named.c_str());
       say("\nMaking a new one");
-      list.existed = false;
+      note_state(list, list.stamp, false);
       list.survey = ListEdit(continuation_);
       list.surveyed = true;
     }
