@@ -172,6 +172,14 @@ Status WriteFile::open(const std::string& path, bool create) {
   return ok();
 }
 
+Status WriteFile::open_new(const std::string& path) {
+  Status s = open(path, true);
+  if (s.ok() || errno != EEXIST) return s;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return open(path);
+  return fail(Outcome::Broken, path, "is there already");
+}
+
 Status WriteFile::write(std::uint64_t offset, const void* data, std::size_t n) {
   if (fd_ < 0 || !host::disk().write_at(fd_, offset, data, n))
     return fail(Outcome::Failed, path_, std::string("cannot be written: ") + std::strerror(errno));

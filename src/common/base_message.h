@@ -100,6 +100,10 @@ class WriteFile {
   ~WriteFile();
   // An existing file, never reached through a link; or a new one (create).
   Status open(const std::string& path, bool create = false);
+  // A new file of a new base; an empty one of that name that is no link
+  // (made by a creation that a power cut stopped) is taken over. Any other
+  // file of that name: Outcome::Broken, and it is left as it is.
+  Status open_new(const std::string& path);
   Status write(std::uint64_t offset, const void* data, std::size_t n);
   Status sync(std::string_view why);
   Status close();

@@ -130,11 +130,8 @@ Status Base::create(const std::string& path, std::int64_t created) {
   // it missing (CrashMail) takes the base for a new one and truncates it.
   for (const std::string& file : {b.jdt(), b.jdx(), b.jlr(), b.jhr()}) {
     base::WriteFile f;
-    Status s = f.open(file, true);
-    if (!s.ok()) {
-      if (errno == EEXIST) return fail(Outcome::Broken, file, "is there already");
-      return s;
-    }
+    Status s = f.open_new(file);
+    if (!s.ok()) return s;
     if (file == b.jhr() && !(s = f.write(0, h, sizeof h)).ok()) return s;
     if (!(s = f.sync("a new base's file before its name")).ok() || !(s = f.close()).ok()) return s;
     if (!host::sync_directory_of(file, "a new base's file name"))

@@ -86,8 +86,9 @@ class Base {
   std::string jdx() const { return path_ + ".jdx"; }
   std::string jlr() const { return path_ + ".jlr"; }  // made empty with the base, never written
 
-  // Makes a new, empty base (its .jlr too); Outcome::Broken when one of its
-  // files is there.
+  // Makes a new, empty base (its .jlr too); the empty files that a cut
+  // creation left are taken over. Outcome::Broken when one of its files is
+  // there and holds anything.
   static base::Status create(const std::string& path, std::int64_t created);
 
   // Reads the base header and the index and checks every indexed header.

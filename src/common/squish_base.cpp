@@ -139,11 +139,8 @@ Status Base::create(const std::string& path) {
        {std::tuple{b.sqi(), static_cast<const unsigned char*>(nullptr), std::size_t{0}},
         std::tuple{b.sqd(), static_cast<const unsigned char*>(h.data()), h.size()}}) {
     base::WriteFile f;
-    Status s = f.open(file, true);
-    if (!s.ok()) {
-      if (errno == EEXIST) return fail(Outcome::Broken, file, "is there already");
-      return s;
-    }
+    Status s = f.open_new(file);
+    if (!s.ok()) return s;
     if (n && !(s = f.write(0, data, n)).ok()) return s;
     if (!(s = f.sync("a new base's file before its name")).ok() || !(s = f.close()).ok()) return s;
     if (!host::sync_directory_of(file, "a new base's file name"))

@@ -55,7 +55,9 @@ class Base {
   std::string sqd() const { return path_ + ".sqd"; }
   std::string sqi() const { return path_ + ".sqi"; }
 
-  // Makes a new, empty base; Outcome::Broken when one of its files is there.
+  // Makes a new, empty base; the empty files that a cut creation left are
+  // taken over. Outcome::Broken when one of its files is there and holds
+  // anything.
   static base::Status create(const std::string& path);
 
   // Reads the header and the index and checks them and the frame chains.

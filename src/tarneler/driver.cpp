@@ -43,9 +43,9 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
   run.sys = read_system_files(run.cfg, SystemNeeds{});
   // The report -F reads and the areas it writes: kept apart as tarnel keeps them.
-  refuse_report_among_board_files(run.cfg.OUTfile, BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra},
-                                  ReportUse::Read);
-  refuse_clashing_areas(BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra});
+  const BoardPlaces places{run.sys.NETMAILpath, run.sys.files_ra, run.cfg.netmail_kind, run.cfg.netmail_base};
+  refuse_report_among_board_files(run.cfg.OUTfile, places, ReportUse::Read);
+  refuse_clashing_areas(places);
   set_console_board_charset(run.cfg.charset);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())
