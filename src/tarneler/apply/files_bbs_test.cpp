@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "worded_context.h"
 #include "recorded_outcomes.h"
 #include "held_list.h"
 
@@ -101,7 +102,7 @@ class FilesBbs : public ::testing::Test {
     tree.area(7, "D:\\AREA7", "AREA7");
   }
 
-  ApplyContext how() const { return ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the test", "", false, false, {}}; }
+  ApplyContext how() const { return worded(ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the test", "", false, false, {}}); }
 
   // Applies the work list and gives the console output.
   std::string apply(const EntryList& work) {

@@ -20,6 +20,7 @@
 #include "area_tree_fixture.h"
 #include "hook_disk.h"
 #include "work_entries.h"
+#include "recorded_outcomes.h"
 #include "work_plan_fixture.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST_F(WorkPlan, MovedInFilesAndDirectoriesAreNamedAsSuch) {
                            describe(1, "SUBDIR.ZIP", "A directory"), kill(1, "SUBDIR.ZIP"), move(1, 2, "SUBDIR.ZIP")},
                           tree.areas);
     notes = plan.notes;
-    carry_out(plan, journal(), false, false);
+    carry_out(plan, journal(), false, false, words);
   }
   const std::string& out = console.out();
   EXPECT_NE(out.find("\nFile 'GAME.ZIP' is moved into area 2 by this reply"), std::string::npos) << out;

@@ -145,8 +145,8 @@ TEST_F(WorkPlan, AJournalWithChecksumsByTheByteIsFinished) {
   RecordedOutcomes outcomes;
   finish_interrupted_work(journal(), false, {}, outcomes);
   EXPECT_EQ(snapshot(), whole) << console.out();
-  EXPECT_EQ(console.out().find("Saving D:\\Area1"), std::string::npos) << console.out();
-  EXPECT_NE(console.out().find("Saving D:\\Area2\\Files.Bbs back to disk"), std::string::npos) << console.out();
+  const std::vector<OutcomeRecord> saved{{.kind = OutcomeKind::Saving, .path = "D:\\Area2\\Files.Bbs"}};
+  EXPECT_EQ(outcomes.of(OutcomeKind::Saving), saved);
 }
 
 TEST_F(WorkPlan, JournalIsBesideTheNetmailDirectory) {
@@ -185,8 +185,10 @@ TEST_F(WorkPlan, FinishingLeavesAFileAtTheTargetThatIsNotTheCopy) {
     CapturedConsole console;
     RecordedOutcomes outcomes;
     finish_interrupted_work(journal(), false, {}, outcomes);
-    const bool named = console.out().find("\nFile 'GAME.ZIP' in area 2 is not the copy of area 1's - both kept") !=
-                       std::string::npos;
+    const std::vector<OutcomeRecord> both_kept{
+        {.kind = OutcomeKind::BothKept, .area = 1, .to_area = 2, .name = "GAME.ZIP"}};
+    const bool named = outcomes.of(OutcomeKind::BothKept) == both_kept;
+    EXPECT_TRUE(named || outcomes.of(OutcomeKind::BothKept).empty());
     EXPECT_EQ(named, !c.is_copy) << console.out();
     EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), c.at_target);
     EXPECT_EQ(tree.has("AREA1/GAME.ZIP"), !c.is_copy);
