@@ -50,7 +50,7 @@ TEST(BaseCreation, RefusesAFileThatHoldsSomethingAndKeepsIt) {
       const std::string path = dir / "NETMAIL";
       write_file(path + ext, "not ours");
       base::Status s = k.create(path);
-      EXPECT_EQ(s.outcome, base::Outcome::broken) << k.name << ext;
+      EXPECT_EQ(s.outcome, base::Outcome::Broken) << k.name << ext;
       EXPECT_EQ(s.path, path + ext) << k.name;
       EXPECT_EQ(read_file(path + ext), "not ours") << k.name << ext;
     }
@@ -63,7 +63,7 @@ TEST(BaseCreation, RefusesAnEmptyFileThatIsALink) {
     write_file(dir / "elsewhere", "");
     ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (path + k.exts[0]).c_str()), 0);
     base::Status s = k.create(path);
-    EXPECT_EQ(s.outcome, base::Outcome::broken) << k.name;
+    EXPECT_EQ(s.outcome, base::Outcome::Broken) << k.name;
     EXPECT_EQ(read_file(dir / "elsewhere"), "") << k.name;
   }
 }

@@ -31,10 +31,10 @@ TEST(BaseAccess, TriesAtOnceThenWaitsOnceSayingSo) {
     Outcome result;
     bool said;
   } cases[] = {
-      {{Outcome::ok}, {0}, Outcome::ok, false},
-      {{Outcome::broken}, {0}, Outcome::broken, false},
-      {{Outcome::in_use, Outcome::ok}, {0, 3}, Outcome::ok, true},
-      {{Outcome::in_use, Outcome::in_use}, {0, 3}, Outcome::in_use, true},
+      {{Outcome::Ok}, {0}, Outcome::Ok, false},
+      {{Outcome::Broken}, {0}, Outcome::Broken, false},
+      {{Outcome::InUse, Outcome::Ok}, {0, 3}, Outcome::Ok, true},
+      {{Outcome::InUse, Outcome::InUse}, {0, 3}, Outcome::InUse, true},
   };
   for (const Case& c : cases) {
     CapturedConsole console;
@@ -56,9 +56,9 @@ TEST(BaseAccess, NoWaitAllowedSaysSoAndTriesNoMore) {
   int calls = 0;
   base::Status s = change_base_waiting("B", [&](int) {
     ++calls;
-    return base::fail(Outcome::in_use, "B.sqd", "held");
+    return base::fail(Outcome::InUse, "B.sqd", "held");
   });
-  EXPECT_EQ(s.outcome, Outcome::in_use);
+  EXPECT_EQ(s.outcome, Outcome::InUse);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(console.out(), "\nWaiting up to 0 seconds for the message base B");
 }
@@ -90,7 +90,7 @@ TEST(BaseAccess, ABaseHeldByAnotherProgramIsWaitedForAndLeftAlone) {
     ASSERT_TRUE(held.held()) << k.name;
     CapturedConsole console;
     base::Status s = change_base_waiting(path, [&](int w) { return k.append(path, w); });
-    ASSERT_EQ(s.outcome, Outcome::in_use) << k.name;
+    ASSERT_EQ(s.outcome, Outcome::InUse) << k.name;
     EXPECT_EQ(count_of(console.out(), "\nWaiting up to 1 seconds for the message base " + path), 1u) << k.name;
     EXPECT_EQ(bytes_of(files), before) << k.name;
     try {
@@ -107,15 +107,15 @@ TEST(BaseAccess, EachFailureNamesTheBaseTheFileAndWhy) {
     Outcome outcome;
     std::string line;
   } cases[] = {
-      {Outcome::ok, ""},
-      {Outcome::in_use, "\nThe message base /m/NET is in use - try later"},
-      {Outcome::broken, "\nThe message base /m/NET is broken - /m/NET.jdx: why; nothing in it was changed"},
-      {Outcome::missing, "\nThe message base /m/NET is not there - /m/NET.jdx: why"},
-      {Outcome::failed, "\nThe message base /m/NET could not be changed - /m/NET.jdx: why"},
-      {Outcome::gone, "\nThe message base /m/NET no longer holds the message - /m/NET.jdx: why"},
+      {Outcome::Ok, ""},
+      {Outcome::InUse, "\nThe message base /m/NET is in use - try later"},
+      {Outcome::Broken, "\nThe message base /m/NET is broken - /m/NET.jdx: why; nothing in it was changed"},
+      {Outcome::Missing, "\nThe message base /m/NET is not there - /m/NET.jdx: why"},
+      {Outcome::Failed, "\nThe message base /m/NET could not be changed - /m/NET.jdx: why"},
+      {Outcome::Gone, "\nThe message base /m/NET no longer holds the message - /m/NET.jdx: why"},
   };
   for (const Case& c : cases) {
-    base::Status s = c.outcome == Outcome::ok ? base::ok() : base::fail(c.outcome, "/m/NET.jdx", "why");
+    base::Status s = c.outcome == Outcome::Ok ? base::ok() : base::fail(c.outcome, "/m/NET.jdx", "why");
     EXPECT_EQ(base_failure_line("/m/NET", s), c.line) << static_cast<int>(c.outcome);
   }
 }

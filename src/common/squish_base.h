@@ -56,7 +56,7 @@ class Base {
   std::string sqi() const { return path_ + ".sqi"; }
 
   // Makes a new, empty base; the empty files that a cut creation left are
-  // taken over. Outcome::broken when one of its files is there and holds
+  // taken over. Outcome::Broken when one of its files is there and holds
   // anything.
   static base::Status create(const std::string& path);
 
@@ -66,7 +66,7 @@ class Base {
   const IndexRecord& record(std::size_t i) const { return index_[i]; }
   // The message at place i (0-based: message number i + 1).
   base::Status read(std::size_t i, Message& out) const;
-  // The place of the message with this UMSGID; Outcome::gone when none has it.
+  // The place of the message with this UMSGID; Outcome::Gone when none has it.
   base::Status find(std::uint32_t umsgid, std::size_t& i) const;
 
   // Writes a new message at the end of the base; its UMSGID into *umsgid.

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/failure_reason.h"
-#include "common/fatal.h"
 #include "common/text.h"
 #include "host/attributes.h"
 #include "host/file_moves.h"
@@ -23,6 +21,7 @@
 #include "host/durable_remove.h"
 #include "tarneler/apply/journal_codec.h"
 #include "tarneler/apply/list_changes.h"
+#include "tarneler/apply/outcome.h"
 #include "tarneler/apply/planner.h"
 #include "tarneler/apply/receipt.h"
 #include "tarneler/apply/reply_mark.h"
@@ -37,15 +36,12 @@ using Kind = PlanStep::Kind;
 void sync_directories(const std::set<std::string>& dirs, std::string_view why) {
   for (const std::string& dir : dirs)
     if (!host::disk().sync_dir(dir, why))
-      fail(format("\nCannot write the directory %s: %s\n", shown(dir).c_str(), host::error_text(errno).c_str()));
+      stop_run(Stop{StopReason::DirectoryNotWritten, shown(dir), errno});
 }
 
 void write_journal_file(const Plan& plan, const JournalFile& journal) {
   host::FileWriter out;
-  auto cannot_write = [&] {
-    fail(format("\nCannot write the journal %s: %s\n", journal.shown.c_str(),
-                failure_reason(journal.shown, out.error()).c_str()));
-  };
+  auto cannot_write = [&] { stop_run(failed_on(StopReason::JournalNotWritten, journal.shown, out.error())); };
   if (!out.replace(journal.host)) cannot_write();
   put_journal_text(plan, [&](std::string_view piece) { out.raw(piece); });
   if (!out.commit()) cannot_write();
@@ -200,7 +196,7 @@ Now read_now(const Plan& plan, std::size_t i) {
   const bool opened = in.open(list.host_path);
   if (opened) now.lines.survey(in, names_of(plan, i));
   if (!opened || in.failed())
-    fail(format("\ncannot read %s: %s\n", list.path.c_str(), failure_reason(list.path, in.error()).c_str()));
+    stop_run(failed_on(StopReason::ListNotRead, list.path, in.error()));
   return now;
 }
 
@@ -222,9 +218,7 @@ std::string reapply(const Plan& plan, std::size_t i, ListEdit& lines) {
 // the console lines of its changes go to `changes` (or to the console).
 NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, PlannedList& list, ListEdit& edit,
                      ListChanges* changes) {
-  auto cannot_write = [&] {
-    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, out.error()).c_str()));
-  };
+  auto cannot_write = [&] { stop_run(failed_on(StopReason::ListNotWritten, list.path, out.error())); };
   // A file that changes faster than it can be read through is left for a later run.
   for (int attempt = 0; attempt < 5; ++attempt) {
     // A files.bbs kept with LF line ends stays so.
@@ -247,7 +241,7 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
     note_text_read(list, now.stamp, now.lines);
     edit = std::move(now.lines);
   }
-  fail(format("\n%s changes while it is written - try later", list.path.c_str()));
+  stop_run(Stop{StopReason::ListKeepsChanging, list.path});
 }
 
 // Puts the prepared new text of a files.bbs in its place, if the file still
@@ -279,7 +273,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
     held = now.exists && old.open(list.host_path, false) && host::stamp_of_open(old.descriptor()) == now;
   }
   if (!prepared.put_in_place())
-    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, prepared.error()).c_str()));
+    stop_run(failed_on(StopReason::ListNotWritten, list.path, prepared.error()));
   if (!held) return;
   host::FileStamp after = host::stamp_of_open(old.descriptor());
   if (after.size <= now.size) return;
@@ -287,7 +281,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
   tail.resize(old.read_at(now.size, tail.data(), tail.size()));
   // Into the file that was put in place: a files.bbs that is a link stays one.
   if (!tail.empty() && !host::append_synced(prepared.target(), tail))
-    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, errno).c_str()));
+    stop_run(failed_on(StopReason::ListNotWritten, list.path, errno));
 }
 
 // Finishing: the files.bbs is written from what it holds now.
@@ -326,7 +320,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
     if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
     if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, true);
     if (!dry_run && !host::remove_durably(journal.host))
-      fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
+      stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
     return written;
   }
 
@@ -358,7 +352,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
         // A dry run ends where the real one would: at a files.bbs that cannot be replaced.
         if (list.write)
           if (int error = host::replace_error(list.host_path, false))
-            fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, error).c_str()));
+            stop_run(failed_on(StopReason::ListNotWritten, list.path, error));
       } else {
         NewText now = prepare_text(prepared[i], plan, i, list, text, &changes[i]);
         note_new_text(list, &now);
@@ -394,6 +388,6 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
   if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, false);
   if (!dry_run && !host::remove_durably(journal.host))
-    fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
+    stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
   return written;
 }
