@@ -69,6 +69,19 @@ void make_if_new(const std::string& header_file, const std::string& shown, Creat
   if (base::Status s = create(); !s.ok()) refuse_base(shown, s);
 }
 
+// The base's path on this host: its directories found as DOS finds them
+// (ignoring case), its files named as the tossers on Linux name them. A base
+// whose header file has its extension in another case ("NETMAIL.JHR") would
+// be passed by for a second, new base beside it: it is refused.
+std::string host_base_path(const std::string& base, const char* header_ext, const std::string& shown) {
+  const std::string header = host::resolve(base + header_ext);
+  const std::size_t n = std::string_view(header_ext).size();
+  if (header.size() < n || header.compare(header.size() - n, n, header_ext) != 0)
+    refuse_base(shown, base::fail(base::Outcome::Broken, header,
+                                  std::string("its files are not named with ") + header_ext + " as a base's are"));
+  return header.substr(0, header.size() - n);
+}
+
 }  // namespace
 
 std::uint32_t next_serial(std::uint32_t now, const std::vector<std::uint32_t>& serials) {
@@ -97,8 +110,9 @@ BaseMessage report_base_message(const SystemFiles& sys, const Config& cfg, std::
 }
 
 int write_base_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
-  const std::string path = host::resolve(cfg.netmail_base);
   const std::string shown = shown_path(cfg.netmail_base);
+  const std::string path =
+      host_base_path(cfg.netmail_base, cfg.netmail_kind == NetmailKind::jam ? ".jhr" : ".sqd", shown);
   sayf("\nWriting the report into the message base %s", shown.c_str());
   // The serials are read without the lock: a base seen half-changed gives
   // fewer of them, never a wrong one, and the append checks the base again
