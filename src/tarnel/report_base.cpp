@@ -109,34 +109,43 @@ BaseMessage report_base_message(const SystemFiles& sys, const Config& cfg, std::
   return m;
 }
 
+namespace {
+
+// The report appended to an open (or new) base of either kind; gives the
+// base's message number of it, `number_of` the base read again after it.
+template <class Base, class Message, class Number>
+int append_report(Base& b, const SystemFiles& sys, const Config& cfg, std::uint32_t now, const std::string& shown,
+                  Number&& number_of) {
+  // The serials are read without the lock: a base seen half-changed gives
+  // fewer of them, never a wrong one, and the append checks the base again
+  // under the lock before it writes.
+  std::vector<std::uint32_t> serials;
+  if (b.open().ok()) serials = serials_in<Base, Message>(b, sys.ADR);
+  const BaseMessage m = report_base_message(sys, cfg, now, next_serial(now, serials));
+  base::Status s = change_base_waiting(shown, [&](int wait) { return b.append(m, wait); });
+  if (!s.ok()) refuse_base(shown, s);
+  const int n = number_of(b);
+  sayf("\nWriting message %d", n);
+  return n;
+}
+
+}  // namespace
+
 int write_base_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
   const std::string shown = shown_path(cfg.netmail_base);
   const std::string path =
       host_base_path(cfg.netmail_base, cfg.netmail_kind == NetmailKind::jam ? ".jhr" : ".sqd", shown);
   sayf("\nWriting the report into the message base %s", shown.c_str());
-  // The serials are read without the lock: a base seen half-changed gives
-  // fewer of them, never a wrong one, and the append checks the base again
-  // under the lock before it writes.
   if (cfg.netmail_kind == NetmailKind::jam) {
     jam::Base b(path);
     make_if_new(b.jhr(), shown, [&] { return jam::Base::create(path, base::local_seconds(now)); });
-    std::vector<std::uint32_t> serials;
-    if (b.open().ok()) serials = serials_in<jam::Base, jam::Message>(b, sys.ADR);
-    const BaseMessage m = report_base_message(sys, cfg, now, next_serial(now, serials));
-    base::Status s = change_base_waiting(shown, [&](int wait) { return b.append(m, wait); });
-    if (!s.ok()) refuse_base(shown, s);
-    const int n = static_cast<int>(b.base_number() + b.size() - 1);
-    sayf("\nWriting message %d", n);
-    return n;
+    // Appended under the lock and read again before it was let go: the last message is ours.
+    return append_report<jam::Base, jam::Message>(b, sys, cfg, now, shown, [](const jam::Base& base) {
+      return static_cast<int>(base.base_number() + base.size() - 1);
+    });
   }
   squish::Base b(path);
   make_if_new(b.sqd(), shown, [&] { return squish::Base::create(path); });
-  std::vector<std::uint32_t> serials;
-  if (b.open().ok()) serials = serials_in<squish::Base, squish::Message>(b, sys.ADR);
-  const BaseMessage m = report_base_message(sys, cfg, now, next_serial(now, serials));
-  base::Status s = change_base_waiting(shown, [&](int wait) { return b.append(m, wait); });
-  if (!s.ok()) refuse_base(shown, s);
-  const int n = static_cast<int>(b.size());
-  sayf("\nWriting message %d", n);
-  return n;
+  return append_report<squish::Base, squish::Message>(b, sys, cfg, now, shown,
+                                                      [](const squish::Base& base) { return static_cast<int>(base.size()); });
 }
