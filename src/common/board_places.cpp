@@ -179,10 +179,10 @@ std::vector<ReportPlace> report_places(const std::string& host) {
 // yet: the report written over one would destroy the netmail itself.
 void refuse_report_among_base_files(const std::string& OUTfile, const std::vector<ReportPlace>& outs,
                                     const BoardPlaces& places) {
-  if (places.netmail_kind == NetmailKind::msg || places.netmail_base.empty()) return;
+  if (places.netmail_kind == NetmailKind::Msg || places.netmail_base.empty()) return;
   static const char* const kJam[] = {".jhr", ".jdt", ".jdx", ".jlr"};
   static const char* const kSquish[] = {".sqd", ".sqi", ".sql"};
-  for (const char* ext : places.netmail_kind == NetmailKind::jam ? std::span<const char* const>(kJam)
+  for (const char* ext : places.netmail_kind == NetmailKind::Jam ? std::span<const char* const>(kJam)
                                                                  : std::span<const char* const>(kSquish)) {
     const std::string file = place_of(host::resolve(places.netmail_base + ext));
     for (const ReportPlace& out : outs)

@@ -14,7 +14,7 @@
 struct BoardPlaces {
   std::string NETMAILpath;  // as given (DOS or host form); empty: not known
   AreaTable areas;          // empty directories where not known
-  NetmailKind netmail_kind = NetmailKind::msg;
+  NetmailKind netmail_kind = NetmailKind::Msg;
   std::string netmail_base;  // JAM, Squish: the base's path without an extension, as given
 };
 

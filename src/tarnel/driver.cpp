@@ -134,7 +134,7 @@ int finish_report(const TarnelOptions& opts, const Config& cfg, const SystemFile
     delete_report(cfg);  // an empty report is no report
   } else if (opts.write_msg) {
     // A base in place of the *.msg directory: the report goes in as a tosser writes a local netmail.
-    if (cfg.netmail_kind == NetmailKind::msg) write_message(sys, cfg, time_data());
+    if (cfg.netmail_kind == NetmailKind::Msg) write_message(sys, cfg, time_data());
     else write_base_message(sys, cfg, time_data());
     if (opts.kill_file) delete_report(cfg);
   }

@@ -134,9 +134,9 @@ int append_report(Base& b, const SystemFiles& sys, const Config& cfg, std::uint3
 int write_base_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
   const std::string shown = shown_path(cfg.netmail_base);
   const std::string path =
-      host_base_path(cfg.netmail_base, cfg.netmail_kind == NetmailKind::jam ? ".jhr" : ".sqd", shown);
+      host_base_path(cfg.netmail_base, cfg.netmail_kind == NetmailKind::Jam ? ".jhr" : ".sqd", shown);
   sayf("\nWriting the report into the message base %s", shown.c_str());
-  if (cfg.netmail_kind == NetmailKind::jam) {
+  if (cfg.netmail_kind == NetmailKind::Jam) {
     jam::Base b(path);
     make_if_new(b.jhr(), shown, [&] { return jam::Base::create(path, base::local_seconds(now)); });
     // Appended under the lock and read again before it was let go: the last message is ours.

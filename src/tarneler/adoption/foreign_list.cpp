@@ -2,6 +2,7 @@
 #include "tarneler/adoption/foreign_list.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/console.h"
 #include "common/counters.h"
@@ -325,5 +326,6 @@ std::optional<UnitResult> search_foreign_list(const std::vector<std::string_view
   }
   if (adopted == 0) return std::nullopt;
   delete_nonsens(work);
-  return process_files_bbs(work, areas, how);
+  // Handed over: a report of many entries is not held twice while it is planned.
+  return process_files_bbs(std::move(work), areas, how);
 }

@@ -187,14 +187,15 @@ struct Now {
   host::FileStamp stamp;
   ListEdit lines;
 };
-Now read_now(const Plan& plan, std::size_t i) {
+// Without `entries` only its checksum is taken.
+Now read_now(const Plan& plan, std::size_t i, bool entries = true) {
   const PlannedList& list = plan.lists[i];
   Now now{{}, ListEdit(plan.continuation, plan.checksum)};
   now.stamp = host::stamp_of(list.host_path);
   if (!now.stamp.exists && !host::name_exists(list.host_path)) return now;
   FileLines in;
   const bool opened = in.open(list.host_path);
-  if (opened) now.lines.survey(in, names_of(plan, i));
+  if (opened) now.lines.survey(in, entries ? names_of(plan, i) : WantedNames());
   if (!opened || in.failed())
     stop_run(failed_on(StopReason::ListNotRead, list.path, in.error()));
   return now;
@@ -244,19 +245,36 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
   stop_run(Stop{StopReason::ListKeepsChanging, list.path});
 }
 
+// What the plan records of a files.bbs, without what planning held of its
+// lines: a files.bbs of many entries is not held twice while it is put in place.
+PlannedList record_of(const PlannedList& planned) {
+  PlannedList list;
+  list.path = planned.path;
+  list.host_path = planned.host_path;
+  list.existed = planned.existed;
+  list.write = planned.write;
+  list.before = planned.before;
+  list.after = planned.after;
+  list.stamp = planned.stamp;
+  list.surveyed = planned.surveyed;
+  list.changes_pending = planned.changes_pending;
+  return list;
+}
+
 // Puts the prepared new text of a files.bbs in its place, if the file still
 // holds what it was planned from; otherwise the steps go again on what it
 // holds now. Right after the rename a tail that a writer still holding the
 // old file appended is carried over.
 void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, host::FileWriter& prepared) {
-  PlannedList list = planned;
+  PlannedList list = record_of(planned);
   host::RawFile old;
   bool held = list.existed && old.open(list.host_path, false);
   host::FileStamp now = held ? host::stamp_of_open(old.descriptor()) : host::stamp_of(list.host_path);
   bool as_planned = now == list.stamp && !(now.exists && host::changed_lately(now));
   if (!as_planned) {
-    // On doubt the text decides.
-    Now text = read_now(plan, i);
+    // On doubt the text decides: its checksum first, its entries only when
+    // the steps must go again (a reply of many answers would hold them twice).
+    Now text = read_now(plan, i, false);
     now = text.stamp;
     std::uint64_t sum = text.lines.checksum();
     if (text.stamp.exists && sum == list.after) {
@@ -264,6 +282,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
       return;
     }
     if (!(text.stamp.exists == list.existed && sum == list.before)) {
+      text = read_now(plan, i);
       say(reapply(plan, i, text.lines));
       prepared.abandon();
       note_text_read(list, text.stamp, text.lines);

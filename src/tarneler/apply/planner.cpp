@@ -434,7 +434,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
             ListEdit::Entry entry;
             if (old && step.description.empty()) entry = std::move(*old);
             else entry = {files_bbs_line(step.name, old ? described(old->front(), step.name, step.description)
-                                                        : step.description)};
+                                                        : std::string(step.description))};
             step.carried.clear();
             for (const std::string& line : entry) step.carried += line;
             // An entry taken from the end of its old list may lack its line feed.
