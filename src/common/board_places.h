@@ -14,6 +14,7 @@
 struct BoardPlaces {
   std::string NETMAILpath;  // as given (DOS or host form); empty: not known
   AreaTable areas;          // empty directories where not known
+  bool netmail_is_base = false;  // NETMAILpath is the directory of a JAM or Squish base
 };
 
 // What the configuration names, and what FD.SYS and FILES.RA give where
@@ -22,8 +23,9 @@ struct BoardPlaces {
 BoardPlaces known_board_places(const Config& cfg);
 
 // The directory that holds tarneler's journal and lock: the one that holds
-// the netmail directory (the netmail directory itself when it is a root).
-std::string journal_directory(const std::string& NETMAILpath);
+// the netmail directory (the netmail directory itself when it is a root);
+// with a message base, the base's own directory.
+std::string journal_directory(const std::string& NETMAILpath, bool netmail_is_base = false);
 
 // True when `text`, the start of a file, is a report: after its empty lines
 // the three lines of an area box, in either of their forms.

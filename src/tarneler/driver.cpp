@@ -22,6 +22,13 @@
 #include "host/run_lock.h"
 #include "tarneler/apply/unit_of_work.h"
 
+namespace {
+
+// A JAM or Squish base: its journal and lock stand in its own directory.
+bool netmail_is_base(const TarnelerRun& run) { return run.cfg.netmail_kind != NetmailKind::msg; }
+
+}  // namespace
+
 bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   run.opts = read_tarneler_command_line(argc, argv);
   if (run.opts.long_help || run.opts.version) {
@@ -42,9 +49,9 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
   run.sys = read_system_files(run.cfg, SystemNeeds{});
   // The report -F reads and the areas it writes: kept apart as tarnel keeps them.
-  refuse_report_among_board_files(run.cfg.OUTfile, BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra},
+  refuse_report_among_board_files(run.cfg.OUTfile, BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra, netmail_is_base(run)},
                                   ReportUse::Read);
-  refuse_clashing_areas(BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra});
+  refuse_clashing_areas(BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra, netmail_is_base(run)});
   set_console_board_charset(run.cfg.charset);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())
@@ -80,7 +87,7 @@ std::vector<std::string> board_directories(const TarnelerRun& run, bool areas_to
 
 // One run at a time: the lock is held until the program ends.
 void lock_the_board(const TarnelerRun& run, host::RunLock& lock) {
-  const std::string path = lock_path(run.sys.NETMAILpath);
+  const std::string path = lock_path(run.sys.NETMAILpath, netmail_is_base(run));
   if (!take_run_lock(lock, path, "tarneler", run.sys.NETMAILpath))
     fail(format("\nCannot open the lock file %s: %s\n", shown_path(path).c_str(),
                 failure_reason(path, lock.error()).c_str()));
@@ -120,7 +127,7 @@ int run_tarneler(TarnelerRun& run, int argc, char** argv) {
 }
 
 int run_started_tarneler(TarnelerRun& run) {
-  const std::string journal = journal_path(run.sys.NETMAILpath);
+  const std::string journal = journal_path(run.sys.NETMAILpath, netmail_is_base(run));
   run.journal = JournalFile{host::resolve(journal), shown_path(journal)};
   host::RunLock lock;
   if (run.opts.dry_run) {

@@ -21,6 +21,8 @@
 #include "host/raw_file.h"
 #include "host/disk.h"
 #include "host/durable_remove.h"
+#include "tarneler/apply/base_receipt.h"
+#include "tarneler/apply/base_reply_mark.h"
 #include "tarneler/apply/journal_codec.h"
 #include "tarneler/apply/list_changes.h"
 #include "tarneler/apply/planner.h"
@@ -311,6 +313,19 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   put_in_place(plan, i, as_read, out);
 }
 
+// The reply's last steps: marked received, its receipt, and under -K
+// deleted. A reply of a base is deleted after its receipt, which links to it.
+void reply_steps(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing) {
+  if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
+  if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run);
+  const auto rewrite = [&] { write_journal_file(plan, journal); };
+  if (!plan.receipt.empty() && plan.base_reply.in_base())
+    send_base_receipt(plan, journal, rewrite, dry_run, finishing);
+  else if (!plan.receipt.empty())
+    send_receipt(plan, journal, rewrite, dry_run, finishing);
+  if (plan.base_reply.in_base() && plan.kill_reply) kill_base_reply(plan.what, plan.base_reply, dry_run);
+}
+
 }  // namespace
 
 void write_journal(const Plan& plan, const JournalFile& journal) { write_journal_file(plan, journal); }
@@ -323,8 +338,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
     for (bool arrivals : {false, true})
       for (std::size_t i = 0; i < plan.lists.size(); ++i)
         if (plan.lists[i].write && by.arriving[i].empty() != arrivals) finish_list(plan, i, dry_run), ++written;
-    if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
-    if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, true);
+    reply_steps(plan, journal, dry_run, true);
     if (!dry_run && !host::remove_durably(journal.host))
       fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
     return written;
@@ -391,8 +405,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
       ++written;
     }
   }
-  if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
-  if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, false);
+  reply_steps(plan, journal, dry_run, false);
   if (!dry_run && !host::remove_durably(journal.host))
     fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
   return written;

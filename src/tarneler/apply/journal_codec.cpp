@@ -213,6 +213,18 @@ void put_journal_text(const Plan& plan, const std::function<void(std::string_vie
     fields::put_text(out, plan.receipt);
     line_done();
   }
+  // A reply of a message base, by the base's stable name of it.
+  if (plan.base_reply.in_base()) {
+    const BaseReply& b = plan.base_reply;
+    out += "base ";
+    out += b.kind == NetmailKind::jam ? 'J' : 'S';
+    out += ' ';
+    fields::put_text(out, b.base);
+    fields::put_text(out, b.shown);
+    fields::put_number(out, b.ref.id);
+    fields::put_text(out, b.ref.msgid);
+    line_done();
+  }
   out += kJournalEnd;
   fields::put_hex(out, sum.value());
   out += '\n';
@@ -273,6 +285,13 @@ bool paths_are_sound(const Plan& plan, const std::string& journal_host) {
     if (!beside(s.source, plan.lists[s.list], s.name)) return false;
     if (s.kind == Kind::Move && !beside(s.target, plan.lists[s.target_list], s.name)) return false;
     if (s.kind == Kind::Move && !line_matches(s.carried, s.name)) return false;
+  }
+  // A base's reply: the journal stands in the base's own directory.
+  if (plan.base_reply.in_base()) {
+    const std::string& b = plan.base_reply.base;
+    if (!plan.reply.empty() || has_step_up(b) || name_part(b).empty() ||
+        host::directory_part(b) != host::directory_part(journal_host))
+      return false;
   }
   if (!plan.reply.empty()) {
     // A message in a directory beside the journal (the netmail directory),
@@ -430,6 +449,18 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
   }
   if (in.ok() && in.next_is("receipt ") && in.literal("receipt ")) {
     plan.receipt = in.text();
+    in.literal("\n");
+  }
+  if (in.ok() && in.next_is("base ") && in.literal("base ")) {
+    BaseReply& b = plan.base_reply;
+    const char kind = in.letter();
+    if (kind != 'J' && kind != 'S') return std::nullopt;
+    b.kind = kind == 'J' ? NetmailKind::jam : NetmailKind::squish;
+    b.base = in.text();
+    b.shown = in.text();
+    b.ref.kind = b.kind;
+    b.ref.id = std::uint32_t(in.number_up_to(0xFFFFFFFFu));
+    b.ref.msgid = in.text();
     in.literal("\n");
   }
   if (!in.ok() || !in.at_end() || !paths_are_sound(plan, journal_host)) return std::nullopt;

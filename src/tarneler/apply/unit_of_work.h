@@ -38,6 +38,7 @@ struct ApplyContext {
   // Set when an area was passed over (its files.bbs a link that is not
   // written through): the run ends with exit code 2.
   bool* passed_over = nullptr;
+  BaseReply base_reply{};  // a reply of a JAM or Squish base, marked in place of `reply`
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "tarneler/apply/base_reply_mark.h"
+
+#include "common/base_wait.h"
+#include "common/console.h"
+#include "common/fatal.h"
+
+namespace {
+
+// The reply as the base holds it now; false, said, when it is gone.
+bool find_again(const std::string& what, const BaseReply& reply, base::MessageBase& b, base::Listed& found) {
+  base::Status s = b.open();
+  if (s.ok()) s = b.find(reply.ref, found);
+  if (s.outcome == base::Outcome::gone) {
+    sayf("\nMessage %s is no longer in the message base %s - nothing of it is written", what.c_str(),
+         reply.shown.c_str());
+    return false;
+  }
+  if (!s.ok()) fail(format("\nError writing '%s': %s", what.c_str(), s.text().c_str()));
+  return true;
+}
+
+void check(const std::string& what, const base::Status& s) {
+  if (!s.ok()) fail(format("\nError writing '%s': %s", what.c_str(), s.text().c_str()));
+}
+
+}  // namespace
+
+void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_run) {
+  if (dry_run) return;
+  base::MessageBase b(reply.kind, reply.base);
+  base::Listed found;
+  if (!find_again(what, reply, b, found)) return;
+  // Marked (or deleted) already by the run that was stopped.
+  if (found.message.received || found.deleted) return;
+  check(what, change_when_free(reply.shown, [&](int wait) { return b.mark_received(found.ref, wait); }));
+}
+
+void kill_base_reply(const std::string& what, const BaseReply& reply, bool dry_run) {
+  if (reply.kind == NetmailKind::squish) {
+    sayf("\nKill %s: kept in the Squish base, marked received - a delete there is not safe against a power cut",
+         what.c_str());
+    return;
+  }
+  sayf("\nKill %s", what.c_str());
+  if (dry_run) return;
+  base::MessageBase b(reply.kind, reply.base);
+  base::Listed found;
+  if (!find_again(what, reply, b, found) || found.deleted) return;
+  check(what, change_when_free(reply.shown, [&](int wait) { return b.remove(found.ref, wait); }));
+}

@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// tarneler on a board whose netmail is a JAM or Squish base: the replies are
+// selected among the base's messages as in a *.msg directory, applied, marked
+// received in place, deleted under -K as the base's tools delete, answered by
+// a receipt in the base with its reply link, waited for while another program
+// holds the base, and a broken base is named and left as it is.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base_board.h"
+#include "message_base_support.h"
+#include "power_cut_disk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class BaseReplies : public ::testing::TestWithParam<BaseKind> {};
+
+std::string kind_test_name(const ::testing::TestParamInfo<BaseKind>& info) { return kind_name(info.param); }
+
+constexpr const char* kDescribed = "NEWUTIL.ZIP  A handy new utility\r\nKEEP.ZIP     No description\r\n";
+
+TEST_P(BaseReplies, TheReplyIsSelectedAppliedAndMarkedReceived) {
+  BaseBoard board(GetParam());
+  const auto before = board.messages();
+  ASSERT_EQ(before.size(), 5u);
+  host::Disk& real = host::real_disk();
+  std::string out;
+  EXPECT_EQ(board.run(real, &out), 0) << out;
+  EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed) << out;
+  EXPECT_FALSE(file_exists(board.area() + "/OLD.ZIP"));
+  const std::string shown = board.base() + " message ";
+  EXPECT_TRUE(holds(out, "\nProcessing Message '" + shown + "4'")) << out;
+  EXPECT_TRUE(holds(out, "\nMessage " + shown + "3 to Tarnel: its subject is not the password - passed over")) << out;
+  EXPECT_FALSE(holds(out, shown + "2'")) << out;  // for another node
+  EXPECT_FALSE(holds(out, shown + "5'")) << out;  // received already
+  EXPECT_TRUE(holds(out, "\nNo answer for KEEP.ZIP")) << out;
+  const auto after = board.messages();
+  ASSERT_EQ(after.size(), 5u);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].received, i == BaseBoard::kReply || before[i].received) << i;
+    EXPECT_FALSE(after[i].deleted) << i;
+    EXPECT_EQ(after[i].text, before[i].text) << i;
+  }
+  EXPECT_EQ(board.check(), "");
+  // The journal and the run's lock stand in the base's directory; the lastread file is not written.
+  EXPECT_TRUE(file_exists(board.dir() + "/TARNELER.LCK"));
+  EXPECT_FALSE(file_exists(board.root() + "/TARNELER.LCK"));
+  if (GetParam() == BaseKind::Jam) {
+    EXPECT_EQ(read_file(board.base() + ".jlr"), "");
+  }
+  EXPECT_FALSE(file_exists(board.base() + ".sql"));
+  // A second run finds no reply left.
+  std::string again;
+  EXPECT_EQ(board.run(real, &again), 0) << again;
+  EXPECT_FALSE(holds(again, "Processing Message")) << again;
+}
+
+TEST_P(BaseReplies, UnderKTheReplyIsDeletedAsTheBaseItsToolsDelete) {
+  BaseBoard board(GetParam());
+  host::Disk& real = host::real_disk();
+  std::string out;
+  EXPECT_EQ(board.run(real, &out, {"-K"}), 0) << out;
+  EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed) << out;
+  const auto after = board.messages();
+  ASSERT_EQ(after.size(), 5u);
+  const std::string reply = board.base() + " message 4";
+  if (GetParam() == BaseKind::Jam) {
+    // DELETED, and counted out of ActiveMsgs, for a packer to remove.
+    EXPECT_TRUE(holds(out, "\nKill " + reply)) << out;
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].deleted, i == BaseBoard::kReply) << i;
+    EXPECT_EQ(base_check::u32(read_file(board.base() + ".jhr"), 12), 4u);
+  } else {
+    // Kept and marked: a Squish delete is not made.
+    EXPECT_TRUE(holds(out, "\nKill " + reply + ": kept in the Squish base, marked received")) << out;
+    EXPECT_TRUE(after[BaseBoard::kReply].received);
+  }
+  EXPECT_EQ(board.check(), "");
+  std::string again;
+  EXPECT_EQ(board.run(real, &again, {"-K"}), 0) << again;
+  EXPECT_FALSE(holds(again, "Processing Message")) << again;
+}
+
+TEST_P(BaseReplies, TheReceiptGoesIntoTheBaseLinkedToTheReply) {
+  BaseBoard board(GetParam(), "Receipt Yes\n");
+  host::Disk& real = host::real_disk();
+  std::string out;
+  EXPECT_EQ(board.run(real, &out), 0) << out;
+  EXPECT_TRUE(holds(out, "\nReceipt to Sam Sysop at 2:2454/101 written into the message base " + board.base())) << out;
+  const auto after = board.messages();
+  ASSERT_EQ(after.size(), 6u);
+  const SeenMessage &reply = after[BaseBoard::kReply], &receipt = after[5];
+  EXPECT_EQ(receipt.from, "Tarnel");
+  EXPECT_EQ(receipt.to, "Sam Sysop");
+  EXPECT_EQ(receipt.subject, "What tarneler did with your reply");
+  EXPECT_EQ(address_text(receipt.orig), "2:2454/100");
+  EXPECT_EQ(address_text(receipt.dest), "2:2454/101");
+  EXPECT_FALSE(receipt.received);
+  bool msgid = false, reply_line = false;
+  for (const std::string& k : receipt.kludges) {
+    msgid = msgid || k.starts_with("MSGID: 2:2454/100 ");
+    reply_line = reply_line || k == "REPLY: 2:2454/101 5f000004";
+  }
+  EXPECT_TRUE(msgid && reply_line) << receipt.kludges.size();
+  EXPECT_TRUE(holds(receipt.text, "Area 1 NEWUTIL.ZIP: No description -> A handy new utility\r")) << receipt.text;
+  EXPECT_TRUE(holds(receipt.text, "No answer for KEEP.ZIP")) << receipt.text;
+  // The link both ways: the receipt answers the reply, the reply lists it.
+  EXPECT_EQ(receipt.reply_to, reply.id);
+  EXPECT_EQ(reply.replies, std::vector<std::uint32_t>{receipt.id});
+  EXPECT_TRUE(reply.received);
+  EXPECT_EQ(board.check(), "");
+}
+
+TEST_P(BaseReplies, ABaseHeldByAnotherProgramIsWaitedForAndLeftAlone) {
+  BaseBoard board(GetParam());
+  {
+    HeldLock held(board.base_files()[0]);
+    ASSERT_TRUE(held.held());
+    RunResult r = board.run_program_({}, {{"TARNEL_LOCK_WAIT", "1"}});
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(holds(r.out, "\nWaiting up to 1 seconds for the message base " + board.base())) << r.out;
+    EXPECT_TRUE(holds(r.out, "\nThe message base " + board.base() + " is in use - try later")) << r.out;
+    EXPECT_FALSE(board.messages()[BaseBoard::kReply].received);
+  }
+  // The unit waits in the journal; the next run finishes it once.
+  RunResult r = board.run_program_();
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(holds(r.out, "Finishing the work of " + board.base() + " message 4")) << r.out;
+  EXPECT_FALSE(holds(r.out, "Processing Message")) << r.out;
+  EXPECT_TRUE(board.messages()[BaseBoard::kReply].received);
+  EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed);
+  EXPECT_FALSE(file_exists(board.dir() + "/TARNELER.JNL"));
+}
+
+// For every call of the run that touches the disk, the power goes there; the
+// base must still pass the structural check, and the next run must end with
+// the board of a run never stopped: the reply applied once, marked, one receipt.
+TEST_P(BaseReplies, APowerCutAtAnyCallLeavesASoundBaseAndTheReplyAppliedOnce) {
+  for (bool kill : {false, true}) {
+    std::vector<std::string> args;
+    if (kill) args.push_back("-K");
+    long calls = 0;
+    {
+      BaseBoard board(GetParam(), "Receipt Yes\n");
+      PowerCutDisk clean(board.root());
+      ASSERT_EQ(board.run(clean, nullptr, args), 0);
+      calls = clean.calls();
+    }
+    ASSERT_GT(calls, 10);
+    for (long n = 1; n <= calls + 1; ++n) {
+      BaseBoard board(GetParam(), "Receipt Yes\n");
+      {
+        PowerCutDisk cut(board.root(), n);
+        board.run(cut, nullptr, args);
+        cut.reboot();
+      }
+      const std::string at = std::string(kill ? "-K, " : "") + "cut at call " + std::to_string(n);
+      ASSERT_EQ(board.check(true), "") << at;
+      PowerCutDisk after(board.root());
+      std::string out;
+      ASSERT_EQ(board.run(after, &out, args), 0) << at << out;
+      ASSERT_EQ(board.check(true), "") << at;
+      EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed) << at << out;
+      const auto messages = board.messages();
+      ASSERT_EQ(messages.size(), 6u) << at << out;
+      const SeenMessage& reply = messages[BaseBoard::kReply];
+      EXPECT_TRUE(reply.received || reply.deleted) << at;
+      EXPECT_EQ(reply.deleted, kill && GetParam() == BaseKind::Jam) << at;
+      EXPECT_EQ(messages[5].from, "Tarnel") << at;
+      EXPECT_EQ(messages[5].reply_to, reply.id) << at;
+      EXPECT_FALSE(file_exists(board.dir() + "/TARNELER.JNL")) << at;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, BaseReplies, ::testing::Values(BaseKind::Jam, BaseKind::Squish), kind_test_name);
+
+// A broken base: named with the file and the reason, passed over with exit
+// code 2, and not one of its bytes written.
+struct Break {
+  BaseKind kind;
+  const char* what;
+  std::function<void(const BaseBoard&)> make;
+  const char* reason;
+};
+
+void put32_at(const std::string& path, std::uint64_t at, std::uint32_t v) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(std::streamoff(at));
+  for (int i = 0; i < 4; ++i) f.put(char(v >> (8 * i)));
+}
+
+void truncate_to(const std::string& path, std::uintmax_t size) { fs::resize_file(path, size); }
+
+// The offset of the header of message place i in a JAM base.
+std::uint32_t jam_header(const BaseBoard& b, std::size_t i) { return base_check::u32(read_file(b.base() + ".jdx"), 8 * i + 4); }
+std::uint32_t squish_frame(const BaseBoard& b, std::size_t i) { return base_check::u32(read_file(b.base() + ".sqi"), 12 * i); }
+
+std::vector<Break> breaks() {
+  return {
+      {BaseKind::Jam, "truncated", [](const BaseBoard& b) { truncate_to(b.base() + ".jhr", 600); }, "shorter than a JAM base header"},
+      {BaseKind::Jam, "foreign", [](const BaseBoard& b) { put32_at(b.base() + ".jhr", 0, 0x4b50); }, "not a JAM base"},
+      {BaseKind::Jam, "index past the end", [](const BaseBoard& b) { put32_at(b.base() + ".jdx", 8 * 2 + 4, 0x7fffff00); },
+       "points past the end of the headers"},
+      {BaseKind::Jam, "header larger than the file",
+       [](const BaseBoard& b) { put32_at(b.base() + ".jhr", jam_header(b, 1) + 8, 0x10000000); }, "is larger than the file"},
+      {BaseKind::Jam, "text beyond the .jdt",
+       [](const BaseBoard& b) { put32_at(b.base() + ".jhr", jam_header(b, 2) + 64, 0x100000); }, "lies beyond the file's end"},
+      {BaseKind::Squish, "truncated", [](const BaseBoard& b) { truncate_to(b.base() + ".sqd", 100); }, "shorter than a Squish header"},
+      {BaseKind::Squish, "foreign", [](const BaseBoard& b) { put32_at(b.base() + ".sqd", 0, 0x4b50); }, "not a Squish base"},
+      {BaseKind::Squish, "frame chain that loops",
+       [](const BaseBoard& b) { put32_at(b.base() + ".sqd", squish_frame(b, 3) + 4, squish_frame(b, 1)); }, "not where the frame chain has it"},
+      {BaseKind::Squish, "cross-linked",
+       [](const BaseBoard& b) { put32_at(b.base() + ".sqd", squish_frame(b, 2) + 8, squish_frame(b, 0)); }, "cross-linked"},
+      {BaseKind::Squish, "index past the end",
+       [](const BaseBoard& b) { put32_at(b.base() + ".sqi", 12 * 1, 0x7fffff00); }, "points past the end of the frames"},
+  };
+}
+
+TEST(BrokenBase, IsNamedWithItsReasonPassedOverAndLeftAsItIs) {
+  for (const Break& c : breaks()) {
+    BaseBoard board(c.kind);
+    c.make(board);
+    const auto before = bytes_of(board.base_files());
+    const std::string bbs = read_file(board.area() + "/files.bbs");
+    RunResult r = board.run_program_();
+    EXPECT_EQ(r.code, 2) << c.what << r.out;
+    EXPECT_TRUE(holds(r.out, "\nThe message base " + board.base() + " is passed over: " + board.base())) << c.what << r.out;
+    EXPECT_TRUE(holds(r.out, c.reason)) << c.what << r.out;
+    EXPECT_FALSE(holds(r.out, "Processing Message")) << c.what << r.out;
+    EXPECT_EQ(bytes_of(board.base_files()), before) << c.what;
+    EXPECT_EQ(read_file(board.area() + "/files.bbs"), bbs) << c.what;
+  }
+}
+
+}  // namespace
