@@ -180,6 +180,103 @@ TEST_P(BaseReplies, APowerCutAtAnyCallLeavesASoundBaseAndTheReplyAppliedOnce) {
   }
 }
 
+// A packer's work: the base written anew with the messages at places `keep`,
+// each keeping its MSGID and, in Squish, its UMSGID.
+void pack(const BaseBoard& board, BaseKind kind, const std::vector<std::size_t>& keep) {
+  std::vector<BaseMessage> kept;
+  std::vector<std::uint32_t> uids;
+  if (kind == BaseKind::Jam) {
+    jam::Base b(board.base());
+    ASSERT_TRUE(b.open().ok());
+    for (std::size_t i : keep) {
+      jam::Message m;
+      ASSERT_TRUE(b.read(i, m).ok());
+      kept.push_back(m);
+    }
+  } else {
+    squish::Base b(board.base());
+    ASSERT_TRUE(b.open().ok());
+    for (std::size_t i : keep) {
+      squish::Message m;
+      ASSERT_TRUE(b.read(i, m).ok());
+      uids.push_back(m.umsgid);
+      kept.push_back(m);
+    }
+  }
+  for (const std::string& f : board.base_files()) fs::remove(f);
+  if (kind == BaseKind::Jam) {
+    ASSERT_TRUE(jam::Base::create(board.base(), 1798000000).ok());
+    for (const BaseMessage& m : kept) ASSERT_TRUE(jam::Base(board.base()).append(m, 0).ok());
+    return;
+  }
+  ASSERT_TRUE(squish::Base::create(board.base()).ok());
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    std::fstream f(board.base() + ".sqd", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(20);  // the next UMSGID in the base header
+    for (int i = 0; i < 4; ++i) f.put(char(uids[k] >> (8 * i)));
+    f.close();
+    ASSERT_TRUE(squish::Base(board.base()).append(kept[k], 0).ok());
+  }
+}
+
+// The board left by a run whose power went after the reply's changes were
+// made and before it was marked: the journal names the reply.
+bool cut_before_the_mark(BaseBoard& board, BaseKind kind) {
+  long calls = 0;
+  {
+    BaseBoard clean(kind);
+    PowerCutDisk disk(clean.root());
+    clean.run(disk);
+    calls = disk.calls();
+  }
+  for (long n = calls; n >= 1; --n) {
+    for (const std::string& f : board.base_files()) fs::remove(f);
+    BaseBoard fresh(kind);
+    for (const std::string& f : fresh.base_files())
+      fs::copy_file(f, board.dir() + "/" + fs::path(f).filename().string(), fs::copy_options::overwrite_existing);
+    write_file(board.area() + "/files.bbs", read_file(fresh.area() + "/files.bbs"));
+    for (const char* f : {"NEWUTIL.ZIP", "OLD.ZIP", "KEEP.ZIP"}) write_file(board.area() + "/" + f, f);
+    fs::remove(board.dir() + "/TARNELER.JNL");
+    PowerCutDisk cut(board.root(), n);
+    board.run(cut);
+    cut.reboot();
+    if (read_file(board.area() + "/files.bbs") == kDescribed && file_exists(board.dir() + "/TARNELER.JNL") &&
+        !board.messages()[BaseBoard::kReply].received)
+      return true;
+  }
+  return false;
+}
+
+TEST_P(BaseReplies, AReplyAPackerRemovedMeanwhileIsNamedAndNothingIsWritten) {
+  BaseBoard board(GetParam());
+  ASSERT_TRUE(cut_before_the_mark(board, GetParam()));
+  pack(board, GetParam(), {0, 1, 2, 4});
+  const auto before = bytes_of(board.base_files());
+  PowerCutDisk disk(board.root());
+  std::string out;
+  EXPECT_EQ(board.run(disk, &out), 0) << out;
+  EXPECT_TRUE(holds(out, "\nMessage " + board.base() + " message 4 is no longer in the message base " + board.base() +
+                             " - nothing of it is written"))
+      << out;
+  EXPECT_EQ(bytes_of(board.base_files()), before);
+  EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed);
+  EXPECT_FALSE(file_exists(board.dir() + "/TARNELER.JNL"));
+}
+
+TEST_P(BaseReplies, AReplyAPackerMovedMeanwhileIsFoundAgainAndMarked) {
+  BaseBoard board(GetParam());
+  ASSERT_TRUE(cut_before_the_mark(board, GetParam()));
+  pack(board, GetParam(), {1, 2, 3, 4});  // the report gone: the reply's header or frame moves up
+  PowerCutDisk disk(board.root());
+  std::string out;
+  EXPECT_EQ(board.run(disk, &out), 0) << out;
+  const auto after = board.messages();
+  ASSERT_EQ(after.size(), 4u);
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].received, i == 2 || i == 3) << i << out;
+  EXPECT_EQ(board.check(), "");
+  EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachKind, BaseReplies, ::testing::Values(BaseKind::Jam, BaseKind::Squish), kind_test_name);
 
 // A broken base: named with the file and the reason, passed over with exit

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/base_mode.h"
 
-#include <charconv>
 #include <utility>
 #include <vector>
 
 #include "common/console.h"
 #include "common/message_base.h"
+#include "common/msg_header.h"
 #include "common/text.h"
 #include "host/dos_name_cache.h"
 #include "host/dos_path.h"
@@ -17,17 +17,12 @@
 
 namespace {
 
-// The point a TOPT control line names; 0 without one.
+// The point a TOPT control line names, read as in a stored message; 0 without one.
 std::uint16_t topt_point(const BaseMessage& m) {
-  for (const std::string& k : m.kludges) {
-    std::string_view v(k);
-    if (!v.starts_with("TOPT ")) continue;
-    v.remove_prefix(5);
-    std::uint16_t n = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (ec == std::errc() && end == v.data() + v.size()) return n;
-  }
-  return 0;
+  MessageAddresses a;
+  for (const std::string& k : m.kludges)
+    if (std::string_view(k).substr(0, 4) == "TOPT") take_control_line(k, a);
+  return a.to.point;
 }
 
 // "/srv/ftn/msg/NETMAIL message 12": the base and the number an editor shows.
