@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base_board.h"
+#include "hook_disk.h"
 #include "message_base_support.h"
 #include "power_cut_disk.h"
 
@@ -120,6 +122,7 @@ TEST_P(BaseReplies, TheReceiptGoesIntoTheBaseLinkedToTheReply) {
 
 TEST_P(BaseReplies, ABaseHeldByAnotherProgramIsWaitedForAndLeftAlone) {
   BaseBoard board(GetParam());
+  const std::string bbs = read_file(board.area() + "/files.bbs");
   {
     HeldLock held(board.base_files()[0]);
     ASSERT_TRUE(held.held());
@@ -127,13 +130,39 @@ TEST_P(BaseReplies, ABaseHeldByAnotherProgramIsWaitedForAndLeftAlone) {
     EXPECT_EQ(r.code, 2) << r.out;
     EXPECT_TRUE(holds(r.out, "\nWaiting up to 1 seconds for the message base " + board.base())) << r.out;
     EXPECT_TRUE(holds(r.out, "\nThe message base " + board.base() + " is in use - try later")) << r.out;
+    EXPECT_FALSE(holds(r.out, "Processing Message")) << r.out;
+    EXPECT_EQ(read_file(board.area() + "/files.bbs"), bbs);
     EXPECT_FALSE(board.messages()[BaseBoard::kReply].received);
   }
-  // The unit waits in the journal; the next run finishes it once.
   RunResult r = board.run_program_();
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_TRUE(holds(r.out, "Finishing the work of " + board.base() + " message 4")) << r.out;
-  EXPECT_FALSE(holds(r.out, "Processing Message")) << r.out;
+  EXPECT_TRUE(board.messages()[BaseBoard::kReply].received);
+  EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed);
+}
+
+// Taken by another program between the reply's changes and its mark: the
+// unit waits in the journal, and the next run marks the reply once.
+TEST_P(BaseReplies, ABaseHeldAtTheMarkKeepsTheUnitForTheNextRun) {
+  BaseBoard board(GetParam());
+  std::optional<HeldLock> held;
+  HookDisk hook([](const std::string& kind, const std::string& path) {
+    return kind == "rename" && path.ends_with("files.bbs");
+  }, [&] { held.emplace(board.base_files()[0]); });
+  setenv("TARNEL_LOCK_WAIT", "1", 1);
+  std::string out;
+  const int code = board.run(hook, &out);
+  unsetenv("TARNEL_LOCK_WAIT");
+  ASSERT_TRUE(held && held->held());
+  EXPECT_EQ(code, 2) << out;
+  EXPECT_TRUE(holds(out, "\nThe message base " + board.base() + " is in use - try later")) << out;
+  EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed);
+  EXPECT_TRUE(file_exists(board.dir() + "/TARNELER.JNL"));
+  EXPECT_FALSE(board.messages()[BaseBoard::kReply].received);
+  held.reset();
+  out.clear();
+  EXPECT_EQ(board.run(host::real_disk(), &out), 0) << out;
+  EXPECT_TRUE(holds(out, "Finishing the work of " + board.base() + " message 4")) << out;
+  EXPECT_FALSE(holds(out, "Processing Message")) << out;
   EXPECT_TRUE(board.messages()[BaseBoard::kReply].received);
   EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed);
   EXPECT_FALSE(file_exists(board.dir() + "/TARNELER.JNL"));
@@ -178,6 +207,43 @@ TEST_P(BaseReplies, APowerCutAtAnyCallLeavesASoundBaseAndTheReplyAppliedOnce) {
       EXPECT_FALSE(file_exists(board.dir() + "/TARNELER.JNL")) << at;
     }
   }
+}
+
+// Answers for an area the configuration does not name: the rest is applied,
+// the reply stays unread in the base, to be applied whole once it is mended.
+TEST_P(BaseReplies, AReplyWithAnswersForAnAreaWithoutADirectoryStaysUnread) {
+  BaseBoard board(GetParam());
+  board.append(BaseBoard::message("Sam Sysop", "Tarnel", "SECRET", {2, 2454, 100, 0}, "MSGID: 2:2454/101 5f000006",
+                                  cr_lines(box(7, "Nowhere") + file_line("LOST.ZIP", "No description") + "Lost\n" +
+                                           box(1, "Utilities") + file_line("KEEP.ZIP", "No description") +
+                                           "Kept at last\n")));
+  std::string out;
+  board.run(host::real_disk(), &out, {"-K"});
+  EXPECT_TRUE(holds(out, "\nMessage " + board.base() + " message 6 has answers for an area without a directory - left unread"))
+      << out;
+  const auto after = board.messages();
+  ASSERT_EQ(after.size(), 6u);
+  EXPECT_FALSE(after[5].received);
+  EXPECT_FALSE(after[5].deleted);
+  EXPECT_TRUE(holds(read_file(board.area() + "/files.bbs"), "KEEP.ZIP     Kept at last\r\n"));
+}
+
+// A JAM message marked deleted waits for the packer: it is no reply.
+TEST(BaseRepliesJam, AMessageMarkedDeletedIsNoReply) {
+  BaseBoard board(BaseKind::Jam);
+  jam::Base b(board.base());
+  jam::Ref ref;
+  ASSERT_TRUE(b.append(BaseBoard::message("Sam Sysop", "Tarnel", "SECRET", {2, 2454, 100, 0},
+                                          "MSGID: 2:2454/101 5f000007",
+                                          cr_lines(box(1, "Utilities") + file_line("KEEP.ZIP", "No description") +
+                                                   "Deleted answer\n")),
+                       0, &ref)
+                  .ok());
+  ASSERT_TRUE(b.remove(ref, 0).ok());
+  std::string out;
+  EXPECT_EQ(board.run(host::real_disk(), &out), 0) << out;
+  EXPECT_FALSE(holds(out, "message 6")) << out;
+  EXPECT_FALSE(holds(read_file(board.area() + "/files.bbs"), "Deleted answer"));
 }
 
 // A packer's work: the base written anew with the messages at places `keep`,

@@ -4,12 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/base_wait.h"
 #include "common/console.h"
 #include "common/message_base.h"
 #include "common/msg_header.h"
 #include "common/text.h"
 #include "host/dos_name_cache.h"
 #include "host/dos_path.h"
+#include "host/record_lock.h"
 #include "tarneler/apply/base_receipt.h"
 #include "tarneler/apply/reply_mark.h"
 #include "tarneler/apply/unit_of_work.h"
@@ -54,12 +56,23 @@ struct Found {
   std::string what;
 };
 
+// The base read under its lock, so that a tosser's change is not met
+// halfway; the lock goes when `lock` does, before anything is written.
+base::Status open_locked(base::MessageBase& b, const std::string& shown_base, host::RecordLock& lock) {
+  base::Status s = change_when_free(shown_base, [&](int wait) { return base::lock_for_change(lock, b.files()[0], wait); });
+  return s.ok() ? b.open() : s;
+}
+
 void process_base_message(const Found& reply, const std::string& base_host, const std::string& shown_base,
                           TarnelerRun& run) {
   base::MessageBase b(run.cfg.netmail_kind, base_host);
   base::Listed l;
-  base::Status s = b.open();
-  if (s.ok()) s = b.find(reply.ref, l);
+  base::Status s;
+  {
+    host::RecordLock lock;
+    s = open_locked(b, shown_base, lock);
+    if (s.ok()) s = b.find(reply.ref, l);
+  }
   if (!s.ok()) {
     sayf("\nMessage %s cannot be read again: %s - passed over", reply.what.c_str(), s.text().c_str());
     run.passed_over = true;
@@ -101,7 +114,8 @@ bool search_base(TarnelerRun& run) {
   const std::string base_host = host::resolve(run.cfg.netmail_base);
   const std::string shown_base = shown(shown_path(run.cfg.netmail_base));
   base::MessageBase b(run.cfg.netmail_kind, base_host);
-  base::Status s = b.open();
+  host::RecordLock lock;
+  base::Status s = open_locked(b, shown_base, lock);
   auto passed_over = [&](const base::Status& why) {
     sayf("\nThe message base %s is passed over: %s", shown_base.c_str(), why.text().c_str());
     return false;
@@ -123,6 +137,7 @@ bool search_base(TarnelerRun& run) {
       sayf("\nMessage %s to Tarnel: its subject is not the password - passed over\n", what.c_str());
     if (selection == ReplySelection::Reply) replies.push_back(Found{l.ref, what});
   }
+  lock.release();
   for (const Found& reply : replies) process_base_message(reply, base_host, shown_base, run);
   return true;
 }
