@@ -329,6 +329,21 @@ TEST_P(BaseReplies, AReplyAPackerRemovedMeanwhileIsNamedAndNothingIsWritten) {
   EXPECT_FALSE(file_exists(board.dir() + "/TARNELER.JNL"));
 }
 
+// Deleted by an editor before the run that finishes its unit: as good as gone.
+TEST(BaseRepliesJam, AReplyDeletedMeanwhileIsNamedAndNothingIsWritten) {
+  BaseBoard board(BaseKind::Jam);
+  ASSERT_TRUE(cut_before_the_mark(board, BaseKind::Jam));
+  jam::Base b(board.base());
+  jam::Message m;
+  ASSERT_TRUE(b.open().ok() && b.read(BaseBoard::kReply, m).ok());
+  ASSERT_TRUE(b.remove(jam::Ref{m.header, m.msgid}, 0).ok());
+  const auto before = bytes_of(board.base_files());
+  std::string out;
+  EXPECT_EQ(board.run(host::real_disk(), &out), 0) << out;
+  EXPECT_TRUE(holds(out, " message 4 is no longer in the message base " + board.base())) << out;
+  EXPECT_EQ(bytes_of(board.base_files()), before);
+}
+
 TEST_P(BaseReplies, AReplyAPackerMovedMeanwhileIsFoundAgainAndMarked) {
   BaseBoard board(GetParam());
   ASSERT_TRUE(cut_before_the_mark(board, GetParam()));

@@ -7,15 +7,17 @@
 
 namespace {
 
+bool say_gone(const std::string& what, const BaseReply& reply) {
+  sayf("\nMessage %s is no longer in the message base %s - nothing of it is written", what.c_str(),
+       reply.shown.c_str());
+  return false;
+}
+
 // The reply as the base holds it now; false, said, when it is gone.
 bool find_again(const std::string& what, const BaseReply& reply, base::MessageBase& b, base::Listed& found) {
   base::Status s = b.open();
   if (s.ok()) s = b.find(reply.ref, found);
-  if (s.outcome == base::Outcome::gone) {
-    sayf("\nMessage %s is no longer in the message base %s - nothing of it is written", what.c_str(),
-         reply.shown.c_str());
-    return false;
-  }
+  if (s.outcome == base::Outcome::gone) return say_gone(what, reply);
   if (!s.ok()) fail(format("\nError writing '%s': %s", what.c_str(), s.text().c_str()));
   return true;
 }
@@ -31,8 +33,13 @@ void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_r
   base::MessageBase b(reply.kind, reply.base);
   base::Listed found;
   if (!find_again(what, reply, b, found)) return;
-  // Marked (or deleted) already by the run that was stopped.
-  if (found.message.received || found.deleted) return;
+  // Deleted unread: by another program, which a packer follows.
+  if (found.deleted && !found.message.received) {
+    say_gone(what, reply);
+    return;
+  }
+  // Marked (and perhaps deleted) already by the run that was stopped.
+  if (found.message.received) return;
   check(what, change_when_free(reply.shown, [&](int wait) { return b.mark_received(found.ref, wait); }));
 }
 
