@@ -195,6 +195,8 @@ TEST_P(BaseReplies, APowerCutAtAnyCallLeavesASoundBaseAndTheReplyAppliedOnce) {
       PowerCutDisk after(board.root());
       std::string out;
       ASSERT_EQ(board.run(after, &out, args), 0) << at << out;
+      // What the stopped run did is found done, never taken for gone.
+      EXPECT_FALSE(holds(out, "is no longer in the message base")) << at << out;
       ASSERT_EQ(board.check(true), "") << at;
       EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed) << at << out;
       const auto messages = board.messages();
@@ -351,6 +353,10 @@ TEST_P(BaseReplies, AReplyAPackerMovedMeanwhileIsFoundAgainAndMarked) {
   PowerCutDisk disk(board.root());
   std::string out;
   EXPECT_EQ(board.run(disk, &out), 0) << out;
+  // The unit's own run marks it; it is not taken for a new reply.
+  EXPECT_TRUE(holds(out, "Finishing the work of " + board.base() + " message 4")) << out;
+  EXPECT_FALSE(holds(out, "is no longer in the message base")) << out;
+  EXPECT_FALSE(holds(out, "Processing Message")) << out;
   const auto after = board.messages();
   ASSERT_EQ(after.size(), 4u);
   for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].received, i == 2 || i == 3) << i << out;
