@@ -248,6 +248,35 @@ TEST(BaseRepliesJam, AMessageMarkedDeletedIsNoReply) {
   EXPECT_FALSE(holds(read_file(board.area() + "/files.bbs"), "Deleted answer"));
 }
 
+TEST_P(BaseReplies, ADryRunChangesNothingInTheBase) {
+  BaseBoard board(GetParam(), "Receipt Yes\n");
+  const auto before = bytes_of(board.base_files());
+  const std::string bbs = read_file(board.area() + "/files.bbs");
+  std::string out;
+  EXPECT_EQ(board.run(host::real_disk(), &out, {"--dry-run", "-K"}), 0) << out;
+  EXPECT_TRUE(holds(out, "Area 1 NEWUTIL.ZIP: No description -> A handy new utility")) << out;
+  EXPECT_TRUE(holds(out, "\nKill " + board.base() + " message 4")) << out;
+  EXPECT_TRUE(holds(out, "\nA receipt to Sam Sysop at 2:2454/101 would be written")) << out;
+  EXPECT_EQ(bytes_of(board.base_files()), before);
+  EXPECT_EQ(read_file(board.area() + "/files.bbs"), bbs);
+}
+
+// A real Squish netmail-sized base written by other software (an echo area
+// of 1,834 messages, none to Tarnel): read through, nothing of it written.
+TEST(BaseRepliesSquish, ARealBaseIsReadThroughAndLeftAsItIs) {
+  BaseBoard board(BaseKind::Squish);
+  for (const char* ext : {".sqd", ".sqi"})
+    fs::copy_file(std::string(TEST_DATA_DIR) + "/squish/chainik" + ext, board.base() + ext,
+                  fs::copy_options::overwrite_existing);
+  const auto before = bytes_of(board.base_files());
+  std::string out;
+  EXPECT_EQ(board.run(host::real_disk(), &out), 0) << out;
+  EXPECT_TRUE(holds(out, "Message " + board.base() + " message 1834 ")) << out.substr(0, 2000);
+  EXPECT_FALSE(holds(out, "message 1835")) << out.substr(0, 2000);
+  EXPECT_FALSE(holds(out, "Processing Message")) << out.substr(0, 2000);
+  EXPECT_EQ(bytes_of(board.base_files()), before);
+}
+
 // A packer's work: the base written anew with the messages at places `keep`,
 // each keeping its MSGID and, in Squish, its UMSGID.
 void pack(const BaseBoard& board, BaseKind kind, const std::vector<std::size_t>& keep) {
