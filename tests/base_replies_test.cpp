@@ -154,6 +154,7 @@ TEST_P(BaseReplies, ABaseHeldAtTheMarkKeepsTheUnitForTheNextRun) {
   unsetenv("TARNEL_LOCK_WAIT");
   ASSERT_TRUE(held && held->held());
   EXPECT_EQ(code, 2) << out;
+  EXPECT_TRUE(holds(out, "\nWaiting up to 1 seconds for the message base " + board.base())) << out;
   EXPECT_TRUE(holds(out, "\nThe message base " + board.base() + " is in use - try later")) << out;
   EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed);
   EXPECT_TRUE(file_exists(board.dir() + "/TARNELER.JNL"));

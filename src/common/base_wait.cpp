@@ -5,11 +5,18 @@
 #include "common/fatal.h"
 #include "host/run_lock.h"
 
+namespace {
+
+// A cron log shows the wait once, however many changes meet it.
+bool said = false;
+
+}  // namespace
+
+void forget_base_waits() { said = false; }
+
 base::Status change_when_free(const std::string& shown, const std::function<base::Status(int wait_seconds)>& change) {
   base::Status s = change(0);
   if (s.outcome != base::Outcome::in_use) return s;
-  // A cron log shows the wait once, however many changes meet it.
-  static bool said = false;
   const int seconds = host::lock_wait_seconds();
   if (!said) sayf("\nWaiting up to %d seconds for the message base %s", seconds, shown.c_str());
   said = true;

@@ -15,3 +15,6 @@
 // "\nThe message base %s is in use - try later" (exit code 2). Any other
 // status comes back to the caller.
 base::Status change_when_free(const std::string& shown, const std::function<base::Status(int wait_seconds)>& change);
+
+// A run starts with no wait said yet (a test runs several in one process).
+void forget_base_waits();

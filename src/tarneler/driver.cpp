@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/banner.h"
+#include "common/base_wait.h"
 #include "common/board_places.h"
 #include "common/charset.h"
 #include "common/command_line.h"
@@ -127,6 +128,7 @@ int run_tarneler(TarnelerRun& run, int argc, char** argv) {
 }
 
 int run_started_tarneler(TarnelerRun& run) {
+  forget_base_waits();
   const std::string journal = journal_path(run.sys.NETMAILpath, netmail_is_base(run));
   run.journal = JournalFile{host::resolve(journal), shown_path(journal)};
   host::RunLock lock;
