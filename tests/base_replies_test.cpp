@@ -438,6 +438,24 @@ std::vector<Break> breaks() {
   };
 }
 
+// Its mark would go through the link: nothing of it is applied.
+TEST(BrokenBase, ABaseFileThatIsALinkIsPassedOverBeforeAnythingIsApplied) {
+  for (BaseKind kind : {BaseKind::Jam, BaseKind::Squish}) {
+    BaseBoard board(kind);
+    const std::string file = board.base_files()[1];
+    fs::rename(file, board.root() + "/elsewhere");
+    fs::create_symlink(board.root() + "/elsewhere", file);
+    const std::string bbs = read_file(board.area() + "/files.bbs");
+    RunResult r = board.run_program_();
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(holds(r.out, "\nThe message base " + board.base() + " is passed over: " + file +
+                                 ": is a symbolic link, not the base's own file"))
+        << r.out;
+    EXPECT_EQ(read_file(board.area() + "/files.bbs"), bbs);
+    EXPECT_FALSE(file_exists(board.dir() + "/TARNELER.JNL"));
+  }
+}
+
 TEST(BrokenBase, IsNamedWithItsReasonPassedOverAndLeftAsItIs) {
   for (const Break& c : breaks()) {
     BaseBoard board(c.kind);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/base_mode.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 #include <vector>
 
@@ -121,6 +123,11 @@ bool search_base(TarnelerRun& run) {
     return false;
   };
   if (!s.ok()) return passed_over(s);
+  // Its mark would be refused after the reply's changes were made: a base
+  // file that is a link is passed over before anything of it is applied.
+  for (const std::string& file : b.files())
+    if (struct stat st; lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return passed_over(base::fail(base::Outcome::broken, file, "is a symbolic link, not the base's own file"));
   // The replies first, by how the base names them stably; each is read
   // again when its turn comes, as the changes before it may move it.
   std::vector<Found> replies;
