@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -105,7 +106,8 @@ bool holds_a_report(const std::string& host_path) {
 BoardPlaces known_board_places(const Config& cfg) {
   BoardPlaces places;
   places.NETMAILpath = cfg.NETMAILpath;
-  places.netmail_is_base = cfg.netmail_kind != NetmailKind::msg;
+  places.netmail_kind = cfg.netmail_kind;
+  places.netmail_base = cfg.netmail_base;
   // A missing or unusable system file is the business of the step that needs it.
   if (places.NETMAILpath.empty() && f_fdsys()) {
     try {
@@ -174,6 +176,23 @@ std::vector<ReportPlace> report_places(const std::string& host) {
   return out;
 }
 
+// A base's files, its lastread file too, whether they are there or not
+// yet: the report written over one would destroy the netmail itself.
+void refuse_report_among_base_files(const std::string& OUTfile, const std::vector<ReportPlace>& outs,
+                                    const BoardPlaces& places) {
+  if (places.netmail_kind == NetmailKind::Msg || places.netmail_base.empty()) return;
+  static const char* const kJam[] = {".jhr", ".jdt", ".jdx", ".jlr"};
+  static const char* const kSquish[] = {".sqd", ".sqi", ".sql"};
+  const std::string base = host::resolve(places.netmail_base);
+  for (const char* ext : places.netmail_kind == NetmailKind::Jam ? std::span<const char* const>(kJam)
+                                                                 : std::span<const char* const>(kSquish)) {
+    const std::string file = place_of(base + ext);
+    for (const ReportPlace& out : outs)
+      if (out.place == file)
+        refuse_report(OUTfile, "a file of the message base " + shown(shown_path(places.netmail_base)));
+  }
+}
+
 }  // namespace
 
 void refuse_report_among_board_files(const std::string& OUTfile, const BoardPlaces& places, ReportUse use) {
@@ -195,10 +214,11 @@ void refuse_report_among_board_files(const std::string& OUTfile, const BoardPlac
       refuse_report(OUTfile, format(out.exists ? "a file of area %d" : "in the directory of area %d", n));
     }
   }
+  refuse_report_among_base_files(OUTfile, outs, places);
   if (!places.NETMAILpath.empty()) {
     const std::string netmail = place_of(host::resolve(places.NETMAILpath));
     const std::string shown_netmail = shown(shown_path(places.NETMAILpath));
-    const std::string journal_dir = journal_directory(places.NETMAILpath, places.netmail_is_base);
+    const std::string journal_dir = journal_directory(places.NETMAILpath, places.netmail_kind != NetmailKind::Msg);
     // No directory in front of the netmail directory's name: the journal is in the current one.
     const std::string journal = place_of(journal_dir.empty() ? fs::current_path().string() : host::resolve(journal_dir));
     const std::string shown_journal = journal_dir.empty() ? shown(journal) : shown(shown_path(journal_dir));

@@ -9,18 +9,18 @@ MessageBase::MessageBase(NetmailKind kind, std::string path)
     : kind_(kind), path_(std::move(path)), jam_(path_), squish_(path_) {}
 
 std::vector<std::string> MessageBase::files() const {
-  if (kind_ == NetmailKind::squish) return {squish_.sqd(), squish_.sqi()};
+  if (kind_ == NetmailKind::Squish) return {squish_.sqd(), squish_.sqi()};
   return {jam_.jhr(), jam_.jdt(), jam_.jdx()};
 }
 
-Status MessageBase::open() { return kind_ == NetmailKind::squish ? squish_.open() : jam_.open(); }
+Status MessageBase::open() { return kind_ == NetmailKind::Squish ? squish_.open() : jam_.open(); }
 
-std::size_t MessageBase::size() const { return kind_ == NetmailKind::squish ? squish_.size() : jam_.size(); }
+std::size_t MessageBase::size() const { return kind_ == NetmailKind::Squish ? squish_.size() : jam_.size(); }
 
 Status MessageBase::read(std::size_t i, Listed& out) const {
   out = Listed{};
   out.ref.kind = kind_;
-  if (kind_ == NetmailKind::squish) {
+  if (kind_ == NetmailKind::Squish) {
     squish::Message m;
     Status s = squish_.read(i, m);
     if (!s.ok()) return s;
@@ -41,7 +41,7 @@ Status MessageBase::read(std::size_t i, Listed& out) const {
 }
 
 Status MessageBase::find(const MessageRef& ref, Listed& out) const {
-  if (kind_ == NetmailKind::squish) {
+  if (kind_ == NetmailKind::Squish) {
     std::size_t i = 0;
     Status s = squish_.find(ref.id, i);
     return s.ok() ? read(i, out) : s;
@@ -56,14 +56,14 @@ Status MessageBase::find(const MessageRef& ref, Listed& out) const {
       if (pass == 0 ? l.ref.id == ref.id : !l.deleted) return out = std::move(l), ok();
     }
   }
-  return fail(Outcome::gone, jam_.jhr(), "the message is no longer in the base");
+  return fail(Outcome::Gone, jam_.jhr(), "the message is no longer in the base");
 }
 
 Status MessageBase::append(const BaseMessage& m, int wait_seconds, MessageRef* ref) {
   MessageRef r;
   r.kind = kind_;
   Status s;
-  if (kind_ == NetmailKind::squish) {
+  if (kind_ == NetmailKind::Squish) {
     s = squish_.append(m, wait_seconds, &r.id);
   } else {
     jam::Ref j;
@@ -76,17 +76,17 @@ Status MessageBase::append(const BaseMessage& m, int wait_seconds, MessageRef* r
 }
 
 Status MessageBase::mark_received(const MessageRef& ref, int wait_seconds) {
-  if (kind_ == NetmailKind::squish) return squish_.mark_received(ref.id, wait_seconds);
+  if (kind_ == NetmailKind::Squish) return squish_.mark_received(ref.id, wait_seconds);
   return jam_.mark_received(jam::Ref{ref.id, ref.msgid}, wait_seconds);
 }
 
 Status MessageBase::remove(const MessageRef& ref, int wait_seconds) {
-  if (kind_ == NetmailKind::squish) return fail(Outcome::failed, squish_.sqd(), "deletes are not made in a Squish base");
+  if (kind_ == NetmailKind::Squish) return fail(Outcome::Failed, squish_.sqd(), "deletes are not made in a Squish base");
   return jam_.remove(jam::Ref{ref.id, ref.msgid}, wait_seconds);
 }
 
 Status MessageBase::link_reply(const MessageRef& original, const MessageRef& reply, int wait_seconds) {
-  if (kind_ == NetmailKind::squish) return squish_.link_reply(original.id, reply.id, wait_seconds);
+  if (kind_ == NetmailKind::Squish) return squish_.link_reply(original.id, reply.id, wait_seconds);
   return jam_.link_reply(jam::Ref{original.id, original.msgid}, jam::Ref{reply.id, reply.msgid}, wait_seconds);
 }
 

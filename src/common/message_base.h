@@ -16,7 +16,7 @@
 namespace base {
 
 struct MessageRef {
-  NetmailKind kind = NetmailKind::jam;
+  NetmailKind kind = NetmailKind::Jam;
   std::uint32_t id = 0;  // JAM: the header's offset in the .jhr; Squish: the UMSGID
   std::string msgid;     // JAM: the MSGID subfield's text; Squish: empty
 };
@@ -41,11 +41,11 @@ class MessageBase {
   // Reads the base and checks it; broken, missing or failed as the reader says.
   Status open();
   std::size_t size() const;
-  // The message at place i; Outcome::gone for an empty JAM index place.
+  // The message at place i; Outcome::Gone for an empty JAM index place.
   Status read(std::size_t i, Listed& out) const;
   // The message `ref` names, found through the index (JAM: at its header's
   // offset with its MSGID, else by its MSGID where a packer moved it; also
-  // when it is marked deleted, `out.deleted`). Outcome::gone when none is it.
+  // when it is marked deleted, `out.deleted`). Outcome::Gone when none is it.
   Status find(const MessageRef& ref, Listed& out) const;
 
   Status append(const BaseMessage& m, int wait_seconds, MessageRef* ref);

@@ -13,7 +13,7 @@ namespace {
 
 // Three messages in a base of `kind`; the refs of them.
 std::vector<base::MessageRef> three(NetmailKind kind, const std::string& path) {
-  if (kind == NetmailKind::jam) EXPECT_TRUE(jam::Base::create(path, 0).ok());
+  if (kind == NetmailKind::Jam) EXPECT_TRUE(jam::Base::create(path, 0).ok());
   else EXPECT_TRUE(squish::Base::create(path).ok());
   base::MessageBase b(kind, path);
   std::vector<base::MessageRef> refs(3);
@@ -22,7 +22,7 @@ std::vector<base::MessageRef> three(NetmailKind kind, const std::string& path) {
 }
 
 TEST(MessageBase, FindsEachMessageByItsStableNameInEitherKind) {
-  for (NetmailKind kind : {NetmailKind::jam, NetmailKind::squish}) {
+  for (NetmailKind kind : {NetmailKind::Jam, NetmailKind::Squish}) {
     TempDir dir;
     const auto refs = three(kind, dir / "NETMAIL");
     base::MessageBase b(kind, dir / "NETMAIL");
@@ -40,7 +40,7 @@ TEST(MessageBase, FindsEachMessageByItsStableNameInEitherKind) {
     none.id = 999;
     none.msgid = "2:2454/100.3 ff";
     base::Listed l;
-    EXPECT_EQ(b.find(none, l).outcome, base::Outcome::gone);
+    EXPECT_EQ(b.find(none, l).outcome, base::Outcome::Gone);
   }
 }
 
@@ -48,8 +48,8 @@ TEST(MessageBase, FindsEachMessageByItsStableNameInEitherKind) {
 // it done); one whose header moved is found by its MSGID, but not a deleted one.
 TEST(MessageBase, JamFindsADeletedMessageInItsPlaceAndAMovedOneByItsMsgid) {
   TempDir dir;
-  const auto refs = three(NetmailKind::jam, dir / "NETMAIL");
-  base::MessageBase b(NetmailKind::jam, dir / "NETMAIL");
+  const auto refs = three(NetmailKind::Jam, dir / "NETMAIL");
+  base::MessageBase b(NetmailKind::Jam, dir / "NETMAIL");
   ASSERT_TRUE(b.remove(refs[1], 0).ok());
   ASSERT_TRUE(b.open().ok());
   base::Listed l;
@@ -61,15 +61,15 @@ TEST(MessageBase, JamFindsADeletedMessageInItsPlaceAndAMovedOneByItsMsgid) {
   EXPECT_EQ(l.number, 3u);
   moved = refs[1];
   moved.id += 1;
-  EXPECT_EQ(b.find(moved, l).outcome, base::Outcome::gone);
+  EXPECT_EQ(b.find(moved, l).outcome, base::Outcome::Gone);
 }
 
 TEST(MessageBase, SquishMakesNoDeletes) {
   TempDir dir;
-  const auto refs = three(NetmailKind::squish, dir / "NETMAIL");
-  base::MessageBase b(NetmailKind::squish, dir / "NETMAIL");
+  const auto refs = three(NetmailKind::Squish, dir / "NETMAIL");
+  base::MessageBase b(NetmailKind::Squish, dir / "NETMAIL");
   const auto before = bytes_of(b.files());
-  EXPECT_EQ(b.remove(refs[0], 0).outcome, base::Outcome::failed);
+  EXPECT_EQ(b.remove(refs[0], 0).outcome, base::Outcome::Failed);
   EXPECT_EQ(bytes_of(b.files()), before);
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/base_wait.h"
+#include "common/base_access.h"
 #include "common/console.h"
 #include "common/message_base.h"
 #include "common/msg_header.h"
@@ -17,6 +17,7 @@
 #include "tarneler/apply/base_receipt.h"
 #include "tarneler/apply/reply_mark.h"
 #include "tarneler/apply/unit_of_work.h"
+#include "tarneler/outcome_console.h"
 #include "tarneler/reply/reply_parser.h"
 
 namespace {
@@ -61,7 +62,9 @@ struct Found {
 // The base read under its lock, so that a tosser's change is not met
 // halfway; the lock goes when `lock` does, before anything is written.
 base::Status open_locked(base::MessageBase& b, const std::string& shown_base, host::RecordLock& lock) {
-  base::Status s = change_when_free(shown_base, [&](int wait) { return base::lock_for_change(lock, b.files()[0], wait); });
+  const base::Status s =
+      change_base_waiting(shown_base, [&](int wait) { return base::lock_for_change(lock, b.files()[0], wait); });
+  if (s.outcome == base::Outcome::InUse) refuse_base(shown_base, s);
   return s.ok() ? b.open() : s;
 }
 
@@ -95,8 +98,10 @@ void process_base_message(const Found& reply, const std::string& base_host, cons
   if (run.cfg.receipt)
     if (std::optional<ReceiptOrder> order = order_base_receipt(l.message, run.sys, reply.what))
       how.receipt = receipt_order_text(*order);
+  ConsoleOutcomes console;
+  how.outcomes = &console;
   host::DirectoryCache unit;
-  process_files_bbs(std::move(work), run.sys.files_ra, how);
+  end_on(process_files_bbs(std::move(work), run.sys.files_ra, how).stop);
 }
 
 }  // namespace
@@ -127,14 +132,14 @@ bool search_base(TarnelerRun& run) {
   // file that is a link is passed over before anything of it is applied.
   for (const std::string& file : b.files())
     if (struct stat st; lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-      return passed_over(base::fail(base::Outcome::broken, file, "is a symbolic link, not the base's own file"));
+      return passed_over(base::fail(base::Outcome::Broken, file, "is a symbolic link, not the base's own file"));
   // The replies first, by how the base names them stably; each is read
   // again when its turn comes, as the changes before it may move it.
   std::vector<Found> replies;
   for (std::size_t i = 0; i < b.size(); ++i) {
     base::Listed l;
     s = b.read(i, l);
-    if (s.outcome == base::Outcome::gone) continue;  // an empty place of a JAM index
+    if (s.outcome == base::Outcome::Gone) continue;  // an empty place of a JAM index
     if (!s.ok()) return passed_over(s);
     if (l.deleted) continue;
     const std::string what = message_name(shown_base, l);

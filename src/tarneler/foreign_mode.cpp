@@ -16,6 +16,7 @@
 #include "tarneler/adoption/archive_diz.h"
 #include "tarneler/adoption/foreign_list.h"
 #include "tarneler/apply/unit_of_work.h"
+#include "tarneler/outcome_console.h"
 
 namespace {
 
@@ -62,8 +63,11 @@ int run_foreign_list_mode(TarnelerRun& run) {
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
   ApplyContext how{run.journal, report, "", false, run.opts.dry_run, rule};
   how.passed_over = &run.passed_over;
+  ConsoleOutcomes console;
+  how.outcomes = &console;
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
   if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
+  end_on(written->stop);
   // Areas without a directory and entries described since the report change nothing.
-  return finish("\nprocess complete\n", *written + run.finished, run.passed_over);
+  return finish("\nprocess complete\n", written->written + run.finished, run.passed_over);
 }

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <ctime>
 
-#include "common/base_wait.h"
+#include "common/base_access.h"
 #include "common/console.h"
 #include "common/escaped.h"
 #include "common/fatal.h"
@@ -43,6 +43,7 @@ std::optional<std::uint32_t> our_serial(const ReceiptOrder& order, std::string_v
 }
 
 [[noreturn]] void cannot_write(const BaseReply& reply, const base::Status& s) {
+  if (s.outcome == base::Outcome::InUse) refuse_base(reply.shown, s);
   fail(format("\nCannot write the receipt into the message base %s: %s", reply.shown.c_str(), s.text().c_str()));
 }
 
@@ -76,8 +77,8 @@ void link_to_reply(base::MessageBase& b, const BaseReply& reply, const base::Mes
   base::Status s = b.open();
   base::Listed original;
   if (s.ok()) s = b.find(reply.ref, original);
-  if (s.outcome == base::Outcome::gone || original.deleted) return;
-  if (s.ok()) s = change_when_free(reply.shown, [&](int wait) { return b.link_reply(original.ref, receipt, wait); });
+  if (s.outcome == base::Outcome::Gone || original.deleted) return;
+  if (s.ok()) s = change_base_waiting(reply.shown, [&](int wait) { return b.link_reply(original.ref, receipt, wait); });
   if (!s.ok()) cannot_write(reply, s);
 }
 
@@ -170,7 +171,7 @@ void send_base_receipt(Plan& plan, const JournalFile& journal, const std::functi
   write_journal();
   const BaseMessage m = receipt_base_message(order, receipt_lines(plan), now);
   base::MessageRef ref;
-  s = change_when_free(reply.shown, [&](int wait) { return b.append(m, wait, &ref); });
+  s = change_base_waiting(reply.shown, [&](int wait) { return b.append(m, wait, &ref); });
   if (!s.ok()) cannot_write(reply, s);
   link_to_reply(b, reply, ref);
   sayf("\nReceipt to %s written into the message base %s", to.c_str(), reply.shown.c_str());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/base_reply_mark.h"
 
-#include "common/base_wait.h"
+#include "common/base_access.h"
 #include "common/console.h"
 #include "common/fatal.h"
 
@@ -17,12 +17,15 @@ bool say_gone(const std::string& what, const BaseReply& reply) {
 bool find_again(const std::string& what, const BaseReply& reply, base::MessageBase& b, base::Listed& found) {
   base::Status s = b.open();
   if (s.ok()) s = b.find(reply.ref, found);
-  if (s.outcome == base::Outcome::gone) return say_gone(what, reply);
+  if (s.outcome == base::Outcome::Gone) return say_gone(what, reply);
   if (!s.ok()) fail(format("\nError writing '%s': %s", what.c_str(), s.text().c_str()));
   return true;
 }
 
-void check(const std::string& what, const base::Status& s) {
+// A base another program still holds after the wait ends the run, the unit
+// kept in the journal for the next.
+void check(const std::string& what, const BaseReply& reply, const base::Status& s) {
+  if (s.outcome == base::Outcome::InUse) refuse_base(reply.shown, s);
   if (!s.ok()) fail(format("\nError writing '%s': %s", what.c_str(), s.text().c_str()));
 }
 
@@ -40,11 +43,11 @@ void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_r
   }
   // Marked (and perhaps deleted) already by the run that was stopped.
   if (found.message.received) return;
-  check(what, change_when_free(reply.shown, [&](int wait) { return b.mark_received(found.ref, wait); }));
+  check(what, reply, change_base_waiting(reply.shown, [&](int wait) { return b.mark_received(found.ref, wait); }));
 }
 
 void kill_base_reply(const std::string& what, const BaseReply& reply, bool dry_run) {
-  if (reply.kind == NetmailKind::squish) {
+  if (reply.kind == NetmailKind::Squish) {
     sayf("\nKill %s: kept in the Squish base, marked received - a delete there is not safe against a power cut",
          what.c_str());
     return;
@@ -54,5 +57,5 @@ void kill_base_reply(const std::string& what, const BaseReply& reply, bool dry_r
   base::MessageBase b(reply.kind, reply.base);
   base::Listed found;
   if (!find_again(what, reply, b, found) || found.deleted) return;
-  check(what, change_when_free(reply.shown, [&](int wait) { return b.remove(found.ref, wait); }));
+  check(what, reply, change_base_waiting(reply.shown, [&](int wait) { return b.remove(found.ref, wait); }));
 }

@@ -11,7 +11,7 @@ namespace {
 
 // A base of `kind` with two messages; the reply is the second.
 BaseReply base_with_reply(NetmailKind kind, const std::string& path) {
-  if (kind == NetmailKind::jam) EXPECT_TRUE(jam::Base::create(path, 0).ok());
+  if (kind == NetmailKind::Jam) EXPECT_TRUE(jam::Base::create(path, 0).ok());
   else EXPECT_TRUE(squish::Base::create(path).ok());
   base::MessageBase b(kind, path);
   BaseReply reply{kind, path, "NETMAIL", {}};
@@ -29,7 +29,7 @@ base::Listed now(const BaseReply& reply) {
 
 // Marked once: a second mark (a run finishing a unit) writes nothing; a dry run nothing either.
 TEST(BaseReplyMark, MarksOnceAndFindsItDone) {
-  for (NetmailKind kind : {NetmailKind::jam, NetmailKind::squish}) {
+  for (NetmailKind kind : {NetmailKind::Jam, NetmailKind::Squish}) {
     TempDir dir;
     const BaseReply reply = base_with_reply(kind, dir / "NETMAIL");
     const auto files = base::MessageBase(kind, reply.base).files();
@@ -48,7 +48,7 @@ TEST(BaseReplyMark, MarksOnceAndFindsItDone) {
 }
 
 TEST(BaseReplyMark, KillsInJamOnceAndKeepsInSquish) {
-  for (NetmailKind kind : {NetmailKind::jam, NetmailKind::squish}) {
+  for (NetmailKind kind : {NetmailKind::Jam, NetmailKind::Squish}) {
     TempDir dir;
     const BaseReply reply = base_with_reply(kind, dir / "NETMAIL");
     const auto files = base::MessageBase(kind, reply.base).files();
@@ -56,7 +56,7 @@ TEST(BaseReplyMark, KillsInJamOnceAndKeepsInSquish) {
     mark_base_reply("NETMAIL message 2", reply, false);
     const auto marked = bytes_of(files);
     kill_base_reply("NETMAIL message 2", reply, false);
-    if (kind == NetmailKind::jam) {
+    if (kind == NetmailKind::Jam) {
       EXPECT_EQ(console.out(), "\nKill NETMAIL message 2");
       EXPECT_TRUE(now(reply).deleted);
       const auto killed = bytes_of(files);
@@ -71,7 +71,7 @@ TEST(BaseReplyMark, KillsInJamOnceAndKeepsInSquish) {
 }
 
 TEST(BaseReplyMark, AReplyThatIsGoneIsNamedAndNothingIsWritten) {
-  for (NetmailKind kind : {NetmailKind::jam, NetmailKind::squish}) {
+  for (NetmailKind kind : {NetmailKind::Jam, NetmailKind::Squish}) {
     TempDir dir;
     BaseReply reply = base_with_reply(kind, dir / "NETMAIL");
     reply.ref.id += 1000;
