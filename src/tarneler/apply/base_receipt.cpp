@@ -6,9 +6,9 @@
 #include <ctime>
 
 #include "common/base_access.h"
+#include "tarneler/apply/outcome.h"
 #include "common/console.h"
 #include "common/escaped.h"
-#include "common/fatal.h"
 #include "common/message_base.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -43,8 +43,8 @@ std::optional<std::uint32_t> our_serial(const ReceiptOrder& order, std::string_v
 }
 
 [[noreturn]] void cannot_write(const BaseReply& reply, const base::Status& s) {
-  if (s.outcome == base::Outcome::InUse) refuse_base(reply.shown, s);
-  fail(format("\nCannot write the receipt into the message base %s: %s", reply.shown.c_str(), s.text().c_str()));
+  if (s.outcome == base::Outcome::InUse) stop_run(Stop{.reason = StopReason::BaseInUse, .path = reply.shown});
+  stop_run(Stop{.reason = StopReason::BaseReceiptNotWritten, .path = reply.shown, .detail = s.text()});
 }
 
 // The base's receipt with `order`'s serial, if it holds one.
@@ -150,7 +150,7 @@ BaseMessage receipt_base_message(const ReceiptOrder& order, const std::vector<st
 void send_base_receipt(Plan& plan, const JournalFile& journal, const std::function<void()>& write_journal,
                        bool dry_run, bool finishing) {
   std::optional<ReceiptOrder> parsed = parse_receipt_order(plan.receipt);
-  if (!parsed) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
+  if (!parsed) stop_run(Stop{StopReason::JournalNotRead, journal.shown});
   ReceiptOrder& order = *parsed;
   const BaseReply& reply = plan.base_reply;
   const std::string to = shown(order.to_name) + " at " + address_text(order.to);

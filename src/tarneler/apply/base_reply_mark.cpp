@@ -2,8 +2,8 @@
 #include "tarneler/apply/base_reply_mark.h"
 
 #include "common/base_access.h"
+#include "tarneler/apply/outcome.h"
 #include "common/console.h"
-#include "common/fatal.h"
 
 namespace {
 
@@ -18,15 +18,15 @@ bool find_again(const std::string& what, const BaseReply& reply, base::MessageBa
   base::Status s = b.open();
   if (s.ok()) s = b.find(reply.ref, found);
   if (s.outcome == base::Outcome::Gone) return say_gone(what, reply);
-  if (!s.ok()) fail(format("\nError writing '%s': %s", what.c_str(), s.text().c_str()));
+  if (!s.ok()) stop_run(Stop{.reason = StopReason::BaseReplyNotWritten, .path = what, .detail = s.text()});
   return true;
 }
 
 // A base another program still holds after the wait ends the run, the unit
 // kept in the journal for the next.
 void check(const std::string& what, const BaseReply& reply, const base::Status& s) {
-  if (s.outcome == base::Outcome::InUse) refuse_base(reply.shown, s);
-  if (!s.ok()) fail(format("\nError writing '%s': %s", what.c_str(), s.text().c_str()));
+  if (s.outcome == base::Outcome::InUse) stop_run(Stop{.reason = StopReason::BaseInUse, .path = reply.shown});
+  if (!s.ok()) stop_run(Stop{.reason = StopReason::BaseReplyNotWritten, .path = what, .detail = s.text()});
 }
 
 }  // namespace
