@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/outcome_console.h"
 
+#include "common/charset.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
@@ -15,6 +16,8 @@ const char* left_unread_because(OutcomeReason reason) {
 }  // namespace
 
 void say_outcome(const OutcomeRecord& r) {
+  // A file's texts, its name and its path are in its area's set.
+  auto in_set = [&](const std::string& line) { say_text(line, r.charset); };
   switch (r.kind) {
     case OutcomeKind::FinishingJournal:
       sayf("\nFinishing the work of %s left by an interrupted run", r.what.c_str());
@@ -28,6 +31,26 @@ void say_outcome(const OutcomeRecord& r) {
     case OutcomeKind::ReplyLeftUnread:
       sayf("\nMessage %s has answers for %s - left unread", r.what.c_str(), left_unread_because(r.reason));
       return;
+    case OutcomeKind::Killing: in_set(format("\nKilling file %s", r.path.c_str())); return;
+    case OutcomeKind::Killed: in_set(format("\nArea %d %s: killed", r.area, r.name.c_str())); return;
+    case OutcomeKind::KillFailed:
+      in_set(format("\nFile '%s' could not be killed in area %d - its line stays", r.name.c_str(), r.area));
+      return;
+    case OutcomeKind::Moving: in_set(format("\nMoving %s to %s", r.path.c_str(), r.target.c_str())); return;
+    case OutcomeKind::Moved:
+      in_set(format("\nArea %d %s: moved to area %d%s", r.area, r.name.c_str(), r.to_area, r.note.c_str()));
+      return;
+    case OutcomeKind::MoveFailed:
+      in_set(format("\nFile '%s' could not be moved to area %d - its line stays in area %d", r.name.c_str(), r.to_area,
+                    r.area));
+      return;
+    case OutcomeKind::BothKept:
+      in_set(format("\nFile '%s' in area %d is not the copy of area %d's - both kept", r.name.c_str(), r.to_area,
+                    r.area));
+      return;
+    case OutcomeKind::UpdatingFromMoves: say("\nUpdating Files.Bbs from moved files"); return;
+    case OutcomeKind::Saving: in_set(format("\nSaving %s back to disk\n", r.path.c_str())); return;
+    case OutcomeKind::ReplyKilled: sayf("\nKill %s", r.what.c_str()); return;
   }
 }
 
@@ -64,6 +87,10 @@ std::string stop_text(const Stop& stop) {
     case StopReason::NoMessageNumberLeft: return format("\nNo free message number left in %s\n\n", path);
     case StopReason::OutOfMemory: return kOutOfMemory;
     case StopReason::NoListOpened: return "\nNothing found in List(s) - no list could be opened\n";
+    case StopReason::BaseInUse: return format("\nThe message base %s is in use - try later", path);
+    case StopReason::BaseReplyNotWritten: return format("\nError writing '%s': %s", path, stop.detail.c_str());
+    case StopReason::BaseReceiptNotWritten:
+      return format("\nCannot write the receipt into the message base %s: %s", path, stop.detail.c_str());
   }
   return {};
 }

@@ -40,6 +40,32 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
        "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for an area without a directory - left unread"},
       {{.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::AreaPassedOver, .what = "C:\\Fd\\Netmail\\3.Msg"},
        "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for an area passed over - left unread"},
+      {{.kind = OutcomeKind::Killing, .area = 4, .name = "OLD.ZIP", .path = "C:\\Games\\Old.Zip"},
+       "\nKilling file C:\\Games\\Old.Zip"},
+      {{.kind = OutcomeKind::Killed, .area = 4, .name = "OLD.ZIP"}, "\nArea 4 OLD.ZIP: killed"},
+      {{.kind = OutcomeKind::KillFailed, .area = 4, .name = "OLD.ZIP"},
+       "\nFile 'OLD.ZIP' could not be killed in area 4 - its line stays"},
+      {{.kind = OutcomeKind::Moving,
+        .area = 4,
+        .to_area = 7,
+        .name = "GAME.ZIP",
+        .path = "C:\\Games\\Game.Zip",
+        .target = "C:\\Files\\Game.Zip"},
+       "\nMoving C:\\Games\\Game.Zip to C:\\Files\\Game.Zip"},
+      {{.kind = OutcomeKind::Moved, .area = 4, .to_area = 7, .name = "GAME.ZIP"}, "\nArea 4 GAME.ZIP: moved to area 7"},
+      {{.kind = OutcomeKind::Moved,
+        .area = 4,
+        .to_area = 7,
+        .name = "GAME.ZIP",
+        .note = " (1 character not in CP437 written as '?')"},
+       "\nArea 4 GAME.ZIP: moved to area 7 (1 character not in CP437 written as '?')"},
+      {{.kind = OutcomeKind::MoveFailed, .area = 4, .to_area = 7, .name = "GAME.ZIP"},
+       "\nFile 'GAME.ZIP' could not be moved to area 7 - its line stays in area 4"},
+      {{.kind = OutcomeKind::BothKept, .area = 4, .to_area = 7, .name = "GAME.ZIP"},
+       "\nFile 'GAME.ZIP' in area 7 is not the copy of area 4's - both kept"},
+      {{.kind = OutcomeKind::UpdatingFromMoves}, "\nUpdating Files.Bbs from moved files"},
+      {{.kind = OutcomeKind::Saving, .path = "C:\\Games\\Files.Bbs"}, "\nSaving C:\\Games\\Files.Bbs back to disk\n"},
+      {{.kind = OutcomeKind::ReplyKilled, .what = "C:\\Fd\\Netmail\\3.Msg"}, "\nKill C:\\Fd\\Netmail\\3.Msg"},
   };
   for (const Case& c : cases) {
     CapturedConsole console;
@@ -89,6 +115,15 @@ TEST(OutcomeConsole, AStopEndsTheRunWithItsText) {
        "\nNo free message number left in C:\\FD\\NETMAIL\\\n\n"},
       {{StopReason::OutOfMemory}, kOutOfMemory},
       {{StopReason::NoListOpened}, "\nNothing found in List(s) - no list could be opened\n"},
+      {{.reason = StopReason::BaseInUse, .path = "/srv/msg/NETMAIL"},
+       "\nThe message base /srv/msg/NETMAIL is in use - try later"},
+      {{.reason = StopReason::BaseReplyNotWritten, .path = "/srv/msg/NETMAIL message 4",
+        .detail = "/srv/msg/NETMAIL.jhr: cannot be written: No space left on device"},
+       "\nError writing '/srv/msg/NETMAIL message 4': /srv/msg/NETMAIL.jhr: cannot be written: No space left on device"},
+      {{.reason = StopReason::BaseReceiptNotWritten, .path = "/srv/msg/NETMAIL",
+        .detail = "/srv/msg/NETMAIL.sqd: is a link, not the base's own file"},
+       "\nCannot write the receipt into the message base /srv/msg/NETMAIL: /srv/msg/NETMAIL.sqd: is a link, not the "
+       "base's own file"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(stop_text(c.stop), c.text);

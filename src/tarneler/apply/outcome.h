@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/charset.h"
+
 // What a record tells of. A new kind goes at the end of its group, with the
 // fields it fills named beside it.
 enum class OutcomeKind : std::uint8_t {
@@ -20,6 +22,17 @@ enum class OutcomeKind : std::uint8_t {
   JournalMovedAside,  // path: the journal; target: where it went; what: its unit, empty when not readable
   // The end of a reply's unit.
   ReplyLeftUnread,  // what: the reply; reason: why it stays unread
+  // Carrying a unit out: the files, the files.bbs, the reply.
+  Killing,            // area, name; path: the file
+  Killed,             // area, name
+  KillFailed,         // area, name: the file stays, and its line
+  Moving,             // area, to_area, name; path: the file; target: where it goes
+  Moved,              // area, to_area, name; note: on characters the board's set lacks
+  MoveFailed,         // area, to_area, name: the file stays, and its line
+  BothKept,           // area, to_area, name: another file is at the target, both stay
+  UpdatingFromMoves,  // the files.bbs that moved files come into follow
+  Saving,             // path: a files.bbs written (in a dry run: that would be)
+  ReplyKilled,        // what: the reply, deleted under -K
 };
 
 // Why a thing was refused or left undone.
@@ -41,8 +54,11 @@ struct OutcomeRecord {
   std::string target{};        // a second path: where a thing went
   std::string old_text{};      // the text before, in the area's character set
   std::string new_text{};      // the text after, in the area's character set
+  std::string note{};          // what the change line adds of characters the board's set lacks
   int error = 0;             // errno, when a call of the host failed
   std::uint64_t count = 0;
+  // The set of the area's texts, names and paths: the console shows them in it.
+  Charset charset = Charset::CP437;
 
   bool operator==(const OutcomeRecord&) const = default;
 };
@@ -79,6 +95,9 @@ enum class StopReason : std::uint8_t {
   NoMessageNumberLeft,   // path: the netmail directory
   OutOfMemory,
   NoListOpened,  // not one of the foreign lists could be opened
+  BaseInUse,              // path: the message base, held by another program for the whole wait
+  BaseReplyNotWritten,    // path: the reply (in its base); detail: the base's file and why
+  BaseReceiptNotWritten,  // path: the message base; detail: its file and why
 };
 
 struct Stop {
@@ -87,6 +106,8 @@ struct Stop {
   int error = 0;       // errno, when a call of the host failed
   // The host path a DOS path that is not there was looked for at; empty: none.
   std::string looked_for{};
+  // A message base's file and the reason it gave ("<file>: <reason>"); empty: none.
+  std::string detail{};
 
   explicit operator bool() const { return reason != StopReason::None; }
   bool operator==(const Stop&) const = default;

@@ -1,7 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/plan.h"
 
+#include <algorithm>
+
 #include "common/console.h"
+
+// An entry kept whole by a move, in the set of the area it goes to.
+ListEdit::Entry in_set(ListEdit::Entry entry, Charset from, Charset to) {
+  if (from == to) return entry;
+  static Converters converters;
+  // The name stays the disk's, as the journal's check of the carried line wants it.
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    std::string& line = entry[i];
+    const std::size_t kept = i == 0 ? std::min(line.find_first_of(" \t\n"), line.size()) : 0;
+    line = line.substr(0, kept) + converters.convert(std::string_view(line).substr(kept), from, to);
+  }
+  return entry;
+}
 
 void note_list_charsets(Plan& plan) {
   for (const PlanStep& step : plan.steps) {

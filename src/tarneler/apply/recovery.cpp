@@ -38,8 +38,12 @@ std::optional<std::string> read_whole(const std::string& host_path) {
 }  // namespace
 
 // Spelled as a DOS board spells its files; the console shows them capitalised.
-std::string journal_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.JNL"; }
-std::string lock_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.LCK"; }
+std::string journal_path(const std::string& NETMAILpath, bool netmail_is_base) {
+  return (netmail_is_base ? NETMAILpath : beside_netmail(NETMAILpath)) + "TARNELER.JNL";
+}
+std::string lock_path(const std::string& NETMAILpath, bool netmail_is_base) {
+  return (netmail_is_base ? NETMAILpath : beside_netmail(NETMAILpath)) + "TARNELER.LCK";
+}
 
 UnitResult finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation,
                                    OutcomeSink& outcomes) {
@@ -53,7 +57,7 @@ UnitResult finish_interrupted_work(const JournalFile& journal, bool dry_run, con
   // An older journal's entries are found by the rule of this run.
   if (plan->from_old_journal) settle(*plan);
   UnitResult result;
-  result.stop = until_stopped([&] { result.written = carry_out(*plan, journal, dry_run, true); });
+  result.stop = until_stopped([&] { result.written = carry_out(*plan, journal, dry_run, true, outcomes); });
   return result;
 }
 

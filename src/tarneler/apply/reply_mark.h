@@ -9,9 +9,14 @@
 
 #include "common/msg_header.h"
 #include "host/raw_file.h"
+#include "tarneler/apply/outcome.h"
 
 // The name a reply is addressed to, and the name its receipt comes from.
 inline constexpr std::string_view kReplyAddressee = "Tarnel";
+
+// What the tests of a reply make of a message: none, one to Tarnel at this
+// system, not yet received, whose subject is not the password, or a reply.
+enum class ReplySelection { NoReply, OtherSubject, Reply };
 
 // Opens the reply for writing and reads its header into `header`; false when
 // it does not open. A header cut short ends the run. Message mode opens a
@@ -21,4 +26,6 @@ bool open_for_marking(host::RawFile& file, const std::string& path, const std::s
 
 // Marks the reply received and, with `kill`, deletes it, each synced to the
 // disk. A reply that is gone already was deleted by an interrupted run.
-void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run);
+// The deletion goes to `outcomes`.
+void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run,
+                         OutcomeSink& outcomes);
