@@ -235,6 +235,18 @@ TEST_F(AreaSets, TheReceiptOfAUtf8ReplyToACp437BoardIsUtf8) {
   EXPECT_TRUE(holds(body, "\r\nArea 1 NEWUTIL.ZIP: No description -> F\u00FCr\r\n")) << body;
 }
 
+// A name of an area in CP866 is looked up in that set, whatever the board's.
+TEST_F(AreaSets, AReplysNameIsPutIntoItsAreasSet) {
+  config("Charset UTF-8\nCharset CP866 2\n");
+  const std::string name = "\x8F\xE0.ZIP";  // "Пр.ZIP"
+  write_file(root / ("BBS/FILES/GAMES/" + name), "data");
+  put("BBS/FILES/GAMES/FILES.BBS", dos(name + "       No description\n"));
+  reply("\x01" "CHRS: UTF-8 4\r\n" + quoted(2, "Games", {{"\u041F\u0440.ZIP", kHelloUtf8}}));
+  RunResult r = run(TARNELER_BIN, {});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), dos(name + "       " + kHelloCp866 + "\n"));
+}
+
 // A directory of a UTF-8 board named in UTF-8, on a UTF-8 console.
 TEST_F(AreaSets, AUtf8PathIsNotGarbledOnAUtf8Console) {
   const std::string dir = root / "BBS/FILES/Spiele f\u00FCr alle";
