@@ -158,6 +158,7 @@ void AreaTable::set(int area, std::string directory, std::string name) {
 
 AreaTable areas_of(const std::vector<AreaLine>& lines) {
   AreaTable table;
+  table.area_lines = true;
   for (const AreaLine& a : lines) table.set(a.number, a.directory, a.name);
   return table;
 }

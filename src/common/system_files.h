@@ -17,6 +17,7 @@ struct AreaTable {
   static constexpr int kAreas = 200;  // the records of FILES.RA
   std::vector<std::string> dirs = std::vector<std::string>(kAreas);
   std::vector<std::string> names = std::vector<std::string>(kAreas);
+  bool area_lines = false;  // the areas of Area lines (a Linux-native board), not of FILES.RA
   // The highest area number the table holds.
   int last() const { return int(dirs.size()); }
   // The directory of area 1..last(); empty for any other number.

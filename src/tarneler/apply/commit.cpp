@@ -227,8 +227,10 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
   };
   // A file that changes faster than it can be read through is left for a later run.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    // A files.bbs kept with LF line ends stays so.
-    const bool lf = first_line_ends_in_lf(list.host_path);
+    // A files.bbs keeps its line ends; one without any (made anew, empty)
+    // gets those the plan chose for it.
+    const LineEnds ends = line_ends_of(list.host_path);
+    const bool lf = ends == LineEnds::LF || (ends == LineEnds::None && list.new_lf);
     if (!out.replace(list.host_path)) cannot_write();
     NewText text(edit.checksum_kind());
     const bool same = render_over_file(list, edit, [&](std::string_view line) {
@@ -305,6 +307,7 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   PlannedList as_read;
   as_read.path = list.path;
   as_read.host_path = list.host_path;
+  as_read.new_lf = list.new_lf;
   note_text_read(as_read, now.stamp, now.lines);
   const NewText text = prepare_text(out, plan, i, as_read, now.lines, nullptr);
   note_new_text(as_read, &text);

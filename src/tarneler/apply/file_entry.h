@@ -52,3 +52,6 @@ std::string copy_filename(std::string_view line);
 // control character (no DOS name holds one; a blank would make the name match
 // another file's files.bbs line, a zero byte would cut it short).
 bool is_plain_name(std::string_view name);
+// True for a name that is longer than 12 characters and plain otherwise: one
+// that only the 8.3 rule refuses.
+bool is_plain_but_long(std::string_view name);

@@ -197,6 +197,14 @@ void put_journal_text(const Plan& plan, const std::function<void(std::string_vie
     fields::put_text(out, s.change_line);
     line_done();
   }
+  // The files.bbs whose lines end in LF when they have none of their own to
+  // keep: the run that finishes the unit writes them as this one would.
+  for (std::size_t i = 0; i < plan.lists.size(); ++i)
+    if (plan.lists[i].new_lf) {
+      out += "lf ";
+      fields::put_number(out, (long long)i);
+      line_done();
+    }
   // What the reply's receipt tells besides the steps, and to whom it goes.
   for (const std::string& line : plan.notes.refused) {
     out += "refused ";
@@ -419,6 +427,12 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     s.change_line = in.text();
     in.literal("\n");
     plan.steps.push_back(std::move(s));
+  }
+  while (in.ok() && in.next_is("lf ") && in.literal("lf ")) {
+    const std::size_t list = std::size_t(in.number_up_to(plan.lists.empty() ? 0 : plan.lists.size() - 1));
+    if (!in.ok() || plan.lists.empty()) return std::nullopt;
+    plan.lists[list].new_lf = true;
+    in.literal("\n");
   }
   while (in.ok() && in.next_is("refused ") && in.literal("refused ")) {
     plan.notes.refused.push_back(in.text());

@@ -57,6 +57,7 @@ struct PlannedList {
   std::string host_path;
   bool existed = false;
   bool write = false;          // its text changes
+  bool new_lf = false;         // with no line end of its own to keep (made anew, empty): its lines end in LF
   std::uint64_t before = 0;    // checksum of its lines when planned
   std::uint64_t after = 0;     // checksum of its new lines
   // Only while the planning run holds it, not in the journal:
@@ -73,7 +74,10 @@ struct Plan {
   bool kill_reply = false;
   ContinuationRule continuation;  // from the configuration of the run that carries it out
   bool area_without_directory = false;  // some entries were refused for it: the reply must stay
-  bool area_passed_over = false;  // an area's files.bbs is a link not written through: the reply must stay
+  // An area's files.bbs is a link not written through, or one of two, or its
+  // directory is not there: the reply must stay.
+  bool area_passed_over = false;
+  bool name_refused = false;  // a name the area's rule refuses: the reply must stay
   bool from_old_journal = false;  // read from a journal of an older tarneler
   ChecksumKind checksum = ChecksumKind::Words;  // how its files.bbs checksums are made
   std::vector<PlannedList> lists;

@@ -21,7 +21,8 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   plan.notes.unanswered.insert(plan.notes.unanswered.begin(), how.notes.unanswered.begin(), how.notes.unanswered.end());
   // Its answers for that area would be lost: a later run, with the
   // configuration mended, applies it again and finds the rest done.
-  const bool keep_reply = (plan.area_without_directory || plan.area_passed_over) && !plan.reply.empty();
+  const bool keep_reply =
+      (plan.area_without_directory || plan.area_passed_over || plan.name_refused) && !plan.reply.empty();
   if (plan.area_passed_over && how.passed_over) *how.passed_over = true;
   if (keep_reply) {
     plan.reply.clear();
@@ -36,15 +37,17 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
     sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
   if (keep_reply && plan.area_passed_over)
     sayf("\nMessage %s has answers for an area passed over - left unread", plan.what.c_str());
+  if (keep_reply && plan.name_refused)
+    sayf("\nMessage %s has answers for names its area refuses - left unread", plan.what.c_str());
   return written;
 }
 
 }  // namespace
 
 std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
-  return carry_out_work(plan_entries(work, areas, how.continuation), how);
+  return carry_out_work(plan_entries(work, areas, how.continuation, how.new_lists), how);
 }
 
 std::size_t process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how) {
-  return carry_out_work(plan_entries(std::move(work), areas, how.continuation), how);
+  return carry_out_work(plan_entries(std::move(work), areas, how.continuation, how.new_lists), how);
 }

@@ -38,6 +38,9 @@ struct ApplyContext {
   // Set when an area was passed over (its files.bbs a link that is not
   // written through): the run ends with exit code 2.
   bool* passed_over = nullptr;
+  // The run's record of the files.bbs its units read, which decides how a
+  // files.bbs made anew ends its lines; none: each unit on its own.
+  NewListEnds* new_lists = nullptr;
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose
