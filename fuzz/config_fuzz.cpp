@@ -201,15 +201,43 @@ bool own_system(Outcome& o, std::string_view line, const std::string& value, uns
       bad("Netmail", "'" + shown_text(first_word(line)) + "' holds no blank before its quote");
       return true;
     }
+    // A last word JAM or Squish, behind a blank, names a base by its path.
+    std::string_view path = value;
+    NetmailKind kind = NetmailKind::msg;
+    if (const std::size_t blank = value.find_last_of(" \t"); blank != std::string::npos) {
+      const std::string_view word = std::string_view(value).substr(blank + 1);
+      kind = equal_folded(word, "JAM") ? NetmailKind::jam
+             : equal_folded(word, "Squish") ? NetmailKind::squish
+                                            : NetmailKind::msg;
+      if (kind != NetmailKind::msg) {
+        path = std::string_view(value).substr(0, blank);
+        while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
+      }
+    }
     std::string dir;
-    if (std::optional<std::string> why = path_or_why(value, dir)) {
+    if (std::optional<std::string> why = path_or_why(path, dir)) {
       bad("Netmail", *why);
+      return true;
+    }
+    if (kind != NetmailKind::msg) {
+      const std::size_t last = dir.find_last_of("/\\");
+      if (dir.empty()) bad("Netmail", "no base");
+      else if (last == std::string::npos) bad("Netmail", "the base '" + shown_text(dir) + "' names no directory");
+      else if (last + 1 == dir.size())
+        bad("Netmail", "the base '" + shown_text(dir) + "' names a directory, not a base");
+      else {
+        o.cfg.netmail_kind = kind;
+        o.cfg.netmail_base = dir;
+        o.cfg.NETMAILpath = dir.substr(0, last + 1);
+      }
       return true;
     }
     if (dir.empty()) {
       bad("Netmail", "no directory");
       return true;
     }
+    o.cfg.netmail_kind = NetmailKind::msg;
+    o.cfg.netmail_base.clear();
     o.cfg.NETMAILpath = dir;
     if (dir.back() != '/' && dir.back() != '\\') o.cfg.NETMAILpath += dir.front() == '/' ? '/' : '\\';
   } else if (starts_with_folded(line, "Address")) {
@@ -450,6 +478,8 @@ void check(const std::string& path, std::string_view file, Program program, cons
   fuzz::expect(cfg.receipt == want.cfg.receipt, "Receipt differs");
   fuzz::expect(cfg.charset == want.cfg.charset, "Charset differs");
   fuzz::expect(cfg.NETMAILpath == want.cfg.NETMAILpath, "Netmail differs");
+  fuzz::expect(cfg.netmail_kind == want.cfg.netmail_kind, "Netmail's kind differs");
+  fuzz::expect(cfg.netmail_base == want.cfg.netmail_base, "Netmail's base differs");
   fuzz::expect(cfg.ADR == want.cfg.ADR, "Address differs");
   fuzz::expect(cfg.USERname == want.cfg.USERname, "Sysop differs");
   fuzz::expect(cfg.areas.size() == want.cfg.areas.size(), "the areas differ");

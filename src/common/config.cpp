@@ -24,10 +24,13 @@ void add_to_table(std::vector<std::string>& table, std::string value, const char
 // The path of a path keyword's line. A quote glued to the keyword
 // ("OutFile\"/srv/my reports/x\"") would leave the path's last word alone as
 // the value: refused.
-std::string line_path(std::string_view line) {
+void refuse_glued_quote(std::string_view line) {
   const std::string_view word = line.substr(0, line.size() - nskip(line).size());
   if (word.find('"') != std::string_view::npos)
     throw BadConfigValue{format("'%s' holds no blank before its quote", shown(word).c_str())};
+}
+std::string line_path(std::string_view line) {
+  refuse_glued_quote(line);
   return path_of(cfg_string(line));
 }
 
@@ -72,7 +75,13 @@ void set_line_ends(Config& cfg, std::string_view line) { cfg.new_lists_lf = pars
 void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
-void set_netmail(Config& cfg, std::string_view line) { cfg.NETMAILpath = parse_netmail(line_path(line)); }
+void set_netmail(Config& cfg, std::string_view line) {
+  refuse_glued_quote(line);
+  NetmailPlace place = parse_netmail_place(cfg_string(line));
+  cfg.NETMAILpath = std::move(place.directory);
+  cfg.netmail_kind = place.kind;
+  cfg.netmail_base = std::move(place.base);
+}
 void set_address(Config& cfg, std::string_view line) {
   const std::string value = cfg_string(line);
   cfg.ADR = parse_address(value);
@@ -283,6 +292,33 @@ std::string parse_netmail(std::string_view value) {
   const char separator = dir.front() == '/' ? '/' : '\\';
   if (dir.back() != '/' && dir.back() != '\\') dir += separator;
   return dir;
+}
+
+NetmailPlace parse_netmail_place(std::string_view value) {
+  NetmailPlace place;
+  // The kind is the value's last word, apart from the path by a blank; a
+  // directory whose name ends in " JAM" is written in quotes.
+  const std::size_t blank = value.find_last_of(" \t");
+  if (blank != std::string_view::npos) {
+    const std::string_view word = value.substr(blank + 1);
+    if (equal_ignoring_case(word, "JAM")) place.kind = NetmailKind::jam;
+    else if (equal_ignoring_case(word, "Squish")) place.kind = NetmailKind::squish;
+  }
+  if (place.kind == NetmailKind::msg) {
+    place.directory = parse_netmail(path_of(value));
+    return place;
+  }
+  std::string_view path = value.substr(0, blank);
+  while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
+  place.base = path_of(path);
+  if (place.base.empty()) throw BadConfigValue{"no base"};
+  const std::size_t last = place.base.find_last_of("/\\");
+  if (last == std::string::npos)
+    throw BadConfigValue{format("the base '%s' names no directory", shown(place.base).c_str())};
+  if (last + 1 == place.base.size())
+    throw BadConfigValue{format("the base '%s' names a directory, not a base", shown(place.base).c_str())};
+  place.directory = place.base.substr(0, last + 1);
+  return place;
 }
 
 Charset parse_charset(std::string_view value) {

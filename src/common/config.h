@@ -29,6 +29,11 @@ struct ContinuationForm {
 constexpr std::size_t kMaxFormBlanks = 200;
 constexpr std::size_t kMaxDizLines = 50;
 
+// Where the netmail is kept: a directory of `*.msg` stored messages, or a
+// message base as the tossers keep one (JAM: .jhr/.jdt/.jdx/.jlr; Squish:
+// .sqd/.sqi/.sql).
+enum class NetmailKind { msg, jam, squish };
+
 // A file area of an Area line: its number (1 to 32767), its directory as
 // written (DOS or host form) and its name for the report's box.
 struct AreaLine {
@@ -61,6 +66,9 @@ struct Config {
 
   // What a Linux-native system gives here instead of FD.SYS and FILES.RA.
   std::string NETMAILpath;            // Netmail: ends with '\\' (DOS form) or '/' (host form); empty: none
+                                      // (with a base: the base's directory)
+  NetmailKind netmail_kind = NetmailKind::msg;  // Netmail's kind word: JAM, Squish; none: msg
+  std::string netmail_base;           // JAM, Squish: the base's path without an extension
   std::optional<Address> ADR;         // Address
   std::string USERname;               // Sysop; empty: none
   std::vector<AreaLine> areas;        // Area lines in file order; none: the areas of FILES.RA
@@ -131,6 +139,16 @@ std::string path_of(std::string_view value);
 // The netmail directory of a Netmail value, ending with its separator: '/'
 // for a host path, '\\' for a DOS path. Throws BadConfigValue for an empty one.
 std::string parse_netmail(std::string_view value);
+
+// A Netmail value: a directory ("/var/spool/ftn/netmail"), or a base's path
+// and its kind ("/var/spool/ftn/msg/NETMAIL JAM", "\"/srv/my mail/net\"
+// Squish"); the path may be quoted. Throws BadConfigValue for a bad one.
+struct NetmailPlace {
+  NetmailKind kind = NetmailKind::msg;
+  std::string directory;  // as parse_netmail gives it; a base's own directory
+  std::string base;       // a base's path without an extension; msg: empty
+};
+NetmailPlace parse_netmail_place(std::string_view value);
 // The set a Charset value names. Ends the run for a name not known.
 Charset parse_charset(std::string_view value);
 

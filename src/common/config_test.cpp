@@ -502,6 +502,36 @@ TEST(Config, NoKeywordIsTheBeginningOfAnother) {
 
 namespace {
 
+// A Netmail value names a *.msg directory, or a message base by its path
+// without an extension and its kind, as the tossers' configurations do.
+TEST(Config, NetmailNamesADirectoryOrABase) {
+  const struct {
+    std::string line;
+    NetmailKind kind;
+    std::string directory, base;
+  } cases[] = {
+      {"Netmail /var/spool/ftn/netmail", NetmailKind::msg, "/var/spool/ftn/netmail/", ""},
+      {"Netmail /var/spool/ftn/msg/NETMAIL JAM", NetmailKind::jam, "/var/spool/ftn/msg/",
+       "/var/spool/ftn/msg/NETMAIL"},
+      {"Netmail /var/spool/ftn/netmail\tsquish ; hpt's -b Squish", NetmailKind::squish, "/var/spool/ftn/",
+       "/var/spool/ftn/netmail"},
+      {"Netmail \"/srv/my mail/net\" Jam", NetmailKind::jam, "/srv/my mail/", "/srv/my mail/net"},
+      {"Netmail C:\\FD\\NETMAIL JAM", NetmailKind::jam, "C:\\FD\\", "C:\\FD\\NETMAIL"},
+      // A directory whose last word is a kind's name is written in quotes.
+      {"Netmail \"/srv/mail JAM\"", NetmailKind::msg, "/srv/mail JAM/", ""},
+      {"Netmail /srv/JAM", NetmailKind::msg, "/srv/JAM/", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (Program program : {Program::Tarnel, Program::Tarneler}) {
+      const Config cfg = read_config(c.line + "\n", program);
+      EXPECT_EQ(cfg.netmail_kind, c.kind);
+      EXPECT_EQ(cfg.NETMAILpath, c.directory);
+      EXPECT_EQ(cfg.netmail_base, c.base);
+    }
+  }
+}
+
 // A path in double quotes may hold blanks, and a ';' that begins no comment;
 // a doubled quote inside is one quote, as names are written in files.bbs.
 TEST(Config, PathValuesMayStandInQuotes) {
@@ -600,6 +630,13 @@ TEST(Config, BadQuotedPathsEndTheRunWithTheirLine) {
        "\nBad Netmail line 1 of %s - 'Netmail\"/srv/net' holds no blank before its quote"},
       {"Area 3\"/srv/my area\" Games\n", Program::Tarnel,
        "\nBad Area line 1 of %s - '3\"/srv/my' is no area number from 1 to 32767"},
+      {"Netmail \"\" JAM\n", Program::Tarnel, "\nBad Netmail line 1 of %s - no base"},
+      {"Netmail NETMAIL Squish\n", Program::Tarneler,
+       "\nBad Netmail line 1 of %s - the base 'NETMAIL' names no directory"},
+      {"Netmail /var/spool/ftn/msg/ JAM\n", Program::Tarnel,
+       "\nBad Netmail line 1 of %s - the base '/var/spool/ftn/msg/' names a directory, not a base"},
+      {"Netmail \"/srv/my mail/net\" extra JAM\n", Program::Tarneler,
+       "\nBad Netmail line 1 of %s - '\"/srv/my mail/net\" extra' holds text behind its closing quote"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

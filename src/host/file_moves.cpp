@@ -67,52 +67,6 @@ std::string link_text_for(const std::string& text, const std::string& source, co
   return absolute_directory_of(source) + "/" + text;
 }
 
-// The copy is in the target: it must be there for certain before the source
-// goes, and the move is done only when the source is gone. Otherwise the copy
-// goes again and the file stays where it was, in one place.
-bool finish_copy_move(const std::string& source, const std::string& target) {
-  if (sync_directory_of(target, "a copy's name before its source goes") && disk().unlink(source) == 0) return true;
-  disk().unlink(target);
-  sync_directory_of(target, "a copy taken back");
-  return false;
-}
-
-// A rename's new name is on the disk before anything can make the old one's
-// going certain: a file system may keep the two halves of a rename apart,
-// and a power cut between them would lose the file. When that cannot be
-// made sure, the file goes back.
-bool new_name_certain(const std::string& source, const std::string& target) {
-  if (sync_directory_of(target, "a moved file's new name")) return true;
-  disk().rename(target, source);
-  return false;
-}
-
-// A file of the areas that is a link moves as a link: the file it points to
-// stays where it is, and its content is never copied into the areas.
-bool move_link(const std::string& source, const std::string& target, const struct stat& file) {
-  std::optional<std::string> own = read_link(source);
-  if (!own) return false;
-  const std::string text = link_text_for(*own, source, target, file);
-  // The same text: on one file system the link itself is renamed.
-  if (text == *own) {
-    int e = disk().rename(source, target);
-    if (e == 0) return new_name_certain(source, target);
-    if (e != EXDEV) return false;
-  }
-
-  struct stat link_st;
-  if (lstat(source.c_str(), &link_st) != 0) return false;
-  if (int e = disk().symlink(text, target); e != 0) {
-    // A file of that name is replaced. No temporary link: one left by a
-    // killed run would be no regular file to clear away, while a stop between
-    // these two steps loses only the file being replaced - the source link
-    // is still there for the next run.
-    if (e != EEXIST || disk().unlink(target) != 0 || disk().symlink(text, target) != 0) return false;
-  }
-  if (!disk().set_link_owner(target, link_st.st_uid, link_st.st_gid)) { /* only root can; the owner is ours */ }
-  return finish_copy_move(source, target);
-}
-
 // The source's bytes, owner, bits and times in a new temporary file beside
 // `target`, synced; its name in `temp`. False (and nothing left) on failure.
 bool copy_beside(const std::string& source, const std::string& target, const struct stat& src, std::string& temp,
@@ -148,31 +102,6 @@ bool copy_beside(const std::string& source, const std::string& target, const str
   if (!good) drop_temp(temp);
   return good;
 }
-
-}  // namespace
-
-bool move_file(const std::string& source, const std::string& target) {
-  struct stat src;
-  if (stat(source.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
-  Attributes dst = attributes(target);
-  if (dst.exists && (dst.directory || dst.read_only)) return false;
-  if (same_file(source, target)) return false;
-  struct stat link_st;
-  if (lstat(source.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) return move_link(source, target, src);
-  if (int e = disk().rename(source, target); e != EXDEV) return e == 0 && new_name_certain(source, target);
-
-  // Another file system: copy beside the target, then swap it in.
-  std::string temp;
-  if (!copy_beside(source, target, src, temp, nullptr)) return false;
-  if (disk().rename(temp, target) != 0) {
-    drop_temp(temp);
-    return false;
-  }
-  forget_temporary(temp);
-  return finish_copy_move(source, target);
-}
-
-namespace {
 
 PutCopy identity_of(const std::string& path) {
   PutCopy out;

@@ -17,18 +17,6 @@ bool remove_file(const std::string& path);
 // True when both paths name one existing file on the host.
 bool same_file(const std::string& a, const std::string& b);
 
-// Moves a file to `target`, replacing a file of that name. Renames on one file
-// system (the caller syncs both directories before it relies on the move);
-// otherwise copies to a temporary name beside the target, syncs it, renames
-// it into place, syncs the target's directory and then deletes the source.
-// The move is done only when the source is gone: when it cannot be deleted,
-// the copy is deleted again. On failure the source is where it was and
-// nothing is left in the target directory.
-// A source that is a symbolic link moves as a link, never as the content it
-// points to: renamed when its text still reaches that file from the target,
-// else made anew in the target with the file's path from the root.
-bool move_file(const std::string& source, const std::string& target);
-
 // A move that never replaces a file, in two halves, so that a unit of work
 // can put many files in and sync each directory once before any source goes.
 // put_copy() gives the file the name `target` as well: a hard link on one

@@ -19,23 +19,27 @@
 
 namespace {
 
-TEST(MoveFile, MovesReplacesAndNeverLosesTheFile) {
+TEST(PutCopy, GivesTheFileASecondNameAndNeverReplaces) {
   TempDir t;
   make_dirs(t / "a");
   make_dirs(t / "b");
   write_file(t / "a/x.zip", "content");
   write_file(t / "b/x.zip", "older");
-  EXPECT_TRUE(host::move_file(t / "a/x.zip", t / "b/x.zip"));
-  EXPECT_FALSE(file_exists(t / "a/x.zip"));
-  EXPECT_EQ(read_file(t / "b/x.zip"), "content");
+  EXPECT_EQ(host::put_copy(t / "a/x.zip", t / "b/x.zip").result, host::PutCopy::Result::Taken);
+  EXPECT_EQ(read_file(t / "b/x.zip"), "older");
+  const host::PutCopy put = host::put_copy(t / "a/x.zip", t / "b/y.zip");
+  ASSERT_EQ(put.result, host::PutCopy::Result::Done);
+  EXPECT_TRUE(host::is_entry(t / "b/y.zip", put.device, put.inode));
+  EXPECT_TRUE(host::holds_copy_of(t / "b/y.zip", t / "a/x.zip"));
+  EXPECT_EQ(read_file(t / "a/x.zip"), "content");  // the source goes only when the unit of work says so
   // Missing source, missing target directory, and a file onto itself change nothing.
-  EXPECT_FALSE(host::move_file(t / "a/x.zip", t / "b/y.zip"));
-  EXPECT_FALSE(host::move_file(t / "b/x.zip", t / "c/x.zip"));
-  EXPECT_FALSE(host::move_file(t / "b/x.zip", t / "b/x.zip"));
+  EXPECT_EQ(host::put_copy(t / "a/gone.zip", t / "b/gone.zip").result, host::PutCopy::Result::Failed);
+  EXPECT_EQ(host::put_copy(t / "b/x.zip", t / "c/x.zip").result, host::PutCopy::Result::Failed);
+  EXPECT_EQ(host::put_copy(t / "b/x.zip", t / "b/x.zip").result, host::PutCopy::Result::Taken);
   ASSERT_EQ(symlink((t / "b").c_str(), (t / "link").c_str()), 0);
   EXPECT_TRUE(host::same_file(t / "b/x.zip", t / "link/x.zip"));
-  EXPECT_FALSE(host::move_file(t / "b/x.zip", t / "link/x.zip"));
-  EXPECT_EQ(read_file(t / "b/x.zip"), "content");
+  EXPECT_EQ(host::put_copy(t / "b/x.zip", t / "link/x.zip").result, host::PutCopy::Result::Taken);
+  EXPECT_EQ(read_file(t / "b/x.zip"), "older");
 }
 
 std::string link_text(const std::string& path) {
@@ -56,7 +60,7 @@ std::unique_ptr<TempDir> other_file_system(const TempDir& here) {
 
 // A file of an area that is a link moves as the link; the file it points to
 // stays where it is, whatever file system the areas are on.
-TEST(MoveFile, ALinkMovesAsALink) {
+TEST(PutCopy, ALinkMovesAsALink) {
   TempDir t;
   std::unique_ptr<TempDir> shm = other_file_system(t);
   const std::string store = t / "store/GAME.ZIP";
@@ -85,39 +89,42 @@ TEST(MoveFile, ALinkMovesAsALink) {
   for (const Case& c : cases) {
     const std::string from = c.source_dir + "/GAME.ZIP", to = c.target_dir + "/GAME.ZIP";
     ASSERT_EQ(symlink(c.text.c_str(), from.c_str()), 0) << c.what;
-    EXPECT_TRUE(host::move_file(from, to)) << c.what;
-    EXPECT_FALSE(host::name_exists(from)) << c.what;
+    const host::PutCopy put = host::put_copy(from, to);
+    ASSERT_EQ(put.result, host::PutCopy::Result::Done) << c.what;
+    EXPECT_EQ(host::name_exists(from), !put.source_gone) << c.what;
     EXPECT_TRUE(is_link(to)) << c.what;
     EXPECT_EQ(link_text(to), c.new_text) << c.what;
     EXPECT_TRUE(host::same_file(to, store)) << c.what;
     for (const std::string& name : names_in(c.target_dir)) EXPECT_FALSE(host::is_temporary_name(name)) << c.what;
     unlink(to.c_str());
+    unlink(from.c_str());
   }
   EXPECT_EQ(read_file(store), "the game");
   EXPECT_EQ(names_in(t / "store"), std::vector<std::string>{"GAME.ZIP"});
 }
 
-TEST(MoveFile, ALinkReplacesAFileWholeAndNeverItsOwnTarget) {
+TEST(PutCopy, ALinkNeverReplacesAFileNorItsOwnTarget) {
   TempDir t;
   std::unique_ptr<TempDir> shm = other_file_system(t);
   write_file(t / "store/GAME.ZIP", "the game");
   make_dirs(t / "a");
+  ASSERT_EQ(symlink((t / "store/GAME.ZIP").c_str(), (t / "a/GAME.ZIP").c_str()), 0);
   for (const std::string& target_dir : {t / "b", shm ? shm->path() : t / "c"}) {
     write_file(target_dir + "/GAME.ZIP", "older");
-    ASSERT_EQ(symlink((t / "store/GAME.ZIP").c_str(), (t / "a/GAME.ZIP").c_str()), 0);
-    EXPECT_TRUE(host::move_file(t / "a/GAME.ZIP", target_dir + "/GAME.ZIP")) << target_dir;
-    EXPECT_TRUE(is_link(target_dir + "/GAME.ZIP")) << target_dir;
-    EXPECT_EQ(read_file(target_dir + "/GAME.ZIP"), "the game");
+    EXPECT_EQ(host::put_copy(t / "a/GAME.ZIP", target_dir + "/GAME.ZIP").result, host::PutCopy::Result::Taken)
+        << target_dir;
+    EXPECT_FALSE(is_link(target_dir + "/GAME.ZIP")) << target_dir;
+    EXPECT_EQ(read_file(target_dir + "/GAME.ZIP"), "older");
     EXPECT_EQ(names_in(target_dir), std::vector<std::string>{"GAME.ZIP"});  // no temporary left
   }
-  // A link moved onto the very file it points to would destroy that file.
+  // A link put onto the very file it points to would destroy that file.
   ASSERT_EQ(symlink("../store/GAME.ZIP", (t / "a/OWN.ZIP").c_str()), 0);
-  EXPECT_FALSE(host::move_file(t / "a/OWN.ZIP", t / "store/GAME.ZIP"));
+  EXPECT_EQ(host::put_copy(t / "a/OWN.ZIP", t / "store/GAME.ZIP").result, host::PutCopy::Result::Taken);
   EXPECT_EQ(read_file(t / "store/GAME.ZIP"), "the game");
   EXPECT_TRUE(is_link(t / "a/OWN.ZIP"));
   // A dangling link has nothing to move.
   ASSERT_EQ(symlink("nowhere", (t / "a/GONE.ZIP").c_str()), 0);
-  EXPECT_FALSE(host::move_file(t / "a/GONE.ZIP", t / "b/GONE.ZIP"));
+  EXPECT_EQ(host::put_copy(t / "a/GONE.ZIP", t / "b/GONE.ZIP").result, host::PutCopy::Result::Failed);
   EXPECT_TRUE(is_link(t / "a/GONE.ZIP"));
   EXPECT_FALSE(host::name_exists(t / "b/GONE.ZIP"));
 }

@@ -128,8 +128,9 @@ TEST(Disk, OwnersModesAndTimesOfOurFilesGoThroughIt) {
     ASSERT_TRUE(w.replace(t / "a/files.bbs"));
     w.text("new");
     ASSERT_TRUE(w.commit());
-    ASSERT_TRUE(host::move_file(t / "a/l.zip", t / "b/l.zip"));  // a link made anew there
-    ASSERT_TRUE(host::move_file(t / "a/x.zip", t / "b/x.zip"));  // copied across
+    // a link made anew there, and a file copied across
+    ASSERT_EQ(host::put_copy(t / "a/l.zip", t / "b/l.zip").result, host::PutCopy::Result::Done);
+    ASSERT_EQ(host::put_copy(t / "a/x.zip", t / "b/x.zip").result, host::PutCopy::Result::Done);
   }
   std::set<std::string> seen;
   for (const std::string& call : disk.log())

@@ -11,7 +11,7 @@
 
 namespace host {
 
-// The programs' own temporary files (written by FileWriter and move_file):
+// The programs' own temporary files (written by FileWriter and put_copy):
 // ".NAME.tarnel-tmp-" and six letters or digits, NAME being the target's
 // name. No other name has this form.
 bool is_temporary_name(std::string_view name);
