@@ -146,6 +146,33 @@ TEST(NewFilesBbs, AMoveInMakesOneAndAKillMakesNone) {
   EXPECT_TRUE(b.reply_marked());
 }
 
+// The new one is spelled by the names the directory holds once the reply is
+// applied: a kill of its one upper-case name leaves lower-case ones, a file
+// moved in behind an answer brings one.
+TEST(NewFilesBbs, ItIsSpelledByTheNamesTheReplyLeaves) {
+  {
+    Board b(false, {"files/one", "files/two"});
+    write_file(b.dir(2) + "/OLD.ZIP", "x");
+    write_file(b.dir(2) + "/new.zip", "x");
+    b.reply({{2, "OLD.ZIP", "$KILL"}, {2, "new.zip", "A new one"}});
+    RunResult r = b.run(TARNELER_BIN, {});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(read_file(b.dir(2) + "/files.bbs"), "new.zip      A new one\n") << r.out;
+    EXPECT_FALSE(file_exists(b.dir(2) + "/FILES.BBS"));
+  }
+  {
+    Board b(false, {"files/one", "files/two"});
+    write_file(b.dir(1) + "/files.bbs", "GAME.ZIP     No description\n");
+    write_file(b.dir(1) + "/GAME.ZIP", "x");
+    write_file(b.dir(2) + "/new.zip", "x");
+    b.reply({{2, "new.zip", "A new one"}, {1, "GAME.ZIP", "$MOVE 2,A game"}});
+    RunResult r = b.run(TARNELER_BIN, {});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(read_file(b.dir(2) + "/FILES.BBS"), "new.zip      A new one\nGAME.ZIP     A game\n") << r.out;
+    EXPECT_FALSE(file_exists(b.dir(2) + "/files.bbs"));
+  }
+}
+
 // Nothing to kill in an area without files.bbs is the board gone on: the
 // refusal is final, the reply marked, and no files.bbs is made.
 TEST(NewFilesBbs, AFinalRefusalInAnAreaWithoutOneMarksTheReply) {

@@ -103,11 +103,15 @@ std::string files_bbs_host_path(const std::string& dos_path) {
 
 std::string files_bbs_host_path(const std::string& dos_path, host::NameCache& names) {
   std::string path = names.resolve(dos_path);
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || host::name_exists(path)) return path;
-  if (!equal_ignoring_case(std::string_view(path).substr(slash + 1), "FILES.BBS")) return path;
+  return host::name_exists(path) ? path : new_files_bbs_name(path, names);
+}
+
+std::string new_files_bbs_name(const std::string& host_path, host::NameCache& names) {
+  const std::size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos || !equal_ignoring_case(std::string_view(host_path).substr(slash + 1), "FILES.BBS"))
+    return host_path;
   // Spelled as the area's names are: a directory of lower-case names is kept so.
-  return path.substr(0, slash + 1) + (names.any_upper_case_name(dos_path) ? "FILES.BBS" : "files.bbs");
+  return host_path.substr(0, slash + 1) + (names.any_upper_case_name(host_path) ? "FILES.BBS" : "files.bbs");
 }
 
 std::string_view description_part(std::string_view line, std::string_view name) {

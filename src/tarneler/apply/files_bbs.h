@@ -58,6 +58,9 @@ std::optional<std::string> files_bbs_path(const AreaTable& areas, int area);
 std::string files_bbs_host_path(const std::string& dos_path);
 // The same through `names`, which knows what its unit plans to add and take away.
 std::string files_bbs_host_path(const std::string& dos_path, host::NameCache& names);
+// The host path of a files.bbs made anew at `host_path`, spelled by the names
+// its directory holds now in `names`.
+std::string new_files_bbs_name(const std::string& host_path, host::NameCache& names);
 // The description a line gets: `description`, behind the download counter
 // ("[12]") that the old line carries, if it carries one.
 std::string described(std::string_view old_line, std::string_view name, std::string_view description);

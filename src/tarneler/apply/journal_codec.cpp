@@ -429,8 +429,8 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     plan.steps.push_back(std::move(s));
   }
   while (in.ok() && in.next_is("lf ") && in.literal("lf ")) {
-    const std::size_t list = std::size_t(in.number_up_to(plan.lists.empty() ? 0 : plan.lists.size() - 1));
-    if (!in.ok() || plan.lists.empty()) return std::nullopt;
+    const std::size_t list = std::size_t(in.number_up_to(plan.lists.size()));
+    if (!in.ok() || list >= plan.lists.size()) return std::nullopt;
     plan.lists[list].new_lf = true;
     in.literal("\n");
   }

@@ -43,11 +43,10 @@ class Planner {
         file_entry copy = entry;
         decide(copy);
       }
-      name_new_lists();
     } catch (const std::bad_alloc&) {
       fail(kOutOfMemory);
     }
-    return std::move(plan_);
+    return planned();
   }
 
   // The same from a work list handed over: each entry's texts go into its
@@ -60,25 +59,26 @@ class Planner {
         decide(work.front());
         work.pop_front();
       }
-      name_new_lists();
     } catch (const std::bad_alloc&) {
       fail(kOutOfMemory);
     }
-    return std::move(plan_);
+    return planned();
   }
 
  private:
+  Plan planned() {
+    name_new_lists();
+    return std::move(plan_);
+  }
+
   // A files.bbs made anew is spelled as the names of its directory are once
   // the unit is done (the files moved in counted): files.bbs among names
   // without an upper-case letter, else FILES.BBS.
   void name_new_lists() {
     for (PlannedList& list : plan_.lists) {
       if (list.existed) continue;
-      const std::size_t slash = list.host_path.rfind('/');
-      if (slash == std::string::npos || !is_files_bbs_name(std::string_view(list.host_path).substr(slash + 1))) continue;
-      const std::string dir = list.host_path.substr(0, slash + 1);
       const bool host_named = list.path == list.host_path;
-      list.host_path = dir + (names_.any_upper_case_name(list.host_path) ? "FILES.BBS" : "files.bbs");
+      list.host_path = new_files_bbs_name(list.host_path, names_);
       if (host_named) list.path = list.host_path;
     }
   }
