@@ -6,6 +6,9 @@
 // unread for it, while one the board has moved past is marked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,14 @@ TEST(NewFilesBbs, AFinalRefusalInAnAreaWithoutOneMarksTheReply) {
   EXPECT_FALSE(file_exists(b.reply_path()));  // marked and, under -K, deleted
 }
 
+// The names in the board's netmail directory, in order.
+std::vector<std::string> messages(const Board& b) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(b.t / "netmail")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // tarnel names a directory with two files.bbs and passes the area over; its
 // exit code still tells whether a report was made.
 TEST(TwoFilesBbs, TarnelPassesTheAreaOver) {
@@ -231,7 +242,7 @@ TEST(MendableRefusal, TheReplyWaitsUnreadAndIsAppliedOnceMended) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    Board b(false, {"files/one", "files/two"});
+    Board b(false, {"files/one", "files/two"}, "Receipt Yes\n");
     write_file(b.dir(1) + "/files.bbs", "a.zip        No description\nk.zip        No description\n");
     write_file(b.dir(1) + "/a.zip", "x");
     write_file(b.dir(1) + "/k.zip", "x");
@@ -249,6 +260,8 @@ TEST(MendableRefusal, TheReplyWaitsUnreadAndIsAppliedOnceMended) {
     EXPECT_EQ(read_file(b.dir(1) + "/files.bbs"), "a.zip        An archive\n");
     ASSERT_TRUE(file_exists(b.reply_path()));
     EXPECT_FALSE(b.reply_marked());
+    // The receipt waits for the reply's mark.
+    EXPECT_EQ(messages(b), std::vector<std::string>{"5.msg"});
 
     c.mend(b);
     r = b.run(TARNELER_BIN, {"-K"});
@@ -256,6 +269,11 @@ TEST(MendableRefusal, TheReplyWaitsUnreadAndIsAppliedOnceMended) {
     EXPECT_EQ(read_file(b.dir(2) + "/files.bbs"), "b.zip        Another archive\n");
     EXPECT_EQ(read_file(b.dir(1) + "/files.bbs"), "a.zip        An archive\n");
     EXPECT_FALSE(file_exists(b.reply_path()));
+    // One receipt, from the run that marked the reply, naming what it did.
+    const std::vector<std::string> now = messages(b);
+    ASSERT_EQ(now.size(), 1u);
+    const std::string receipt = read_file(b.t / ("netmail/" + now[0]));
+    EXPECT_TRUE(holds(receipt, "Area 2 b.zip: No description -> Another archive\r")) << receipt;
   }
 }
 
