@@ -16,8 +16,10 @@
 
 #include "area_tree_fixture.h"
 #include "crash_board.h"
+#include "host/file_errors.h"
 #include "host/temp_files.h"
 #include "power_cut_disk.h"
+#include "recorded_outcomes.h"
 #include "tarneler/apply/unit_of_work.h"
 #include "work_entries.h"
 
@@ -120,7 +122,8 @@ TEST_F(OutsideChange, ALineAddedWhileTheJournalWaitsStays) {
   upload("AREA1", "NEW.ZIP    uploaded meanwhile\n");
   upload("AREA2", "NEW2.ZIP   uploaded too\n");
   CapturedConsole console;
-  finish_interrupted_work(journal(), false, {});
+  RecordedOutcomes outcomes;
+  finish_interrupted_work(journal(), false, {}, outcomes);
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), want1) << console.out();
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), want2) << console.out();
   EXPECT_FALSE(tree.has("AREA1/GAME.ZIP"));
@@ -221,12 +224,13 @@ TEST_F(OutsideChange, AFilesBbsLinkedOutWhileTheJournalWaitsIsNotWrittenThrough)
   write_file(tree.host("ELSEWHERE/files.bbs"), theirs);
   fs::remove(tree.host("AREA1/FILES.BBS"));
   fs::create_symlink("../ELSEWHERE/files.bbs", tree.host("AREA1/FILES.BBS"));
-  try {
+  {
     CapturedConsole console;
-    finish_interrupted_work(journal(), false, {});
-    ADD_FAILURE() << "finished: " << console.out();
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\ncannot write D:\\Area1\\Files.Bbs: a symbolic link to a place outside its directory\n");
+    RecordedOutcomes outcomes;
+    const Stop stop = finish_interrupted_work(journal(), false, {}, outcomes).stop;
+    EXPECT_EQ(stop.reason, StopReason::ListNotWritten) << console.out();
+    EXPECT_EQ(stop.path, "D:\\Area1\\Files.Bbs");
+    EXPECT_EQ(host::error_text(stop.error), "a symbolic link to a place outside its directory");
   }
   EXPECT_EQ(tree.get("ELSEWHERE/files.bbs"), theirs);
   EXPECT_TRUE(fs::is_symlink(tree.host("AREA1/FILES.BBS")));
@@ -241,13 +245,10 @@ class Journals : public OutsideChange {
   void expect_refused(const std::string& text) {
     write_file(journal().host, text);
     const std::string bbs1 = tree.get("AREA1/FILES.BBS"), bbs2 = tree.get("AREA2/FILES.BBS");
-    try {
-      CapturedConsole console;
-      finish_interrupted_work(journal(), false, {});
-      ADD_FAILURE() << "replayed";
-    } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, "\nThe journal D:\\Tarneler.Jnl is damaged - nothing of it is done");
-    }
+    RecordedOutcomes outcomes;
+    EXPECT_EQ(finish_interrupted_work(journal(), false, {}, outcomes).stop,
+              (Stop{StopReason::JournalDamaged, "D:\\Tarneler.Jnl"}));
+    EXPECT_TRUE(outcomes.records.empty());
     EXPECT_EQ(tree.get("AREA1/FILES.BBS"), bbs1);
     EXPECT_EQ(tree.get("AREA2/FILES.BBS"), bbs2);
     EXPECT_TRUE(tree.has("AREA1/GAME.ZIP") && tree.has("AREA1/OLD.ZIP"));
@@ -327,7 +328,8 @@ TEST_F(Journals, ACheckedJournalNeedsNoConfiguration) {
   write_file(journal().host, journal_text(plan));
   tree.areas = AreaTable{};
   CapturedConsole console;
-  finish_interrupted_work(journal(), false, {});
+  RecordedOutcomes outcomes;
+  finish_interrupted_work(journal(), false, {}, outcomes);
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       Described\n"));
 }
 

@@ -101,8 +101,9 @@ inline std::string old_journal_text(const Plan& plan, bool with_further) {
     for (long long n : {(long long)st.failed, (long long)st.same_spelling, (long long)st.area, (long long)st.move_to,
                         (long long)st.list, (long long)st.target_list})
       number(out, n);
-    for (const std::string* f : {&st.name, &st.description, &st.source, &st.target, &st.shown_source, &st.shown_target})
-      field(out, *f);
+    field(out, st.name);
+    for (const CompactText* f : {&st.description, &st.source, &st.target, &st.shown_source, &st.shown_target})
+      field(out, std::string(*f));
     if (with_further) {
       number(out, (long long)st.further.size());
       for (const std::string& line : st.further) field(out, line);

@@ -16,6 +16,7 @@
 #include "tarneler/adoption/archive_diz.h"
 #include "tarneler/adoption/foreign_list.h"
 #include "tarneler/apply/unit_of_work.h"
+#include "tarneler/outcome_console.h"
 
 namespace {
 
@@ -64,8 +65,11 @@ int run_foreign_list_mode(TarnelerRun& run) {
   how.passed_over = &run.passed_over;
   run.new_lists.lf_setting = run.cfg.new_lists_lf;
   how.new_lists = &run.new_lists;
+  ConsoleOutcomes console;
+  how.outcomes = &console;
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
   if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);
+  end_on(written->stop);
   // Areas without a directory and entries described since the report change nothing.
-  return finish("\nprocess complete\n", *written + run.finished, run.passed_over);
+  return finish("\nprocess complete\n", written->written + run.finished, run.passed_over);
 }

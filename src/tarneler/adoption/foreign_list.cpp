@@ -2,6 +2,7 @@
 #include "tarneler/adoption/foreign_list.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/console.h"
 #include "common/counters.h"
@@ -314,16 +315,17 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
   return reading.adopted();
 }
 
-std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
+std::optional<UnitResult> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
                                                EntryList& work, std::uint64_t found, std::uint64_t adopted,
                                                const AreaTable& areas, const ApplyContext& how) {
   if (!lists.empty() && adopted < found) {
     std::size_t opened = 0;
     adopted += adopt_from_lists(lists, search, work, found - adopted, &opened);
     // A mistyped or unmounted path for every list is a failure, not an empty search.
-    if (opened == 0) fail("\nNothing found in List(s) - no list could be opened\n");
+    if (opened == 0) return UnitResult{0, Stop{StopReason::NoListOpened}};
   }
   if (adopted == 0) return std::nullopt;
   delete_nonsens(work);
-  return process_files_bbs(work, areas, how);
+  // Handed over: a report of many entries is not held twice while it is planned.
+  return process_files_bbs(std::move(work), areas, how);
 }

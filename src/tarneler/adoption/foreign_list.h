@@ -49,10 +49,11 @@ std::string foreign_description(std::string_view description);
 // The search for the entries still without found mark (`adopted` of the
 // `found` entries have one already, from their archives): adopts from the
 // lists, then drops the entries that found nothing and has the rest written
-// into files.bbs. Gives the number of files.bbs written, or nothing (and
-// nothing is written) when no entry has a description. Ends the run when the
-// lists had to be searched and none of them could be opened.
-std::optional<std::size_t> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
+// into files.bbs; the entries go as they are planned. Gives the number of
+// files.bbs written, or nothing (and nothing is written) when no entry has a
+// description. Stops the run when the lists had to be searched and none of
+// them could be opened.
+std::optional<UnitResult> search_foreign_list(const std::vector<std::string_view>& lists, const ForeignSearch& search,
                                                EntryList& work, std::uint64_t found, std::uint64_t adopted,
                                                const AreaTable& areas, const ApplyContext& how);
 

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "recorded_outcomes.h"
 #include "area_box.h"
 #include "captured_console.h"
 #include "common/console.h"
@@ -688,14 +689,13 @@ TEST(ForeignList, EveryListMissingEndsTheRun) {
   const ApplyContext how{journal, "Undesc.Txt", "", false, true, ContinuationRule{}};
   CapturedConsole console;
   EntryList work = work_of({{1, "B.ZIP"}});
-  try {
-    search_foreign_list({dir / "MISSING.LST", dir / "DIR.LST"}, {}, work, 1, 0, areas, how);
-    ADD_FAILURE() << "no failure";
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\nNothing found in List(s) - no list could be opened\n");
-  }
+  const std::optional<UnitResult> none_opened =
+      search_foreign_list({dir / "MISSING.LST", dir / "DIR.LST"}, {}, work, 1, 0, areas, how);
+  ASSERT_TRUE(none_opened);
+  EXPECT_EQ(none_opened->stop, Stop{StopReason::NoListOpened});
+  EXPECT_EQ(none_opened->written, 0u);
   // One list that opens: nothing found, and no failure.
-  EXPECT_EQ(search_foreign_list({dir / "MISSING.LST", dir / "GOOD.LST"}, {}, work, 1, 0, areas, how), std::nullopt);
+  EXPECT_FALSE(search_foreign_list({dir / "MISSING.LST", dir / "GOOD.LST"}, {}, work, 1, 0, areas, how));
 }
 
 }  // namespace

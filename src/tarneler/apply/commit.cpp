@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/failure_reason.h"
-#include "common/fatal.h"
 #include "common/text.h"
 #include "host/attributes.h"
 #include "host/file_moves.h"
@@ -23,6 +21,7 @@
 #include "host/durable_remove.h"
 #include "tarneler/apply/journal_codec.h"
 #include "tarneler/apply/list_changes.h"
+#include "tarneler/apply/outcome.h"
 #include "tarneler/apply/planner.h"
 #include "tarneler/apply/receipt.h"
 #include "tarneler/apply/reply_mark.h"
@@ -37,15 +36,12 @@ using Kind = PlanStep::Kind;
 void sync_directories(const std::set<std::string>& dirs, std::string_view why) {
   for (const std::string& dir : dirs)
     if (!host::disk().sync_dir(dir, why))
-      fail(format("\nCannot write the directory %s: %s\n", shown(dir).c_str(), host::error_text(errno).c_str()));
+      stop_run(Stop{StopReason::DirectoryNotWritten, shown(dir), errno});
 }
 
 void write_journal_file(const Plan& plan, const JournalFile& journal) {
   host::FileWriter out;
-  auto cannot_write = [&] {
-    fail(format("\nCannot write the journal %s: %s\n", journal.shown.c_str(),
-                failure_reason(journal.shown, out.error()).c_str()));
-  };
+  auto cannot_write = [&] { stop_run(failed_on(StopReason::JournalNotWritten, journal.shown, out.error())); };
   if (!out.replace(journal.host)) cannot_write();
   put_journal_text(plan, [&](std::string_view piece) { out.raw(piece); });
   if (!out.commit()) cannot_write();
@@ -191,16 +187,17 @@ struct Now {
   host::FileStamp stamp;
   ListEdit lines;
 };
-Now read_now(const Plan& plan, std::size_t i) {
+// Without `entries` only its checksum is taken.
+Now read_now(const Plan& plan, std::size_t i, bool entries = true) {
   const PlannedList& list = plan.lists[i];
   Now now{{}, ListEdit(plan.continuation, plan.checksum)};
   now.stamp = host::stamp_of(list.host_path);
   if (!now.stamp.exists && !host::name_exists(list.host_path)) return now;
   FileLines in;
   const bool opened = in.open(list.host_path);
-  if (opened) now.lines.survey(in, names_of(plan, i));
+  if (opened) now.lines.survey(in, entries ? names_of(plan, i) : WantedNames());
   if (!opened || in.failed())
-    fail(format("\ncannot read %s: %s\n", list.path.c_str(), failure_reason(list.path, in.error()).c_str()));
+    stop_run(failed_on(StopReason::ListNotRead, list.path, in.error()));
   return now;
 }
 
@@ -222,9 +219,7 @@ std::string reapply(const Plan& plan, std::size_t i, ListEdit& lines) {
 // the console lines of its changes go to `changes` (or to the console).
 NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, PlannedList& list, ListEdit& edit,
                      ListChanges* changes) {
-  auto cannot_write = [&] {
-    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, out.error()).c_str()));
-  };
+  auto cannot_write = [&] { stop_run(failed_on(StopReason::ListNotWritten, list.path, out.error())); };
   // A file that changes faster than it can be read through is left for a later run.
   for (int attempt = 0; attempt < 5; ++attempt) {
     // A files.bbs keeps its line ends; one without any (made anew, empty)
@@ -249,7 +244,23 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
     note_text_read(list, now.stamp, now.lines);
     edit = std::move(now.lines);
   }
-  fail(format("\n%s changes while it is written - try later", list.path.c_str()));
+  stop_run(Stop{StopReason::ListKeepsChanging, list.path});
+}
+
+// What the plan records of a files.bbs, without what planning held of its
+// lines: a files.bbs of many entries is not held twice while it is put in place.
+PlannedList record_of(const PlannedList& planned) {
+  PlannedList list;
+  list.path = planned.path;
+  list.host_path = planned.host_path;
+  list.existed = planned.existed;
+  list.write = planned.write;
+  list.before = planned.before;
+  list.after = planned.after;
+  list.stamp = planned.stamp;
+  list.surveyed = planned.surveyed;
+  list.changes_pending = planned.changes_pending;
+  return list;
 }
 
 // Puts the prepared new text of a files.bbs in its place, if the file still
@@ -257,14 +268,15 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
 // holds now. Right after the rename a tail that a writer still holding the
 // old file appended is carried over.
 void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, host::FileWriter& prepared) {
-  PlannedList list = planned;
+  PlannedList list = record_of(planned);
   host::RawFile old;
   bool held = list.existed && old.open(list.host_path, false);
   host::FileStamp now = held ? host::stamp_of_open(old.descriptor()) : host::stamp_of(list.host_path);
   bool as_planned = now == list.stamp && !(now.exists && host::changed_lately(now));
   if (!as_planned) {
-    // On doubt the text decides.
-    Now text = read_now(plan, i);
+    // On doubt the text decides: its checksum first, its entries only when
+    // the steps must go again (a reply of many answers would hold them twice).
+    Now text = read_now(plan, i, false);
     now = text.stamp;
     std::uint64_t sum = text.lines.checksum();
     if (text.stamp.exists && sum == list.after) {
@@ -272,6 +284,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
       return;
     }
     if (!(text.stamp.exists == list.existed && sum == list.before)) {
+      text = read_now(plan, i);
       say(reapply(plan, i, text.lines));
       prepared.abandon();
       note_text_read(list, text.stamp, text.lines);
@@ -281,7 +294,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
     held = now.exists && old.open(list.host_path, false) && host::stamp_of_open(old.descriptor()) == now;
   }
   if (!prepared.put_in_place())
-    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, prepared.error()).c_str()));
+    stop_run(failed_on(StopReason::ListNotWritten, list.path, prepared.error()));
   if (!held) return;
   host::FileStamp after = host::stamp_of_open(old.descriptor());
   if (after.size <= now.size) return;
@@ -289,7 +302,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
   tail.resize(old.read_at(now.size, tail.data(), tail.size()));
   // Into the file that was put in place: a files.bbs that is a link stays one.
   if (!tail.empty() && !host::append_synced(prepared.target(), tail))
-    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, errno).c_str()));
+    stop_run(failed_on(StopReason::ListNotWritten, list.path, errno));
 }
 
 // Finishing: the files.bbs is written from what it holds now.
@@ -329,7 +342,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
     if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
     if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, true);
     if (!dry_run && !host::remove_durably(journal.host))
-      fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
+      stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
     return written;
   }
 
@@ -361,7 +374,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
         // A dry run ends where the real one would: at a files.bbs that cannot be replaced.
         if (list.write)
           if (int error = host::replace_error(list.host_path, false))
-            fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, error).c_str()));
+            stop_run(failed_on(StopReason::ListNotWritten, list.path, error));
       } else {
         NewText now = prepare_text(prepared[i], plan, i, list, text, &changes[i]);
         note_new_text(list, &now);
@@ -397,6 +410,6 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
   if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, false);
   if (!dry_run && !host::remove_durably(journal.host))
-    fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
+    stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
   return written;
 }

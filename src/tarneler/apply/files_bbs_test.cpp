@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "recorded_outcomes.h"
 #include "held_list.h"
 
 #include <cerrno>
@@ -271,14 +272,9 @@ TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged
   tree.put("AREA1/FILES.BBS", dos("A.ZIP a\nGAME.ZIP g\n"));
   tree.put("AREA1/GAME.ZIP", "g");
   const std::string before = tree.get("AREA1/FILES.BBS");
-  auto fails_with = [&](const EntryList& work, const std::string& text) {
+  auto fails_with = [&](const EntryList& work, const Stop& stop) {
     CapturedConsole console;
-    try {
-      process_files_bbs(work, tree.areas, how());
-      ADD_FAILURE() << "no failure: " << text;
-    } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, text);
-    }
+    EXPECT_EQ(process_files_bbs(work, tree.areas, how()).stop, stop);
     EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
     EXPECT_EQ(names_in(tree.host("AREA1")), (std::set<std::string>{"FILES.BBS", "GAME.ZIP"}));
     EXPECT_FALSE(tree.has("TARNELER.JNL"));
@@ -286,17 +282,17 @@ TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged
   // A source area whose files.bbs is something else than a file.
   make_dirs(tree.host("AREA2/FILES.BBS"));
   fails_with({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")},
-             "\ncannot read D:\\Area2\\Files.Bbs: " + std::string(std::strerror(EISDIR)) + "\n");
+             Stop{StopReason::ListNotRead, "D:\\Area2\\Files.Bbs", EISDIR});
   std::filesystem::remove(tree.host("AREA2/FILES.BBS"));
   // A target whose files.bbs is something else than a file.
   make_dirs(tree.host("AREA7/FILES.BBS"));
   fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")},
-             "\ncannot read D:\\Area7\\Files.Bbs: " + std::string(std::strerror(EISDIR)) + "\n");
+             Stop{StopReason::ListNotRead, "D:\\Area7\\Files.Bbs", EISDIR});
   std::filesystem::remove(tree.host("AREA7/FILES.BBS"));
   // A read-only files.bbs: refused although a rename could replace it. It
   // can be read: it is its writing that fails.
   tree.read_only("AREA1/FILES.BBS");
-  fails_with({move(1, 7, "GAME.ZIP")}, "\ncannot write D:\\Area1\\Files.Bbs: " + std::string(std::strerror(EACCES)) + "\n");
+  fails_with({move(1, 7, "GAME.ZIP")}, Stop{StopReason::ListNotWritten, "D:\\Area1\\Files.Bbs", EACCES});
   EXPECT_FALSE(tree.has("AREA7/GAME.ZIP"));
 }
 
@@ -311,18 +307,17 @@ TEST_F(FilesBbs, FullDiskBeforeTheJournalChangesNothing) {
 
   ChildResult child = in_child_with_file_limit(
       [&] {
-        try {
-          CapturedConsole console;
-          process_files_bbs(work, tree.areas, how());
-        } catch (const Fatal& f) {
-          return ChildResult{f.text, 0};
-        }
-        return ChildResult{"no failure", 0};
+        CapturedConsole console;
+        const Stop stop = process_files_bbs(work, tree.areas, how()).stop;
+        return ChildResult{stop ? stop.path + ": " + std::to_string(int(stop.reason)) + " " + std::to_string(stop.error)
+                                : "no failure",
+                           0};
       },
       4096);
   ASSERT_EQ(child.code, 0);
   // The new files.bbs is written whole beside the old one first, and does not fit.
-  EXPECT_EQ(child.text, "\ncannot write D:\\Area1\\Files.Bbs: " + std::string(std::strerror(EFBIG)) + "\n");
+  EXPECT_EQ(child.text, "D:\\Area1\\Files.Bbs: " + std::to_string(int(StopReason::ListNotWritten)) + " " +
+                            std::to_string(EFBIG));
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
   EXPECT_EQ(names_in(tree.host("AREA1")), std::set<std::string>{"FILES.BBS"});
   EXPECT_EQ(names_in(tree.root()), (std::set<std::string>{"AREA1", "AREA2", "AREA7"}));

@@ -189,8 +189,8 @@ void put_journal_text(const Plan& plan, const std::function<void(std::string_vie
     for (long long n : {(long long)s.failed, (long long)s.same_spelling, (long long)s.had_line, (long long)s.area,
                         (long long)s.move_to, (long long)s.list, (long long)s.target_list})
       fields::put_number(out, n);
-    for (const std::string* f :
-         {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
+    fields::put_text(out, s.name);
+    for (const CompactText* f : {&s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
       fields::put_text(out, *f);
     fields::put_number(out, (long long)s.further.size());
     for (const std::string& line : s.further) fields::put_text(out, line);
@@ -363,8 +363,8 @@ std::optional<Plan> parse_old_journal(std::string_view text) {
   for (long long i = 0; i < steps && in.ok(); ++i) {
     PlanStep s;
     if (!read_step_head(in, lists, false, s)) return std::nullopt;
-    for (std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target})
-      *f = in.text();
+    s.name = in.text();
+    for (CompactText* f : {&s.description, &s.source, &s.target, &s.shown_source, &s.shown_target}) *f = in.text();
     if (with_further) {
       long long further = in.number();
       if (!in.ok() || further < 0 || further > (long long)text.size()) return std::nullopt;
@@ -419,7 +419,8 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
   for (long long i = 0; i < steps && in.ok(); ++i) {
     PlanStep s;
     if (!read_step_head(in, lists, true, s)) return std::nullopt;
-    for (std::string* f : {&s.name, &s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
+    s.name = in.text();
+    for (CompactText* f : {&s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
       *f = in.text();
     long long further = in.number();
     if (!in.ok() || further < 0 || further > (long long)text.size()) return std::nullopt;

@@ -40,13 +40,16 @@ void ListChanges::say_them() const {
   if (!as_steps_) return say(own_);
   say({});
   for (std::size_t at = 0; at < next_; ++at)
-    if (!line_of(at).empty()) say("\n" + line_of(at));
+    if (!line_of(at).empty()) say("\n" + std::string(line_of(at)));
 }
 
 std::string ListChanges::lines_before(std::size_t to) const {
   std::string text;
   for (std::size_t at = 0; at < to; ++at)
-    if (!line_of(at).empty()) text += "\n" + line_of(at);
+    if (!line_of(at).empty()) {
+      text += "\n";
+      text += line_of(at);
+    }
   return text;
 }
 

@@ -26,7 +26,7 @@ class ListChanges {
   void say_them() const;
 
  private:
-  const std::string& line_of(std::size_t at) const { return plan_->steps[own_steps_[at]].change_line; }
+  std::string_view line_of(std::size_t at) const { return plan_->steps[own_steps_[at]].change_line; }
   std::string lines_before(std::size_t at) const;
   void keep_own();
 

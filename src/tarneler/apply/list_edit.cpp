@@ -56,6 +56,24 @@ std::uint32_t folded_hash(std::string_view line) {
   return (h ^ (h >> kNameBits)) & ((1u << kNameBits) - 1);
 }
 
+// The hash of a folded name in the edit's index (FNV-1a, 64 bits, its halves mixed).
+std::uint32_t name_hash(std::string_view key) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * kPrime;
+  return std::uint32_t(h ^ (h >> 32));
+}
+
+// True when the folded leading name of `line` is `key`.
+bool is_folded_name_of(std::string_view line, std::string_view key) {
+  if (line.size() < key.size() || (line.size() > key.size() && !ends_name(line[key.size()]))) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (c != key[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void LinesChecksum::add(std::string_view text) {
@@ -156,7 +174,8 @@ bool WantedNames::may_name(std::string_view line) const {
 
 void ListEdit::survey(LineSource& in, const WantedNames& wanted) {
   pieces_.clear();
-  by_name_.clear();
+  slots_.clear();
+  slots_taken_ = 0;
   added_ = arrived_ = 0;
   end_fed_ = changed_ = false;
   LinesChecksum sum(kind_);
@@ -178,8 +197,8 @@ void ListEdit::survey(LineSource& in, const WantedNames& wanted) {
       }
       leading_key(line, key);
       if (!key.empty() && wanted.has(key)) {
-        pieces_.push_back(Piece{std::int64_t(n), 1, {std::string(line)}, false});
-        by_name_[key].push_back(pieces_.size() - 1);
+        pieces_.push_back(Piece{std::int64_t(n), 1, {std::string(line)}, kNoPiece, false});
+        file_under(std::uint32_t(pieces_.size() - 1), key);
         in_piece = true;
       }
     }
@@ -188,6 +207,8 @@ void ListEdit::survey(LineSource& in, const WantedNames& wanted) {
   checksum_ = sum.value();
   lines_ = n;
   file_pieces_ = pieces_.size();
+  // Held for the whole unit, with a copy made for each carrying out: no room to spare.
+  pieces_.shrink_to_fit();
 }
 
 std::size_t ListEdit::entry_size(const Entry& lines) const {
@@ -196,17 +217,87 @@ std::size_t ListEdit::entry_size(const Entry& lines) const {
   return n;
 }
 
+bool ListEdit::matches(const Piece& piece, std::string_view name, bool same_spelling) const {
+  if (piece.gone || piece.lines.empty()) return false;
+  const std::string& head = piece.lines.front();
+  return line_matches(head, name) && (!same_spelling || head.starts_with(name));
+}
+
 std::vector<std::size_t> ListEdit::matching(std::string_view name, bool same_spelling) const {
   std::vector<std::size_t> found;
-  auto at = by_name_.find(folded_leading_name(name));
-  if (at == by_name_.end()) return found;
-  for (std::size_t i : at->second) {
-    const Piece& piece = pieces_[i];
-    if (piece.gone || piece.lines.empty()) continue;
-    const std::string& head = piece.lines.front();
-    if (line_matches(head, name) && (!same_spelling || head.starts_with(name))) found.push_back(i);
-  }
+  const std::string key = folded_leading_name(name);
+  const std::size_t s = slot_of(key, name_hash(key));
+  if (s == slots_.size()) return found;
+  for (std::uint32_t i = slots_[s].head; i != kNoPiece; i = pieces_[i].next)
+    if (matches(pieces_[i], name, same_spelling)) found.push_back(i);
   return found;
+}
+
+std::uint32_t ListEdit::first_matching(std::string_view name, bool same_spelling) const {
+  const std::string key = folded_leading_name(name);
+  const std::size_t s = slot_of(key, name_hash(key));
+  if (s == slots_.size()) return kNoPiece;
+  for (std::uint32_t i = slots_[s].head; i != kNoPiece; i = pieces_[i].next)
+    if (matches(pieces_[i], name, same_spelling)) return i;
+  return kNoPiece;
+}
+
+std::size_t ListEdit::slot_of(std::string_view key, std::uint32_t hash) const {
+  if (slots_.empty()) return slots_.size();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = hash & mask; slots_[s].head != kFree; s = (s + 1) & mask) {
+    const Slot& slot = slots_[s];
+    if (slot.head != kEmptied && slot.hash == hash && is_folded_name_of(pieces_[slot.head].lines.front(), key))
+      return s;
+  }
+  return slots_.size();
+}
+
+void ListEdit::grow_index() {
+  std::vector<Slot> old = std::move(slots_);
+  std::size_t live = 0;
+  for (const Slot& slot : old) live += slot.head != kFree && slot.head != kEmptied;
+  // At most half full, so that a search soon meets a free slot.
+  std::size_t size = 16;
+  while (size < 2 * (live + 1)) size *= 2;
+  slots_.assign(size, Slot{});
+  slots_taken_ = live;
+  for (const Slot& slot : old) {
+    if (slot.head == kFree || slot.head == kEmptied) continue;
+    std::size_t s = slot.hash & (size - 1);
+    while (slots_[s].head != kFree) s = (s + 1) & (size - 1);
+    slots_[s] = slot;
+  }
+}
+
+void ListEdit::file_under(std::uint32_t i, std::string_view key) {
+  const std::uint32_t hash = name_hash(key);
+  std::size_t s = slot_of(key, hash);
+  Piece& piece = pieces_[i];
+  piece.next = kNoPiece;
+  if (s == slots_.size()) {
+    // A name not filed yet: the first emptied place on its way, or the free one at its end.
+    if (2 * (slots_taken_ + 1) > slots_.size()) grow_index();
+    const std::size_t mask = slots_.size() - 1;
+    s = hash & mask;
+    while (slots_[s].head != kFree && slots_[s].head != kEmptied) s = (s + 1) & mask;
+    if (slots_[s].head == kFree) ++slots_taken_;
+    slots_[s] = Slot{hash, i, i};
+    return;
+  }
+  Slot& slot = slots_[s];
+  // Behind the pieces of its rank and before: the text's pieces come in file order.
+  if (pieces_[slot.tail].rank <= piece.rank) {
+    pieces_[slot.tail].next = i;
+    slot.tail = i;
+    return;
+  }
+  std::uint32_t before = kNoPiece;
+  std::uint32_t at = slot.head;
+  while (at != kNoPiece && pieces_[at].rank <= piece.rank) before = at, at = pieces_[at].next;
+  piece.next = at;
+  if (before == kNoPiece) slot.head = i;
+  else pieces_[before].next = i;
 }
 
 void ListEdit::file_under_its_name(std::size_t i) {
@@ -214,71 +305,80 @@ void ListEdit::file_under_its_name(std::size_t i) {
   if (piece.gone || piece.lines.empty()) return;
   std::string key = folded_leading_name(piece.lines.front());
   if (key.empty()) return;
-  std::vector<std::size_t>& filed = by_name_[std::move(key)];
-  auto at = std::upper_bound(filed.begin(), filed.end(), piece.rank,
-                             [&](std::int64_t rank, std::size_t other) { return rank < pieces_[other].rank; });
-  filed.insert(at, i);
+  file_under(std::uint32_t(i), key);
 }
 
+// Called while the piece still holds the line it was filed by.
 void ListEdit::unfile(std::size_t i, const std::string& key) {
-  auto at = by_name_.find(key);
-  if (at == by_name_.end()) return;
-  std::erase(at->second, i);
-  if (at->second.empty()) by_name_.erase(at);
+  if (key.empty()) return;
+  const std::size_t s = slot_of(key, name_hash(key));
+  if (s == slots_.size()) return;
+  Slot& slot = slots_[s];
+  std::uint32_t before = kNoPiece;
+  std::uint32_t at = slot.head;
+  while (at != kNoPiece && at != i) before = at, at = pieces_[at].next;
+  if (at == kNoPiece) return;
+  const std::uint32_t after = pieces_[at].next;
+  if (before == kNoPiece) slot.head = after;
+  else pieces_[before].next = after;
+  if (slot.tail == at) slot.tail = before;
+  pieces_[at].next = kNoPiece;
+  if (slot.head == kNoPiece) slot = Slot{0, kEmptied, kEmptied};
 }
 
-void ListEdit::replace_entry(std::size_t i, Entry entry) {
+void ListEdit::replace_entry(std::size_t i, Entry entry, Entry* old) {
   Piece& piece = pieces_[i];
   const std::string was = piece.lines.empty() ? std::string() : folded_leading_name(piece.lines.front());
   const std::size_t old_size = entry_size(piece.lines);
-  // Lines below the entry that do not continue it stay where they are.
+  // Lines below the entry that do not continue it stay where they are. Its
+  // first line stays in the piece till the piece is unfiled: the index finds a name by it.
   entry.insert(entry.end(), std::make_move_iterator(piece.lines.begin() + std::ptrdiff_t(old_size)),
                std::make_move_iterator(piece.lines.end()));
+  const std::string now = entry.empty() ? std::string() : folded_leading_name(entry.front());
+  // A long name's line is written with the name cut: it is found under that.
+  if (now != was) unfile(i, was);
+  if (old)
+    old->assign(std::make_move_iterator(piece.lines.begin()),
+                std::make_move_iterator(piece.lines.begin() + std::ptrdiff_t(old_size)));
   piece.lines = std::move(entry);
   piece.gone = piece.lines.empty();
   changed_ = true;
-  const std::string now = piece.lines.empty() ? std::string() : folded_leading_name(piece.lines.front());
-  if (now != was) {
-    // A long name's line is written with the name cut: it is found under that.
-    unfile(i, was);
-    file_under_its_name(i);
-  }
+  if (now != was) file_under_its_name(i);
 }
 
 std::optional<ListEdit::Entry> ListEdit::change_line(std::string_view name, std::string_view description,
                                                      bool same_spelling, const std::vector<std::string>& further) {
   const std::vector<std::size_t> found = matching(name, same_spelling);
   if (found.empty()) return std::nullopt;
-  const Piece& first = pieces_[found.front()];
-  Entry was(first.lines.begin(), first.lines.begin() + std::ptrdiff_t(entry_size(first.lines)));
-  // The sysop typed the new description whole: the old one's further lines go.
+  // The sysop typed the new description whole: the old one's further lines
+  // go. The first entry as it was is taken out of its piece, not copied.
+  Entry was;
   for (std::size_t i : found) {
     Entry entry{files_bbs_line(name, described(pieces_[i].lines.front(), name, description))};
     entry.insert(entry.end(), further.begin(), further.end());
-    replace_entry(i, std::move(entry));
+    replace_entry(i, std::move(entry), i == found.front() ? &was : nullptr);
   }
   return was;
 }
 
 const std::string* ListEdit::find(std::string_view name, bool same_spelling) const {
-  const std::vector<std::size_t> found = matching(name, same_spelling);
-  if (found.empty()) return nullptr;
-  return &pieces_[found.front()].lines.front();
+  const std::uint32_t found = first_matching(name, same_spelling);
+  if (found == kNoPiece) return nullptr;
+  return &pieces_[found].lines.front();
 }
 
 std::optional<ListEdit::Entry> ListEdit::delete_orphan(std::string_view name, bool same_spelling) {
-  const std::vector<std::size_t> found = matching(name, same_spelling);
-  if (found.empty()) return std::nullopt;
-  Piece& piece = pieces_[found.front()];
+  const std::uint32_t found = first_matching(name, same_spelling);
+  if (found == kNoPiece) return std::nullopt;
+  Piece& piece = pieces_[found];
+  unfile(found, folded_leading_name(piece.lines.front()));
   const std::size_t size = entry_size(piece.lines);
   Entry entry(std::make_move_iterator(piece.lines.begin()),
               std::make_move_iterator(piece.lines.begin() + std::ptrdiff_t(size)));
   piece.lines.erase(piece.lines.begin(), piece.lines.begin() + std::ptrdiff_t(size));
-  const std::string key = folded_leading_name(entry.front());
   piece.gone = piece.lines.empty();
   changed_ = true;
-  unfile(found.front(), key);
-  file_under_its_name(found.front());
+  file_under_its_name(found);
   return entry;
 }
 
@@ -301,9 +401,9 @@ void ListEdit::put_arrival(std::string_view name, const Entry& arriving) {
   Entry entry = arriving;
   // An entry taken from the end of its old list may lack its line feed.
   if (!entry.back().ends_with('\n')) entry.back() += '\n';
-  const std::vector<std::size_t> found = matching(name, false);
-  if (!found.empty()) {
-    replace_entry(found.front(), std::move(entry));
+  const std::uint32_t found = first_matching(name, false);
+  if (found != kNoPiece) {
+    replace_entry(found, std::move(entry));
     return;
   }
   put_at_end(kArrived - ++arrived_, std::move(entry));

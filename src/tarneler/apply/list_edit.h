@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -160,22 +159,41 @@ class ListEdit {
   bool render(LineSource& in, const std::function<void(std::string_view)>& out) const;
 
  private:
+  static constexpr std::uint32_t kNoPiece = ~std::uint32_t(0);
   // An entry the edit knows: one of the text, or one put at its end.
   struct Piece {
     std::int64_t rank = 0;   // its place: a line number, or behind every line
     std::size_t length = 0;  // the lines of the text it stands for; 0 for one put at the end
     Entry lines;             // what it holds now
+    std::uint32_t next = kNoPiece;  // the next piece filed under the same name, by rank
     bool gone = false;
   };
+  // A name's place in the index: the chain of its pieces by rank. The name
+  // itself is the first piece's: a files.bbs's entries are not held twice.
+  struct Slot {
+    std::uint32_t hash = 0;  // of the folded name
+    std::uint32_t head = kFree, tail = kFree;
+  };
+  static constexpr std::uint32_t kFree = kNoPiece;           // never used: a search ends here
+  static constexpr std::uint32_t kEmptied = kNoPiece - 1;  // its name's pieces are gone: a search goes on
   static constexpr std::int64_t kAdded = std::int64_t(1) << 40;   // new entries, in order
   static constexpr std::int64_t kArrived = std::int64_t(1) << 50;  // arrivals, the latest first
 
   std::vector<std::size_t> matching(std::string_view name, bool same_spelling) const;
+  // The first of them, or kNoPiece.
+  std::uint32_t first_matching(std::string_view name, bool same_spelling) const;
+  bool matches(const Piece& piece, std::string_view name, bool same_spelling) const;
+  // The slot of the folded name, or the size of the table when it has none.
+  std::size_t slot_of(std::string_view key, std::uint32_t hash) const;
+  // Files the piece under the folded name of its first line (none: not at all).
   void file_under_its_name(std::size_t piece);
+  void file_under(std::uint32_t piece, std::string_view key);
   void unfile(std::size_t piece, const std::string& key);
+  void grow_index();
   // The lines of `lines` that continue the entry of its first one, with it.
   std::size_t entry_size(const Entry& lines) const;
-  void replace_entry(std::size_t piece, Entry entry);
+  // The entry as it was goes to `old` when given.
+  void replace_entry(std::size_t piece, Entry entry, Entry* old = nullptr);
   std::size_t put_at_end(std::int64_t rank, Entry lines);
 
   ContinuationRule rule_;
@@ -184,7 +202,10 @@ class ListEdit {
   std::size_t lines_ = 0;
   std::vector<Piece> pieces_;  // those of the text in file order, then those put at the end
   std::size_t file_pieces_ = 0;  // how many are of the text
-  std::unordered_map<std::string, std::vector<std::size_t>> by_name_;  // folded name -> pieces by rank
+  // Folded name -> its pieces by rank, open-addressed: a files.bbs whose
+  // every entry is named costs no allocation per entry to index.
+  std::vector<Slot> slots_;
+  std::size_t slots_taken_ = 0;  // those not free
   std::int64_t added_ = 0, arrived_ = 0;
   bool end_fed_ = false;  // something was put at the end: the text's last line gets its line feed
   bool changed_ = false;

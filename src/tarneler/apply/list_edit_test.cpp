@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "common/console.h"
 #include "held_list.h"
 #include "plain_list.h"
 #include "test_support.h"
@@ -85,6 +86,42 @@ TEST(ListEdit, ALongNamesLineIsFoundUnderItsCutName) {
   EXPECT_FALSE(held.edit.find("A-VERY-LONG-NAME.TAR.GZ"));
   ASSERT_TRUE(held.edit.find("A-VERY-LONG-"));
   EXPECT_EQ(*held.edit.find("a-very-long-"), "A-VERY-LONG- new\n");
+}
+
+// Entries of one name are found in the order of the text, also when a
+// changed line comes to be filed under a name that has entries already.
+TEST(ListEdit, EntriesOfOneNameStayInTheTextsOrder) {
+  HeldList held({"A-VERY-LONG-NAME.TAR.GZ old\n", "A-VERY-LONG- short\n", "B.ZIP  b\n"});
+  ASSERT_TRUE(held.edit.change_line("A-VERY-LONG-NAME.TAR.GZ", "new"));
+  ASSERT_TRUE(held.edit.find("A-VERY-LONG-"));
+  EXPECT_EQ(*held.edit.find("A-VERY-LONG-"), "A-VERY-LONG- new\n");
+  auto gone = held.edit.delete_orphan("A-VERY-LONG-");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->front(), "A-VERY-LONG- new\n");
+  EXPECT_EQ(held.text(), "A-VERY-LONG- short\nB.ZIP  b\n");
+}
+
+// A files.bbs of many entries: every name is still found after others of
+// the index went and came back, and only they changed.
+TEST(ListEdit, ManyNamesAreFoundAfterOthersGoAndComeBack) {
+  constexpr int kNames = 700;
+  Lines lines;
+  for (int k = 0; k < kNames; ++k) lines.push_back(format("F%04d.ZIP  old %d\n", k, k));
+  HeldList held(lines);
+  ListEdit& edit = held.edit;
+  for (int k = 0; k < kNames; k += 3) ASSERT_TRUE(edit.delete_orphan(format("f%04d.zip", k))) << k;
+  for (int k = 0; k < kNames; ++k) {
+    const std::string* line = edit.find(format("F%04d.ZIP", k));
+    EXPECT_EQ(line ? *line : "<none>", k % 3 == 0 ? "<none>" : lines[std::size_t(k)]) << k;
+  }
+  for (int k = 0; k < kNames; k += 3) edit.put_arrival(format("F%04d.ZIP", k), {format("F%04d.ZIP  back\n", k)});
+  for (int k = 1; k < kNames; k += 3) ASSERT_TRUE(edit.change_line(format("F%04d.ZIP", k), "new")) << k;
+  std::string expected;
+  for (int k = 0; k < kNames; ++k)
+    if (k % 3 == 1) expected += format("F%04d.ZIP    new\n", k);
+    else if (k % 3 == 2) expected += lines[std::size_t(k)];
+  for (int k = (kNames - 1) / 3 * 3; k >= 0; k -= 3) expected += format("F%04d.ZIP  back\n", k);
+  EXPECT_EQ(held.text(), expected);
 }
 
 // Only the entries of the wanted names are held; every other line passes

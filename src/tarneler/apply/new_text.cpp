@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/failure_reason.h"
-#include "common/fatal.h"
 #include "common/text.h"
 #include "host/attributes.h"
+#include "tarneler/apply/outcome.h"
 
 // The new text of a files.bbs: `edit` rendered over what the file holds. A
 // sink sees each line. False when the file no longer holds what `edit` was
@@ -23,7 +22,7 @@ bool render_over_file(const PlannedList& list, const ListEdit& edit, const std::
   const bool opened = in.open(list.host_path);
   const bool same = opened && edit.render(in, sink);
   if (!opened || in.failed())
-    fail(format("\ncannot read %s: %s\n", list.path.c_str(), failure_reason(list.path, in.error()).c_str()));
+    stop_run(failed_on(StopReason::ListNotRead, list.path, in.error()));
   return same;
 }
 

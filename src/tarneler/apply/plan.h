@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/compact_text.h"
 #include "host/file_stamp.h"
 #include "tarneler/apply/file_entry.h"
 #include "tarneler/apply/files_bbs.h"
@@ -27,26 +28,28 @@ struct PlanStep {
   Kind kind = Kind::Describe;
   bool failed = false;         // a move or kill that could not be done: the line stays
   bool same_spelling = false;  // the area holds names that differ only in case
+  bool had_line = false;       // its files.bbs had a line of the name when planned
   std::int16_t area = 0;
   std::int16_t move_to = 0;
   std::string name;
-  std::string description;
+  // The step's other texts are compact: a reply's steps are held all at
+  // once, and most of these are empty or set once.
+  CompactText description;
   std::vector<std::string> further;  // continuation lines below the description's line, whole
   std::size_t list = 0;         // the files.bbs of `area` in Plan::lists
   std::size_t target_list = 0;  // for a move: the files.bbs of `move_to`
-  std::string source, target;   // host paths of the file (a kill has no target)
-  std::string shown_source, shown_target;
+  CompactText source, target;  // host paths of the file (a kill has no target)
+  CompactText shown_source, shown_target;
   // A move: the entry's lines as they will stand in the target's files.bbs.
   // They travel in the step, as the source is rewritten before a replay may
   // need them.
-  std::string carried;
-  bool had_line = false;  // its files.bbs had a line of the name when planned
+  CompactText carried;
   // A new description's change line as the console shows it (for the receipt); empty: none.
-  std::string change_line;
+  CompactText change_line;
   // The change line's note on characters of the description that the board's
   // set lacks. Not kept in the journal: a run that finishes the unit shows
   // the change without it.
-  std::string unmapped;
+  CompactText unmapped;
 };
 
 // A files.bbs that the plan reads and may write. Its new text follows from

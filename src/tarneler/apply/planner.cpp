@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/failure_reason.h"
-#include "common/fatal.h"
 #include "common/text.h"
 #include "host/attributes.h"
 #include "host/dos_name_cache.h"
@@ -23,6 +21,7 @@
 #include "host/disk.h"
 #include "host/link_way.h"
 #include "tarneler/apply/file_ops.h"
+#include "tarneler/apply/outcome.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ class Planner {
         decide(copy);
       }
     } catch (const std::bad_alloc&) {
-      fail(kOutOfMemory);
+      stop_run(Stop{StopReason::OutOfMemory});
     }
     return planned();
   }
@@ -60,7 +59,7 @@ class Planner {
         work.pop_front();
       }
     } catch (const std::bad_alloc&) {
-      fail(kOutOfMemory);
+      stop_run(Stop{StopReason::OutOfMemory});
     }
     return planned();
   }
@@ -108,12 +107,11 @@ class Planner {
       list.survey.survey(in, wanted_);
       list.surveyed = true;
       // A read error taken for the end would plan from a file cut short.
-      if (in.failed())
-        fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
+      if (in.failed()) stop_run(failed_on(StopReason::ListNotRead, path, in.error()));
       ends_->read(line_ends_of(host_path));
     } else if (host::name_exists(host_path)) {
       // One that is there but cannot be read is no new one: its descriptions would be lost.
-      fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
+      stop_run(failed_on(StopReason::ListNotRead, path, in.error()));
     } else {
       // An area without files.bbs gets one once a line is written into it.
       if (as_target) {
@@ -473,7 +471,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
             ListEdit::Entry entry;
             if (old && step.description.empty()) entry = std::move(*old);
             else entry = {files_bbs_line(step.name, old ? described(old->front(), step.name, step.description)
-                                                        : step.description)};
+                                                        : std::string(step.description))};
             step.carried.clear();
             for (const std::string& line : entry) step.carried += line;
             // An entry taken from the end of its old list may lack its line feed.
@@ -499,7 +497,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
       if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
   } catch (const std::bad_alloc&) {
-    fail(kOutOfMemory);
+    stop_run(Stop{StopReason::OutOfMemory});
   }
 }
 
@@ -564,7 +562,7 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
         here.put_arrival(step.name, carried_entry(step));
     });
   } catch (const std::bad_alloc&) {
-    fail(kOutOfMemory);
+    stop_run(Stop{StopReason::OutOfMemory});
   }
 }
 

@@ -2,8 +2,7 @@
 #include "tarneler/apply/reply_mark.h"
 
 #include "common/console.h"
-#include "common/failure_reason.h"
-#include "common/fatal.h"
+#include "tarneler/apply/outcome.h"
 #include "common/text.h"
 #include "host/attributes.h"
 #include "host/disk.h"
@@ -13,7 +12,7 @@ bool open_for_marking(host::RawFile& file, const std::string& path, const std::s
                       msg_header& header) {
   if (!file.open(host_path, true)) return false;
   if (file.read_at(0, header.bytes.data(), msg_header::kSize) < msg_header::kSize)
-    fail(format("\nError reading '%s'", path.c_str()));
+    stop_run(Stop{StopReason::ReplyNotRead, path});
   return true;
 }
 
@@ -24,18 +23,18 @@ void mark_reply_received(const std::string& path, const std::string& host_path, 
     if (!open_for_marking(file, path, host_path, header)) {
       // Finishing an interrupted run that had deleted it under -K already.
       if (!host::name_exists(host_path)) return;
-      fail(format("\nError opening '%s': %s", path.c_str(), failure_reason(path, file.error()).c_str()));
+      stop_run(failed_on(StopReason::ReplyNotOpened, path, file.error()));
     }
     // Set rather than flipped: finishing an interrupted run may find it set already.
     header.set_word(msg_header::Attribute, header.word(msg_header::Attribute) | msg_header::kReceived);
     std::string_view bytes = header.raw();
     if (!file.write_at(0, bytes.data(), bytes.size()) || !file.close())
-      fail(format("\nError writing '%s': %s", path.c_str(), failure_reason(path, file.error()).c_str()));
+      stop_run(failed_on(StopReason::ReplyNotWritten, path, file.error()));
   }
   if (kill) {
     sayf("\nKill %s", path.c_str());
     // Gone for certain before the journal goes, or it comes back after a power cut.
     if (!dry_run && host::remove_file(host_path) && !host::sync_directory_of(host_path, "a killed reply's name"))
-      fail(format("\nError writing '%s'", path.c_str()));
+      stop_run(Stop{StopReason::ReplyNotKilled, path});
   }
 }

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "recorded_outcomes.h"
 #include "captured_console.h"
 #include "common/fatal.h"
 #include "common/msg_header.h"
+#include "host/file_errors.h"
 #include "test_support.h"
 
 namespace {
@@ -38,14 +40,13 @@ TEST(ReplyMark, AReplyThatIsALinkIsNotMarkedThroughIt) {
   ASSERT_EQ(symlink("4.MSG", (t / "NETMAIL/5.MSG").c_str()), 0);
   for (const char* name : {"3.MSG", "5.MSG"}) {
     SCOPED_TRACE(name);
-    try {
-      CapturedConsole console;
+    CapturedConsole console;
+    const Stop stop = until_stopped([&] {
       mark_reply_received(std::string("C:\\FD\\NETMAIL\\") + name, t / (std::string("NETMAIL/") + name), true, false);
-      ADD_FAILURE() << "marked";
-    } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, std::string("\nError opening 'C:\\FD\\NETMAIL\\") + name +
-                            "': a symbolic link, which is not written through");
-    }
+    });
+    EXPECT_EQ(stop.reason, StopReason::ReplyNotOpened);
+    EXPECT_EQ(stop.path, std::string("C:\\FD\\NETMAIL\\") + name);
+    EXPECT_EQ(host::error_text(stop.error), "a symbolic link, which is not written through");
     struct stat st;
     ASSERT_EQ(lstat((t / (std::string("NETMAIL/") + name)).c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));  // not deleted under -K either
