@@ -140,6 +140,13 @@ TEST(NewFilesBbs, AMoveInMakesOneAndAKillMakesNone) {
   write_file(b.dir(2) + "/other.zip", "x");
   write_file(b.dir(3) + "/gone.zip", "x");
   b.reply({{1, "game.zip", "$MOVE 2,A game"}, {3, "gone.zip", "$KILL"}});
+  // A dry run names what it would do and makes nothing.
+  RunResult dry = b.run(TARNELER_BIN, {"--dry-run"});
+  ASSERT_EQ(dry.code, 0) << dry.out;
+  EXPECT_TRUE(holds(dry.out, "\nSaving " + b.dir(2) + "/files.bbs back to disk")) << dry.out;
+  EXPECT_FALSE(file_exists(b.dir(2) + "/files.bbs"));
+  EXPECT_TRUE(file_exists(b.dir(1) + "/game.zip"));
+  EXPECT_FALSE(b.reply_marked());
   RunResult r = b.run(TARNELER_BIN, {});
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(read_file(b.dir(2) + "/files.bbs"), "game.zip     A game\n");
