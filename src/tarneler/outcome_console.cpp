@@ -12,6 +12,7 @@ const char* left_unread_because(OutcomeReason reason) {
   switch (reason) {
     case OutcomeReason::AreaWithoutDirectory: return "an area without a directory";
     case OutcomeReason::NameRefused: return "names its area refuses";
+    case OutcomeReason::FileLeft: return "files that could not be moved or killed";
     default: return "an area passed over";
   }
 }

@@ -42,6 +42,8 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
        "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for an area passed over - left unread"},
       {{.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::NameRefused, .what = "C:\\Fd\\Netmail\\3.Msg"},
        "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for names its area refuses - left unread"},
+      {{.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::FileLeft, .what = "C:\\Fd\\Netmail\\3.Msg"},
+       "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for files that could not be moved or killed - left unread"},
   };
   for (const Case& c : cases) {
     CapturedConsole console;

@@ -130,7 +130,7 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       changed.insert(host::directory_part(step.source));
       sayf("\nKilling file %s", step.shown_source.c_str());
       // A file that is gone already is as good as killed.
-      if (!dry_run && there && !host::remove_file(step.source)) step.failed = any_failed = true;
+      if (!dry_run && there && !host::remove_file(step.source)) step.failed = any_failed = plan.file_left = true;
       say_outcome(step);
       continue;
     }
@@ -150,7 +150,7 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       continue;
     }
     if (state[i] == MoveState::Failed) {
-      step.failed = any_failed = true;
+      step.failed = any_failed = plan.file_left = true;
       say_outcome(step);
       continue;
     }
@@ -162,7 +162,7 @@ bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
       // The source stays, so its copy goes again: the file is in one place, with its line.
       host::disk().unlink(step.target);
       changed.insert(host::directory_part(step.target));
-      step.failed = any_failed = true;
+      step.failed = any_failed = plan.file_left = true;
       say_outcome(step);
       continue;
     }
@@ -339,8 +339,10 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
     for (bool arrivals : {false, true})
       for (std::size_t i = 0; i < plan.lists.size(); ++i)
         if (plan.lists[i].write && by.arriving[i].empty() != arrivals) finish_list(plan, i, dry_run), ++written;
-    if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
-    if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, true);
+    // A file that could not be moved or killed keeps the reply for the run after the mend.
+    if (!plan.file_left && !plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
+    if (!plan.file_left && !plan.receipt.empty())
+      send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, true);
     if (!dry_run && !host::remove_durably(journal.host))
       stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
     return written;
@@ -407,8 +409,12 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
       ++written;
     }
   }
-  if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
-  if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, false);
+  // A file that could not be moved or killed (unreadable, a disk full or
+  // failing) keeps the reply unread: the run after the mend does it, and
+  // finds done what was done.
+  if (!plan.file_left && !plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
+  if (!plan.file_left && !plan.receipt.empty())
+    send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, false);
   if (!dry_run && !host::remove_durably(journal.host))
     stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
   return written;

@@ -29,6 +29,7 @@ enum class OutcomeReason : std::uint8_t {
   AreaPassedOver,        // an area's files.bbs is a link that is not written through, or one of two,
                          // or its directory is not there
   NameRefused,           // a name only the rule of its area refuses
+  FileLeft,              // a file could not be moved or killed (unreadable, a disk full or failing)
 };
 
 // One thing the engine did or refused. Fields a kind does not name stay empty.

@@ -81,6 +81,9 @@ struct Plan {
   // directory is not there: the reply must stay.
   bool area_passed_over = false;
   bool name_refused = false;  // a name the area's rule refuses: the reply must stay
+  // A move or kill failed for a cause the sysop can mend (not one where the
+  // board went on): the reply stays. Not kept in the journal.
+  bool file_left = false;
   bool from_old_journal = false;  // read from a journal of an older tarneler
   ChecksumKind checksum = ChecksumKind::Words;  // how its files.bbs checksums are made
   std::vector<PlannedList> lists;

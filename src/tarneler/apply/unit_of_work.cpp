@@ -51,6 +51,9 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   if (keep_reply && plan.name_refused)
     outcomes_of(how).note(
         {.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::NameRefused, .what = plan.what});
+  if (plan.file_left && !plan.reply.empty())
+    outcomes_of(how).note(
+        {.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::FileLeft, .what = plan.what});
   return written;
 }
 

@@ -13,6 +13,8 @@
 #include <set>
 
 #include "captured_console.h"
+#include "common/msg_header.h"
+#include "test_support.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
@@ -118,6 +120,59 @@ TEST_F(WorkPlan, AReplyWithAnswersForAnAreaThatCannotBeWrittenStaysUnread) {
     fs::remove_all(tree.host("ELSEWHERE"));
     fs::remove(tree.host("AREA2/files.bbs"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that cannot be moved for a cause the sysop can mend (here a disk
+// that takes no more, as the copy to another file system finds it) keeps its
+// line, and the reply stays unread with the rest applied; once the disk has
+// room, the next run moves it and marks the reply. A move the board went past
+// (another file at the target, both kept) does not keep it.
+TEST_F(WorkPlan, AFileThatCouldNotBeMovedKeepsTheReplyUnread) {
+  tree.put("AREA1/GAME.ZIP", std::string(200000, 'g'));
+  const std::string reply = tree.host("7.MSG");
+  write_file(reply, std::string(200, '\0'));  // a header and an empty text
+  const EntryList work{describe(1, "OK.ZIP", "done"), move(1, 2, "GAME.ZIP")};
+  auto apply_to_reply = [&](RecordedOutcomes& outcomes) {
+    HookDisk hook([](const std::string&, const std::string&) { return false; }, [] {});
+    hook.other_file_system(tree.host("AREA2"));
+    host::UseDisk use(hook);
+    ApplyContext with_reply = how();
+    with_reply.reply = reply;
+    with_reply.outcomes = &outcomes;
+    return process_files_bbs(work, tree.areas, with_reply);
+  };
+  const ChildResult full = in_child_with_file_limit(
+      [&] {
+        CapturedConsole console;
+        RecordedOutcomes outcomes;
+        const UnitResult result = apply_to_reply(outcomes);
+        const std::vector<OutcomeRecord> unread = outcomes.of(OutcomeKind::ReplyLeftUnread);
+        const bool said = unread.size() == 1 && unread[0].reason == OutcomeReason::FileLeft;
+        return ChildResult{console.out(), result.stop ? 3 : said ? 0 : 4};
+      },
+      100000);
+  EXPECT_EQ(full.code, 0) << full.text;
+  EXPECT_NE(full.text.find("\nFile 'GAME.ZIP' could not be moved to area 2 - its line stays in area 1"),
+            std::string::npos)
+      << full.text;
+  EXPECT_EQ(read_file(reply)[msg_header::Attribute] & msg_header::kReceived, 0);
+  EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), std::string(200000, 'g'));
+  EXPECT_NE(tree.get("AREA1/FILES.BBS").find("GAME.ZIP   [12]  A game\r\n"), std::string::npos);
+  EXPECT_NE(tree.get("AREA1/FILES.BBS").find(" done\r\n"), std::string::npos);
+
+  // The disk has room again.
+  CapturedConsole console;
+  RecordedOutcomes outcomes;
+  EXPECT_FALSE(apply_to_reply(outcomes).stop);
+  EXPECT_TRUE(outcomes.of(OutcomeKind::ReplyLeftUnread).empty()) << console.out();
+  EXPECT_NE(read_file(reply)[msg_header::Attribute] & msg_header::kReceived, 0) << console.out();
+  EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), std::string(200000, 'g'));
+  EXPECT_FALSE(tree.has("AREA1/GAME.ZIP"));
+  EXPECT_NE(tree.get("AREA1/FILES.BBS").find(" done\r\n"), std::string::npos);
 }
 
 }  // namespace
