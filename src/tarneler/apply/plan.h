@@ -94,3 +94,10 @@ struct Plan {
 
 // The console line of a move or kill once it was tried: done, or failed and why.
 std::string step_outcome(const PlanStep& step);
+
+// The console's word for an entry's n continuation lines: " (+2 lines)"; empty for none.
+std::string more_lines(std::size_t n);
+// True when the entry's continuation lines are `further`, the last line's line feed aside.
+bool same_further_lines(const ListEdit::Entry& entry, const std::vector<std::string>& further);
+// The lines a move carries, one entry's, as its step holds them.
+ListEdit::Entry carried_entry(const PlanStep& step);
