@@ -17,7 +17,6 @@ struct AreaTable {
   static constexpr int kAreas = 200;  // the records of FILES.RA
   std::vector<std::string> dirs = std::vector<std::string>(kAreas);
   std::vector<std::string> names = std::vector<std::string>(kAreas);
-  bool area_lines = false;  // the areas of Area lines (a Linux-native board), not of FILES.RA
   // The highest area number the table holds.
   int last() const { return int(dirs.size()); }
   // The directory of area 1..last(); empty for any other number.
@@ -26,6 +25,11 @@ struct AreaTable {
   std::string name(int area) const;
   // Enters an area, growing the table up to its number.
   void set(int area, std::string directory, std::string name = "");
+  // True when area `area` holds the names of a Linux file system (long ones,
+  // with blanks): an area of an Area line, or one whose directory is a host
+  // path. A FILES.RA area with a DOS path holds DOS names.
+  bool long_names(int area) const { return from_area_lines || directory(area).starts_with('/'); }
+  bool from_area_lines = false;  // the areas are those of the configuration's Area lines
 };
 
 // The areas of the Area lines.

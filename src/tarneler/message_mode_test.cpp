@@ -884,7 +884,7 @@ TEST_F(ApplyTest, RefusedNamesArePassedOverAndTheRestIsApplied) {
   EXPECT_EQ(read_file(netmail("3.MSG")), file);
   for (const char* line : {"\nMessage C:\\FD\\NETMAIL\\3.MSG has answers for names its area refuses - left unread",
                            "\nFile '..\\..\\FD\\NETMAIL\\3.MSG' is not a plain file name! Skipping!",
-                           "\nFile 'TOOLONGNAME.ZIP' is not a plain file name! Skipping!",
+                           "\nFile 'TOOLONGNAME.ZIP' is longer than a DOS name! Skipping!",
                            "\nFile 'files.bbs' is the area's file list! Skipping!"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }

@@ -152,13 +152,12 @@ TEST_F(WorkPlan, AFileThatCouldNotBeMovedKeepsTheReplyUnread) {
         const UnitResult result = apply_to_reply(outcomes);
         const std::vector<OutcomeRecord> unread = outcomes.of(OutcomeKind::ReplyLeftUnread);
         const bool said = unread.size() == 1 && unread[0].reason == OutcomeReason::FileLeft;
-        return ChildResult{console.out(), result.stop ? 3 : said ? 0 : 4};
+        const std::vector<OutcomeRecord> failed = outcomes.of(OutcomeKind::MoveFailed);
+        const bool failed_game = failed.size() == 1 && failed[0].name == "GAME.ZIP" && failed[0].to_area == 2;
+        return ChildResult{console.out(), result.stop ? 3 : !failed_game ? 5 : said ? 0 : 4};
       },
       100000);
   EXPECT_EQ(full.code, 0) << full.text;
-  EXPECT_NE(full.text.find("\nFile 'GAME.ZIP' could not be moved to area 2 - its line stays in area 1"),
-            std::string::npos)
-      << full.text;
   EXPECT_EQ(read_file(reply)[msg_header::Attribute] & msg_header::kReceived, 0);
   EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), std::string(200000, 'g'));
   EXPECT_NE(tree.get("AREA1/FILES.BBS").find("GAME.ZIP   [12]  A game\r\n"), std::string::npos);
