@@ -21,6 +21,7 @@
 #include "power_cut_disk.h"
 #include "recorded_outcomes.h"
 #include "tarneler/apply/unit_of_work.h"
+#include "tarneler/outcome_console.h"
 #include "work_entries.h"
 
 namespace {
@@ -103,6 +104,7 @@ class OutsideChange : public ::testing::Test {
 
   AreaTree tree;
   Plan plan;
+  ConsoleOutcomes words;  // the records in the drivers' words, on the console
   const std::string want1 = dos("OK.ZIP       Described\nNEW.ZIP    uploaded meanwhile\n");
   const std::string want2 = dos("OTHER.ZIP  other\nNEW2.ZIP   uploaded too\nGAME.ZIP     [12]  Moved\n");
 };
@@ -111,7 +113,7 @@ TEST_F(OutsideChange, ALineAddedBetweenPlanningAndWritingStays) {
   upload("AREA1", "NEW.ZIP    uploaded meanwhile\n");
   upload("AREA2", "NEW2.ZIP   uploaded too\n");
   CapturedConsole console;
-  carry_out(plan, journal(), false, false);
+  carry_out(plan, journal(), false, false, words);
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), want1) << console.out();
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), want2) << console.out();
   EXPECT_FALSE(tree.has("TARNELER.JNL"));
@@ -133,7 +135,7 @@ TEST_F(OutsideChange, ALineAddedWhileTheJournalWaitsStays) {
 TEST_F(OutsideChange, AStepWhoseLineWasRemovedMeanwhileIsNamed) {
   tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   [12]  A game\nOLD.ZIP    Old\n"));  // the sysop took OK.ZIP's line out
   CapturedConsole console;
-  carry_out(plan, journal(), false, false);
+  carry_out(plan, journal(), false, false, words);
   EXPECT_NE(console.out().find("\nArea 1 OK.ZIP: its line in D:\\Area1\\Files.Bbs was removed meanwhile - nothing to change"),
             std::string::npos)
       << console.out();
@@ -186,7 +188,7 @@ TEST_F(OutsideChange, ATailWrittenIntoTheOldFileAfterTheRenameComesOver) {
   {
     host::UseDisk use(late);
     CapturedConsole console;
-    carry_out(plan, journal(), false, false);
+    carry_out(plan, journal(), false, false, words);
   }
   ASSERT_EQ(late.wrote, 1);
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       Described\nLATE.ZIP   written into the old file\n"));
@@ -207,7 +209,7 @@ TEST_F(OutsideChange, ATailWrittenIntoALinkedFilesBbsComesOverBesideIt) {
   {
     host::UseDisk use(late);
     CapturedConsole console;
-    carry_out(plan, journal(), false, false);
+    carry_out(plan, journal(), false, false, words);
   }
   ASSERT_EQ(late.wrote, 1);
   EXPECT_TRUE(fs::is_symlink(tree.host("AREA1/FILES.BBS")));

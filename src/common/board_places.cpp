@@ -183,10 +183,9 @@ void refuse_report_among_base_files(const std::string& OUTfile, const std::vecto
   if (places.netmail_kind == NetmailKind::Msg || places.netmail_base.empty()) return;
   static const char* const kJam[] = {".jhr", ".jdt", ".jdx", ".jlr"};
   static const char* const kSquish[] = {".sqd", ".sqi", ".sql"};
-  const std::string base = host::resolve(places.netmail_base);
   for (const char* ext : places.netmail_kind == NetmailKind::Jam ? std::span<const char* const>(kJam)
                                                                  : std::span<const char* const>(kSquish)) {
-    const std::string file = place_of(base + ext);
+    const std::string file = place_of(host::resolve(places.netmail_base + ext));
     for (const ReportPlace& out : outs)
       if (out.place == file)
         refuse_report(OUTfile, "a file of the message base " + shown(shown_path(places.netmail_base)));

@@ -25,9 +25,36 @@ void say_outcome(const OutcomeRecord& r) {
       if (r.what.empty()) say("\nWhat it was for cannot be read from it");
       else sayf("\nIt was for %s - look over its areas and run it again", r.what.c_str());
       return;
+    case OutcomeKind::BaseReplyKept:
+      sayf("\nKill %s: kept in the Squish base, marked received - a delete there is not safe against a power cut",
+           r.what.c_str());
+      return;
+    case OutcomeKind::BaseReplyGone:
+      sayf("\nMessage %s is no longer in the message base %s - nothing of it is written", r.what.c_str(),
+           r.path.c_str());
+      return;
     case OutcomeKind::ReplyLeftUnread:
       sayf("\nMessage %s has answers for %s - left unread", r.what.c_str(), left_unread_because(r.reason));
       return;
+    case OutcomeKind::Killing: sayf("\nKilling file %s", r.path.c_str()); return;
+    case OutcomeKind::Killed: sayf("\nArea %d %s: killed", r.area, r.name.c_str()); return;
+    case OutcomeKind::KillFailed:
+      sayf("\nFile '%s' could not be killed in area %d - its line stays", r.name.c_str(), r.area);
+      return;
+    case OutcomeKind::Moving: sayf("\nMoving %s to %s", r.path.c_str(), r.target.c_str()); return;
+    case OutcomeKind::Moved:
+      sayf("\nArea %d %s: moved to area %d%s", r.area, r.name.c_str(), r.to_area, r.note.c_str());
+      return;
+    case OutcomeKind::MoveFailed:
+      sayf("\nFile '%s' could not be moved to area %d - its line stays in area %d", r.name.c_str(), r.to_area,
+           r.area);
+      return;
+    case OutcomeKind::BothKept:
+      sayf("\nFile '%s' in area %d is not the copy of area %d's - both kept", r.name.c_str(), r.to_area, r.area);
+      return;
+    case OutcomeKind::UpdatingFromMoves: say("\nUpdating Files.Bbs from moved files"); return;
+    case OutcomeKind::Saving: sayf("\nSaving %s back to disk\n", r.path.c_str()); return;
+    case OutcomeKind::ReplyKilled: sayf("\nKill %s", r.what.c_str()); return;
   }
 }
 

@@ -43,9 +43,13 @@ void work_out_new_text(PlannedList& list, const ListEdit& text) {
 
 void note_old_text(PlannedList& list, const ListEdit& lines) { list.before = lines.checksum(); }
 
-void note_text_read(PlannedList& list, const host::FileStamp& stamp, const ListEdit& lines) {
-  list.existed = stamp.exists;
+void note_state(PlannedList& list, const host::FileStamp& stamp, bool existed) {
+  list.existed = existed;
   list.stamp = stamp;
+}
+
+void note_text_read(PlannedList& list, const host::FileStamp& stamp, const ListEdit& lines) {
+  note_state(list, stamp, stamp.exists);
   note_old_text(list, lines);
 }
 

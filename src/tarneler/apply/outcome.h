@@ -20,6 +20,19 @@ enum class OutcomeKind : std::uint8_t {
   JournalMovedAside,  // path: the journal; target: where it went; what: its unit, empty when not readable
   // The end of a reply's unit.
   ReplyLeftUnread,  // what: the reply; reason: why it stays unread
+  // Carrying a unit out: the files, the files.bbs, the reply.
+  Killing,            // area, name; path: the file
+  Killed,             // area, name
+  KillFailed,         // area, name: the file stays, and its line
+  Moving,             // area, to_area, name; path: the file; target: where it goes
+  Moved,              // area, to_area, name; note: on characters the board's set lacks
+  MoveFailed,         // area, to_area, name: the file stays, and its line
+  BothKept,           // area, to_area, name: another file is at the target, both stay
+  UpdatingFromMoves,  // the files.bbs that moved files come into follow
+  Saving,             // path: a files.bbs written (in a dry run: that would be)
+  ReplyKilled,        // what: the reply, deleted under -K
+  BaseReplyKept,      // what: the reply, kept marked in its Squish base under -K
+  BaseReplyGone,      // what: the reply; path: its base, which no longer holds it
 };
 
 // Why a thing was refused or left undone.
@@ -41,6 +54,7 @@ struct OutcomeRecord {
   std::string target{};        // a second path: where a thing went
   std::string old_text{};      // the text before, in the area's character set
   std::string new_text{};      // the text after, in the area's character set
+  std::string note{};          // what the change line adds of characters the board's set lacks
   int error = 0;             // errno, when a call of the host failed
   std::uint64_t count = 0;
 

@@ -57,7 +57,7 @@ UnitResult finish_interrupted_work(const JournalFile& journal, bool dry_run, con
   // An older journal's entries are found by the rule of this run.
   if (plan->from_old_journal) settle(*plan);
   UnitResult result;
-  result.stop = until_stopped([&] { result.written = carry_out(*plan, journal, dry_run, true); });
+  result.stop = until_stopped([&] { result.written = carry_out(*plan, journal, dry_run, true, outcomes); });
   return result;
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/reply_mark.h"
 
-#include "common/console.h"
 #include "tarneler/apply/outcome.h"
 #include "common/text.h"
 #include "host/attributes.h"
@@ -16,7 +15,8 @@ bool open_for_marking(host::RawFile& file, const std::string& path, const std::s
   return true;
 }
 
-void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run) {
+void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run,
+                         OutcomeSink& outcomes) {
   if (!dry_run) {
     host::RawFile file;
     msg_header header;
@@ -32,7 +32,7 @@ void mark_reply_received(const std::string& path, const std::string& host_path, 
       stop_run(failed_on(StopReason::ReplyNotWritten, path, file.error()));
   }
   if (kill) {
-    sayf("\nKill %s", path.c_str());
+    outcomes.note({.kind = OutcomeKind::ReplyKilled, .what = path});
     // Gone for certain before the journal goes, or it comes back after a power cut.
     if (!dry_run && host::remove_file(host_path) && !host::sync_directory_of(host_path, "a killed reply's name"))
       stop_run(Stop{StopReason::ReplyNotKilled, path});

@@ -43,7 +43,7 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
     plan.receipt = how.receipt;
   }
   plan.continuation = how.continuation;
-  std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
+  std::size_t written = carry_out(plan, how.journal, how.dry_run, false, outcomes_of(how));
   if (keep_reply && plan.area_without_directory)
     outcomes_of(how).note(
         {.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::AreaWithoutDirectory, .what = plan.what});
