@@ -351,9 +351,9 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run, OutcomeSink& out
   put_in_place(plan, i, as_read, out);
 }
 
-// The unit's last steps, once its files.bbs are written: the reply marked,
-// its receipt sent, the journal removed. A reply of a base is deleted under
-// -K after its receipt, which links to it.
+// The unit's last steps, once its files.bbs are written: the reply marked
+// received, its receipt sent, under -K the reply deleted, the journal
+// removed. A reply of a base is deleted after its receipt, which links to it.
 void close_unit(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing, OutcomeSink& outcomes) {
   if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run, outcomes);
   if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
