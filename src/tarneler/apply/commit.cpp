@@ -364,13 +364,14 @@ void close_unit(Plan& plan, const JournalFile& journal, bool dry_run, bool finis
   // finds done what was done.
   if (!plan.file_left) {
     if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run, outcomes);
-    if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run);
+    if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
     const auto rewrite = [&] { write_journal_file(plan, journal); };
     if (!plan.receipt.empty() && plan.base_reply.in_base())
       send_base_receipt(plan, journal, rewrite, dry_run, finishing);
     else if (!plan.receipt.empty())
       send_receipt(plan, journal, rewrite, dry_run, finishing);
-    if (plan.base_reply.in_base() && plan.kill_reply) kill_base_reply(plan.what, plan.base_reply, dry_run);
+    if (plan.base_reply.in_base() && plan.kill_reply)
+      kill_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
   }
   if (!dry_run && !host::remove_durably(journal.host)) stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
 }
