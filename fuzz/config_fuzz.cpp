@@ -137,6 +137,14 @@ void yes_no(Outcome& o, bool& setting, const char* keyword, std::string_view val
   else o.fatal = "\n" + std::string(keyword) + " '" + shown_text(value) + "' is not Yes or No" + kEditHint;
 }
 
+// LF or CRLF, case ignored: how a files.bbs made anew ends its lines.
+void line_ends(Outcome& o, std::string_view value) {
+  if (o.fatal) return;
+  if (equal_folded(value, "LF")) o.cfg.new_lists_lf = true;
+  else if (equal_folded(value, "CRLF")) o.cfg.new_lists_lf = false;
+  else o.fatal = "\nLineEnds '" + shown_text(value) + "' is not LF or CRLF" + kEditHint;
+}
+
 std::string first_word(std::string_view text) {
   std::size_t end = 0;
   while (end < text.size() && !blank(text[end])) ++end;
@@ -471,6 +479,7 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
       else if (is("ContinuationForm")) continuation_form(o, value, number, path, form_line);
       else if (is("DizLines")) diz_lines(o, value, number, path);
       else if (is("Receipt")) yes_no(o, o.cfg.receipt, "Receipt", value);
+      else if (is("LineEnds")) line_ends(o, value);
     }
   }
   // A form the board would not read back.
@@ -513,6 +522,7 @@ void check(const std::string& path, std::string_view file, Program program, cons
                "ContinuationForm differs");
   fuzz::expect(cfg.DIZlines == want.cfg.DIZlines, "DizLines differs");
   fuzz::expect(cfg.receipt == want.cfg.receipt, "Receipt differs");
+  fuzz::expect(cfg.new_lists_lf == want.cfg.new_lists_lf, "LineEnds differs");
   fuzz::expect(cfg.charset == want.cfg.charset, "Charset differs");
   fuzz::expect(cfg.area_charsets == want.cfg.area_charsets, "the areas' sets differ");
   fuzz::expect(cfg.INLIST_sets == want.cfg.INLIST_sets, "the foreign lists' sets differ");
