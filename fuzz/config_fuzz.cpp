@@ -203,13 +203,13 @@ bool own_system(Outcome& o, std::string_view line, const std::string& value, uns
     }
     // A last word JAM or Squish, behind a blank, names a base by its path.
     std::string_view path = value;
-    NetmailKind kind = NetmailKind::msg;
+    NetmailKind kind = NetmailKind::Msg;
     if (const std::size_t blank = value.find_last_of(" \t"); blank != std::string::npos) {
       const std::string_view word = std::string_view(value).substr(blank + 1);
-      kind = equal_folded(word, "JAM") ? NetmailKind::jam
-             : equal_folded(word, "Squish") ? NetmailKind::squish
-                                            : NetmailKind::msg;
-      if (kind != NetmailKind::msg) {
+      kind = equal_folded(word, "JAM") ? NetmailKind::Jam
+             : equal_folded(word, "Squish") ? NetmailKind::Squish
+                                            : NetmailKind::Msg;
+      if (kind != NetmailKind::Msg) {
         path = std::string_view(value).substr(0, blank);
         while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.remove_suffix(1);
       }
@@ -219,7 +219,7 @@ bool own_system(Outcome& o, std::string_view line, const std::string& value, uns
       bad("Netmail", *why);
       return true;
     }
-    if (kind != NetmailKind::msg) {
+    if (kind != NetmailKind::Msg) {
       const std::size_t last = dir.find_last_of("/\\");
       if (dir.empty()) bad("Netmail", "no base");
       else if (last == std::string::npos) bad("Netmail", "the base '" + shown_text(dir) + "' names no directory");
@@ -236,7 +236,7 @@ bool own_system(Outcome& o, std::string_view line, const std::string& value, uns
       bad("Netmail", "no directory");
       return true;
     }
-    o.cfg.netmail_kind = NetmailKind::msg;
+    o.cfg.netmail_kind = NetmailKind::Msg;
     o.cfg.netmail_base.clear();
     o.cfg.NETMAILpath = dir;
     if (dir.back() != '/' && dir.back() != '\\') o.cfg.NETMAILpath += dir.front() == '/' ? '/' : '\\';

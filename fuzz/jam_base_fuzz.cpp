@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < b.size(); ++i) {
       jam::Message m;
       base::Status r = b.read(i, m);
-      fuzz::expect(r.ok() || r.outcome == base::Outcome::gone, "an opened base reads every indexed header");
+      fuzz::expect(r.ok() || r.outcome == base::Outcome::Gone, "an opened base reads every indexed header");
       if (!r.ok()) continue;
       fuzz::expect(m.text.size() <= jdt.size(), "no text longer than the .jdt");
       if (m.attributes & jam::kDeleted) continue;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "worded_context.h"
 #include "area_tree_fixture.h"
 #include "captured_console.h"
 #include "tarneler/apply/files_bbs.h"
@@ -31,7 +32,7 @@ TEST(HostAreaNames, TheFilesBbsIsNamedAsTheDiskSpellsIt) {
     tree.put("srv/ham/LOG.ZIP", "log");
     CapturedConsole console;
     process_files_bbs({describe(1, "CWTRAIN.ZIP", "Morse trainer"), move(1, 2, "LOG.ZIP", "A logger")}, tree.areas,
-                      ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}});
+                      worded(ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}}));
     const std::string out = console.out(), shown = ham + "/" + c.shown;
     EXPECT_NE(out.find("\nReading " + shown + "\n"), std::string::npos) << c.on_disk << out;
     EXPECT_NE(out.find("\nSaving " + shown + " back to disk"), std::string::npos) << c.on_disk << out;

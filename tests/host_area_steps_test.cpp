@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "worded_context.h"
 #include "area_tree_fixture.h"
 #include "captured_console.h"
 #include "tarneler/adoption/archive_adoption.h"
@@ -52,8 +53,8 @@ struct HostArea {
   std::string apply(const EntryList& work, bool dry_run = false) {
     CapturedConsole console;
     ScopedCwd in(cwd);
-    process_files_bbs(work, tree.areas, ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "",
-                                                     false, dry_run, {}});
+    process_files_bbs(work, tree.areas, worded(ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "",
+                                                     false, dry_run, {}}));
     return console.out();
   }
   std::map<std::string, std::string> snapshot() const {

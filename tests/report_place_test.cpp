@@ -161,6 +161,38 @@ TEST(ReportPlace, OutFileNamingAFileOfALinuxBoardIsRefusedBeforeAnythingIsWritte
   }
 }
 
+// A base's files are the netmail itself: OutFile is refused on each of
+// them, whether it is there or not yet, and through a link to one, by name.
+TEST(ReportPlace, OutFileNamingAFileOfTheMessageBaseIsRefused) {
+  const struct {
+    const char* kind;
+    std::vector<const char*> made;  // the base's files that are there
+    std::vector<const char*> named;
+  } kinds[] = {
+      {"JAM", {".jhr", ".jdt", ".jdx", ".jlr"}, {".jhr", ".jdt", ".jdx", ".jlr"}},
+      {"Squish", {".sqd", ".sqi"}, {".sqd", ".sqi", ".sql"}},
+  };
+  for (const auto& k : kinds) {
+    std::vector<std::string> outs;
+    LinuxBoard b;
+    for (const char* e : k.made) write_file(b.t / ("ftn/msg/NETMAIL" + std::string(e)), "the base");
+    std::filesystem::create_symlink(b.t / ("ftn/msg/NETMAIL" + std::string(k.made[0])), b.t / "ftn/reports/base-link");
+    for (const char* e : k.named) outs.push_back(b.t / ("ftn/msg/NETMAIL" + std::string(e)));
+    outs.push_back(b.t / "ftn/reports/base-link");
+    for (const std::string& out : outs) {
+      const std::string cfg = "Netmail " + b.t / "ftn/msg/NETMAIL" + " " + k.kind +
+                              "\nAddress 2:2454/100\nSysop Sam Sysop\nAdoptComment No description\nOutFile " + out +
+                              "\n" + b.areas();
+      const auto before = read_file(out);
+      RunResult r = b.run({"-O"}, cfg);
+      EXPECT_EQ(r.code, 2) << k.kind << " " << out << r.out;
+      EXPECT_TRUE(holds(r.out, "\nOutFile " + out + " is a file of the message base " + b.t / "ftn/msg/NETMAIL" + kOwnFile))
+          << r.out;
+      EXPECT_EQ(read_file(out), before) << out;
+    }
+  }
+}
+
 // A report left by an earlier run is a report: it is written anew.
 TEST(ReportPlace, AnEarlierReportAndANewFileOfItsOwnAreWritten) {
   LinuxBoard b;

@@ -16,9 +16,12 @@
 
 #include "area_tree_fixture.h"
 #include "crash_board.h"
+#include "host/file_errors.h"
 #include "host/temp_files.h"
 #include "power_cut_disk.h"
+#include "recorded_outcomes.h"
 #include "tarneler/apply/unit_of_work.h"
+#include "tarneler/outcome_console.h"
 #include "work_entries.h"
 
 namespace {
@@ -101,6 +104,7 @@ class OutsideChange : public ::testing::Test {
 
   AreaTree tree;
   Plan plan;
+  ConsoleOutcomes words;  // the records in the drivers' words, on the console
   const std::string want1 = dos("OK.ZIP       Described\nNEW.ZIP    uploaded meanwhile\n");
   const std::string want2 = dos("OTHER.ZIP  other\nNEW2.ZIP   uploaded too\nGAME.ZIP     [12]  Moved\n");
 };
@@ -109,7 +113,7 @@ TEST_F(OutsideChange, ALineAddedBetweenPlanningAndWritingStays) {
   upload("AREA1", "NEW.ZIP    uploaded meanwhile\n");
   upload("AREA2", "NEW2.ZIP   uploaded too\n");
   CapturedConsole console;
-  carry_out(plan, journal(), false, false);
+  carry_out(plan, journal(), false, false, words);
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), want1) << console.out();
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), want2) << console.out();
   EXPECT_FALSE(tree.has("TARNELER.JNL"));
@@ -120,7 +124,8 @@ TEST_F(OutsideChange, ALineAddedWhileTheJournalWaitsStays) {
   upload("AREA1", "NEW.ZIP    uploaded meanwhile\n");
   upload("AREA2", "NEW2.ZIP   uploaded too\n");
   CapturedConsole console;
-  finish_interrupted_work(journal(), false, {});
+  RecordedOutcomes outcomes;
+  finish_interrupted_work(journal(), false, {}, outcomes);
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), want1) << console.out();
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), want2) << console.out();
   EXPECT_FALSE(tree.has("AREA1/GAME.ZIP"));
@@ -130,7 +135,7 @@ TEST_F(OutsideChange, ALineAddedWhileTheJournalWaitsStays) {
 TEST_F(OutsideChange, AStepWhoseLineWasRemovedMeanwhileIsNamed) {
   tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   [12]  A game\nOLD.ZIP    Old\n"));  // the sysop took OK.ZIP's line out
   CapturedConsole console;
-  carry_out(plan, journal(), false, false);
+  carry_out(plan, journal(), false, false, words);
   EXPECT_NE(console.out().find("\nArea 1 OK.ZIP: its line in D:\\Area1\\Files.Bbs was removed meanwhile - nothing to change"),
             std::string::npos)
       << console.out();
@@ -203,7 +208,7 @@ TEST_F(OutsideChange, ALineAddedBeforeTheNewTextIsPutInPlaceStays) {
   CapturedConsole console;
   {
     host::UseDisk use(tosser);
-    carry_out(plan, journal(), false, false);
+    carry_out(plan, journal(), false, false, words);
   }
   ASSERT_TRUE(tosser.uploaded);
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), want1) << console.out();
@@ -215,7 +220,7 @@ TEST_F(OutsideChange, ATailWrittenIntoTheOldFileAfterTheRenameComesOver) {
   {
     host::UseDisk use(late);
     CapturedConsole console;
-    carry_out(plan, journal(), false, false);
+    carry_out(plan, journal(), false, false, words);
   }
   ASSERT_EQ(late.wrote, 1);
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       Described\nLATE.ZIP   written into the old file\n"));
@@ -236,7 +241,7 @@ TEST_F(OutsideChange, ATailWrittenIntoALinkedFilesBbsComesOverBesideIt) {
   {
     host::UseDisk use(late);
     CapturedConsole console;
-    carry_out(plan, journal(), false, false);
+    carry_out(plan, journal(), false, false, words);
   }
   ASSERT_EQ(late.wrote, 1);
   EXPECT_TRUE(fs::is_symlink(tree.host("AREA1/FILES.BBS")));
@@ -253,12 +258,13 @@ TEST_F(OutsideChange, AFilesBbsLinkedOutWhileTheJournalWaitsIsNotWrittenThrough)
   write_file(tree.host("ELSEWHERE/files.bbs"), theirs);
   fs::remove(tree.host("AREA1/FILES.BBS"));
   fs::create_symlink("../ELSEWHERE/files.bbs", tree.host("AREA1/FILES.BBS"));
-  try {
+  {
     CapturedConsole console;
-    finish_interrupted_work(journal(), false, {});
-    ADD_FAILURE() << "finished: " << console.out();
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\ncannot write D:\\Area1\\Files.Bbs: a symbolic link to a place outside its directory\n");
+    RecordedOutcomes outcomes;
+    const Stop stop = finish_interrupted_work(journal(), false, {}, outcomes).stop;
+    EXPECT_EQ(stop.reason, StopReason::ListNotWritten) << console.out();
+    EXPECT_EQ(stop.path, "D:\\Area1\\Files.Bbs");
+    EXPECT_EQ(host::error_text(stop.error), "a symbolic link to a place outside its directory");
   }
   EXPECT_EQ(tree.get("ELSEWHERE/files.bbs"), theirs);
   EXPECT_TRUE(fs::is_symlink(tree.host("AREA1/FILES.BBS")));
@@ -273,13 +279,10 @@ class Journals : public OutsideChange {
   void expect_refused(const std::string& text) {
     write_file(journal().host, text);
     const std::string bbs1 = tree.get("AREA1/FILES.BBS"), bbs2 = tree.get("AREA2/FILES.BBS");
-    try {
-      CapturedConsole console;
-      finish_interrupted_work(journal(), false, {});
-      ADD_FAILURE() << "replayed";
-    } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, "\nThe journal D:\\Tarneler.Jnl is damaged - nothing of it is done");
-    }
+    RecordedOutcomes outcomes;
+    EXPECT_EQ(finish_interrupted_work(journal(), false, {}, outcomes).stop,
+              (Stop{StopReason::JournalDamaged, "D:\\Tarneler.Jnl"}));
+    EXPECT_TRUE(outcomes.records.empty());
     EXPECT_EQ(tree.get("AREA1/FILES.BBS"), bbs1);
     EXPECT_EQ(tree.get("AREA2/FILES.BBS"), bbs2);
     EXPECT_TRUE(tree.has("AREA1/GAME.ZIP") && tree.has("AREA1/OLD.ZIP"));
@@ -359,7 +362,8 @@ TEST_F(Journals, ACheckedJournalNeedsNoConfiguration) {
   write_file(journal().host, journal_text(plan));
   tree.areas = AreaTable{};
   CapturedConsole console;
-  finish_interrupted_work(journal(), false, {});
+  RecordedOutcomes outcomes;
+  finish_interrupted_work(journal(), false, {}, outcomes);
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP       Described\n"));
 }
 

@@ -14,6 +14,7 @@
 #include "area_tree_fixture.h"
 #include "captured_console.h"
 #include "tarneler/apply/unit_of_work.h"
+#include "tarneler/outcome_console.h"
 
 class WorkPlan : public ::testing::Test {
  protected:
@@ -39,8 +40,12 @@ class WorkPlan : public ::testing::Test {
     tree.put("AREA2/OTHER.ZIP", "OTHER.ZIP");
   }
 
+  // The records go to the console in the drivers' words, where the tests
+  // that read the console find them; a test of records gives its own sink.
   ApplyContext how(bool dry_run = false) const {
-    return ApplyContext{journal(), "the reply", "", false, dry_run, {}};
+    ApplyContext context{journal(), "the reply", "", false, dry_run, {}};
+    context.outcomes = &words;
+    return context;
   }
   JournalFile journal() const { return JournalFile{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}; }
 
@@ -62,6 +67,7 @@ class WorkPlan : public ::testing::Test {
   }
 
   AreaTree tree;
+  mutable ConsoleOutcomes words;
 };
 
 // A journal as older tarnelers wrote it: each files.bbs whole, the steps

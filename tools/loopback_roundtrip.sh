@@ -5,15 +5,22 @@
 # and the sysop's node (2:2454/101, where he reads and answers), each with its
 # own binkd on 127.0.0.1.
 #
-#   tools/loopback_roundtrip.sh [build directory]
+#   tools/loopback_roundtrip.sh [--jam] [build directory]
+#
+# With --jam the board and the sysop's node keep their netmail in a JAM base
+# (CrashMail's NETMAIL ... JAM), and tarnel writes its report into the
+# board's base.
 #
 # Needs crashmail and binkd (apt-get install crashmail binkd). The ports are
 # BOARD_PORT and SYSOP_PORT (default 24554 and 24555). Ends with 0 when the
 # report reached the sysop's node with its text unchanged and his reply came
-# back and was applied; prints what failed otherwise. Not part of the test
+# back and was applied; prints what failed otherwise; 3 with --jam when
+# CrashMail cannot read the report from its base (see below). Not part of the test
 # suite: it depends on those programs and on two free ports.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+kind=msg
+if [[ ${1:-} == --jam ]]; then kind=jam; shift; fi
 build=$(cd "${1:-build}" && pwd)
 board_port=${BOARD_PORT:-24554} sysop_port=${SYSOP_PORT:-24555}
 for program in crashmail binkd; do
@@ -23,7 +30,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-loopback-XXXXXX")
 server=
 cleanup() {
   [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-  rm -rf "$work"
+  if [[ -n ${KEEP_WORK:-} ]]; then echo "kept $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 failed() { echo "FAILED: $*" >&2; exit 1; }
@@ -32,7 +39,9 @@ failed() { echo "FAILED: $*" >&2; exit 1; }
 #   system NAME OWN_ADDRESS OTHER_ADDRESS OWN_PORT OTHER_PORT [more crashmail lines]
 system() {
   local d="$work/$1"
-  mkdir -p "$d"/{inb,outb,netmail,bad,tmp,pkt}
+  mkdir -p "$d"/{inb,outb,netmail,msg,bad,tmp,pkt}
+  local netmail="MSG \"$d/netmail\""
+  [[ $kind == jam ]] && netmail="JAM \"$d/msg/NETMAIL\""
   cat >"$d/crashmail.prefs" <<EOF
 SYSOP "Sam Sysop"
 LOGFILE "$d/crashmail.log"
@@ -50,7 +59,7 @@ AKA $2
 DOMAIN "fidonet"
 NODE $3 "" ""
 ROUTE "*:*/*.*" "$3" $2
-NETMAIL "NETMAIL" $2 MSG "$d/netmail"
+NETMAIL "NETMAIL" $2 $netmail
 AREA "BAD" $2 MSG "$d/bad"
 ${6:-}
 EOF
@@ -83,8 +92,10 @@ mkdir -p "$board/files/utils" "$board/tarnel"
 printf 'newutil.zip  No description\r\nold.zip      A real description\r\n' >"$board/files/utils/files.bbs"
 echo data >"$board/files/utils/newutil.zip"
 echo data >"$board/files/utils/old.zip"
+netmail_line="$board/netmail"
+[[ $kind == jam ]] && netmail_line="$board/msg/NETMAIL JAM"
 cat >"$board/tarnel.cfg" <<EOF
-Netmail       $board/netmail
+Netmail       $netmail_line
 Address       2:2454/100
 Sysop         Sam Sysop
 OutFile       $board/tarnel/undesc.txt
@@ -106,6 +117,44 @@ deliver() {
   kill "$server"; wait "$server" 2>/dev/null || true; server=
   [[ -z $(ls -A "$work/$1/outb") ]] || failed "binkd of $1 did not deliver (see $work/$1/binkd.console)"
 }
+
+# The attribute word of the first message of a JAM base (its header follows the base header's 1024 bytes).
+jam_attribute() { od -A n -t x4 -j $((1024 + 52)) -N 4 "$1.jhr" | tr -d ' '; }
+# The texts of a JAM base, line by line, without empty lines.
+jam_text() { tr -d '\0' <"$1.jdt" | tr '\r' '\n' | grep -a -v '^$'; }
+
+if [[ $kind == jam ]]; then
+  # CrashMail II 1.7 fails to read a JAM message whose text is 128 to 255 bytes
+  # long, its own too: a report of four files is longer than that.
+  for f in second third fourth; do
+    echo data >"$board/files/utils/$f.zip"
+    printf '%s.zip  No description\r\n' "$f" >>"$board/files/utils/files.bbs"
+  done
+  echo "== tarnel writes the report into the board's JAM base"
+  (cd "$board" && "$build/tarnel" -O --quiet --config=tarnel.cfg >/dev/null) || [[ $? -eq 1 ]] || failed "tarnel"
+  grep -q -a "Your Report about undescripted files" "$board/msg/NETMAIL.jhr" || failed "no report in $board/msg/NETMAIL"
+  jam_text "$board/msg/NETMAIL" >"$work/report.txt"
+  echo "   attribute $(jam_attribute "$board/msg/NETMAIL") (Local, Private, TypeNet)"
+  echo "== CrashMail II exports it from the base, binkd delivers it, CrashMail II tosses it into the sysop's base"
+  crashmail SETTINGS "$board/crashmail.prefs" SCAN >"$board/scan.log" 2>&1
+  if grep -q 'Failed to read message' "$board/scan.log"; then
+    # Its own messages too: one it tossed with this subject gives the same line.
+    echo "STOPPED: CrashMail II cannot read the report from its JAM base: $(grep -m 1 'Failed to read' "$board/scan.log")" >&2
+    echo "   (CrashMail II 1.7 reads no JAM message whose subfields take 128 bytes or more; the report stays" >&2
+    echo "   in the base, attribute $(jam_attribute "$board/msg/NETMAIL"), and the sysop reads it there)" >&2
+    exit 3
+  fi
+  grep -q '1 message exported' "$board/scan.log" || failed "the report was not exported (see $board/scan.log)"
+  echo "   after SCAN: attribute $(jam_attribute "$board/msg/NETMAIL")"
+  deliver board sysop
+  crashmail SETTINGS "$sysop/crashmail.prefs" TOSS >"$sysop/toss.log" 2>&1
+  grep -q -a "Your Report about undescripted files" "$sysop/msg/NETMAIL.jhr" 2>/dev/null ||
+    failed "the report did not arrive (see $sysop/toss.log)"
+  cmp -s "$work/report.txt" <(jam_text "$sysop/msg/NETMAIL") || failed "the report's text changed on the way"
+  echo "   in the sysop's JAM base, its text unchanged"
+  echo "The report half of the round trip through JAM bases is complete (tarneler does not read replies from a base yet)."
+  exit 0
+fi
 
 echo "== tarnel writes the report into the board's netmail directory"
 (cd "$board" && "$build/tarnel" -O --quiet --config=tarnel.cfg >/dev/null) || [[ $? -eq 1 ]] || failed "tarnel"

@@ -22,8 +22,8 @@ Status ok() { return Status{}; }
 
 Status lock_for_change(host::RecordLock& lock, const std::string& path, int wait_seconds) {
   if (lock.acquire(path, wait_seconds)) return ok();
-  if (lock.busy()) return fail(Outcome::in_use, path, "in use: another program holds its lock");
-  return fail(lock.error() == ENOENT ? Outcome::missing : Outcome::failed, path,
+  if (lock.busy()) return fail(Outcome::InUse, path, "in use: another program holds its lock");
+  return fail(lock.error() == ENOENT ? Outcome::Missing : Outcome::Failed, path,
               std::string("cannot be locked: ") + std::strerror(lock.error()));
 }
 
@@ -134,11 +134,11 @@ Status ReadFile::open(const std::string& path) {
   path_ = path;
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) {
-    if (errno == ENOENT) return fail(Outcome::missing, path, "not there");
-    return fail(Outcome::failed, path, std::string("cannot be opened: ") + std::strerror(errno));
+    if (errno == ENOENT) return fail(Outcome::Missing, path, "not there");
+    return fail(Outcome::Failed, path, std::string("cannot be opened: ") + std::strerror(errno));
   }
   struct stat st;
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return fail(Outcome::broken, path, "not a regular file");
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return fail(Outcome::Broken, path, "not a regular file");
   size_ = static_cast<std::uint64_t>(st.st_size);
   return ok();
 }
@@ -149,8 +149,8 @@ Status ReadFile::read(std::uint64_t offset, void* data, std::size_t n) const {
   while (done < n) {
     ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return fail(Outcome::failed, path_, std::string("cannot be read: ") + std::strerror(errno));
-    if (r == 0) return fail(Outcome::broken, path_, "ends before its data");  // shrunk while open
+    if (r < 0) return fail(Outcome::Failed, path_, std::string("cannot be read: ") + std::strerror(errno));
+    if (r == 0) return fail(Outcome::Broken, path_, "ends before its data");  // shrunk while open
     done += static_cast<std::size_t>(r);
   }
   return ok();
@@ -165,22 +165,30 @@ Status WriteFile::open(const std::string& path, bool create) {
   const int flags = O_RDWR | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0);
   fd_ = host::disk().open(path, flags, 0664);
   if (fd_ < 0) {
-    if (errno == ENOENT) return fail(Outcome::missing, path, "not there");
-    if (errno == ELOOP) return fail(Outcome::broken, path, "is a link, not the base's own file");
-    return fail(Outcome::failed, path, std::string("cannot be opened for writing: ") + std::strerror(errno));
+    if (errno == ENOENT) return fail(Outcome::Missing, path, "not there");
+    if (errno == ELOOP) return fail(Outcome::Broken, path, "is a link, not the base's own file");
+    return fail(Outcome::Failed, path, std::string("cannot be opened for writing: ") + std::strerror(errno));
   }
   return ok();
 }
 
+Status WriteFile::open_new(const std::string& path) {
+  Status s = open(path, true);
+  if (s.ok() || errno != EEXIST) return s;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return open(path);
+  return fail(Outcome::Broken, path, "is there already");
+}
+
 Status WriteFile::write(std::uint64_t offset, const void* data, std::size_t n) {
   if (fd_ < 0 || !host::disk().write_at(fd_, offset, data, n))
-    return fail(Outcome::failed, path_, std::string("cannot be written: ") + std::strerror(errno));
+    return fail(Outcome::Failed, path_, std::string("cannot be written: ") + std::strerror(errno));
   return ok();
 }
 
 Status WriteFile::sync(std::string_view why) {
   if (fd_ < 0 || !host::disk().sync(fd_, why))
-    return fail(Outcome::failed, path_, std::string("cannot be synced: ") + std::strerror(errno));
+    return fail(Outcome::Failed, path_, std::string("cannot be synced: ") + std::strerror(errno));
   return ok();
 }
 
@@ -188,7 +196,7 @@ Status WriteFile::close() {
   int fd = fd_;
   fd_ = -1;
   if (fd >= 0 && !host::disk().close(fd))
-    return fail(Outcome::failed, path_, std::string("cannot be closed: ") + std::strerror(errno));
+    return fail(Outcome::Failed, path_, std::string("cannot be closed: ") + std::strerror(errno));
   return ok();
 }
 

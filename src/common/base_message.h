@@ -32,19 +32,19 @@ struct BaseMessage {
 namespace base {
 
 enum class Outcome {
-  ok,
-  missing,  // the base's files are not there
-  in_use,   // another program held the lock for the whole wait
-  broken,   // the files are not a sound base; nothing was written
-  failed,   // a read or write of the disk failed
-  gone,     // the message named is no longer in the base
+  Ok,
+  Missing,  // the base's files are not there
+  InUse,    // another program held the lock for the whole wait
+  Broken,   // the files are not a sound base; nothing was written
+  Failed,   // a read or write of the disk failed
+  Gone,     // the message named is no longer in the base
 };
 
 struct Status {
-  Outcome outcome = Outcome::ok;
+  Outcome outcome = Outcome::Ok;
   std::string path;    // the file the status is about
   std::string reason;  // why, in a few words
-  bool ok() const { return outcome == Outcome::ok; }
+  bool ok() const { return outcome == Outcome::Ok; }
   // "path: reason", or "" when all went well.
   std::string text() const;
 };
@@ -78,7 +78,7 @@ class ReadFile {
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
   ~ReadFile();
-  // Missing: Outcome::missing; not a regular file, or another error: failed.
+  // Missing: Outcome::Missing; not a regular file, or another error: failed.
   Status open(const std::string& path);
   std::uint64_t size() const { return size_; }
   const std::string& path() const { return path_; }
@@ -100,6 +100,10 @@ class WriteFile {
   ~WriteFile();
   // An existing file, never reached through a link; or a new one (create).
   Status open(const std::string& path, bool create = false);
+  // A new file of a new base; an empty one of that name that is no link
+  // (made by a creation that a power cut stopped) is taken over. Any other
+  // file of that name: Outcome::Broken, and it is left as it is.
+  Status open_new(const std::string& path);
   Status write(std::uint64_t offset, const void* data, std::size_t n);
   Status sync(std::string_view why);
   Status close();

@@ -48,7 +48,7 @@ TEST(BaseMessageFields, TextsAreCutToTheirFieldWithATerminator) {
 
 TEST(BaseMessageStatus, NamesThePathAndTheReason) {
   EXPECT_EQ(base::ok().text(), "");
-  base::Status s = base::fail(base::Outcome::broken, "/spool/NETMAIL.sqd", "its free chain loops");
+  base::Status s = base::fail(base::Outcome::Broken, "/spool/NETMAIL.sqd", "its free chain loops");
   EXPECT_FALSE(s.ok());
   EXPECT_EQ(s.text(), "/spool/NETMAIL.sqd: its free chain loops");
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -105,6 +106,8 @@ bool holds_a_report(const std::string& host_path) {
 BoardPlaces known_board_places(const Config& cfg) {
   BoardPlaces places;
   places.NETMAILpath = cfg.NETMAILpath;
+  places.netmail_kind = cfg.netmail_kind;
+  places.netmail_base = cfg.netmail_base;
   // A missing or unusable system file is the business of the step that needs it.
   if (places.NETMAILpath.empty() && f_fdsys()) {
     try {
@@ -172,6 +175,22 @@ std::vector<ReportPlace> report_places(const std::string& host) {
   return out;
 }
 
+// A base's files, its lastread file too, whether they are there or not
+// yet: the report written over one would destroy the netmail itself.
+void refuse_report_among_base_files(const std::string& OUTfile, const std::vector<ReportPlace>& outs,
+                                    const BoardPlaces& places) {
+  if (places.netmail_kind == NetmailKind::Msg || places.netmail_base.empty()) return;
+  static const char* const kJam[] = {".jhr", ".jdt", ".jdx", ".jlr"};
+  static const char* const kSquish[] = {".sqd", ".sqi", ".sql"};
+  for (const char* ext : places.netmail_kind == NetmailKind::Jam ? std::span<const char* const>(kJam)
+                                                                 : std::span<const char* const>(kSquish)) {
+    const std::string file = place_of(host::resolve(places.netmail_base + ext));
+    for (const ReportPlace& out : outs)
+      if (out.place == file)
+        refuse_report(OUTfile, "a file of the message base " + shown(shown_path(places.netmail_base)));
+  }
+}
+
 }  // namespace
 
 void refuse_report_among_board_files(const std::string& OUTfile, const BoardPlaces& places, ReportUse use) {
@@ -193,6 +212,7 @@ void refuse_report_among_board_files(const std::string& OUTfile, const BoardPlac
       refuse_report(OUTfile, format(out.exists ? "a file of area %d" : "in the directory of area %d", n));
     }
   }
+  refuse_report_among_base_files(OUTfile, outs, places);
   if (!places.NETMAILpath.empty()) {
     const std::string netmail = place_of(host::resolve(places.NETMAILpath));
     const std::string shown_netmail = shown(shown_path(places.NETMAILpath));

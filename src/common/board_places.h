@@ -14,6 +14,8 @@
 struct BoardPlaces {
   std::string NETMAILpath;  // as given (DOS or host form); empty: not known
   AreaTable areas;          // empty directories where not known
+  NetmailKind netmail_kind = NetmailKind::Msg;
+  std::string netmail_base;  // JAM, Squish: the base's path without an extension, as given
 };
 
 // What the configuration names, and what FD.SYS and FILES.RA give where
@@ -34,7 +36,8 @@ bool is_report_start(std::string_view text);
 enum class ReportUse { Written, Read };
 
 // Ends the run when OutFile (and so its lock beside it) is, or lies in, an
-// area's directory, the netmail directory or the journal's directory, or, for
+// area's directory, one of the netmail base's files, the netmail directory
+// or the journal's directory, or, for
 // the writer, is a file that exists and is no report: "\nOutFile <path> is
 // <what> - choose a file of its own".
 void refuse_report_among_board_files(const std::string& OUTfile, const BoardPlaces& places, ReportUse use);

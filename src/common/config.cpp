@@ -293,10 +293,10 @@ NetmailPlace parse_netmail_place(std::string_view value) {
   const std::size_t blank = value.find_last_of(" \t");
   if (blank != std::string_view::npos) {
     const std::string_view word = value.substr(blank + 1);
-    if (equal_ignoring_case(word, "JAM")) place.kind = NetmailKind::jam;
-    else if (equal_ignoring_case(word, "Squish")) place.kind = NetmailKind::squish;
+    if (equal_ignoring_case(word, "JAM")) place.kind = NetmailKind::Jam;
+    else if (equal_ignoring_case(word, "Squish")) place.kind = NetmailKind::Squish;
   }
-  if (place.kind == NetmailKind::msg) {
+  if (place.kind == NetmailKind::Msg) {
     place.directory = parse_netmail(path_of(value));
     return place;
   }

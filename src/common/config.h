@@ -32,7 +32,7 @@ constexpr std::size_t kMaxDizLines = 50;
 // Where the netmail is kept: a directory of `*.msg` stored messages, or a
 // message base as the tossers keep one (JAM: .jhr/.jdt/.jdx/.jlr; Squish:
 // .sqd/.sqi/.sql).
-enum class NetmailKind { msg, jam, squish };
+enum class NetmailKind { Msg, Jam, Squish };
 
 // A file area of an Area line: its number (1 to 32767), its directory as
 // written (DOS or host form) and its name for the report's box.
@@ -64,7 +64,7 @@ struct Config {
   // What a Linux-native system gives here instead of FD.SYS and FILES.RA.
   std::string NETMAILpath;            // Netmail: ends with '\\' (DOS form) or '/' (host form); empty: none
                                       // (with a base: the base's directory)
-  NetmailKind netmail_kind = NetmailKind::msg;  // Netmail's kind word: JAM, Squish; none: msg
+  NetmailKind netmail_kind = NetmailKind::Msg;  // Netmail's kind word: JAM, Squish; none: msg
   std::string netmail_base;           // JAM, Squish: the base's path without an extension
   std::optional<Address> ADR;         // Address
   std::string USERname;               // Sysop; empty: none
@@ -137,7 +137,7 @@ std::string parse_netmail(std::string_view value);
 // and its kind ("/var/spool/ftn/msg/NETMAIL JAM", "\"/srv/my mail/net\"
 // Squish"); the path may be quoted. Throws BadConfigValue for a bad one.
 struct NetmailPlace {
-  NetmailKind kind = NetmailKind::msg;
+  NetmailKind kind = NetmailKind::Msg;
   std::string directory;  // as parse_netmail gives it; a base's own directory
   std::string base;       // a base's path without an extension; msg: empty
 };

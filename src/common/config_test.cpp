@@ -496,16 +496,16 @@ TEST(Config, NetmailNamesADirectoryOrABase) {
     NetmailKind kind;
     std::string directory, base;
   } cases[] = {
-      {"Netmail /var/spool/ftn/netmail", NetmailKind::msg, "/var/spool/ftn/netmail/", ""},
-      {"Netmail /var/spool/ftn/msg/NETMAIL JAM", NetmailKind::jam, "/var/spool/ftn/msg/",
+      {"Netmail /var/spool/ftn/netmail", NetmailKind::Msg, "/var/spool/ftn/netmail/", ""},
+      {"Netmail /var/spool/ftn/msg/NETMAIL JAM", NetmailKind::Jam, "/var/spool/ftn/msg/",
        "/var/spool/ftn/msg/NETMAIL"},
-      {"Netmail /var/spool/ftn/netmail\tsquish ; hpt's -b Squish", NetmailKind::squish, "/var/spool/ftn/",
+      {"Netmail /var/spool/ftn/netmail\tsquish ; hpt's -b Squish", NetmailKind::Squish, "/var/spool/ftn/",
        "/var/spool/ftn/netmail"},
-      {"Netmail \"/srv/my mail/net\" Jam", NetmailKind::jam, "/srv/my mail/", "/srv/my mail/net"},
-      {"Netmail C:\\FD\\NETMAIL JAM", NetmailKind::jam, "C:\\FD\\", "C:\\FD\\NETMAIL"},
+      {"Netmail \"/srv/my mail/net\" Jam", NetmailKind::Jam, "/srv/my mail/", "/srv/my mail/net"},
+      {"Netmail C:\\FD\\NETMAIL JAM", NetmailKind::Jam, "C:\\FD\\", "C:\\FD\\NETMAIL"},
       // A directory whose last word is a kind's name is written in quotes.
-      {"Netmail \"/srv/mail JAM\"", NetmailKind::msg, "/srv/mail JAM/", ""},
-      {"Netmail /srv/JAM", NetmailKind::msg, "/srv/JAM/", ""},
+      {"Netmail \"/srv/mail JAM\"", NetmailKind::Msg, "/srv/mail JAM/", ""},
+      {"Netmail /srv/JAM", NetmailKind::Msg, "/srv/JAM/", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -130,15 +130,12 @@ Status Base::create(const std::string& path, std::int64_t created) {
   // it missing (CrashMail) takes the base for a new one and truncates it.
   for (const std::string& file : {b.jdt(), b.jdx(), b.jlr(), b.jhr()}) {
     base::WriteFile f;
-    Status s = f.open(file, true);
-    if (!s.ok()) {
-      if (errno == EEXIST) return fail(Outcome::broken, file, "is there already");
-      return s;
-    }
+    Status s = f.open_new(file);
+    if (!s.ok()) return s;
     if (file == b.jhr() && !(s = f.write(0, h, sizeof h)).ok()) return s;
     if (!(s = f.sync("a new base's file before its name")).ok() || !(s = f.close()).ok()) return s;
     if (!host::sync_directory_of(file, "a new base's file name"))
-      return fail(Outcome::failed, file, "its directory cannot be synced");
+      return fail(Outcome::Failed, file, "its directory cannot be synced");
   }
   return base::ok();
 }
@@ -150,15 +147,15 @@ Status Base::open() {
   texts_ = std::make_unique<base::ReadFile>();
   Status s = headers_->open(jhr());
   if (!s.ok()) return s;
-  if (headers_->size() < kBaseHeaderSize) return fail(Outcome::broken, jhr(), "shorter than a JAM base header");
+  if (headers_->size() < kBaseHeaderSize) return fail(Outcome::Broken, jhr(), "shorter than a JAM base header");
   if (!(s = headers_->read(0, fixed_, kBaseHeaderSize)).ok()) return s;
-  if (std::memcmp(fixed_, kSignature, 4) != 0) return fail(Outcome::broken, jhr(), "not a JAM base (no signature)");
+  if (std::memcmp(fixed_, kSignature, 4) != 0) return fail(Outcome::Broken, jhr(), "not a JAM base (no signature)");
   if (!(s = texts_->open(jdt())).ok()) return s;
   base::ReadFile idx;
   if (!(s = idx.open(jdx())).ok()) return s;
-  if (idx.size() % 8 != 0) return fail(Outcome::broken, jdx(), "ends inside an index record");
+  if (idx.size() % 8 != 0) return fail(Outcome::Broken, jdx(), "ends inside an index record");
   // Every indexed header takes at least its fixed part: a longer index is not believed.
-  if (idx.size() / 8 > headers_->size() / kHeaderSize) return fail(Outcome::broken, jdx(), "indexes more headers than the .jhr can hold");
+  if (idx.size() / 8 > headers_->size() / kHeaderSize) return fail(Outcome::Broken, jdx(), "indexes more headers than the .jhr can hold");
   std::vector<unsigned char> raw(static_cast<std::size_t>(idx.size()));
   if (!raw.empty() && !(s = idx.read(0, raw.data(), raw.size())).ok()) return s;
   index_.resize(raw.size() / 8);
@@ -176,17 +173,17 @@ Status Base::open() {
 Status Base::read_header(std::uint32_t at, Message& out, bool with_subfields) const {
   out = Message{};
   if (at < kBaseHeaderSize || std::uint64_t{at} + kHeaderSize > headers_->size())
-    return fail(Outcome::broken, jdx(), "an index record points past the end of the headers (" + hex(at) + ")");
+    return fail(Outcome::Broken, jdx(), "an index record points past the end of the headers (" + hex(at) + ")");
   unsigned char h[kHeaderSize];
   Status s = headers_->read(at, h, sizeof h);
   if (!s.ok()) return s;
-  if (std::memcmp(h, kSignature, 4) != 0) return fail(Outcome::broken, jhr(), "no header signature at " + hex(at));
+  if (std::memcmp(h, kSignature, 4) != 0) return fail(Outcome::Broken, jhr(), "no header signature at " + hex(at));
   const std::uint32_t sublen = le32(h + kSubfieldLen);
   if (sublen > headers_->size() - at - kHeaderSize)
-    return fail(Outcome::broken, jhr(), "the header at " + hex(at) + " is larger than the file");
+    return fail(Outcome::Broken, jhr(), "the header at " + hex(at) + " is larger than the file");
   const std::uint32_t offset = le32(h + kOffset), txtlen = le32(h + kTxtLen);
   if (std::uint64_t{offset} + txtlen > texts_->size())
-    return fail(Outcome::broken, jdt(), "the text of the header at " + hex(at) + " lies beyond the file's end");
+    return fail(Outcome::Broken, jdt(), "the text of the header at " + hex(at) + " lies beyond the file's end");
   out.header = at;
   out.number = le32(h + kNumber);
   out.attributes = le32(h + kAttribute);
@@ -201,11 +198,11 @@ Status Base::read_header(std::uint32_t at, Message& out, bool with_subfields) co
   std::string sub(sublen, '\0');
   if (sublen && !(s = headers_->read(std::uint64_t{at} + kHeaderSize, sub.data(), sublen)).ok()) return s;
   for (std::size_t pos = 0; pos < sub.size();) {
-    if (sub.size() - pos < 8) return fail(Outcome::broken, jhr(), "a subfield of the header at " + hex(at) + " is cut short");
+    if (sub.size() - pos < 8) return fail(Outcome::Broken, jhr(), "a subfield of the header at " + hex(at) + " is cut short");
     const auto* p = reinterpret_cast<const unsigned char*>(sub.data() + pos);
     const std::uint32_t len = le32(p + 4);
     if (len > sub.size() - pos - 8)
-      return fail(Outcome::broken, jhr(), "a subfield of the header at " + hex(at) + " runs past its header");
+      return fail(Outcome::Broken, jhr(), "a subfield of the header at " + hex(at) + " runs past its header");
     Subfield f{le16(p), sub.substr(pos + 8, len)};
     pos += 8 + len;
     switch (f.id) {
@@ -228,7 +225,7 @@ Status Base::read_header(std::uint32_t at, Message& out, bool with_subfields) co
 }
 
 Status Base::read(std::size_t i, Message& out) const {
-  if (!headers_ || i >= index_.size() || index_[i].empty()) return fail(Outcome::gone, jdx(), "no message at that place");
+  if (!headers_ || i >= index_.size() || index_[i].empty()) return fail(Outcome::Gone, jdx(), "no message at that place");
   return read_header(index_[i].header, out, true);
 }
 
@@ -244,7 +241,7 @@ Status Base::find(const Ref& ref, std::size_t& i) const {
   if (!ref.msgid.empty())
     for (std::size_t j = 0; j < index_.size(); ++j)
       if (is_it(j)) return i = j, base::ok();
-  return fail(Outcome::gone, jhr(), "the message is no longer in the base");
+  return fail(Outcome::Gone, jhr(), "the message is no longer in the base");
 }
 
 Status Base::write_fixed(base::WriteFile& jhr_file, std::uint32_t active) {
@@ -298,7 +295,7 @@ Status Base::append(const BaseMessage& m, int wait_seconds, Ref* ref) {
     }
     const std::uint64_t text_at = texts_->size(), header_at = headers_->size();
     if (text_at + m.text.size() > 0xFFFFFFFFu || header_at + kHeaderSize + sub.size() > 0xFFFFFFFFu)
-      return fail(Outcome::failed, jhr(), "has no room for the message below 4 GiB");
+      return fail(Outcome::Failed, jhr(), "has no room for the message below 4 GiB");
     std::string h(kHeaderSize, '\0');
     auto* p = reinterpret_cast<unsigned char*>(h.data());
     std::memcpy(p, kSignature, 4);
@@ -395,7 +392,7 @@ Status Base::link_reply(const Ref& original, const Ref& reply, int wait_seconds)
       for (std::size_t steps = 0;; ++steps) {
         const std::uint64_t place = std::uint64_t{at_number} - base_number();
         if (at_number < base_number() || place >= index_.size() || index_[place].empty() || steps > index_.size())
-          return fail(Outcome::broken, jhr(), "the reply chain of message " + std::to_string(o.number) + " is broken");
+          return fail(Outcome::Broken, jhr(), "the reply chain of message " + std::to_string(o.number) + " is broken");
         if (!(s = read_header(index_[place].header, step, false)).ok()) return s;
         if (step.reply_next == r.number) return jhr_file.sync("a reply linked to its original");
         if (step.reply_next == 0) break;

@@ -86,8 +86,9 @@ class Base {
   std::string jdx() const { return path_ + ".jdx"; }
   std::string jlr() const { return path_ + ".jlr"; }  // made empty with the base, never written
 
-  // Makes a new, empty base (its .jlr too); Outcome::broken when one of its
-  // files is there.
+  // Makes a new, empty base (its .jlr too); the empty files that a cut
+  // creation left are taken over. Outcome::Broken when one of its files is
+  // there and holds anything.
   static base::Status create(const std::string& path, std::int64_t created);
 
   // Reads the base header and the index and checks every indexed header.
@@ -97,9 +98,9 @@ class Base {
   std::uint32_t base_number() const;
   std::uint32_t active() const { return active_; }
   std::uint32_t modcounter() const;
-  // The message at index place i; Outcome::gone for an empty place.
+  // The message at index place i; Outcome::Gone for an empty place.
   base::Status read(std::size_t i, Message& out) const;
-  // The place of the message `ref` names; Outcome::gone when it is not there.
+  // The place of the message `ref` names; Outcome::Gone when it is not there.
   base::Status find(const Ref& ref, std::size_t& i) const;
 
   base::Status append(const BaseMessage& m, int wait_seconds, Ref* ref = nullptr);

@@ -110,7 +110,7 @@ TEST(JamWriter, NewBaseReadsBackAndPassesTheCheck) {
   // The lastread file is there for the tossers that need it, and stays empty.
   EXPECT_TRUE(file_exists(path + ".jlr"));
   EXPECT_EQ(read_file(path + ".jlr"), "");
-  EXPECT_EQ(jam::Base::create(path, 0).outcome, Outcome::broken);
+  EXPECT_EQ(jam::Base::create(path, 0).outcome, Outcome::Broken);
 }
 
 // The bytes of a written message by the JAM layout's offsets.
@@ -179,7 +179,7 @@ TEST(JamWriter, RemovesAsTheBasesToolsDo) {
       EXPECT_EQ(u32(read_file(path + ".jhr"), 12), active);
       EXPECT_EQ(jam_check::check(path), "");
       std::size_t place;
-      EXPECT_EQ(b.find(refs[k], place).outcome, Outcome::gone);
+      EXPECT_EQ(b.find(refs[k], place).outcome, Outcome::Gone);
       jam::Message m;
       ASSERT_TRUE(b.read(k, m).ok());
       EXPECT_TRUE(m.attributes & jam::kDeleted);
@@ -227,8 +227,8 @@ TEST(JamLookup, FindsAMessageAgainAfterAPackerOrSaysGone) {
   }
   std::size_t place;
   base::Status s = packed.find(old_refs[0], place);
-  EXPECT_EQ(s.outcome, Outcome::gone);
-  EXPECT_EQ(packed.mark_received(old_refs[0], 0).outcome, Outcome::gone);
+  EXPECT_EQ(s.outcome, Outcome::Gone);
+  EXPECT_EQ(packed.mark_received(old_refs[0], 0).outcome, Outcome::Gone);
   EXPECT_EQ(old_refs[0].header, 1024u);  // where message 2 stands now
   jam::Message first;
   ASSERT_TRUE(packed.read(0, first).ok());
@@ -242,7 +242,7 @@ TEST(JamBroken, EachFaultHasItsStatusAndNothingIsWritten) {
     std::function<void(const std::string& path, std::uint32_t second)> spoil;
     const char* file;
     const char* reason;
-    Outcome outcome = Outcome::broken;
+    Outcome outcome = Outcome::Broken;
   };
   const std::vector<Case> cases = {
       {"foreign file", [](const std::string& p, std::uint32_t) { write_file(p + ".jhr", std::string(2000, 'Z')); }, ".jhr",
@@ -270,7 +270,7 @@ TEST(JamBroken, EachFaultHasItsStatusAndNothingIsWritten) {
          write_file(p + ".jdx", read_file(p + ".jdx") + std::string(8 * 200, '\0'));
        }, ".jdx", "more headers than"},
       {"texts missing", [](const std::string& p, std::uint32_t) { std::filesystem::remove(p + ".jdt"); }, ".jdt", "not there",
-       Outcome::missing},
+       Outcome::Missing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,12 +302,12 @@ TEST(JamLock, AHeldLockIsWaitedForThenReportedInUse) {
   auto start = std::chrono::steady_clock::now();
   base::Status s = b.append(report_netmail("Sam", "t\r", 2), 1);
   EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9);
-  EXPECT_EQ(s.outcome, Outcome::in_use);
+  EXPECT_EQ(s.outcome, Outcome::InUse);
   EXPECT_EQ(s.path, path + ".jhr");
   EXPECT_NE(s.text().find("in use"), std::string::npos);
-  EXPECT_EQ(b.mark_received(refs[0], 0).outcome, Outcome::in_use);
-  EXPECT_EQ(b.remove(refs[0], 0).outcome, Outcome::in_use);
-  EXPECT_EQ(b.link_reply(refs[0], refs[0], 0).outcome, Outcome::in_use);
+  EXPECT_EQ(b.mark_received(refs[0], 0).outcome, Outcome::InUse);
+  EXPECT_EQ(b.remove(refs[0], 0).outcome, Outcome::InUse);
+  EXPECT_EQ(b.link_reply(refs[0], refs[0], 0).outcome, Outcome::InUse);
   EXPECT_TRUE(bytes_of(files_of(path)) == before);
 }
 
@@ -332,7 +332,7 @@ TEST(JamLinks, AFileThatIsALinkIsNotWrittenThrough) {
     jam::Base b(path);
     ASSERT_TRUE(b.open().ok());
     base::Status s = b.append(report_netmail("Sam", "t\r", 2), 0);
-    EXPECT_EQ(s.outcome, Outcome::broken);
+    EXPECT_EQ(s.outcome, Outcome::Broken);
     EXPECT_EQ(s.path, path + ext);
     EXPECT_NE(s.reason.find("is a link"), std::string::npos) << s.reason;
     EXPECT_FALSE(b.mark_received(refs[0], 0).ok());
@@ -359,11 +359,11 @@ TEST(JamLookup, AnEmptyIndexPlaceHasNoMessage) {
   EXPECT_EQ(b.size(), 3u);
   EXPECT_EQ(b.active(), 2u);
   jam::Message m;
-  EXPECT_EQ(b.read(1, m).outcome, Outcome::gone);
+  EXPECT_EQ(b.read(1, m).outcome, Outcome::Gone);
   ASSERT_TRUE(b.read(2, m).ok());
   EXPECT_EQ(m.to, "Sysop 3");
   std::size_t place;
-  EXPECT_EQ(b.find(refs[1], place).outcome, Outcome::gone);
+  EXPECT_EQ(b.find(refs[1], place).outcome, Outcome::Gone);
   ASSERT_TRUE(b.append(report_netmail("Sam", "t\r", 4), 0).ok());
   EXPECT_EQ(b.active(), 3u);
   EXPECT_EQ(jam_check::check(path), "");

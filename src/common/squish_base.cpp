@@ -139,15 +139,12 @@ Status Base::create(const std::string& path) {
        {std::tuple{b.sqi(), static_cast<const unsigned char*>(nullptr), std::size_t{0}},
         std::tuple{b.sqd(), static_cast<const unsigned char*>(h.data()), h.size()}}) {
     base::WriteFile f;
-    Status s = f.open(file, true);
-    if (!s.ok()) {
-      if (errno == EEXIST) return fail(Outcome::broken, file, "is there already");
-      return s;
-    }
+    Status s = f.open_new(file);
+    if (!s.ok()) return s;
     if (n && !(s = f.write(0, data, n)).ok()) return s;
     if (!(s = f.sync("a new base's file before its name")).ok() || !(s = f.close()).ok()) return s;
     if (!host::sync_directory_of(file, "a new base's file name"))
-      return fail(Outcome::failed, file, "its directory cannot be synced");
+      return fail(Outcome::Failed, file, "its directory cannot be synced");
   }
   return base::ok();
 }
@@ -155,7 +152,7 @@ Status Base::create(const std::string& path) {
 Status Base::read_frame(std::uint32_t at, Frame& f) const {
   const std::uint32_t end = header_.end_frame();
   if (at < kBaseHeaderSize || static_cast<std::uint64_t>(at) + kFrameHeaderSize > end)
-    return fail(Outcome::broken, sqd(), "a frame link " + hex(at) + " points outside the frames");
+    return fail(Outcome::Broken, sqd(), "a frame link " + hex(at) + " points outside the frames");
   unsigned char b[kFrameHeaderSize];
   Status s = data_->read(at, b, sizeof b);
   if (!s.ok()) return s;
@@ -166,11 +163,11 @@ Status Base::read_frame(std::uint32_t at, Frame& f) const {
   f.msg_length = le32(b + 16);
   f.clen = le32(b + 20);
   f.type = le16(b + 24);
-  if (f.id != kFrameId) return fail(Outcome::broken, sqd(), "no frame signature at " + hex(at));
+  if (f.id != kFrameId) return fail(Outcome::Broken, sqd(), "no frame signature at " + hex(at));
   if (f.frame_length > end - at - kFrameHeaderSize)
-    return fail(Outcome::broken, sqd(), "the frame at " + hex(at) + " runs past the end of the frames");
+    return fail(Outcome::Broken, sqd(), "the frame at " + hex(at) + " runs past the end of the frames");
   if (f.msg_length > f.frame_length)
-    return fail(Outcome::broken, sqd(), "the frame at " + hex(at) + " holds more than its length");
+    return fail(Outcome::Broken, sqd(), "the frame at " + hex(at) + " holds more than its length");
   return base::ok();
 }
 
@@ -181,22 +178,22 @@ Status Base::open() {
   Status s = data_->open(sqd());
   if (!s.ok()) return s;
   sqd_size_ = data_->size();
-  if (sqd_size_ < kBaseHeaderSize) return fail(Outcome::broken, sqd(), "shorter than a Squish header");
+  if (sqd_size_ < kBaseHeaderSize) return fail(Outcome::Broken, sqd(), "shorter than a Squish header");
   if (!(s = data_->read(0, header_.bytes.data(), kBaseHeaderSize)).ok()) return s;
   if (le16(header_.bytes.data() + kLen) != kBaseHeaderSize || le16(header_.bytes.data() + kSzSqhdr) != kFrameHeaderSize)
-    return fail(Outcome::broken, sqd(), "not a Squish base (wrong header length)");
+    return fail(Outcome::Broken, sqd(), "not a Squish base (wrong header length)");
   if (header_.end_frame() < kBaseHeaderSize || header_.end_frame() > sqd_size_)
-    return fail(Outcome::broken, sqd(), "its header says the frames end past the end of the file");
+    return fail(Outcome::Broken, sqd(), "its header says the frames end past the end of the file");
   const std::uint64_t count = header_.num_msg();
   // A message takes at least one frame header: a count beyond that is not believed.
   if (count > (header_.end_frame() - kBaseHeaderSize) / kFrameHeaderSize)
-    return fail(Outcome::broken, sqd(), "counts more messages than its frames can hold");
+    return fail(Outcome::Broken, sqd(), "counts more messages than its frames can hold");
 
   base::ReadFile idx;
   if (!(s = idx.open(sqi())).ok()) return s;
   // Records past the count are left by an append that was cut before the
   // header counted its message; the next append writes over them.
-  if (idx.size() < count * 12) return fail(Outcome::broken, sqi(), "holds fewer records than the base has messages");
+  if (idx.size() < count * 12) return fail(Outcome::Broken, sqi(), "holds fewer records than the base has messages");
   std::vector<unsigned char> raw(static_cast<std::size_t>(count * 12));
   if (!raw.empty() && !(s = idx.read(0, raw.data(), raw.size())).ok()) return s;
   index_.resize(static_cast<std::size_t>(count));
@@ -205,9 +202,9 @@ Status Base::open() {
     index_[i] = IndexRecord{le32(r), le32(r + 4), le32(r + 8)};
     if (index_[i].frame < kBaseHeaderSize ||
         std::uint64_t{index_[i].frame} + kFrameHeaderSize + kMessageHeaderSize > header_.end_frame())
-      return fail(Outcome::broken, sqi(), "message " + std::to_string(i + 1) + " points past the end of the frames");
+      return fail(Outcome::Broken, sqi(), "message " + std::to_string(i + 1) + " points past the end of the frames");
     if (i > 0 && index_[i].umsgid <= index_[i - 1].umsgid)
-      return fail(Outcome::broken, sqi(), "its UMSGIDs are out of order at message " + std::to_string(i + 1));
+      return fail(Outcome::Broken, sqi(), "its UMSGIDs are out of order at message " + std::to_string(i + 1));
   }
   return check_chains();
 }
@@ -220,31 +217,31 @@ Status Base::check_chains() {
   const std::uint32_t n = static_cast<std::uint32_t>(index_.size());
   std::uint32_t at = header_.begin_frame(), prev = 0;
   if ((n == 0) != (at == 0) || (n == 0) != (header_.last_frame() == 0))
-    return fail(Outcome::broken, sqd(), "its first and last frame disagree with its count");
+    return fail(Outcome::Broken, sqd(), "its first and last frame disagree with its count");
   for (std::uint32_t i = 0; i < n; ++i) {
     if (at == 0 && i == n - 1 && index_[i].frame == header_.last_frame()) {
       // The forward link an append makes last is missing: the back link says it.
       Frame last;
       Status s = read_frame(header_.last_frame(), last);
       if (!s.ok()) return s;
-      if (last.prev != prev) return fail(Outcome::broken, sqd(), "its message chain breaks before the last frame");
+      if (last.prev != prev) return fail(Outcome::Broken, sqd(), "its message chain breaks before the last frame");
       link_pending_ = true;
       at = header_.last_frame();
     }
     if (at != index_[i].frame)
-      return fail(Outcome::broken, sqi(), "message " + std::to_string(i + 1) + " is not where the frame chain has it");
+      return fail(Outcome::Broken, sqi(), "message " + std::to_string(i + 1) + " is not where the frame chain has it");
     Frame f;
     Status s = read_frame(at, f);
     if (!s.ok()) return s;
     if (f.type != kMessageFrame || f.prev != prev)
-      return fail(Outcome::broken, sqd(), "its message chain is cross-linked at " + hex(at));
+      return fail(Outcome::Broken, sqd(), "its message chain is cross-linked at " + hex(at));
     if (f.msg_length < kMessageHeaderSize || f.clen > f.msg_length - kMessageHeaderSize)
-      return fail(Outcome::broken, sqd(), "the message at " + hex(at) + " is longer than its frame");
+      return fail(Outcome::Broken, sqd(), "the message at " + hex(at) + " is longer than its frame");
     prev = at;
     at = link_pending_ ? 0 : f.next;
   }
   if (at != 0 || prev != header_.last_frame())
-    return fail(Outcome::broken, sqd(), "its message chain does not end at its last frame");
+    return fail(Outcome::Broken, sqd(), "its message chain does not end at its last frame");
   // The free chain. A loop in it ends the walk too: the frame it returns to
   // links back to another frame than the one the walk comes from.
   at = header_.free_frame();
@@ -254,22 +251,22 @@ Status Base::check_chains() {
     Status s = read_frame(at, f);
     if (!s.ok()) return s;
     if (f.type != kFreeFrameType || f.prev != prev)
-      return fail(Outcome::broken, sqd(), "its free chain is cross-linked at " + hex(at));
+      return fail(Outcome::Broken, sqd(), "its free chain is cross-linked at " + hex(at));
     prev = at;
     at = f.next;
   }
-  if (prev != header_.last_free_frame()) return fail(Outcome::broken, sqd(), "its free chain does not end at its last frame");
+  if (prev != header_.last_free_frame()) return fail(Outcome::Broken, sqd(), "its free chain does not end at its last frame");
   return base::ok();
 }
 
 Status Base::read(std::size_t i, Message& out) const {
-  if (!data_ || i >= index_.size()) return fail(Outcome::gone, sqd(), "no such message");
+  if (!data_ || i >= index_.size()) return fail(Outcome::Gone, sqd(), "no such message");
   out = Message{};
   Frame f;
   Status s = read_frame(index_[i].frame, f);
   if (!s.ok()) return s;
   if (f.msg_length < kMessageHeaderSize || f.clen > f.msg_length - kMessageHeaderSize)
-    return fail(Outcome::broken, sqd(), "the message at " + hex(index_[i].frame) + " is longer than its frame");
+    return fail(Outcome::Broken, sqd(), "the message at " + hex(index_[i].frame) + " is longer than its frame");
   std::string body(f.msg_length, '\0');
   if (!(s = data_->read(static_cast<std::uint64_t>(index_[i].frame) + kFrameHeaderSize, body.data(), body.size())).ok())
     return s;
@@ -286,7 +283,7 @@ Status Base::read(std::size_t i, Message& out) const {
   for (std::size_t r = 0; r < out.replies.size(); ++r) out.replies[r] = le32(h + kReplies + 4 * r);
   out.umsgid = index_[i].umsgid;
   if ((out.attributes & kUidValid) && le32(h + kUmsgid) != out.umsgid)
-    return fail(Outcome::broken, sqd(), "the message at " + hex(out.frame) + " has another UMSGID than its index record");
+    return fail(Outcome::Broken, sqd(), "the message at " + hex(out.frame) + " has another UMSGID than its index record");
   out.is_private = out.attributes & kPrivate;
   out.received = out.attributes & kReceived;
   out.local = out.attributes & kLocal;
@@ -321,7 +318,7 @@ Status Base::find(std::uint32_t umsgid, std::size_t& i) const {
     i = lo;
     return base::ok();
   }
-  return fail(Outcome::gone, sqd(), "no message has UMSGID " + std::to_string(umsgid));
+  return fail(Outcome::Gone, sqd(), "no message has UMSGID " + std::to_string(umsgid));
 }
 
 // Every change: the lock, the base read and checked again under it, the
@@ -361,7 +358,7 @@ Status Base::append(const BaseMessage& m, int wait_seconds, std::uint32_t* umsgi
     const std::uint64_t msg_length = kMessageHeaderSize + control.size() + m.text.size();
     const std::uint32_t at = header_.end_frame();
     if (at + kFrameHeaderSize + msg_length > 0xFFFFFFF0u)
-      return fail(Outcome::failed, sqd(), "has no room for the message below 4 GiB");
+      return fail(Outcome::Failed, sqd(), "has no room for the message below 4 GiB");
     const std::uint32_t uid = header_.uid() ? header_.uid() : 1;
     const std::uint32_t old_last = header_.last_frame();
     const std::uint32_t n = static_cast<std::uint32_t>(index_.size());

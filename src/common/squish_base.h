@@ -55,7 +55,9 @@ class Base {
   std::string sqd() const { return path_ + ".sqd"; }
   std::string sqi() const { return path_ + ".sqi"; }
 
-  // Makes a new, empty base; Outcome::broken when one of its files is there.
+  // Makes a new, empty base; the empty files that a cut creation left are
+  // taken over. Outcome::Broken when one of its files is there and holds
+  // anything.
   static base::Status create(const std::string& path);
 
   // Reads the header and the index and checks them and the frame chains.
@@ -64,7 +66,7 @@ class Base {
   const IndexRecord& record(std::size_t i) const { return index_[i]; }
   // The message at place i (0-based: message number i + 1).
   base::Status read(std::size_t i, Message& out) const;
-  // The place of the message with this UMSGID; Outcome::gone when none has it.
+  // The place of the message with this UMSGID; Outcome::Gone when none has it.
   base::Status find(std::uint32_t umsgid, std::size_t& i) const;
 
   // Writes a new message at the end of the base; its UMSGID into *umsgid.

@@ -178,7 +178,7 @@ TEST(SquishWriter, NewBaseReadsBackAndPassesTheCheck) {
     EXPECT_EQ(fts, (squish::kPrivate | squish::kLocal | (m.received ? squish::kReceived : 0)));
   }
   EXPECT_FALSE(file_exists(path + ".sql"));
-  EXPECT_EQ(squish::Base::create(path).outcome, Outcome::broken);  // never over a base that is there
+  EXPECT_EQ(squish::Base::create(path).outcome, Outcome::Broken);  // never over a base that is there
 }
 
 TEST(SquishWriter, AppendsBehindAnotherWritersMessages) {
@@ -223,7 +223,7 @@ TEST(SquishWriter, MarkReceivedChangesOnlyThatBit) {
   squish::Message m;
   ASSERT_TRUE(b.read(917, m).ok());
   EXPECT_TRUE(m.received);
-  EXPECT_EQ(b.mark_received(99999, 0).outcome, Outcome::gone);
+  EXPECT_EQ(b.mark_received(99999, 0).outcome, Outcome::Gone);
 }
 
 TEST(SquishWriter, RemovesAsTheBasesToolsDo) {
@@ -248,7 +248,7 @@ TEST(SquishWriter, RemovesAsTheBasesToolsDo) {
       left.erase(id);
       EXPECT_EQ(squish_check::check(path), "");
       std::size_t place;
-      EXPECT_EQ(b.find(id, place).outcome, Outcome::gone);
+      EXPECT_EQ(b.find(id, place).outcome, Outcome::Gone);
     }
     ASSERT_EQ(b.size(), left.size());
     std::size_t i = 0;
@@ -285,7 +285,7 @@ TEST(SquishWriter, LinksAReplyToItsOriginal) {
   EXPECT_EQ(o.replies[2], 0u);
   ASSERT_TRUE(b.read(2, r).ok());
   EXPECT_EQ(r.replyto, 1u);
-  EXPECT_EQ(b.link_reply(1, 9, 0).outcome, Outcome::gone);
+  EXPECT_EQ(b.link_reply(1, 9, 0).outcome, Outcome::Gone);
   EXPECT_EQ(squish_check::check(path), "");
 }
 
@@ -297,7 +297,7 @@ TEST(SquishBroken, EachFaultHasItsStatusAndNothingIsWritten) {
     std::function<void(const std::string& path)> spoil;
     const char* file;    // the extension the status names
     const char* reason;  // part of the status's reason
-    Outcome outcome = Outcome::broken;
+    Outcome outcome = Outcome::Broken;
   };
   // Frames of the base below: 256 (message 1), then 2 and 3 behind it.
   const std::vector<Case> cases = {
@@ -343,7 +343,7 @@ TEST(SquishBroken, EachFaultHasItsStatusAndNothingIsWritten) {
        "longer than its frame"},
       {"UMSGIDs out of order", [](const std::string& p) { patch32(p + ".sqi", 12 + 4, 1); }, ".sqi", "out of order"},
       {"index missing", [](const std::string& p) { std::filesystem::remove(p + ".sqi"); }, ".sqi", "not there",
-       Outcome::missing},
+       Outcome::Missing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,19 +380,19 @@ TEST(SquishLock, AHeldLockIsWaitedForThenReportedInUse) {
   auto start = std::chrono::steady_clock::now();
   base::Status s = b.append(report_netmail("Sam", "t\r", 2), 1);
   EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9);
-  EXPECT_EQ(s.outcome, Outcome::in_use);
+  EXPECT_EQ(s.outcome, Outcome::InUse);
   EXPECT_EQ(s.path, path + ".sqd");
   EXPECT_NE(s.text().find("in use"), std::string::npos);
-  EXPECT_EQ(b.mark_received(1, 0).outcome, Outcome::in_use);
-  EXPECT_EQ(b.remove(1, 0).outcome, Outcome::in_use);
+  EXPECT_EQ(b.mark_received(1, 0).outcome, Outcome::InUse);
+  EXPECT_EQ(b.remove(1, 0).outcome, Outcome::InUse);
   EXPECT_TRUE(bytes_of({path + ".sqd", path + ".sqi"}) == before);
 }
 
 TEST(SquishLock, AMissingBaseIsMissing) {
   TempDir dir;
   squish::Base b(dir / "NONE");
-  EXPECT_EQ(b.open().outcome, Outcome::missing);
-  EXPECT_EQ(b.append(report_netmail("Sam", "t\r", 1), 0).outcome, Outcome::missing);
+  EXPECT_EQ(b.open().outcome, Outcome::Missing);
+  EXPECT_EQ(b.append(report_netmail("Sam", "t\r", 1), 0).outcome, Outcome::Missing);
   EXPECT_FALSE(file_exists(dir / "NONE.sqd"));
 }
 
@@ -416,7 +416,7 @@ TEST(SquishLinks, AFileThatIsALinkIsNotWrittenThrough) {
     squish::Base b(path);
     ASSERT_TRUE(b.open().ok());  // read through it, yes
     base::Status s = b.append(report_netmail("Sam", "t\r", 2), 0);
-    EXPECT_EQ(s.outcome, Outcome::broken);
+    EXPECT_EQ(s.outcome, Outcome::Broken);
     EXPECT_EQ(s.path, path + ext);
     EXPECT_NE(s.reason.find("is a link"), std::string::npos) << s.reason;
     EXPECT_FALSE(b.mark_received(1, 0).ok());

@@ -20,6 +20,7 @@
 #include "tarnel/area_report.h"
 #include "tarnel/extraction.h"
 #include "tarnel/options.h"
+#include "tarnel/report_base.h"
 #include "tarnel/report_message.h"
 
 namespace {
@@ -132,7 +133,9 @@ int finish_report(const TarnelOptions& opts, const Config& cfg, const SystemFile
   if (found.found == 0) {
     delete_report(cfg);  // an empty report is no report
   } else if (opts.write_msg) {
-    write_message(sys, cfg, time_data());
+    // A base in place of the *.msg directory: the report goes in as a tosser writes a local netmail.
+    if (cfg.netmail_kind == NetmailKind::Msg) write_message(sys, cfg, time_data());
+    else write_base_message(sys, cfg, time_data());
     if (opts.kill_file) delete_report(cfg);
   }
   // Also in the quiet log of a cron job, which shows no counters.

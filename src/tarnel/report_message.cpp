@@ -59,6 +59,33 @@ std::string report_line_for(std::string_view line, Charset board) {
   }
 }
 
+std::vector<std::string> report_kludges(const SystemFiles& sys, const Config& cfg, std::uint32_t serial) {
+  const Address& a = sys.ADR;
+  std::string msgid = format("MSGID: %d:%d/%d", a.zone, a.net, a.node);
+  msgid += a.point != 0 ? format(".%d ", a.point) : std::string(" ");
+  msgid += format("%lx", static_cast<unsigned long>(serial));
+  std::vector<std::string> out{msgid, format("PID: tarnel %s", version_number())};
+  if (std::string chrs = chrs_kludge(cfg.charset); !chrs.empty()) out.push_back(chrs);
+  return out;
+}
+
+void for_each_report_piece(const Config& cfg, const std::function<void(const std::string&)>& piece) {
+  host::TextReader report;
+  if (!report.open(host::resolve(cfg.OUTfile)))
+    fail(format("\n\nCannot open '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),
+                failure_reason(cfg.OUTfile, report.error()).c_str()));
+  // Whole lines: a box line is put into the board's set as a whole.
+  std::string line;
+  while (report.read_piece(line, std::string::npos)) {
+    // A zero byte would end the message text for the sysop's reader.
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    piece(report_line_for(line, cfg.charset));
+  }
+  if (report.failed())
+    fail(format("\n\nCannot read '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),
+                failure_reason(cfg.OUTfile, report.error()).c_str()));
+}
+
 int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
   const NextMessage next = next_netmail_message(sys.NETMAILpath);
   int n = next.number;
@@ -82,31 +109,13 @@ int write_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) 
   msg_header h = report_header(sys, now, msgid_serial(sys.NETMAILpath, sys.ADR, now));
   msg.raw(h.raw());
 
-  host::TextReader report;
-  if (!report.open(host::resolve(cfg.OUTfile)))
-    fail(format("\n\nCannot open '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),
-                failure_reason(cfg.OUTfile, report.error()).c_str()));
   const Address& a = sys.ADR;
   if (a.point != 0) {
     msg.text(format("\x01TOPT %d\n", a.point));
     msg.text(format("\x01" "FMPT %d\n", a.point));
   }
-  std::string msgid = format("\x01MSGID: %d:%d/%d", a.zone, a.net, a.node);
-  msgid += a.point != 0 ? format(".%d ", a.point) : std::string(" ");
-  msgid += format("%lx\n", static_cast<unsigned long>(h.dword(msg_header::fill)));
-  msg.text(msgid);
-  msg.text(format("\x01PID: tarnel %s\n", version_number()));
-  if (std::string chrs = chrs_kludge(cfg.charset); !chrs.empty()) msg.text("\x01" + chrs + "\n");
-  // Whole lines: a box line is put into the board's set as a whole.
-  std::string line;
-  while (report.read_piece(line, std::string::npos)) {
-    // A zero byte would end the message text for the sysop's reader.
-    std::replace(line.begin(), line.end(), '\0', ' ');
-    msg.text(report_line_for(line, cfg.charset));
-  }
-  if (report.failed())
-    fail(format("\n\nCannot read '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),
-                failure_reason(cfg.OUTfile, report.error()).c_str()));
+  for (const std::string& k : report_kludges(sys, cfg, h.dword(msg_header::fill))) msg.text("\x01" + k + "\n");
+  for_each_report_piece(cfg, [&](const std::string& piece) { msg.text(piece); });
   if (!msg.commit()) fail(failure("Error writing", msg.error()));
 
   for (;;) {

@@ -21,6 +21,7 @@
 #include "host/dos_path.h"
 #include "host/run_lock.h"
 #include "tarneler/apply/unit_of_work.h"
+#include "tarneler/outcome_console.h"
 
 bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   run.opts = read_tarneler_command_line(argc, argv);
@@ -42,9 +43,9 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   readCfg(run.opts.config_name, Program::Tarneler, run.cfg);
   run.sys = read_system_files(run.cfg, SystemNeeds{});
   // The report -F reads and the areas it writes: kept apart as tarnel keeps them.
-  refuse_report_among_board_files(run.cfg.OUTfile, BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra},
-                                  ReportUse::Read);
-  refuse_clashing_areas(BoardPlaces{run.sys.NETMAILpath, run.sys.files_ra});
+  const BoardPlaces places{run.sys.NETMAILpath, run.sys.files_ra, run.cfg.netmail_kind, run.cfg.netmail_base};
+  refuse_report_among_board_files(run.cfg.OUTfile, places, ReportUse::Read);
+  refuse_clashing_areas(places);
   set_console_board_charset(run.cfg.charset);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())
@@ -135,11 +136,15 @@ int run_started_tarneler(TarnelerRun& run) {
     remove_stale_temporaries(run, !(last_ended_cleanly && noted));
   }
   int code = 0;
+  ConsoleOutcomes console;
   if (run.opts.drop_journal) {
-    if (!run.opts.dry_run) drop_journal(run.journal);
+    if (!run.opts.dry_run) end_on(drop_journal(run.journal, console));
     code = end_run(Program::Tarneler, "\nprocess complete", 0);
   } else {
-    run.finished = finish_interrupted_work(run.journal, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks});
+    const UnitResult finished =
+        finish_interrupted_work(run.journal, run.opts.dry_run, ContinuationRule{run.cfg.continuation_marks}, console);
+    end_on(finished.stop);
+    run.finished = finished.written;
     // --archives reads the report as foreign list mode does, and goes before the lists when -F is given too.
     code = run.opts.fromlist || run.opts.archives ? run_foreign_list_mode(run) : run_message_mode(run);
   }

@@ -19,6 +19,7 @@
 #include "tarneler/apply/unit_of_work.h"
 #include "tarneler/reply/reply_parser.h"
 #include "tarneler/apply/receipt.h"
+#include "tarneler/outcome_console.h"
 
 namespace {
 
@@ -98,7 +99,9 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   {
     // A reply that could not be marked received must not be applied.
     host::RawFile file;
-    if (!open_for_marking(file, path, host_path, header)) cannot_open(path, file);
+    bool opened = false;
+    end_on(until_stopped([&] { opened = open_for_marking(file, path, host_path, header); }));
+    if (!opened) cannot_open(path, file);
   }
   host::TextReader body;
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
@@ -117,6 +120,8 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
                    ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
   how.passed_over = &run.passed_over;
+  ConsoleOutcomes console;
+  how.outcomes = &console;
   if (run.cfg.receipt) {
     // A sender no receipt can reach gets none; the reply is applied all the same.
     if (std::optional<ReceiptOrder> order =
@@ -126,7 +131,7 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   // A reply is one unit of work: each area directory it looks into is read
   // once, and read again for the next reply, which may find other files.
   host::DirectoryCache unit;
-  process_files_bbs(std::move(work), run.sys.files_ra, how);
+  end_on(process_files_bbs(std::move(work), run.sys.files_ra, how).stop);
 }
 
 bool search_messages(TarnelerRun& run) {

@@ -25,6 +25,7 @@
 #include "host/text_reader.h"
 #include "tarneler/reply/reply_parser.h"
 #include "tarneler/apply/unit_of_work.h"
+#include "tarneler/outcome_console.h"
 #include "test_support.h"
 
 namespace {
@@ -881,7 +882,7 @@ TEST_F(ApplyTest, RefusedNamesArePassedOverAndTheRestIsApplied) {
   EXPECT_EQ(areas(), areas_after_example());
   EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
   for (const char* line : {"\nFile '..\\..\\FD\\NETMAIL\\3.MSG' is not a plain file name! Skipping!",
-                           "\nFile 'TOOLONGNAME.ZIP' is not a plain file name! Skipping!",
+                           "\nFile 'TOOLONGNAME.ZIP' is longer than a DOS name! Skipping!",
                            "\nFile 'files.bbs' is the area's file list! Skipping!"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
@@ -936,7 +937,7 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
   {
     CapturedConsole console;
     try {
-      process_files_bbs(work, run_.sys.files_ra, how);
+      end_on(process_files_bbs(work, run_.sys.files_ra, how).stop);
       ADD_FAILURE() << "no failure";
     } catch (const Fatal& f) {
       EXPECT_EQ(f.text, "\nError opening 'C:\\FD\\NETMAIL\\3.MSG': " + std::string(std::strerror(EACCES)));
@@ -948,7 +949,8 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
 
   chmod(netmail("3.MSG").c_str(), 0644);
   CapturedConsole console;
-  finish_interrupted_work(run_.journal, false, {});
+  ConsoleOutcomes words;
+  finish_interrupted_work(run_.journal, false, {}, words);
   EXPECT_EQ(console.out(), "\nFinishing the work of C:\\FD\\NETMAIL\\3.MSG left by an interrupted run");
   EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
   EXPECT_EQ(areas(), areas_after_example());

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "recorded_outcomes.h"
 #include "area_box.h"
 #include "captured_console.h"
 #include "common/console.h"
@@ -521,11 +522,11 @@ TEST(ForeignList, ReportFileBecomesTheWorkList) {
   const std::string& out = console.out();
   EXPECT_EQ(out.substr(0, 1), "\n");
   for (const char* text : {"\nSkipping ORPHAN.ZIP - area 0 does not exist\n",
-                           "\nSkipping VERYLONGNAME.ZIP - not a file name\n",
-                           "\nSkipping ------------- - not a file name\n",
+                           "\nSkipping VERYLONGNAME.ZIP - its name is longer than a DOS name\n",
+                           "\nSkipping ------------- - its name is longer than a DOS name\n",
                            "\nSkipping HIGH.ZIP - area 201 does not exist\n",
                            "\nSkipping LOW.ZIP - area -1 does not exist\n",
-                           "\nSkipping NINECHARS.ZIP - not a file name\n", " Found 4"})
+                           "\nSkipping NINECHARS.ZIP - its name is longer than a DOS name\n", " Found 4"})
     EXPECT_NE(out.find(text), std::string::npos) << text;
   EXPECT_EQ(out.find(" Found 5"), std::string::npos);
 }
@@ -688,14 +689,13 @@ TEST(ForeignList, EveryListMissingEndsTheRun) {
   const ApplyContext how{journal, "Undesc.Txt", "", false, true, ContinuationRule{}};
   CapturedConsole console;
   EntryList work = work_of({{1, "B.ZIP"}});
-  try {
-    search_foreign_list({dir / "MISSING.LST", dir / "DIR.LST"}, {}, work, 1, 0, areas, how);
-    ADD_FAILURE() << "no failure";
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\nNothing found in List(s) - no list could be opened\n");
-  }
+  const std::optional<UnitResult> none_opened =
+      search_foreign_list({dir / "MISSING.LST", dir / "DIR.LST"}, {}, work, 1, 0, areas, how);
+  ASSERT_TRUE(none_opened);
+  EXPECT_EQ(none_opened->stop, Stop{StopReason::NoListOpened});
+  EXPECT_EQ(none_opened->written, 0u);
   // One list that opens: nothing found, and no failure.
-  EXPECT_EQ(search_foreign_list({dir / "MISSING.LST", dir / "GOOD.LST"}, {}, work, 1, 0, areas, how), std::nullopt);
+  EXPECT_FALSE(search_foreign_list({dir / "MISSING.LST", dir / "GOOD.LST"}, {}, work, 1, 0, areas, how));
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/failure_reason.h"
-#include "common/fatal.h"
 #include "common/text.h"
 #include "host/attributes.h"
 #include "host/file_moves.h"
@@ -23,6 +21,7 @@
 #include "host/durable_remove.h"
 #include "tarneler/apply/journal_codec.h"
 #include "tarneler/apply/list_changes.h"
+#include "tarneler/apply/outcome.h"
 #include "tarneler/apply/planner.h"
 #include "tarneler/apply/receipt.h"
 #include "tarneler/apply/reply_mark.h"
@@ -37,31 +36,26 @@ using Kind = PlanStep::Kind;
 void sync_directories(const std::set<std::string>& dirs, std::string_view why) {
   for (const std::string& dir : dirs)
     if (!host::disk().sync_dir(dir, why))
-      fail(format("\nCannot write the directory %s: %s\n", shown(dir).c_str(), host::error_text(errno).c_str()));
+      stop_run(Stop{StopReason::DirectoryNotWritten, shown(dir), errno});
 }
 
 void write_journal_file(const Plan& plan, const JournalFile& journal) {
   host::FileWriter out;
-  auto cannot_write = [&] {
-    fail(format("\nCannot write the journal %s: %s\n", journal.shown.c_str(),
-                failure_reason(journal.shown, out.error()).c_str()));
-  };
+  auto cannot_write = [&] { stop_run(failed_on(StopReason::JournalNotWritten, journal.shown, out.error())); };
   if (!out.replace(journal.host)) cannot_write();
   put_journal_text(plan, [&](std::string_view piece) { out.raw(piece); });
   if (!out.commit()) cannot_write();
 }
 
-// The outcome on a line of its own. (Not "\n" + text: GCC 12 takes that for
-// overlapping copies in a Release build, -Wrestrict.)
-void say_outcome(const PlanStep& step) {
-  std::string line = step_outcome(step);
-  line.insert(line.begin(), '\n');
-  say(line);
-}
-
-// "both kept": the move's target holds another file than the moved one.
-void say_both_kept(const PlanStep& step) {
-  sayf("\nFile '%s' in area %d is not the copy of area %d's - both kept", step.name.c_str(), step.move_to, step.area);
+// What a move or kill that was tried came to.
+OutcomeRecord step_record(const PlanStep& step) {
+  OutcomeKind kind = step.kind == Kind::Kill ? (step.failed ? OutcomeKind::KillFailed : OutcomeKind::Killed)
+                                             : (step.failed ? OutcomeKind::MoveFailed : OutcomeKind::Moved);
+  return {.kind = kind,
+          .area = step.area,
+          .to_area = step.kind == Kind::Kill ? std::int16_t(0) : step.move_to,
+          .name = step.name,
+          .note = step.kind == Kind::Move && !step.failed ? std::string(step.unmapped) : std::string()};
 }
 
 // Where a move stands between the two halves of the file steps.
@@ -74,107 +68,134 @@ enum class MoveState {
   Failed,      // it could not be put in
 };
 
-// Moves and kills; gives true when one of them failed. No move replaces a
-// file: first every moved file is put in at its target (a second name of it,
-// or its copy) and each target directory synced once; then, in the reply's
-// order, the sources and the killed files go, each directory synced once
-// before any files.bbs tells of it. A power cut leaves every file in one
-// place at least, and the journal's next run finds its copy and finishes.
-bool do_file_steps(Plan& plan, bool dry_run, bool finishing) {
-  bool any_failed = false;
-  std::vector<MoveState> state(plan.steps.size(), MoveState::Planned);
-  std::vector<host::PutCopy> put(plan.steps.size());
-  std::set<std::string> new_names, changed;
-  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
-    PlanStep& step = plan.steps[i];
-    if (step.failed || step.kind != Kind::Move) continue;
-    // What an interrupted run did is looked at only when finishing.
-    const bool from = !finishing || host::name_exists(step.source);
-    const bool to = finishing && host::name_exists(step.target);
-    if (finishing && !from && to) {
-      state[i] = MoveState::DoneBefore;
-      continue;
+// Moves and kills. No move replaces a file: first every moved file is put in
+// at its target (a second name of it, or its copy) and each target directory
+// synced once; then, in the reply's order, the sources and the killed files
+// go, each directory synced once before any files.bbs tells of it. A power
+// cut leaves every file in one place at least, and the journal's next run
+// finds its copy and finishes.
+class FileSteps {
+ public:
+  FileSteps(Plan& plan, bool dry_run, bool finishing, OutcomeSink& outcomes)
+      : plan_(plan), dry_run_(dry_run), finishing_(finishing), outcomes_(outcomes),
+        state_(plan.steps.size(), MoveState::Planned), put_(plan.steps.size()) {}
+
+  // Gives true when one of them failed.
+  bool run() {
+    for (std::size_t i = 0; i < plan_.steps.size(); ++i)
+      if (!plan_.steps[i].failed && plan_.steps[i].kind == Kind::Move) put_in(i);
+    if (!dry_run_) sync_directories(new_names_, "the moves' new names before their sources go");
+    for (std::size_t i = 0; i < plan_.steps.size(); ++i) {
+      PlanStep& step = plan_.steps[i];
+      if (step.failed || step.kind == Kind::Describe || step.kind == Kind::Add) continue;
+      if (step.kind == Kind::Kill) kill(step);
+      else take_source(i, step);
     }
-    if (finishing && from && to) {
-      // Stopped after the file was put in, before its source went: only its
-      // own copy lets the source go. The bytes decide, as a power cut may have
-      // made two files of one.
-      if (!host::holds_copy_of(step.target, step.source)) {
-        state[i] = MoveState::BothKept;
-        continue;
-      }
-      state[i] = MoveState::Found;
-      put[i].result = host::PutCopy::Result::Done;
-      if (struct stat st; lstat(step.target.c_str(), &st) == 0)
-        put[i].device = std::uint64_t(st.st_dev), put[i].inode = std::uint64_t(st.st_ino);
-      if (struct stat st; lstat(step.source.c_str(), &st) == 0)
-        put[i].source_device = std::uint64_t(st.st_dev), put[i].source_inode = std::uint64_t(st.st_ino);
-      new_names.insert(host::directory_part(step.target));
-      continue;
+    if (!dry_run_) sync_directories(changed_, "the moves' and kills' directories before the files.bbs");
+    return any_failed_;
+  }
+
+ private:
+  // The first half of a move: the file put in at its target. What an
+  // interrupted run did is looked at only when finishing.
+  void put_in(std::size_t i) {
+    const PlanStep& step = plan_.steps[i];
+    const bool from = !finishing_ || host::name_exists(step.source);
+    const bool to = finishing_ && host::name_exists(step.target);
+    if (finishing_ && !from && to) {
+      state_[i] = MoveState::DoneBefore;
+      return;
     }
-    if (dry_run) continue;
-    put[i] = host::put_copy(step.source, step.target);
-    switch (put[i].result) {
+    if (finishing_ && from && to) return found_at_target(i, step);
+    if (dry_run_) return;
+    put_[i] = host::put_copy(step.source, step.target);
+    switch (put_[i].result) {
       case host::PutCopy::Result::Done:
-        state[i] = MoveState::In;
-        new_names.insert(host::directory_part(step.target));
+        state_[i] = MoveState::In;
+        new_names_.insert(host::directory_part(step.target));
         break;
-      case host::PutCopy::Result::Taken: state[i] = MoveState::BothKept; break;
-      case host::PutCopy::Result::Failed: state[i] = MoveState::Failed; break;
+      case host::PutCopy::Result::Taken: state_[i] = MoveState::BothKept; break;
+      case host::PutCopy::Result::Failed: state_[i] = MoveState::Failed; break;
     }
   }
-  if (!dry_run) sync_directories(new_names, "the moves' new names before their sources go");
 
-  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
-    PlanStep& step = plan.steps[i];
-    if (step.failed || step.kind == Kind::Describe || step.kind == Kind::Add) continue;
-    if (step.kind == Kind::Kill) {
-      bool there = host::name_exists(step.source);
-      if (finishing && !there) continue;
-      changed.insert(host::directory_part(step.source));
-      sayf("\nKilling file %s", step.shown_source.c_str());
-      // A file that is gone already is as good as killed.
-      if (!dry_run && there && !host::remove_file(step.source)) step.failed = any_failed = true;
-      say_outcome(step);
-      continue;
+  // Stopped after the file was put in, before its source went: only its own
+  // copy lets the source go. The bytes decide, as a power cut may have made
+  // two files of one.
+  void found_at_target(std::size_t i, const PlanStep& step) {
+    if (!host::holds_copy_of(step.target, step.source)) {
+      state_[i] = MoveState::BothKept;
+      return;
     }
-    if (state[i] == MoveState::DoneBefore) continue;
-    if (state[i] != MoveState::Found) sayf("\nMoving %s to %s", step.shown_source.c_str(), step.shown_target.c_str());
-    if (dry_run && state[i] != MoveState::BothKept) {
-      if (state[i] != MoveState::Found) say_outcome(step);
-      continue;
+    state_[i] = MoveState::Found;
+    put_[i].result = host::PutCopy::Result::Done;
+    if (struct stat st; lstat(step.target.c_str(), &st) == 0)
+      put_[i].device = std::uint64_t(st.st_dev), put_[i].inode = std::uint64_t(st.st_ino);
+    if (struct stat st; lstat(step.source.c_str(), &st) == 0)
+      put_[i].source_device = std::uint64_t(st.st_dev), put_[i].source_inode = std::uint64_t(st.st_ino);
+    new_names_.insert(host::directory_part(step.target));
+  }
+
+  void kill(PlanStep& step) {
+    bool there = host::name_exists(step.source);
+    if (finishing_ && !there) return;
+    changed_.insert(host::directory_part(step.source));
+    outcomes_.note({.kind = OutcomeKind::Killing, .area = step.area, .name = step.name, .path = step.shown_source});
+    // A file that is gone already is as good as killed.
+    if (!dry_run_ && there && !host::remove_file(step.source)) step.failed = any_failed_ = true;
+    outcomes_.note(step_record(step));
+  }
+
+  // The second half of a move: its source goes.
+  void take_source(std::size_t i, PlanStep& step) {
+    const MoveState state = state_[i];
+    if (state == MoveState::DoneBefore) return;
+    if (state != MoveState::Found)
+      outcomes_.note({.kind = OutcomeKind::Moving,
+                      .area = step.area,
+                      .to_area = step.move_to,
+                      .name = step.name,
+                      .path = step.shown_source,
+                      .target = step.shown_target});
+    if (dry_run_ && state != MoveState::BothKept) {
+      if (state != MoveState::Found) outcomes_.note(step_record(step));
+      return;
     }
     // The target must still be the file put in: another writer may have put
     // its own in its place meanwhile.
-    if (state[i] == MoveState::BothKept ||
-        ((state[i] == MoveState::In || state[i] == MoveState::Found) &&
-         !host::is_entry(step.target, put[i].device, put[i].inode))) {
-      step.failed = any_failed = true;
-      say_both_kept(step);
-      continue;
+    if (state == MoveState::BothKept || ((state == MoveState::In || state == MoveState::Found) &&
+                                         !host::is_entry(step.target, put_[i].device, put_[i].inode))) {
+      step.failed = any_failed_ = true;
+      outcomes_.note({.kind = OutcomeKind::BothKept, .area = step.area, .to_area = step.move_to, .name = step.name});
+      return;
     }
-    if (state[i] == MoveState::Failed) {
-      step.failed = any_failed = true;
-      say_outcome(step);
-      continue;
-    }
-    changed.insert(host::directory_part(step.source));
+    if (state == MoveState::Failed) return failed(step);
+    changed_.insert(host::directory_part(step.source));
     // A file that came in under the source's name meanwhile is not the moved one: it stays.
-    const bool source_ours = !put[i].source_gone && host::is_entry(step.source, put[i].source_device,
-                                                                    put[i].source_inode);
+    const bool source_ours =
+        !put_[i].source_gone && host::is_entry(step.source, put_[i].source_device, put_[i].source_inode);
     if (int e = source_ours ? host::disk().unlink(step.source) : 0; e != 0 && e != ENOENT) {
       // The source stays, so its copy goes again: the file is in one place, with its line.
       host::disk().unlink(step.target);
-      changed.insert(host::directory_part(step.target));
-      step.failed = any_failed = true;
-      say_outcome(step);
-      continue;
+      changed_.insert(host::directory_part(step.target));
+      return failed(step);
     }
-    if (state[i] != MoveState::Found) say_outcome(step);
+    if (state != MoveState::Found) outcomes_.note(step_record(step));
   }
-  if (!dry_run) sync_directories(changed, "the moves' and kills' directories before the files.bbs");
-  return any_failed;
-}
+
+  void failed(PlanStep& step) {
+    step.failed = any_failed_ = true;
+    outcomes_.note(step_record(step));
+  }
+
+  Plan& plan_;
+  const bool dry_run_, finishing_;
+  OutcomeSink& outcomes_;
+  std::vector<MoveState> state_;
+  std::vector<host::PutCopy> put_;
+  std::set<std::string> new_names_, changed_;
+  bool any_failed_ = false;
+};
 
 // The names the steps of files.bbs number `list` look for in it.
 WantedNames names_of(const Plan& plan, std::size_t list) {
@@ -201,7 +222,7 @@ Now read_now(const Plan& plan, std::size_t i, bool entries = true) {
   const bool opened = in.open(list.host_path);
   if (opened) now.lines.survey(in, entries ? names_of(plan, i) : WantedNames());
   if (!opened || in.failed())
-    fail(format("\ncannot read %s: %s\n", list.path.c_str(), failure_reason(list.path, in.error()).c_str()));
+    stop_run(failed_on(StopReason::ListNotRead, list.path, in.error()));
   return now;
 }
 
@@ -223,9 +244,7 @@ std::string reapply(const Plan& plan, std::size_t i, ListEdit& lines) {
 // the console lines of its changes go to `changes` (or to the console).
 NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, PlannedList& list, ListEdit& edit,
                      ListChanges* changes) {
-  auto cannot_write = [&] {
-    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, out.error()).c_str()));
-  };
+  auto cannot_write = [&] { stop_run(failed_on(StopReason::ListNotWritten, list.path, out.error())); };
   // A file that changes faster than it can be read through is left for a later run.
   for (int attempt = 0; attempt < 5; ++attempt) {
     // A files.bbs kept with LF line ends stays so.
@@ -248,7 +267,7 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
     note_text_read(list, now.stamp, now.lines);
     edit = std::move(now.lines);
   }
-  fail(format("\n%s changes while it is written - try later", list.path.c_str()));
+  stop_run(Stop{StopReason::ListKeepsChanging, list.path});
 }
 
 // What the plan records of a files.bbs, without what planning held of its
@@ -298,7 +317,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
     held = now.exists && old.open(list.host_path, false) && host::stamp_of_open(old.descriptor()) == now;
   }
   if (!prepared.put_in_place())
-    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, prepared.error()).c_str()));
+    stop_run(failed_on(StopReason::ListNotWritten, list.path, prepared.error()));
   if (!held) return;
   host::FileStamp after = host::stamp_of_open(old.descriptor());
   if (after.size <= now.size) return;
@@ -306,11 +325,11 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
   tail.resize(old.read_at(now.size, tail.data(), tail.size()));
   // Into the file that was put in place: a files.bbs that is a link stays one.
   if (!tail.empty() && !host::append_synced(prepared.target(), tail))
-    fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, errno).c_str()));
+    stop_run(failed_on(StopReason::ListNotWritten, list.path, errno));
 }
 
 // Finishing: the files.bbs is written from what it holds now.
-void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
+void finish_list(const Plan& plan, std::size_t i, bool dry_run, OutcomeSink& outcomes) {
   const PlannedList& list = plan.lists[i];
   Now now = read_now(plan, i);
   std::uint64_t sum = now.lines.checksum();
@@ -318,7 +337,7 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   bool as_planned = now.stamp.exists == list.existed && sum == list.before;
   std::string changes = as_planned ? apply_steps(plan, i, now.lines) : reapply(plan, i, now.lines);
   say(changes);
-  sayf("\nSaving %s back to disk\n", list.path.c_str());
+  outcomes.note({.kind = OutcomeKind::Saving, .path = list.path});
   if (dry_run) return;
   host::FileWriter out;
   PlannedList as_read;
@@ -330,89 +349,104 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run) {
   put_in_place(plan, i, as_read, out);
 }
 
+// The unit's last steps, once its files.bbs are written: the reply marked,
+// its receipt sent, the journal removed.
+void close_unit(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing, OutcomeSink& outcomes) {
+  if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run, outcomes);
+  if (!plan.receipt.empty())
+    send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, finishing);
+  if (!dry_run && !host::remove_durably(journal.host)) stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
+}
+
+// Finishing the unit of an interrupted run from its journal.
+std::size_t finish_unit(Plan& plan, const JournalFile& journal, bool dry_run, OutcomeSink& outcomes) {
+  FileSteps(plan, dry_run, true, outcomes).run();
+  std::size_t written = 0;
+  const StepsByList by(plan);
+  for (bool arrivals : {false, true})
+    for (std::size_t i = 0; i < plan.lists.size(); ++i)
+      if (plan.lists[i].write && by.arriving[i].empty() != arrivals) finish_list(plan, i, dry_run, outcomes), ++written;
+  close_unit(plan, journal, dry_run, true, outcomes);
+  return written;
+}
+
+// Every new files.bbs of the plan prepared whole beside its old one (in a
+// dry run: worked out), with the console lines of its changes. Made again
+// after the file steps when one failed: a move that failed brings nothing.
+void prepare_all(Plan& plan, std::vector<host::FileWriter>& prepared, std::vector<ListChanges>& changes,
+                 bool dry_run) {
+  const StepsByList by(plan);
+  for (std::size_t i = 0; i < plan.lists.size(); ++i) {
+    PlannedList& list = plan.lists[i];
+    ListEdit text = list.survey;
+    changes[i].begin(plan, by.own[i]);
+    const bool first = list.changes_pending;
+    list.changes_pending = false;
+    apply_steps_noting(plan, i, text, nullptr, &by, [&](const PlanStep& step, std::string line) {
+      if (first) plan.steps[std::size_t(&step - plan.steps.data())].change_line = line;
+      changes[i].note(step, std::move(line));
+    });
+    note_old_text(list, list.survey);
+    prepared[i].abandon();
+    if (text.unchanged()) {
+      note_new_text(list, nullptr);
+    } else if (dry_run) {
+      work_out_new_text(list, text);
+      // A dry run ends where the real one would: at a files.bbs that cannot be replaced.
+      if (list.write)
+        if (int error = host::replace_error(list.host_path, false))
+          stop_run(failed_on(StopReason::ListNotWritten, list.path, error));
+    } else {
+      NewText now = prepare_text(prepared[i], plan, i, list, text, &changes[i]);
+      note_new_text(list, &now);
+      if (!list.write) prepared[i].abandon();
+    }
+  }
+}
+
+// The prepared files.bbs put in place: the areas that only lose or change
+// lines first, then those that moved files come into.
+std::size_t put_all_in_place(const Plan& plan, std::vector<host::FileWriter>& prepared,
+                             const std::vector<ListChanges>& changes, bool dry_run, OutcomeSink& outcomes) {
+  std::size_t written = 0;
+  bool updating = false;
+  const StepsByList by(plan);
+  for (bool arrivals : {false, true}) {
+    for (std::size_t i = 0; i < plan.lists.size(); ++i) {
+      if (!plan.lists[i].write || by.arriving[i].empty() == arrivals) continue;
+      if (arrivals && !updating) {
+        outcomes.note({.kind = OutcomeKind::UpdatingFromMoves});
+        updating = true;
+      }
+      changes[i].say_them();
+      outcomes.note({.kind = OutcomeKind::Saving, .path = plan.lists[i].path});
+      if (!dry_run) put_in_place(plan, i, plan.lists[i], prepared[i]);
+      ++written;
+    }
+  }
+  return written;
+}
+
 }  // namespace
 
 void write_journal(const Plan& plan, const JournalFile& journal) { write_journal_file(plan, journal); }
 
-std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing) {
-  if (finishing) {
-    do_file_steps(plan, dry_run, true);
-    std::size_t written = 0;
-    const StepsByList by(plan);
-    for (bool arrivals : {false, true})
-      for (std::size_t i = 0; i < plan.lists.size(); ++i)
-        if (plan.lists[i].write && by.arriving[i].empty() != arrivals) finish_list(plan, i, dry_run), ++written;
-    if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
-    if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, true);
-    if (!dry_run && !host::remove_durably(journal.host))
-      fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
-    return written;
-  }
-
+std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing, OutcomeSink& outcomes) {
+  if (finishing) return finish_unit(plan, journal, dry_run, outcomes);
   // Nothing changes before every new files.bbs is whole on the disk beside
   // the old one: a full disk or a write error ends the run here, with the
   // board as it was and no journal. One files.bbs at a time is read through
   // and written; what stays in memory are the steps and the entries they name.
   std::vector<host::FileWriter> prepared(plan.lists.size());
   std::vector<ListChanges> changes(plan.lists.size());
-  // Built after do_file_steps' first turn too: a move that failed brings nothing.
-  auto prepare_all = [&] {
-    const StepsByList by(plan);
-    for (std::size_t i = 0; i < plan.lists.size(); ++i) {
-      PlannedList& list = plan.lists[i];
-      ListEdit text = list.survey;
-      changes[i].begin(plan, by.own[i]);
-      const bool first = list.changes_pending;
-      list.changes_pending = false;
-      apply_steps_noting(plan, i, text, nullptr, &by, [&](const PlanStep& step, std::string line) {
-        if (first) plan.steps[std::size_t(&step - plan.steps.data())].change_line = line;
-        changes[i].note(step, std::move(line));
-      });
-      note_old_text(list, list.survey);
-      prepared[i].abandon();
-      if (text.unchanged()) {
-        note_new_text(list, nullptr);
-      } else if (dry_run) {
-        work_out_new_text(list, text);
-        // A dry run ends where the real one would: at a files.bbs that cannot be replaced.
-        if (list.write)
-          if (int error = host::replace_error(list.host_path, false))
-            fail(format("\ncannot write %s: %s\n", list.path.c_str(), failure_reason(list.path, error).c_str()));
-      } else {
-        NewText now = prepare_text(prepared[i], plan, i, list, text, &changes[i]);
-        note_new_text(list, &now);
-        if (!list.write) prepared[i].abandon();
-      }
-    }
-  };
-  prepare_all();
+  prepare_all(plan, prepared, changes, dry_run);
   if (!dry_run) write_journal_file(plan, journal);
-  if (do_file_steps(plan, dry_run, false)) {
+  if (FileSteps(plan, dry_run, false, outcomes).run()) {
     // The lines of the files that stayed stay with them.
-    prepare_all();
+    prepare_all(plan, prepared, changes, dry_run);
     if (!dry_run) write_journal_file(plan, journal);
   }
-
-  std::size_t written = 0;
-  bool updating = false;
-  const StepsByList by(plan);
-  // The areas that only lose or change lines first, then those that moved files come into.
-  for (bool arrivals : {false, true}) {
-    for (std::size_t i = 0; i < plan.lists.size(); ++i) {
-      if (!plan.lists[i].write || by.arriving[i].empty() == arrivals) continue;
-      if (arrivals && !updating) {
-        say("\nUpdating Files.Bbs from moved files");
-        updating = true;
-      }
-      changes[i].say_them();
-      sayf("\nSaving %s back to disk\n", plan.lists[i].path.c_str());
-      if (!dry_run) put_in_place(plan, i, plan.lists[i], prepared[i]);
-      ++written;
-    }
-  }
-  if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run);
-  if (!plan.receipt.empty()) send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, false);
-  if (!dry_run && !host::remove_durably(journal.host))
-    fail(format("\nCannot remove the journal %s", journal.shown.c_str()));
+  const std::size_t written = put_all_in_place(plan, prepared, changes, dry_run, outcomes);
+  close_unit(plan, journal, dry_run, false, outcomes);
   return written;
 }

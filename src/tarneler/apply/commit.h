@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "tarneler/apply/outcome.h"
 #include "tarneler/apply/plan.h"
 
 // Carries the plan out: checks that every files.bbs it writes can be written
@@ -16,8 +17,9 @@
 // kills files, writes the files.bbs, marks the reply, removes the journal.
 // `finishing`: the plan comes from the journal of an interrupted run, and
 // steps already done are passed over without a word. In a dry run only the
-// console lines appear. Gives the number of files.bbs written.
-std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing);
+// records appear. Each move, kill and files.bbs saved goes to `outcomes` as
+// it is done. Gives the number of files.bbs written.
+std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing, OutcomeSink& outcomes);
 
 // Writes the plan to the journal, over an older one. Ends the run when it cannot.
 void write_journal(const Plan& plan, const JournalFile& journal);

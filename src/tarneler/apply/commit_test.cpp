@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "worded_context.h"
 #include "captured_console.h"
 #include "common/console.h"
 #include "common/fatal.h"
@@ -20,6 +21,7 @@
 #include "area_tree_fixture.h"
 #include "hook_disk.h"
 #include "work_entries.h"
+#include "recorded_outcomes.h"
 #include "work_plan_fixture.h"
 
 namespace {
@@ -75,11 +77,21 @@ TEST_F(WorkPlan, MoveThatFailsLeavesTheLineWhereTheFileIs) {
   }
   fs::remove(tree.host("AREA1/GAME.ZIP"));
   CapturedConsole console;
-  EXPECT_EQ(carry_out(plan, journal(), false, false), 1u);
-  EXPECT_NE(console.out().find("\nMoving D:\\Area1\\Game.Zip to D:\\Area2\\Game.Zip"
-                               "\nFile 'GAME.ZIP' could not be moved to area 2 - its line stays in area 1"),
-            std::string::npos)
-      << console.out();
+  RecordedOutcomes outcomes;
+  EXPECT_EQ(carry_out(plan, journal(), false, false, outcomes), 1u);
+  const std::vector<OutcomeRecord> want{
+      {.kind = OutcomeKind::Moving,
+       .area = 1,
+       .to_area = 2,
+       .name = "GAME.ZIP",
+       .path = "D:\\Area1\\Game.Zip",
+       .target = "D:\\Area2\\Game.Zip"},
+      {.kind = OutcomeKind::MoveFailed, .area = 1, .to_area = 2, .name = "GAME.ZIP"},
+      {.kind = OutcomeKind::Killing, .area = 1, .name = "OLD.ZIP", .path = "D:\\Area1\\Old.Zip"},
+      {.kind = OutcomeKind::Killed, .area = 1, .name = "OLD.ZIP"},
+      {.kind = OutcomeKind::Saving, .path = "D:\\Area1\\Files.Bbs"},
+  };
+  EXPECT_EQ(outcomes.records, want) << console.out();
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos("OK.ZIP     old\nGAME.ZIP   [12]  A game\nTOOL.ZIP   A tool\n"));
   EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos("OTHER.ZIP  other\n"));
   EXPECT_FALSE(tree.has("TARNELER.JNL"));
@@ -118,7 +130,7 @@ TEST_F(WorkPlan, ChangesShownAreThoseOfTheTextWritten) {
     }
     c.meanwhile(tree);
     CapturedConsole console;
-    carry_out(plan, journal(), false, false);
+    carry_out(plan, journal(), false, false, words);
     EXPECT_NE(console.out().find(c.shown), std::string::npos) << console.out();
     EXPECT_EQ(console.out().find(c.not_shown), std::string::npos) << console.out();
     EXPECT_NE(tree.get("AREA1/FILES.BBS").find(c.line), std::string::npos) << tree.get("AREA1/FILES.BBS");
@@ -148,7 +160,7 @@ TEST(WorkPlanAcrossFileSystems, CopiesThenDeletesTheSource) {
 
   CapturedConsole console;
   process_files_bbs({move(1, 2, "GAME.ZIP")}, areas,
-                    ApplyContext{JournalFile{here / "TARNELER.JNL", "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}});
+                    worded(ApplyContext{JournalFile{here / "TARNELER.JNL", "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}}));
   EXPECT_NE(console.out().find("\nMoving D:\\Area1\\Game.Zip to E:\\Game.Zip"), std::string::npos) << console.out();
   EXPECT_FALSE(file_exists(here / "AREA1/GAME.ZIP"));
   EXPECT_EQ(read_file(shm_dir + "/GAME.ZIP"), std::string(200000, 'g'));
@@ -222,7 +234,7 @@ TEST_F(WorkPlan, AnUploadAtTheTargetIsNeverReplaced) {
       CapturedConsole console;
       {
         host::UseDisk use(hook);
-        carry_out(plan, journal(), false, false);
+        carry_out(plan, journal(), false, false, words);
       }
       EXPECT_EQ(hook.fired(), moment != 0);
       EXPECT_NE(console.out().find("\nFile 'GAME.ZIP' in area 2 is not the copy of area 1's - both kept"),
@@ -286,7 +298,7 @@ TEST_F(WorkPlan, AChangeBetweenPrepareAndPutInPlaceIsKept) {
     {
       host::UseDisk use(hook);
       CapturedConsole console;
-      carry_out(plan, journal(), false, false);
+      carry_out(plan, journal(), false, false, words);
     }
     EXPECT_TRUE(hook.fired());
     EXPECT_EQ(tree.get("AREA2/FILES.BBS"), want.at(c.what));
@@ -308,7 +320,7 @@ TEST_F(WorkPlan, WithoutHardLinksTheNewNameIsSyncedAtOnce) {
   {
     host::UseDisk use(hook);
     CapturedConsole console;
-    carry_out(plan, journal(), false, false);
+    carry_out(plan, journal(), false, false, words);
   }
   EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), "GAME.ZIP");
   EXPECT_EQ(tree.get("AREA1/OTHER.ZIP"), "OTHER.ZIP");
@@ -342,7 +354,7 @@ TEST_F(WorkPlan, AnUploadAtTheSourceBeforeItGoesStays) {
   {
     host::UseDisk use(hook);
     CapturedConsole console;
-    carry_out(plan, journal(), false, false);
+    carry_out(plan, journal(), false, false, words);
   }
   EXPECT_TRUE(hook.fired());
   EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), "an upload");

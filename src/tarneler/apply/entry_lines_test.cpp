@@ -3,6 +3,7 @@
 // it: kills, moves and new descriptions act on the whole entry.
 #include <gtest/gtest.h>
 
+#include "worded_context.h"
 #include "area_tree_fixture.h"
 #include "captured_console.h"
 #include "tarneler/apply/files_bbs.h"
@@ -98,8 +99,8 @@ TEST(EntryLines, EveryStepActsOnTheWholeEntry) {
     for (const char* f : {"ABOVE.ZIP", "MULTI.ZIP", "BELOW.ZIP", "LAST.ZIP"}) tree.put(std::string("AREA1/") + f, f);
     CapturedConsole console;
     process_files_bbs(c.work, tree.areas,
-                      ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "", false, false,
-                                   ContinuationRule{c.marks}});
+                      worded(ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "", false, false,
+                                   ContinuationRule{c.marks}}));
     EXPECT_EQ(tree.get("AREA1/FILES.BBS"), dos(c.area1)) << console.out();
     EXPECT_EQ(tree.get("AREA2/FILES.BBS"), dos(c.area2)) << console.out();
   }
@@ -113,7 +114,7 @@ TEST(EntryLines, DroppedFurtherLinesAreAChange) {
   tree.put("AREA1/FILES.BBS", dos(kArea1));
   CapturedConsole console;
   process_files_bbs({describe(1, "MULTI.ZIP", "First line")}, tree.areas,
-                    ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}});
+                    worded(ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the reply", "", false, false, {}}));
   EXPECT_NE(console.out().find("\nArea 1 MULTI.ZIP: [5] First line (+2 lines) -> [5] First line\n"), std::string::npos)
       << console.out();
   EXPECT_EQ(tree.get("AREA1/FILES.BBS").find("second line"), std::string::npos);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "worded_context.h"
+#include "recorded_outcomes.h"
 #include "held_list.h"
 
 #include <cerrno>
@@ -62,10 +64,30 @@ TEST(LineMatching, TellsNamesApart) {
   }
 }
 
-TEST(FilesBbsLine, PadsAndCutsTheName) {
+// A long name is written whole, one blank behind it; a name with a blank or
+// a quote in quotes, an inner quote doubled.
+TEST(FilesBbsLine, PadsANameAndWritesALongOneWhole) {
   EXPECT_EQ(files_bbs_line("FOO.ZIP", "New text"), "FOO.ZIP      New text\n");
   EXPECT_EQ(files_bbs_line("12345678.ABC", ""), "12345678.ABC \n");
-  EXPECT_EQ(files_bbs_line("1234567890123", "d"), "123456789012 d\n");
+  EXPECT_EQ(files_bbs_line("1234567890123", "d"), "1234567890123 d\n");
+  EXPECT_EQ(files_bbs_line("my file.zip", "d"), "\"my file.zip\" d\n");
+  EXPECT_EQ(files_bbs_line("a\"b.zip", "d"), "\"a\"\"b.zip\"   d\n");
+  EXPECT_EQ(files_bbs_line(std::string(255, 'n'), "d"), std::string(255, 'n') + " d\n");
+}
+
+// A quoted name in files.bbs is its entry's name, and the description stands behind its quotes.
+TEST(FilesBbsLine, AQuotedNameIsTheLinesName) {
+  const std::string line = "\"_config.yml\" Jekyll primary configuration file.\n";
+  EXPECT_TRUE(line_matches(line, "_config.yml"));
+  EXPECT_TRUE(line_matches(line, "_CONFIG.YML"));
+  EXPECT_FALSE(line_matches(line, "\"_config.yml\""));
+  EXPECT_EQ(description_part(line, "_config.yml"), "Jekyll primary configuration file.");
+  EXPECT_TRUE(still_as_reported(line, "_config.yml", "Jekyll primary configuration file."));
+  // A name with a blank is never the first word of an unquoted line.
+  EXPECT_FALSE(line_matches("my file.zip A description\n", "my file.zip"));
+  EXPECT_TRUE(line_matches("\"my file.zip\" A description\n", "my file.zip"));
+  EXPECT_TRUE(line_names_exactly("\"a\"\"b.zip\" x\n", "a\"b.zip"));
+  EXPECT_FALSE(line_names_exactly("\"A\"\"B.ZIP\" x\n", "a\"b.zip"));
 }
 
 // ---------------------------------------------------------------- the work list on a board
@@ -80,7 +102,7 @@ class FilesBbs : public ::testing::Test {
     tree.area(7, "D:\\AREA7", "AREA7");
   }
 
-  ApplyContext how() const { return ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the test", "", false, false, {}}; }
+  ApplyContext how() const { return worded(ApplyContext{{tree.host("TARNELER.JNL"), "D:\\Tarneler.Jnl"}, "the test", "", false, false, {}}); }
 
   // Applies the work list and gives the console output.
   std::string apply(const EntryList& work) {
@@ -234,14 +256,14 @@ TEST_F(FilesBbs, RefusedEntriesChangeNoFileAndNoLine) {
             "\nReading D:\\Area1\\Files.Bbs"
             "\nFile '..\\AREA2\\VICTIM.ZIP' is not a plain file name! Skipping!"
             "\nFile '../AREA2/VICTIM.ZIP' is not a plain file name! Skipping!"
-            "\nFile '123456789.ABC' is not a plain file name! Skipping!"
-            "\nFile '123456789.ABC' is not a plain file name! Skipping!"
+            "\nFile '123456789.ABC' is longer than a DOS name! Skipping!"
+            "\nFile '123456789.ABC' is longer than a DOS name! Skipping!"
             "\nFile '' is not a plain file name! Skipping!"
             "\nFile '.' is not a plain file name! Skipping!"
             "\nFile '..' is not a plain file name! Skipping!"
             "\nFile 'FILES.BBS' is the area's file list! Skipping!"
             "\nFile 'files.bbs' is the area's file list! Skipping!"
-            "\nFile 'BAD?[2J' is not a plain file name! Skipping!");
+            "\nFile 'BAD?[2J' holds a control byte! Skipping!");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
   EXPECT_EQ(tree.get("AREA1/123456789.AB"), "keep");
   EXPECT_EQ(tree.get("AREA2/VICTIM.ZIP"), "keep");
@@ -271,14 +293,9 @@ TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged
   tree.put("AREA1/FILES.BBS", dos("A.ZIP a\nGAME.ZIP g\n"));
   tree.put("AREA1/GAME.ZIP", "g");
   const std::string before = tree.get("AREA1/FILES.BBS");
-  auto fails_with = [&](const EntryList& work, const std::string& text) {
+  auto fails_with = [&](const EntryList& work, const Stop& stop) {
     CapturedConsole console;
-    try {
-      process_files_bbs(work, tree.areas, how());
-      ADD_FAILURE() << "no failure: " << text;
-    } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, text);
-    }
+    EXPECT_EQ(process_files_bbs(work, tree.areas, how()).stop, stop);
     EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
     EXPECT_EQ(names_in(tree.host("AREA1")), (std::set<std::string>{"FILES.BBS", "GAME.ZIP"}));
     EXPECT_FALSE(tree.has("TARNELER.JNL"));
@@ -286,17 +303,16 @@ TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged
   // A source area without its files.bbs.
   // It names where it was looked for: a drive's variable may be missing.
   fails_with({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")},
-             "\ncannot open D:\\Area2\\Files.Bbs: " + std::string(std::strerror(ENOENT)) + " - looked for at " +
-                 tree.host("AREA2") + "/Files.Bbs\n");
+             Stop{StopReason::ListNotOpened, "D:\\Area2\\Files.Bbs", ENOENT, tree.host("AREA2") + "/Files.Bbs"});
   // A target whose files.bbs is something else than a file.
   make_dirs(tree.host("AREA7/FILES.BBS"));
   fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")},
-             "\ncannot read D:\\Area7\\Files.Bbs: " + std::string(std::strerror(EISDIR)) + "\n");
+             Stop{StopReason::ListNotRead, "D:\\Area7\\Files.Bbs", EISDIR});
   std::filesystem::remove(tree.host("AREA7/FILES.BBS"));
   // A read-only files.bbs: refused although a rename could replace it. It
   // can be read: it is its writing that fails.
   tree.read_only("AREA1/FILES.BBS");
-  fails_with({move(1, 7, "GAME.ZIP")}, "\ncannot write D:\\Area1\\Files.Bbs: " + std::string(std::strerror(EACCES)) + "\n");
+  fails_with({move(1, 7, "GAME.ZIP")}, Stop{StopReason::ListNotWritten, "D:\\Area1\\Files.Bbs", EACCES});
   EXPECT_FALSE(tree.has("AREA7/GAME.ZIP"));
 }
 
@@ -311,18 +327,17 @@ TEST_F(FilesBbs, FullDiskBeforeTheJournalChangesNothing) {
 
   ChildResult child = in_child_with_file_limit(
       [&] {
-        try {
-          CapturedConsole console;
-          process_files_bbs(work, tree.areas, how());
-        } catch (const Fatal& f) {
-          return ChildResult{f.text, 0};
-        }
-        return ChildResult{"no failure", 0};
+        CapturedConsole console;
+        const Stop stop = process_files_bbs(work, tree.areas, how()).stop;
+        return ChildResult{stop ? stop.path + ": " + std::to_string(int(stop.reason)) + " " + std::to_string(stop.error)
+                                : "no failure",
+                           0};
       },
       4096);
   ASSERT_EQ(child.code, 0);
   // The new files.bbs is written whole beside the old one first, and does not fit.
-  EXPECT_EQ(child.text, "\ncannot write D:\\Area1\\Files.Bbs: " + std::string(std::strerror(EFBIG)) + "\n");
+  EXPECT_EQ(child.text, "D:\\Area1\\Files.Bbs: " + std::to_string(int(StopReason::ListNotWritten)) + " " +
+                            std::to_string(EFBIG));
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
   EXPECT_EQ(names_in(tree.host("AREA1")), std::set<std::string>{"FILES.BBS"});
   EXPECT_EQ(names_in(tree.root()), (std::set<std::string>{"AREA1", "AREA2", "AREA7"}));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/journal_codec.h"
 
+#include "common/file_name.h"
+
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -155,6 +157,26 @@ std::string Reader::fail_empty() {
 
 }  // namespace fields
 
+namespace {
+
+// A step's record, without its line end.
+void put_step(std::string& out, const PlanStep& s) {
+  out += "step ";
+  out += char(s.kind);
+  out += ' ';
+  for (long long n : {(long long)s.failed, (long long)s.same_spelling, (long long)s.had_line, (long long)s.area,
+                      (long long)s.move_to, (long long)s.list, (long long)s.target_list})
+    fields::put_number(out, n);
+  fields::put_text(out, s.name);
+  for (const CompactText* f : {&s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
+    fields::put_text(out, *f);
+  fields::put_number(out, (long long)s.further.size());
+  for (const std::string& line : s.further) fields::put_text(out, line);
+  fields::put_text(out, s.change_line);
+}
+
+}  // namespace
+
 void put_journal_text(const Plan& plan, const std::function<void(std::string_view)>& sink) {
   // A line at a time, so that a reply of many answers is never held twice.
   LinesChecksum sum(ChecksumKind::Bytes);
@@ -183,18 +205,7 @@ void put_journal_text(const Plan& plan, const std::function<void(std::string_vie
     line_done();
   }
   for (const PlanStep& s : plan.steps) {
-    out += "step ";
-    out += char(s.kind);
-    out += ' ';
-    for (long long n : {(long long)s.failed, (long long)s.same_spelling, (long long)s.had_line, (long long)s.area,
-                        (long long)s.move_to, (long long)s.list, (long long)s.target_list})
-      fields::put_number(out, n);
-    fields::put_text(out, s.name);
-    for (const CompactText* f : {&s.description, &s.source, &s.target, &s.shown_source, &s.shown_target, &s.carried})
-      fields::put_text(out, *f);
-    fields::put_number(out, (long long)s.further.size());
-    for (const std::string& line : s.further) fields::put_text(out, line);
-    fields::put_text(out, s.change_line);
+    put_step(out, s);
     line_done();
   }
   // What the reply's receipt tells besides the steps, and to whom it goes.
@@ -267,7 +278,7 @@ bool paths_are_sound(const Plan& plan, const std::string& journal_host) {
     if (sep == std::string::npos || !is_files_bbs_name(list.path.substr(sep + 1))) return false;
   }
   for (const PlanStep& s : plan.steps) {
-    if (!is_plain_name(s.name)) return false;
+    if (name_refusal(s.name, true)) return false;  // a single name inside its directory
     if (s.kind == Kind::Describe || s.kind == Kind::Add) continue;
     if (is_files_bbs_name(s.name)) return false;
     if (!beside(s.source, plan.lists[s.list], s.name)) return false;
@@ -369,6 +380,18 @@ std::optional<Plan> parse_old_journal(std::string_view text) {
   return plan;
 }
 
+// The text of a journal of today before its end, when its checksum matches.
+std::optional<std::string_view> checked_text(std::string_view text) {
+  std::size_t end = text.rfind(kJournalEnd);
+  if (end == std::string_view::npos) return std::nullopt;
+  fields::Reader tail(text.substr(end + kJournalEnd.size()));
+  std::uint64_t want = tail.hex();
+  LinesChecksum sum(ChecksumKind::Bytes);
+  sum.add(text.substr(0, end));
+  if (!tail.ok() || !tail.literal("\n") || !tail.at_end() || sum.value() != want) return std::nullopt;
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 std::optional<Plan> parse_journal(std::string_view text, const std::string& journal_host) {
@@ -381,16 +404,9 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     return old;
   }
   // The checksum first: nothing of a journal that changed is trusted.
-  std::size_t end = text.rfind(kJournalEnd);
-  if (end == std::string_view::npos) return std::nullopt;
-  {
-    fields::Reader tail(text.substr(end + kJournalEnd.size()));
-    std::uint64_t want = tail.hex();
-    LinesChecksum sum(ChecksumKind::Bytes);
-    sum.add(text.substr(0, end));
-    if (!tail.ok() || !tail.literal("\n") || !tail.at_end() || sum.value() != want) return std::nullopt;
-  }
-  text = text.substr(0, end);
+  std::optional<std::string_view> checked = checked_text(text);
+  if (!checked) return std::nullopt;
+  text = *checked;
   fields::Reader in(text);
   Plan plan;
   plan.checksum = text.starts_with(kJournalHeadByBytes) ? ChecksumKind::Bytes : ChecksumKind::Words;

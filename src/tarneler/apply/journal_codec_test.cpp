@@ -9,6 +9,7 @@
 #include "tarneler/apply/receipt.h"
 #include "common/fatal.h"
 #include "work_entries.h"
+#include "recorded_outcomes.h"
 #include "work_plan_fixture.h"
 
 namespace {
@@ -162,7 +163,8 @@ TEST_F(WorkPlan, ContinuationLinesGoThroughTheJournal) {
   write_file(journal().host, text);
   {
     CapturedConsole console;
-    finish_interrupted_work(journal(), false, {});
+    RecordedOutcomes outcomes;
+    EXPECT_FALSE(finish_interrupted_work(journal(), false, {}, outcomes).stop);
   }
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), whole);
   EXPECT_FALSE(tree.has("TARNELER.JNL"));
@@ -205,13 +207,10 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
 
   // One that cannot be read ends the run and is kept for the sysop.
   write_file(journal().host, text.substr(0, text.size() / 2));
-  try {
-    CapturedConsole console;
-    finish_interrupted_work(journal(), false, {});
-    ADD_FAILURE() << "no failure";
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\nThe journal D:\\Tarneler.Jnl is damaged - nothing of it is done");
-  }
+  RecordedOutcomes outcomes;
+  EXPECT_EQ(finish_interrupted_work(journal(), false, {}, outcomes).stop,
+            (Stop{StopReason::JournalDamaged, "D:\\Tarneler.Jnl"}));
+  EXPECT_TRUE(outcomes.records.empty());
   EXPECT_TRUE(tree.has("TARNELER.JNL"));
 }
 

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/failure_reason.h"
-#include "common/fatal.h"
 #include "common/text.h"
 #include "host/attributes.h"
+#include "tarneler/apply/outcome.h"
 
 // The new text of a files.bbs: `edit` rendered over what the file holds. A
 // sink sees each line. False when the file no longer holds what `edit` was
@@ -23,7 +22,7 @@ bool render_over_file(const PlannedList& list, const ListEdit& edit, const std::
   const bool opened = in.open(list.host_path);
   const bool same = opened && edit.render(in, sink);
   if (!opened || in.failed())
-    fail(format("\ncannot read %s: %s\n", list.path.c_str(), failure_reason(list.path, in.error()).c_str()));
+    stop_run(failed_on(StopReason::ListNotRead, list.path, in.error()));
   return same;
 }
 
@@ -44,9 +43,13 @@ void work_out_new_text(PlannedList& list, const ListEdit& text) {
 
 void note_old_text(PlannedList& list, const ListEdit& lines) { list.before = lines.checksum(); }
 
-void note_text_read(PlannedList& list, const host::FileStamp& stamp, const ListEdit& lines) {
-  list.existed = stamp.exists;
+void note_state(PlannedList& list, const host::FileStamp& stamp, bool existed) {
+  list.existed = existed;
   list.stamp = stamp;
+}
+
+void note_text_read(PlannedList& list, const host::FileStamp& stamp, const ListEdit& lines) {
+  note_state(list, stamp, stamp.exists);
   note_old_text(list, lines);
 }
 

@@ -36,6 +36,8 @@ void work_out_new_text(PlannedList& list, const ListEdit& text);
 // journal's checksums of it are made one way wherever it is (re)read.
 // The lines it holds before the steps: their checksum.
 void note_old_text(PlannedList& list, const ListEdit& lines);
+// Whether it is there (for a files.bbs made anew: not) and its state when read.
+void note_state(PlannedList& list, const host::FileStamp& stamp, bool existed);
 // The same, read again from the disk as it stands (`stamp`): whether it is there and its state too.
 void note_text_read(PlannedList& list, const host::FileStamp& stamp, const ListEdit& lines);
 // What it will hold: `text` (nothing: no change, it is not written). `same`

@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/failure_reason.h"
-#include "common/fatal.h"
+#include "common/file_name.h"
 #include "common/text.h"
 #include "host/attributes.h"
 #include "host/dos_name_cache.h"
@@ -23,6 +22,7 @@
 #include "host/disk.h"
 #include "host/link_way.h"
 #include "tarneler/apply/file_ops.h"
+#include "tarneler/apply/outcome.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class Planner {
         decide(copy);
       }
     } catch (const std::bad_alloc&) {
-      fail(kOutOfMemory);
+      stop_run(Stop{StopReason::OutOfMemory});
     }
     return std::move(plan_);
   }
@@ -60,7 +60,7 @@ class Planner {
         work.pop_front();
       }
     } catch (const std::bad_alloc&) {
-      fail(kOutOfMemory);
+      stop_run(Stop{StopReason::OutOfMemory});
     }
     return std::move(plan_);
   }
@@ -83,25 +83,23 @@ class Planner {
     PlannedList list;
     list.path = named;
     list.host_path = host_path;
-    list.existed = true;
-    list.stamp = host::stamp_of(host_path);
+    note_state(list, host::stamp_of(host_path), true);
     FileLines in;
     if (in.open(host_path)) {
       list.survey = ListEdit(continuation_);
       list.survey.survey(in, wanted_);
       list.surveyed = true;
       // A read error taken for the end would plan from a file cut short.
-      if (in.failed())
-        fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
+      if (in.failed()) stop_run(failed_on(StopReason::ListNotRead, path, in.error()));
     } else if (host::name_exists(host_path)) {
       // One that is there but cannot be read is no new one: its descriptions would be lost.
-      fail(format("\ncannot read %s: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
+      stop_run(failed_on(StopReason::ListNotRead, path, in.error()));
     } else if (!as_target) {
-      fail(format("\ncannot open %s: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
+      stop_run(failed_on(StopReason::ListNotOpened, path, in.error()));
     } else {
       sayf("\nCannot open %s", named.c_str());
       say("\nMaking a new one");
-      list.existed = false;
+      note_state(list, list.stamp, false);
       list.survey = ListEdit(continuation_);
       list.surveyed = true;
     }
@@ -124,7 +122,7 @@ class Planner {
 
   std::size_t known_list(std::size_t list, const std::string& path, bool as_target) const {
     // Made anew for a moved file, but the area's own entries need the one it had.
-    if (!as_target && !plan_.lists[list].existed) fail(format("\ncannot open %s", path.c_str()));
+    if (!as_target && !plan_.lists[list].existed) stop_run(Stop{StopReason::ListMissing, path});
     return list;
   }
 
@@ -192,21 +190,28 @@ class Planner {
     return found == area_dirs_->end() ? 0 : found->second;
   }
 
-  // Takes the entry's description, continuation lines and note into its step.
-  void decide(file_entry& entry) {
+  // The files.bbs of the entry's area, read when it is first needed; nothing
+  // when the area has no directory or is passed over.
+  std::optional<std::size_t> list_for(const file_entry& entry) {
     const std::int16_t area = entry.area;
     // A file reported without any line may be the first of an area without files.bbs.
     std::optional<std::size_t> list = list_of_area(area, entry.reported_undescribed);
-    if (!list) {
-      auto path = files_bbs_path(areas_, area);
-      if (!path) {
-        plan_.area_without_directory = true;
-        if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
-        return;
-      }
-      if (passed_over(*path)) return;
-      list = remember_list(area, list_of(*path, entry.reported_undescribed));
+    if (list) return list;
+    auto path = files_bbs_path(areas_, area);
+    if (!path) {
+      plan_.area_without_directory = true;
+      if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
+      return {};
     }
+    if (passed_over(*path)) return {};
+    return remember_list(area, list_of(*path, entry.reported_undescribed));
+  }
+
+  // Takes the entry's description, continuation lines and note into its step.
+  void decide(file_entry& entry) {
+    const std::int16_t area = entry.area;
+    std::optional<std::size_t> list = list_for(entry);
+    if (!list) return;
     PlanStep step;
     step.list = *list;
     step.area = area;
@@ -214,10 +219,13 @@ class Planner {
     step.description = std::move(entry.description);
     step.further = std::move(entry.further);
     step.unmapped = std::move(entry.unmapped);
-    if (!is_plain_name(entry.name)) {
-      refuse(format("File '%s' is not a plain file name! Skipping!", shown(entry.name).c_str()));
+    // What the area's file system cannot hold names no file of it, or one outside it.
+    if (std::optional<std::string> why = name_refusal(entry.name, areas_.long_names(area))) {
+      refuse(format("File '%s' %s! Skipping!", shown(entry.name).c_str(), why->c_str()));
       return;
     }
+    // A line of a long-name area names its file as spelled, a line in another case only when none is.
+    if (areas_.long_names(area) && plan_.lists[step.list].survey.find(entry.name, true)) step.same_spelling = true;
     if ((entry.kill || entry.move_to) && is_files_bbs_name(entry.name)) {
       refuse(format("File '%s' is the area's file list! Skipping!", entry.name.c_str()));
       return;
@@ -229,62 +237,83 @@ class Planner {
       refuse(format("File '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area));
       return;
     }
-    step.same_spelling = here.several;
+    step.same_spelling = step.same_spelling || here.several;
     step.source = here.host_path;
     step.shown_source = source;
     // The file's line as the unit found it.
     const std::string* line = plan_.lists[step.list].survey.find(entry.name, step.same_spelling);
-    if (entry.kill) {
-      if (here.kind == Answer::Kind::Missing && !line) {
-        refuse(format("File '%s' is not in area %d - nothing to kill", entry.name.c_str(), area));
-        return;
-      }
-      if (touched_before(here.host_path, entry, area)) return;
-      host::Attributes a = host::attributes(here.host_path);
-      if (a.exists && a.directory) return pass_over_directory(entry);
-      if (a.exists && a.read_only) {
-        refuse(format("File '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area));
-        return;
-      }
-      step.kind = Kind::Kill;
-      names_.removed(here.host_path);
-      touched_.insert(here.host_path);
-    } else if (entry.move_to) {
-      if (!plan_move(entry, step, source, here)) return;
-    } else if (!line && moved_in_.count(here.host_path)) {
+    const bool planned = entry.kill           ? plan_kill(entry, step, here, line)
+                         : entry.move_to      ? plan_move(entry, step, source, here)
+                                              : plan_description(entry, step, here, line);
+    if (planned) plan_.steps.push_back(std::move(step));
+  }
+
+  // A kill: false when it is refused or passed over.
+  bool plan_kill(const file_entry& entry, PlanStep& step, const Answer& here, const std::string* line) {
+    const std::int16_t area = entry.area;
+    if (here.kind == Answer::Kind::Missing && !line) {
+      refuse(format("File '%s' is not in area %d - nothing to kill", entry.name.c_str(), area));
+      return false;
+    }
+    if (touched_before(here.host_path, entry, area)) return false;
+    host::Attributes a = host::attributes(here.host_path);
+    if (a.exists && a.directory) return pass_over_directory(entry), false;
+    if (a.exists && a.read_only) {
+      refuse(format("File '%s' could not be killed in area %d - its line stays", entry.name.c_str(), area));
+      return false;
+    }
+    step.kind = Kind::Kill;
+    names_.removed(here.host_path);
+    touched_.insert(here.host_path);
+    return true;
+  }
+
+  // A new description, for the file's line or as a new one: false when it is
+  // refused or passed over.
+  bool plan_description(const file_entry& entry, PlanStep& step, const Answer& here, const std::string* line) {
+    const std::int16_t area = entry.area;
+    if (!line && moved_in_.count(here.host_path)) {
       // Its line comes with it, behind the area's own changes.
       refuse(format("File '%s' is moved into area %d by this reply", entry.name.c_str(), area));
-      return;
-    } else if (entry.reported) {
+      return false;
+    }
+    if (entry.reported) {
       // A report is older than the files.bbs whenever anything was applied
       // since it was made: what was typed since stays.
       if (!line && entry.reported_undescribed && here.kind != Answer::Kind::Missing &&
           !touched_.count(here.host_path)) {
-        if (host::attributes(here.host_path).directory) return pass_over_directory(entry);
+        if (host::attributes(here.host_path).directory) return pass_over_directory(entry), false;
         step.kind = Kind::Add;  // reported as a file of the area that has no line
-        plan_.steps.push_back(std::move(step));
-        return;
+        return true;
       }
       if (!line || !still_as_reported(*line, entry.name, *entry.reported)) {
         refuse(format("Area %d %s: described since the report - left as it is", area, entry.name.c_str()));
-        return;
+        return false;
       }
       step.kind = Kind::Describe;
-    } else if (line) {
-      step.kind = Kind::Describe;
-    } else if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path)) {
-      if (host::attributes(here.host_path).directory) return pass_over_directory(entry);
-      step.kind = Kind::Add;  // a file of the area without its line gets one
-    } else {
-      refuse(format("File '%s' is not in area %d - no line written", entry.name.c_str(), area));
-      return;
+      return true;
     }
-    plan_.steps.push_back(std::move(step));
+    if (line) {
+      step.kind = Kind::Describe;
+      return true;
+    }
+    if (here.kind != Answer::Kind::Missing && !touched_.count(here.host_path)) {
+      if (host::attributes(here.host_path).directory) return pass_over_directory(entry), false;
+      step.kind = Kind::Add;  // a file of the area without its line gets one
+      return true;
+    }
+    refuse(format("File '%s' is not in area %d - no line written", entry.name.c_str(), area));
+    return false;
   }
 
   bool plan_move(const file_entry& entry, PlanStep& step, const std::string& source, const Answer& here) {
     const std::int16_t area = entry.area, to = entry.move_to;
     auto target = area_file_path(areas_, to, entry.name);
+    if (std::optional<std::string> why = name_refusal(entry.name, areas_.long_names(to)); target && why) {
+      // The board software of a DOS area could never serve it.
+      refuse(format("File '%s' %s - not moved to area %d", shown(entry.name).c_str(), why->c_str(), to));
+      return false;
+    }
     if (!target || !is_directory(directory_of(*target))) {
       refuse(format("Area %d has no directory - File '%s' not moved!", to, entry.name.c_str()));
       // An answer for that area as well: the reply stays to be applied once the area has its directory.
@@ -462,7 +491,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
       if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
   } catch (const std::bad_alloc&) {
-    fail(kOutOfMemory);
+    stop_run(Stop{StopReason::OutOfMemory});
   }
 }
 
@@ -527,7 +556,7 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
         here.put_arrival(step.name, carried_entry(step));
     });
   } catch (const std::bad_alloc&) {
-    fail(kOutOfMemory);
+    stop_run(Stop{StopReason::OutOfMemory});
   }
 }
 

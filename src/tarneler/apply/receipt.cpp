@@ -8,8 +8,6 @@
 
 #include "common/console.h"
 #include "common/escaped.h"
-#include "common/failure_reason.h"
-#include "common/fatal.h"
 #include "common/netmail_dir.h"
 #include "common/new_message.h"
 #include "common/text.h"
@@ -20,6 +18,7 @@
 #include "host/text_reader.h"
 #include "host/dos_path.h"
 #include "tarneler/apply/journal_codec.h"
+#include "tarneler/apply/outcome.h"
 #include "tarneler/apply/reply_mark.h"
 #include "tarneler/apply/plan.h"
 
@@ -238,7 +237,7 @@ bool receipt_written(const ReceiptOrder& order) {
 void send_receipt(Plan& plan, const JournalFile& journal, const std::function<void()>& write_journal, bool dry_run,
                   bool finishing) {
   std::optional<ReceiptOrder> order = parse_receipt_order(plan.receipt);
-  if (!order) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
+  if (!order) stop_run(Stop{StopReason::JournalNotRead, journal.shown});
   const std::string to = shown(order->to_name) + " at " + address_text(order->to);
   // Stopped after the receipt was out: it is not sent twice.
   if (finishing && order->serial != 0 && receipt_written(*order)) return;
@@ -259,23 +258,21 @@ void send_receipt(Plan& plan, const JournalFile& journal, const std::function<vo
   std::string path = next.path(order->netmail, number);
   host::FileWriter out;
   // The unit stays in the journal: the next run sends the receipt.
-  auto cannot_write = [&] {
-    return format("\ncannot write %s: %s\n", shown(path).c_str(), failure_reason(path, out.error()).c_str());
-  };
-  if (!out.create_new(host::resolve(path))) fail(cannot_write());
+  auto cannot_write = [&] { stop_run(failed_on(StopReason::ReceiptNotWritten, shown(path), out.error(), path)); };
+  if (!out.create_new(host::resolve(path))) cannot_write();
   out.raw(message);
-  if (!out.commit()) fail(cannot_write());
+  if (!out.commit()) cannot_write();
   for (;;) {
     switch (out.publish(host::resolve(path))) {
       case host::FileWriter::Publish::Done:
         sayf("\nReceipt to %s written as %s", to.c_str(), shown(path).c_str());
         return;
       case host::FileWriter::Publish::Failed:
-        fail(cannot_write());
+        stop_run(failed_on(StopReason::ReceiptNotWritten, shown(path), out.error(), path));
       case host::FileWriter::Publish::Taken:
         // Another program took the number meanwhile: never over its message.
         if (number >= kHighestMessageNumber)
-          fail(format("\nNo free message number left in %s\n\n", order->netmail.c_str()));
+          stop_run(Stop{StopReason::NoMessageNumberLeft, order->netmail});
         path = next.path(order->netmail, ++number);
         break;
     }

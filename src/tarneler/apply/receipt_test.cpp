@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "recorded_outcomes.h"
 #include "captured_console.h"
 #include "common/fatal.h"
 #include "tarneler/apply/unit_of_work.h"
@@ -273,12 +274,9 @@ TEST(SendReceipt, ANetmailDirectoryThatIsGoneEndsTheRunWithTheReason) {
   Plan plan;
   plan.receipt = receipt_order_text(an_order(t.path() + "/GONE/"));
   CapturedConsole console;
-  try {
-    send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, false);
-    FAIL() << "no netmail directory";
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\ncannot write " + t.path() + "/GONE/2.msg: No such file or directory\n");
-  }
+  const Stop stop = until_stopped([&] { send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, false); });
+  // A host path: it was looked for where it says.
+  EXPECT_EQ(stop, (Stop{StopReason::ReceiptNotWritten, t.path() + "/GONE/2.msg", ENOENT}));
   std::optional<Plan> journaled = parse_journal(read_file(journal.host), journal.host);
   ASSERT_TRUE(journaled);
   EXPECT_EQ(journaled->receipt, plan.receipt);

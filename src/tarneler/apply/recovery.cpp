@@ -6,8 +6,6 @@
 #include <string>
 
 
-#include "common/console.h"
-#include "common/fatal.h"
 #include "host/attributes.h"
 #include "host/raw_file.h"
 #include "host/disk.h"
@@ -43,23 +41,26 @@ std::optional<std::string> read_whole(const std::string& host_path) {
 std::string journal_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.JNL"; }
 std::string lock_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.LCK"; }
 
-std::size_t finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation) {
-  if (!host::name_exists(journal.host)) return 0;
+UnitResult finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation,
+                                   OutcomeSink& outcomes) {
+  if (!host::name_exists(journal.host)) return {};
   std::optional<std::string> text = read_whole(journal.host);
-  if (!text) fail(format("\nCannot read the journal %s", journal.shown.c_str()));
+  if (!text) return {0, Stop{StopReason::JournalNotRead, journal.shown}};
   std::optional<Plan> plan = parse_journal(*text, journal.host);
-  if (!plan) fail(format("\nThe journal %s is damaged - nothing of it is done", journal.shown.c_str()));
-  sayf("\nFinishing the work of %s left by an interrupted run", plan->what.c_str());
+  if (!plan) return {0, Stop{StopReason::JournalDamaged, journal.shown}};
+  outcomes.note({.kind = OutcomeKind::FinishingJournal, .what = plan->what});
   plan->continuation = continuation;
   // An older journal's entries are found by the rule of this run.
   if (plan->from_old_journal) settle(*plan);
-  return carry_out(*plan, journal, dry_run, true);
+  UnitResult result;
+  result.stop = until_stopped([&] { result.written = carry_out(*plan, journal, dry_run, true, outcomes); });
+  return result;
 }
 
-void drop_journal(const JournalFile& journal) {
+Stop drop_journal(const JournalFile& journal, OutcomeSink& outcomes) {
   if (!host::name_exists(journal.host)) {
-    sayf("\nNo journal %s - nothing to drop", journal.shown.c_str());
-    return;
+    outcomes.note({.kind = OutcomeKind::NoJournalToDrop, .path = journal.shown});
+    return {};
   }
   std::optional<std::string> text = read_whole(journal.host);
   const std::string what = text ? journal_unit(*text) : std::string();
@@ -76,8 +77,7 @@ void drop_journal(const JournalFile& journal) {
   const std::string to_host = aside(journal.host), to_shown = aside(journal.shown);
   if (host::disk().rename_noreplace(journal.host, to_host) != 0 ||
       !host::sync_directory_of(to_host, "a journal moved aside"))
-    fail(format("\nCannot move the journal %s aside", journal.shown.c_str()));
-  sayf("\nThe journal %s is moved aside to %s", journal.shown.c_str(), to_shown.c_str());
-  if (what.empty()) say("\nWhat it was for cannot be read from it");
-  else sayf("\nIt was for %s - look over its areas and run it again", what.c_str());
+    return Stop{StopReason::JournalNotMovedAside, journal.shown};
+  outcomes.note({.kind = OutcomeKind::JournalMovedAside, .what = what, .path = journal.shown, .target = to_shown});
+  return {};
 }

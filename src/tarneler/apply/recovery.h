@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tarneler/apply/list_edit.h"
+#include "tarneler/apply/outcome.h"
 #include "tarneler/apply/plan.h"
 
 // Where a board's journal and run lock are: beside the netmail directory, in
@@ -15,10 +16,13 @@ std::string journal_path(const std::string& NETMAILpath);
 std::string lock_path(const std::string& NETMAILpath);
 
 // Finishes the unit that an interrupted run left in the journal, if there is
-// one. Ends the run when the journal cannot be read or is damaged. Gives the
-// number of files.bbs written.
-std::size_t finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation);
+// one, and gives the number of files.bbs written. Stops the run, before
+// anything is done, when the journal cannot be read or is damaged; and where
+// the unit's own work would stop it.
+UnitResult finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation,
+                                   OutcomeSink& outcomes);
 
 // --drop-journal: moves a journal that cannot be finished aside, beside it
-// with the time in its name, and says which reply it was for.
-void drop_journal(const JournalFile& journal);
+// with the time in its name, and tells which reply it was for. Stops the
+// run when it cannot be moved.
+Stop drop_journal(const JournalFile& journal, OutcomeSink& outcomes);

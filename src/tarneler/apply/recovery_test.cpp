@@ -19,6 +19,7 @@
 #include "host/temp_files.h"
 #include "area_tree_fixture.h"
 #include "hook_disk.h"
+#include "recorded_outcomes.h"
 #include "work_entries.h"
 #include "work_plan_fixture.h"
 
@@ -53,9 +54,12 @@ TEST_F(WorkPlan, JournalOfAStoppedRunIsFinished) {
       tree.put("AREA1/FILES.BBS", dos("OK.ZIP       Described\n"));
     }
     CapturedConsole console;
-    finish_interrupted_work(journal(), false, {});
-    EXPECT_TRUE(console.out().starts_with("\nFinishing the work of D:\\Netmail\\7.Msg left by an interrupted run"))
-        << console.out();
+    RecordedOutcomes outcomes;
+    const UnitResult result = finish_interrupted_work(journal(), false, {}, outcomes);
+    EXPECT_FALSE(result.stop) << result.stop;
+    ASSERT_FALSE(outcomes.records.empty());
+    EXPECT_EQ(outcomes.records.front(),
+              (OutcomeRecord{.kind = OutcomeKind::FinishingJournal, .what = "D:\\Netmail\\7.Msg"}));
     EXPECT_EQ(snapshot(), whole);
   }
 }
@@ -79,7 +83,8 @@ TEST_F(WorkPlan, AJournalOfAnOlderTarnelerIsFinished) {
     if (!with_further) plan.steps[0].further.clear();
     write_file(journal().host, old_journal_text(plan, with_further));
     CapturedConsole console;
-    finish_interrupted_work(journal(), false, {});
+    RecordedOutcomes outcomes;
+    finish_interrupted_work(journal(), false, {}, outcomes);
     auto now = snapshot();
     if (with_further) {
       EXPECT_EQ(now, whole) << console.out();
@@ -137,10 +142,11 @@ TEST_F(WorkPlan, AJournalWithChecksumsByTheByteIsFinished) {
   tree.put("AREA1/FILES.BBS", whole.at("AREA1/FILES.BBS"));
   write_file(journal().host, text);
   CapturedConsole console;
-  finish_interrupted_work(journal(), false, {});
+  RecordedOutcomes outcomes;
+  finish_interrupted_work(journal(), false, {}, outcomes);
   EXPECT_EQ(snapshot(), whole) << console.out();
-  EXPECT_EQ(console.out().find("Saving D:\\Area1"), std::string::npos) << console.out();
-  EXPECT_NE(console.out().find("Saving D:\\Area2\\Files.Bbs back to disk"), std::string::npos) << console.out();
+  const std::vector<OutcomeRecord> saved{{.kind = OutcomeKind::Saving, .path = "D:\\Area2\\Files.Bbs"}};
+  EXPECT_EQ(outcomes.of(OutcomeKind::Saving), saved);
 }
 
 TEST_F(WorkPlan, JournalIsBesideTheNetmailDirectory) {
@@ -177,9 +183,12 @@ TEST_F(WorkPlan, FinishingLeavesAFileAtTheTargetThatIsNotTheCopy) {
     // Stopped right after its journal; then the tosser brings in a file of that name.
     tree.put("AREA2/GAME.ZIP", c.at_target);
     CapturedConsole console;
-    finish_interrupted_work(journal(), false, {});
-    const bool named = console.out().find("\nFile 'GAME.ZIP' in area 2 is not the copy of area 1's - both kept") !=
-                       std::string::npos;
+    RecordedOutcomes outcomes;
+    finish_interrupted_work(journal(), false, {}, outcomes);
+    const std::vector<OutcomeRecord> both_kept{
+        {.kind = OutcomeKind::BothKept, .area = 1, .to_area = 2, .name = "GAME.ZIP"}};
+    const bool named = outcomes.of(OutcomeKind::BothKept) == both_kept;
+    EXPECT_TRUE(named || outcomes.of(OutcomeKind::BothKept).empty());
     EXPECT_EQ(named, !c.is_copy) << console.out();
     EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), c.at_target);
     EXPECT_EQ(tree.has("AREA1/GAME.ZIP"), !c.is_copy);
@@ -213,16 +222,115 @@ TEST_F(WorkPlan, TheReplyOfEveryKindOfJournalIsNamed) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(journal_unit(text), "D:\\Netmail\\7.Msg");
     write_file(journal().host, text);
-    CapturedConsole console;
-    drop_journal(journal());
-    EXPECT_NE(console.out().find("\nIt was for D:\\Netmail\\7.Msg - look over its areas and run it again"),
-              std::string::npos)
-        << console.out();
+    RecordedOutcomes outcomes;
+    EXPECT_FALSE(drop_journal(journal(), outcomes));
+    ASSERT_EQ(outcomes.records.size(), 1u);
+    const OutcomeRecord& aside = outcomes.records.front();
+    EXPECT_EQ(aside.kind, OutcomeKind::JournalMovedAside);
+    EXPECT_EQ(aside.what, "D:\\Netmail\\7.Msg");
+    EXPECT_EQ(aside.path, "D:\\Tarneler.Jnl");
     EXPECT_FALSE(tree.has("TARNELER.JNL"));
+    int moved = 0;
     for (const auto& e : fs::directory_iterator(tree.root()))
-      if (e.path().filename().string().starts_with("TARNELER-")) fs::remove(e.path());
+      if (std::string name = e.path().filename().string(); name.starts_with("TARNELER-")) {
+        // D:\Tarneler-20261222-104500.Jnl shown, the same beside it on the host.
+        EXPECT_EQ(aside.target, "D:\\Tarneler" + name.substr(8, 16) + ".Jnl") << name;
+        fs::remove(e.path()), ++moved;
+      }
+    EXPECT_EQ(moved, 1);
   }
   EXPECT_EQ(journal_unit("TARNELER JOURNAL 9\nunit 3:abc "), "");
+}
+
+// --drop-journal without a journal says so; with one it cannot move, it stops
+// the run and leaves the journal where it is.
+TEST_F(WorkPlan, DroppingTellsOfAMissingJournalAndStopsWhenItCannotMove) {
+  RecordedOutcomes outcomes;
+  EXPECT_FALSE(drop_journal(journal(), outcomes));
+  const std::vector<OutcomeRecord> none{{.kind = OutcomeKind::NoJournalToDrop, .path = "D:\\Tarneler.Jnl"}};
+  EXPECT_EQ(outcomes.records, none);
+
+  // Another file takes the name it was to be moved to, just before it moves.
+  write_file(journal().host, "TARNELER JOURNAL 4\n");
+  HookDisk* seen = nullptr;
+  HookDisk hook([](const std::string& kind, const std::string&) { return kind == "rename_noreplace"; },
+                [&] { write_file(seen->calls().back().substr(sizeof "rename_noreplace"), "theirs"); });
+  seen = &hook;
+  host::UseDisk use(hook);
+  outcomes.records.clear();
+  EXPECT_EQ(drop_journal(journal(), outcomes), (Stop{StopReason::JournalNotMovedAside, "D:\\Tarneler.Jnl"}));
+  EXPECT_TRUE(hook.fired());
+  EXPECT_TRUE(outcomes.records.empty());
+  EXPECT_EQ(tree.get("TARNELER.JNL"), "TARNELER JOURNAL 4\n");
+}
+
+// A journal that is there and cannot be read, or is not whole, stops the
+// run before anything of it is done.
+TEST_F(WorkPlan, AJournalNotReadOrDamagedStopsTheRun) {
+  struct Case {
+    const char* what;
+    bool readable;
+    StopReason reason;
+  };
+  for (const Case c : {Case{"damaged", true, StopReason::JournalDamaged},
+                       Case{"not readable", false, StopReason::JournalNotRead}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove(journal().host);
+    // A link to nothing is there, and cannot be read.
+    if (c.readable) write_file(journal().host, "TARNELER JOURNAL 4\nunit 3:abc ");
+    else fs::create_symlink(tree.host("NOWHERE"), journal().host);
+    const auto before = snapshot();
+    RecordedOutcomes outcomes;
+    const UnitResult result = finish_interrupted_work(journal(), false, {}, outcomes);
+    EXPECT_EQ(result.stop, (Stop{c.reason, "D:\\Tarneler.Jnl"}));
+    EXPECT_EQ(result.written, 0u);
+    EXPECT_TRUE(outcomes.records.empty());
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The journal of a reply that moves and kills files of long and quoted names
+// is finished as one of DOS names is: such a name is no sign of a damaged one.
+TEST_F(WorkPlan, AJournalOfLongAndQuotedNamesIsFinished) {
+  tree.area(8, tree.host("LONG"), "LONG");
+  tree.area(9, tree.host("LONG2"), "LONG2");
+  auto long_board = [&] {
+    board();
+    for (const char* dir : {"LONG", "LONG2"}) {
+      fs::remove_all(tree.host(dir));
+      make_dirs(tree.host(dir));
+    }
+    tree.put("LONG/files.bbs", "\"my file.zip\" No description\n\"a\"\"b.zip\"   Old\nTEMPERATURE_SYSTEM.INO x\n");
+    for (const char* f : {"my file.zip", "a\"b.zip", "TEMPERATURE_SYSTEM.INO"}) tree.put(std::string("LONG/") + f, f);
+    tree.put("LONG2/files.bbs", "");
+  };
+  const EntryList work{move(8, 9, "my file.zip", "Moved"), kill(8, "a\"b.zip"),
+                       describe(8, "TEMPERATURE_SYSTEM.INO", "Described")};
+  long_board();
+  apply(work);
+  const auto whole = snapshot();
+  EXPECT_EQ(whole.at("LONG2/files.bbs"), dos("\"my file.zip\" Moved\n"));
+  long_board();
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work(work, tree.areas);
+  }
+  plan.what = "D:\\Netmail\\7.Msg";
+  write_file(journal().host, journal_text(plan));
+  fs::rename(tree.host("LONG/my file.zip"), tree.host("LONG2/my file.zip"));  // done before the stop
+  CapturedConsole console;
+  RecordedOutcomes outcomes;
+  const UnitResult result = finish_interrupted_work(journal(), false, {}, outcomes);
+  EXPECT_FALSE(result.stop) << result.stop;
+  ASSERT_FALSE(outcomes.records.empty());
+  EXPECT_EQ(outcomes.records.front(),
+            (OutcomeRecord{.kind = OutcomeKind::FinishingJournal, .what = "D:\\Netmail\\7.Msg"}));
+  EXPECT_EQ(snapshot(), whole);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "common/msg_header.h"
 #include "host/raw_file.h"
+#include "tarneler/apply/outcome.h"
 
 // The name a reply is addressed to, and the name its receipt comes from.
 inline constexpr std::string_view kReplyAddressee = "Tarnel";
@@ -21,4 +22,6 @@ bool open_for_marking(host::RawFile& file, const std::string& path, const std::s
 
 // Marks the reply received and, with `kill`, deletes it, each synced to the
 // disk. A reply that is gone already was deleted by an interrupted run.
-void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run);
+// The deletion goes to `outcomes`.
+void mark_reply_received(const std::string& path, const std::string& host_path, bool kill, bool dry_run,
+                         OutcomeSink& outcomes);

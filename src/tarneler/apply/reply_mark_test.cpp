@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "recorded_outcomes.h"
 #include "captured_console.h"
 #include "common/fatal.h"
 #include "common/msg_header.h"
+#include "host/file_errors.h"
 #include "test_support.h"
 
 namespace {
@@ -38,14 +40,15 @@ TEST(ReplyMark, AReplyThatIsALinkIsNotMarkedThroughIt) {
   ASSERT_EQ(symlink("4.MSG", (t / "NETMAIL/5.MSG").c_str()), 0);
   for (const char* name : {"3.MSG", "5.MSG"}) {
     SCOPED_TRACE(name);
-    try {
-      CapturedConsole console;
-      mark_reply_received(std::string("C:\\FD\\NETMAIL\\") + name, t / (std::string("NETMAIL/") + name), true, false);
-      ADD_FAILURE() << "marked";
-    } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, std::string("\nError opening 'C:\\FD\\NETMAIL\\") + name +
-                            "': a symbolic link, which is not written through");
-    }
+    RecordedOutcomes outcomes;
+    const Stop stop = until_stopped([&] {
+      mark_reply_received(std::string("C:\\FD\\NETMAIL\\") + name, t / (std::string("NETMAIL/") + name), true, false,
+                          outcomes);
+    });
+    EXPECT_TRUE(outcomes.records.empty());
+    EXPECT_EQ(stop.reason, StopReason::ReplyNotOpened);
+    EXPECT_EQ(stop.path, std::string("C:\\FD\\NETMAIL\\") + name);
+    EXPECT_EQ(host::error_text(stop.error), "a symbolic link, which is not written through");
     struct stat st;
     ASSERT_EQ(lstat((t / (std::string("NETMAIL/") + name)).c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));  // not deleted under -K either
@@ -53,11 +56,27 @@ TEST(ReplyMark, AReplyThatIsALinkIsNotMarkedThroughIt) {
   EXPECT_EQ(read_file(t / "ELSEWHERE/9.MSG"), reply);
   EXPECT_EQ(read_file(t / "NETMAIL/4.MSG"), reply);
   // The reply itself is marked, every other byte as it was.
-  CapturedConsole console;
-  mark_reply_received("C:\\FD\\NETMAIL\\4.MSG", t / "NETMAIL/4.MSG", false, false);
+  RecordedOutcomes outcomes;
+  mark_reply_received("C:\\FD\\NETMAIL\\4.MSG", t / "NETMAIL/4.MSG", false, false, outcomes);
   const std::string marked = read_file(t / "NETMAIL/4.MSG");
   EXPECT_EQ(attribute_of(marked), msg_header::kPrivate | msg_header::kReceived);
   EXPECT_EQ(marked.substr(msg_header::kSize), reply.substr(msg_header::kSize));
+  EXPECT_TRUE(outcomes.records.empty());
+}
+
+// Under -K the reply goes once it is marked, and the unit tells of it; in a
+// dry run only the telling.
+TEST(ReplyMark, AKilledReplyIsGoneAndTold) {
+  for (bool dry_run : {false, true}) {
+    SCOPED_TRACE(dry_run);
+    TempDir t;
+    write_file(t / "NETMAIL/4.MSG", reply_bytes());
+    RecordedOutcomes outcomes;
+    mark_reply_received("C:\\FD\\NETMAIL\\4.MSG", t / "NETMAIL/4.MSG", true, dry_run, outcomes);
+    const std::vector<OutcomeRecord> want{{.kind = OutcomeKind::ReplyKilled, .what = "C:\\FD\\NETMAIL\\4.MSG"}};
+    EXPECT_EQ(outcomes.records, want);
+    EXPECT_EQ(file_exists(t / "NETMAIL/4.MSG"), dry_run);
+  }
 }
 
 }  // namespace

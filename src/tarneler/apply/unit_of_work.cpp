@@ -3,12 +3,21 @@
 
 #include <utility>
 
-
-#include "common/console.h"
 #include "tarneler/apply/commit.h"
 #include "tarneler/apply/planner.h"
 
 namespace {
+
+// The sink of a caller that keeps no records.
+class NoOutcomes final : public OutcomeSink {
+ public:
+  void note(const OutcomeRecord&) override {}
+};
+
+OutcomeSink& outcomes_of(const ApplyContext& how) {
+  static NoOutcomes none;
+  return how.outcomes ? *how.outcomes : none;
+}
 
 std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   // The new texts come out as they are written.
@@ -31,20 +40,27 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
     plan.receipt = how.receipt;
   }
   plan.continuation = how.continuation;
-  std::size_t written = carry_out(plan, how.journal, how.dry_run, false);
+  std::size_t written = carry_out(plan, how.journal, how.dry_run, false, outcomes_of(how));
   if (keep_reply && plan.area_without_directory)
-    sayf("\nMessage %s has answers for an area without a directory - left unread", plan.what.c_str());
+    outcomes_of(how).note(
+        {.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::AreaWithoutDirectory, .what = plan.what});
   if (keep_reply && plan.area_passed_over)
-    sayf("\nMessage %s has answers for an area passed over - left unread", plan.what.c_str());
+    outcomes_of(how).note(
+        {.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::AreaPassedOver, .what = plan.what});
   return written;
 }
 
 }  // namespace
 
-std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
-  return carry_out_work(plan_entries(work, areas, how.continuation), how);
+UnitResult process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
+  UnitResult result;
+  result.stop = until_stopped([&] { result.written = carry_out_work(plan_entries(work, areas, how.continuation), how); });
+  return result;
 }
 
-std::size_t process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how) {
-  return carry_out_work(plan_entries(std::move(work), areas, how.continuation), how);
+UnitResult process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how) {
+  UnitResult result;
+  result.stop = until_stopped(
+      [&] { result.written = carry_out_work(plan_entries(std::move(work), areas, how.continuation), how); });
+  return result;
 }

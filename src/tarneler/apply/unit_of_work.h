@@ -20,6 +20,7 @@
 #include "tarneler/apply/plan.h"
 #include "tarneler/apply/commit.h"
 #include "tarneler/apply/journal_codec.h"
+#include "tarneler/apply/outcome.h"
 #include "tarneler/apply/planner.h"
 #include "tarneler/apply/recovery.h"
 
@@ -38,15 +39,18 @@ struct ApplyContext {
   // Set when an area was passed over (its files.bbs a link that is not
   // written through): the run ends with exit code 2.
   bool* passed_over = nullptr;
+  // Where the unit's records go as they happen (the driver's console); none:
+  // they are not kept, for a caller that looks at the board alone.
+  OutcomeSink* outcomes = nullptr;
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose
 // theirs, moved files take their lines to their target areas. Entries that
 // cannot be carried out are refused one by one; a files.bbs that cannot be
-// written ends the run before anything changed. Gives the number of files.bbs
-// written (in a dry run: that would be written).
-std::size_t process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how);
+// written stops the run before anything changed. Gives the number of
+// files.bbs written (in a dry run: that would be written), or the stop.
+UnitResult process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how);
 // The same with the work list handed over: its entries go as they are
 // planned, so that a reply of many answers is not held twice.
-std::size_t process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how);
+UnitResult process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how);
 

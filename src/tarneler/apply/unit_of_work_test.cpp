@@ -19,6 +19,7 @@
 #include "host/temp_files.h"
 #include "area_tree_fixture.h"
 #include "hook_disk.h"
+#include "recorded_outcomes.h"
 #include "work_entries.h"
 #include "work_plan_fixture.h"
 
@@ -60,6 +61,55 @@ TEST_F(WorkPlan, AWorkListHandedOverDoesWhatALentOneDoes) {
     EXPECT_EQ(console.out(), lent);
     EXPECT_EQ(snapshot(), lent_board);
     EXPECT_NE(lent.find(c.shows), std::string::npos) << lent;
+  }
+}
+
+// A reply with answers that cannot all be carried out now stays unread, and
+// the unit says why, once: a later run, with the board mended, applies it again.
+TEST_F(WorkPlan, AReplyWithAnswersForAnAreaThatCannotBeWrittenStaysUnread) {
+  const struct {
+    const char* label;
+    EntryList work;
+    bool link_out;  // area 2's files.bbs a link out of its directory
+    OutcomeReason reason;
+  } cases[] = {
+      {"an area without a directory", {describe(1, "OK.ZIP", "done"), describe(9, "X.ZIP", "x")}, false,
+       OutcomeReason::AreaWithoutDirectory},
+      {"an area passed over", {describe(1, "OK.ZIP", "done"), describe(2, "OTHER.ZIP", "y")}, true,
+       OutcomeReason::AreaPassedOver},
+      {"every area written", {describe(1, "OK.ZIP", "done"), describe(2, "OTHER.ZIP", "y")}, false,
+       OutcomeReason::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    board();
+    if (c.link_out) {
+      make_dirs(tree.host("ELSEWHERE"));
+      write_file(tree.host("ELSEWHERE/files.bbs"), tree.get("AREA2/FILES.BBS"));
+      fs::remove(tree.host("AREA2/FILES.BBS"));
+      fs::create_symlink("../ELSEWHERE/files.bbs", tree.host("AREA2/FILES.BBS"));
+    }
+    const std::string reply = tree.host("7.MSG");
+    write_file(reply, std::string(200, '\0'));  // a header and an empty text
+    RecordedOutcomes outcomes;
+    ApplyContext with_reply = how();
+    with_reply.reply = reply;
+    with_reply.outcomes = &outcomes;
+    bool passed_over = false;
+    with_reply.passed_over = &passed_over;
+    CapturedConsole console;
+    process_files_bbs(c.work, tree.areas, with_reply);
+    const std::vector<OutcomeRecord> unread = outcomes.of(OutcomeKind::ReplyLeftUnread);
+    if (c.reason == OutcomeReason::None) {
+      EXPECT_TRUE(unread.empty()) << console.out();
+    } else {
+      const std::vector<OutcomeRecord> want{
+          {.kind = OutcomeKind::ReplyLeftUnread, .reason = c.reason, .what = "the reply"}};
+      EXPECT_EQ(unread, want) << console.out();
+    }
+    EXPECT_EQ(passed_over, c.link_out);
+    EXPECT_NE(tree.get("AREA1/FILES.BBS").find(" done\r\n"), std::string::npos);
+    fs::remove_all(tree.host("ELSEWHERE"));
   }
 }
 
