@@ -16,6 +16,7 @@
 #include "host/dos_name_cache.h"
 #include "host/file_stamp.h"
 #include "tarneler/apply/reply_mark.h"
+#include "tarneler/base_mode.h"
 #include "tarneler/apply/unit_of_work.h"
 #include "tarneler/reply/reply_parser.h"
 #include "tarneler/apply/receipt.h"
@@ -120,6 +121,8 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
                    ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
   how.passed_over = &run.passed_over;
+  run.new_lists.lf_setting = run.cfg.new_lists_lf;
+  how.new_lists = &run.new_lists;
   ConsoleOutcomes console;
   how.outcomes = &console;
   if (run.cfg.receipt) {
@@ -180,7 +183,7 @@ int run_message_mode(TarnelerRun& run) {
   const Address& a = run.sys.ADR;
   sayf("\nSearching for Mail to TARNEL on %u:%u/%u.%u", a.zone, a.net, a.node, a.point);
   say("\n");
-  const bool all_read = search_messages(run);
+  const bool all_read = run.cfg.netmail_kind == NetmailKind::Msg ? search_messages(run) : search_base(run);
   // A message passed over as unreadable, or an area passed over, is a failure the calling batch file must see.
   return end_run(Program::Tarneler, "\nprocess complete", all_read && !run.passed_over ? 0 : 2);
 }

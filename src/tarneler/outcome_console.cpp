@@ -9,7 +9,12 @@
 namespace {
 
 const char* left_unread_because(OutcomeReason reason) {
-  return reason == OutcomeReason::AreaWithoutDirectory ? "an area without a directory" : "an area passed over";
+  switch (reason) {
+    case OutcomeReason::AreaWithoutDirectory: return "an area without a directory";
+    case OutcomeReason::NameRefused: return "names its area refuses";
+    case OutcomeReason::FileLeft: return "files that could not be moved or killed";
+    default: return "an area passed over";
+  }
 }
 
 }  // namespace
@@ -24,6 +29,14 @@ void say_outcome(const OutcomeRecord& r) {
       sayf("\nThe journal %s is moved aside to %s", r.path.c_str(), r.target.c_str());
       if (r.what.empty()) say("\nWhat it was for cannot be read from it");
       else sayf("\nIt was for %s - look over its areas and run it again", r.what.c_str());
+      return;
+    case OutcomeKind::BaseReplyKept:
+      sayf("\nKill %s: kept in the Squish base, marked received - a delete there is not safe against a power cut",
+           r.what.c_str());
+      return;
+    case OutcomeKind::BaseReplyGone:
+      sayf("\nMessage %s is no longer in the message base %s - nothing of it is written", r.what.c_str(),
+           r.path.c_str());
       return;
     case OutcomeKind::ReplyLeftUnread:
       sayf("\nMessage %s has answers for %s - left unread", r.what.c_str(), left_unread_because(r.reason));
@@ -71,8 +84,6 @@ std::string stop_text(const Stop& stop) {
     case StopReason::DirectoryNotWritten:
       return format("\nCannot write the directory %s: %s\n", path, why.c_str());
     case StopReason::ListNotRead: return format("\ncannot read %s: %s\n", path, why.c_str());
-    case StopReason::ListNotOpened: return format("\ncannot open %s: %s\n", path, why.c_str());
-    case StopReason::ListMissing: return format("\ncannot open %s", path);
     case StopReason::ListNotWritten:
     case StopReason::ReceiptNotWritten: return format("\ncannot write %s: %s\n", path, why.c_str());
     case StopReason::ListKeepsChanging: return format("\n%s changes while it is written - try later", path);
@@ -83,6 +94,10 @@ std::string stop_text(const Stop& stop) {
     case StopReason::NoMessageNumberLeft: return format("\nNo free message number left in %s\n\n", path);
     case StopReason::OutOfMemory: return kOutOfMemory;
     case StopReason::NoListOpened: return "\nNothing found in List(s) - no list could be opened\n";
+    case StopReason::BaseInUse: return format("\nThe message base %s is in use - try later", path);
+    case StopReason::BaseReplyNotWritten: return format("\nError writing '%s': %s", path, stop.detail.c_str());
+    case StopReason::BaseReceiptNotWritten:
+      return format("\nCannot write the receipt into the message base %s: %s", path, stop.detail.c_str());
   }
   return {};
 }

@@ -40,6 +40,10 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
        "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for an area without a directory - left unread"},
       {{.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::AreaPassedOver, .what = "C:\\Fd\\Netmail\\3.Msg"},
        "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for an area passed over - left unread"},
+      {{.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::NameRefused, .what = "C:\\Fd\\Netmail\\3.Msg"},
+       "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for names its area refuses - left unread"},
+      {{.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::FileLeft, .what = "C:\\Fd\\Netmail\\3.Msg"},
+       "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for files that could not be moved or killed - left unread"},
       {{.kind = OutcomeKind::Killing, .area = 4, .name = "OLD.ZIP", .path = "C:\\Games\\Old.Zip"},
        "\nKilling file C:\\Games\\Old.Zip"},
       {{.kind = OutcomeKind::Killed, .area = 4, .name = "OLD.ZIP"}, "\nArea 4 OLD.ZIP: killed"},
@@ -66,6 +70,12 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
       {{.kind = OutcomeKind::UpdatingFromMoves}, "\nUpdating Files.Bbs from moved files"},
       {{.kind = OutcomeKind::Saving, .path = "C:\\Games\\Files.Bbs"}, "\nSaving C:\\Games\\Files.Bbs back to disk\n"},
       {{.kind = OutcomeKind::ReplyKilled, .what = "C:\\Fd\\Netmail\\3.Msg"}, "\nKill C:\\Fd\\Netmail\\3.Msg"},
+      {{.kind = OutcomeKind::BaseReplyKept, .what = "/srv/msg/NETMAIL message 4"},
+       "\nKill /srv/msg/NETMAIL message 4: kept in the Squish base, marked received - a delete there is not safe "
+       "against a power cut"},
+      {{.kind = OutcomeKind::BaseReplyGone, .what = "/srv/msg/NETMAIL message 4", .path = "/srv/msg/NETMAIL"},
+       "\nMessage /srv/msg/NETMAIL message 4 is no longer in the message base /srv/msg/NETMAIL - nothing of it is "
+       "written"},
   };
   for (const Case& c : cases) {
     CapturedConsole console;
@@ -95,10 +105,9 @@ TEST(OutcomeConsole, AStopEndsTheRunWithItsText) {
        "\nCannot write the directory C:\\Bbs\\Files\\Games\\: " + host::error_text(EIO) + "\n"},
       {{StopReason::ListNotRead, "C:\\Games\\Files.Bbs", EISDIR},
        "\ncannot read C:\\Games\\Files.Bbs: " + host::error_text(EISDIR) + "\n"},
-      {{StopReason::ListNotOpened, "C:\\Games\\Files.Bbs", ENOENT, "/srv/bbs/GAMES/Files.Bbs"},
-       "\ncannot open C:\\Games\\Files.Bbs: " + host::error_text(ENOENT) +
+      {{StopReason::ListNotRead, "C:\\Games\\Files.Bbs", ENOENT, "/srv/bbs/GAMES/Files.Bbs"},
+       "\ncannot read C:\\Games\\Files.Bbs: " + host::error_text(ENOENT) +
            " - looked for at /srv/bbs/GAMES/Files.Bbs\n"},
-      {{StopReason::ListMissing, "C:\\Games\\Files.Bbs"}, "\ncannot open C:\\Games\\Files.Bbs"},
       {{StopReason::ListNotWritten, "C:\\Games\\Files.Bbs", ENOSPC},
        "\ncannot write C:\\Games\\Files.Bbs: " + no_space + "\n"},
       {{StopReason::ListKeepsChanging, "C:\\Games\\Files.Bbs"},
@@ -115,6 +124,15 @@ TEST(OutcomeConsole, AStopEndsTheRunWithItsText) {
        "\nNo free message number left in C:\\FD\\NETMAIL\\\n\n"},
       {{StopReason::OutOfMemory}, kOutOfMemory},
       {{StopReason::NoListOpened}, "\nNothing found in List(s) - no list could be opened\n"},
+      {{.reason = StopReason::BaseInUse, .path = "/srv/msg/NETMAIL"},
+       "\nThe message base /srv/msg/NETMAIL is in use - try later"},
+      {{.reason = StopReason::BaseReplyNotWritten, .path = "/srv/msg/NETMAIL message 4",
+        .detail = "/srv/msg/NETMAIL.jhr: cannot be written: No space left on device"},
+       "\nError writing '/srv/msg/NETMAIL message 4': /srv/msg/NETMAIL.jhr: cannot be written: No space left on device"},
+      {{.reason = StopReason::BaseReceiptNotWritten, .path = "/srv/msg/NETMAIL",
+        .detail = "/srv/msg/NETMAIL.sqd: is a link, not the base's own file"},
+       "\nCannot write the receipt into the message base /srv/msg/NETMAIL: /srv/msg/NETMAIL.sqd: is a link, not the "
+       "base's own file"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(stop_text(c.stop), c.text);

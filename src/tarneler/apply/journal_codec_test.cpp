@@ -170,6 +170,60 @@ TEST_F(WorkPlan, ContinuationLinesGoThroughTheJournal) {
   EXPECT_FALSE(tree.has("TARNELER.JNL"));
 }
 
+// A files.bbs made anew in LF (LineEnds LF, or the files.bbs read before
+// it) is named so in the journal: a stopped run's unit is finished in LF too.
+TEST_F(WorkPlan, TheLineEndsOfANewFilesBbsGoThroughTheJournal) {
+  tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   A game\n"));
+  ASSERT_TRUE(std::filesystem::remove(tree.host("AREA2/FILES.BBS")));
+  for (bool lf : {true, false}) {
+    SCOPED_TRACE(lf);
+    NewListEnds ends;
+    ends.lf_setting = lf;
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_entries(EntryList{move(1, 2, "GAME.ZIP", "Moved")}, tree.areas, {}, &ends);
+      settle(plan);
+    }
+    ASSERT_EQ(plan.lists.size(), 2u);
+    EXPECT_FALSE(plan.lists[1].existed);
+    const std::string text = journal_text(plan);
+    std::optional<Plan> back = parse_journal(text, journal().host);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->lists[1].new_lf, lf);
+    EXPECT_EQ(journal_text(*back), text);
+    write_file(journal().host, text);
+    {
+      CapturedConsole console;
+      RecordedOutcomes outcomes;
+      EXPECT_FALSE(finish_interrupted_work(journal(), false, {}, outcomes).stop);
+    }
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), lf ? "GAME.ZIP     Moved\n" : dos("GAME.ZIP     Moved\n"));
+    // Back as it was for the other turn.
+    ASSERT_TRUE(std::filesystem::remove(tree.host("AREA2/FILES.BBS")));
+    std::filesystem::rename(tree.host("AREA2/GAME.ZIP"), tree.host("AREA1/GAME.ZIP"));
+    tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   A game\n"));
+  }
+  // A line of the journal that names a files.bbs it has not is no journal.
+  NewListEnds ends;
+  ends.lf_setting = true;
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_entries(EntryList{move(1, 2, "GAME.ZIP", "Moved")}, tree.areas, {}, &ends);
+    settle(plan);
+  }
+  std::string text = journal_text(plan);
+  text = text.substr(0, text.rfind("end "));
+  const std::size_t at = text.find("lf 1 \n");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 7, "lf 2 \n");
+  text += "end ";
+  fields::put_hex(text, journal_checksum(text.substr(0, text.size() - 4)));
+  text += "\n";
+  EXPECT_FALSE(parse_journal(text, journal().host));
+}
+
 TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\nGAME.ZIP   12:3 odd \x01\x7f bytes\nno line end"));
   Plan plan;
@@ -212,6 +266,42 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
             (Stop{StopReason::JournalDamaged, "D:\\Tarneler.Jnl"}));
   EXPECT_TRUE(outcomes.records.empty());
   EXPECT_TRUE(tree.has("TARNELER.JNL"));
+}
+
+// A reply of a message base is named by the base and its stable name of the
+// message; a base anywhere but beside the journal is no place a unit writes.
+TEST_F(WorkPlan, JournalNamesABaseReplyByItsBaseAndStableName) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "new")}, tree.areas);
+  }
+  plan.what = "/srv/ftn/msg/NETMAIL message 4";
+  plan.kill_reply = true;
+  const struct {
+    NetmailKind kind;
+    std::uint32_t id;
+    const char* msgid;
+  } kinds[] = {{NetmailKind::Jam, 0x4d2, "2:2454/101 5f000004"}, {NetmailKind::Squish, 77, ""}};
+  for (const auto& k : kinds) {
+    plan.base_reply = BaseReply{k.kind, tree.host("NETMAIL"), "/srv/ftn/msg/NETMAIL", {k.kind, k.id, k.msgid}};
+    const std::string text = journal_text(plan);
+    std::optional<Plan> back = parse_journal(text, journal().host);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(journal_text(*back), text);
+    EXPECT_EQ(back->base_reply.kind, k.kind);
+    EXPECT_EQ(back->base_reply.base, tree.host("NETMAIL"));
+    EXPECT_EQ(back->base_reply.shown, "/srv/ftn/msg/NETMAIL");
+    EXPECT_EQ(back->base_reply.ref.kind, k.kind);
+    EXPECT_EQ(back->base_reply.ref.id, k.id);
+    EXPECT_EQ(back->base_reply.ref.msgid, k.msgid);
+    EXPECT_TRUE(back->reply.empty());
+  }
+  for (const std::string& elsewhere : {tree.host("AREA1/NETMAIL"), std::string("/etc/NETMAIL"), tree.host("../NETMAIL"),
+                                       tree.host("")}) {
+    plan.base_reply.base = elsewhere;
+    EXPECT_FALSE(parse_journal(journal_text(plan), journal().host)) << elsewhere;
+  }
 }
 
 }  // namespace

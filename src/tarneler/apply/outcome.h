@@ -31,13 +31,18 @@ enum class OutcomeKind : std::uint8_t {
   UpdatingFromMoves,  // the files.bbs that moved files come into follow
   Saving,             // path: a files.bbs written (in a dry run: that would be)
   ReplyKilled,        // what: the reply, deleted under -K
+  BaseReplyKept,      // what: the reply, kept marked in its Squish base under -K
+  BaseReplyGone,      // what: the reply; path: its base, which no longer holds it
 };
 
 // Why a thing was refused or left undone.
 enum class OutcomeReason : std::uint8_t {
   None,
   AreaWithoutDirectory,  // some of the unit's answers were for an area without a directory
-  AreaPassedOver,        // an area's files.bbs is a link that is not written through
+  AreaPassedOver,        // an area's files.bbs is a link that is not written through, or one of two,
+                         // or its directory is not there
+  NameRefused,           // a name only the rule of its area refuses
+  FileLeft,              // a file could not be moved or killed (unreadable, a disk full or failing)
 };
 
 // One thing the engine did or refused. Fields a kind does not name stay empty.
@@ -79,8 +84,6 @@ enum class StopReason : std::uint8_t {
   JournalNotRemoved,     // path
   DirectoryNotWritten,   // path: a directory that could not be synced; error
   ListNotRead,           // path: a files.bbs; error
-  ListNotOpened,         // path: an area's own files.bbs that is not there; error
-  ListMissing,           // path: made anew for a moved file, but an entry of its own area needs the old one
   ListNotWritten,        // path, error
   ListKeepsChanging,     // path: changed every time it was read through
   ReplyNotRead,          // path: the reply's header is cut short
@@ -91,6 +94,9 @@ enum class StopReason : std::uint8_t {
   NoMessageNumberLeft,   // path: the netmail directory
   OutOfMemory,
   NoListOpened,  // not one of the foreign lists could be opened
+  BaseInUse,              // path: the message base, held by another program for the whole wait
+  BaseReplyNotWritten,    // path: the reply (in its base); detail: the base's file and why
+  BaseReceiptNotWritten,  // path: the message base; detail: its file and why
 };
 
 struct Stop {
@@ -99,6 +105,8 @@ struct Stop {
   int error = 0;       // errno, when a call of the host failed
   // The host path a DOS path that is not there was looked for at; empty: none.
   std::string looked_for{};
+  // A message base's file and the reason it gave ("<file>: <reason>"); empty: none.
+  std::string detail{};
 
   explicit operator bool() const { return reason != StopReason::None; }
   bool operator==(const Stop&) const = default;
