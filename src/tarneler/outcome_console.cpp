@@ -47,6 +47,14 @@ void say_outcome(const OutcomeRecord& r) {
     case OutcomeKind::UpdatingFromMoves: say("\nUpdating Files.Bbs from moved files"); return;
     case OutcomeKind::Saving: sayf("\nSaving %s back to disk\n", r.path.c_str()); return;
     case OutcomeKind::ReplyKilled: sayf("\nKill %s", r.what.c_str()); return;
+    case OutcomeKind::ReadingList: sayf("\nReading %s", r.path.c_str()); return;
+    case OutcomeKind::MakingNewList:
+      sayf("\nCannot open %s", r.path.c_str());
+      say("\nMaking a new one");
+      return;
+    case OutcomeKind::DirectoryPassedOver:
+      sayf("\n'%s' in area %d is a directory - passed over", r.name.c_str(), int(r.area));
+      return;
   }
 }
 

@@ -66,6 +66,11 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
       {{.kind = OutcomeKind::UpdatingFromMoves}, "\nUpdating Files.Bbs from moved files"},
       {{.kind = OutcomeKind::Saving, .path = "C:\\Games\\Files.Bbs"}, "\nSaving C:\\Games\\Files.Bbs back to disk\n"},
       {{.kind = OutcomeKind::ReplyKilled, .what = "C:\\Fd\\Netmail\\3.Msg"}, "\nKill C:\\Fd\\Netmail\\3.Msg"},
+      {{.kind = OutcomeKind::ReadingList, .path = "C:\\Games\\Files.Bbs"}, "\nReading C:\\Games\\Files.Bbs"},
+      {{.kind = OutcomeKind::MakingNewList, .path = "C:\\Games\\Files.Bbs"},
+       "\nCannot open C:\\Games\\Files.Bbs\nMaking a new one"},
+      {{.kind = OutcomeKind::DirectoryPassedOver, .area = 4, .name = "ADIR"},
+       "\n'ADIR' in area 4 is a directory - passed over"},
   };
   for (const Case& c : cases) {
     CapturedConsole console;

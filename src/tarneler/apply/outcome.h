@@ -31,6 +31,10 @@ enum class OutcomeKind : std::uint8_t {
   UpdatingFromMoves,  // the files.bbs that moved files come into follow
   Saving,             // path: a files.bbs written (in a dry run: that would be)
   ReplyKilled,        // what: the reply, deleted under -K
+  // Planning.
+  ReadingList,          // path: a files.bbs the unit reads
+  MakingNewList,        // path: a target's files.bbs that is not there, made anew
+  DirectoryPassedOver,  // area, name: a directory, no file of the area
 };
 
 // Why a thing was refused or left undone.
@@ -66,6 +70,9 @@ class OutcomeSink {
   virtual ~OutcomeSink() = default;
   virtual void note(const OutcomeRecord& record) = 0;
 };
+
+// The sink of a caller that keeps no records.
+OutcomeSink& no_outcomes();
 
 // Why the engine stopped a run. The driver says why and ends the run with
 // exit code 2; what the unit did before the stop stays done, and its journal

@@ -30,8 +30,8 @@ using Answer = host::NameCache::Answer;
 
 class Planner {
  public:
-  Planner(const AreaTable& areas, ContinuationRule continuation)
-      : areas_(areas), continuation_(std::move(continuation)) {}
+  Planner(const AreaTable& areas, ContinuationRule continuation, OutcomeSink& outcomes)
+      : areas_(areas), continuation_(std::move(continuation)), outcomes_(outcomes) {}
 
   Plan take(const EntryList& work) {
     try {
@@ -78,7 +78,7 @@ class Planner {
     // A host area's files.bbs is named as the disk spells it (FILES.BBS when it
     // is made anew): the path a log shows is one the sysop can open.
     const std::string& named = path.starts_with('/') ? host_path : path;
-    sayf("\nReading %s", named.c_str());
+    outcomes_.note({.kind = OutcomeKind::ReadingList, .path = named});
     PlannedList list;
     list.path = named;
     list.host_path = host_path;
@@ -96,8 +96,7 @@ class Planner {
     } else if (!as_target) {
       stop_run(failed_on(StopReason::ListNotOpened, path, in.error()));
     } else {
-      sayf("\nCannot open %s", named.c_str());
-      say("\nMaking a new one");
+      outcomes_.note({.kind = OutcomeKind::MakingNewList, .path = named});
       note_state(list, list.stamp, false);
       list.survey = ListEdit(continuation_);
       list.surveyed = true;
@@ -135,7 +134,7 @@ class Planner {
   // receipt tells of it (a new line, a move or a kill; a line it has already
   // may be described).
   void pass_over_directory(const file_entry& entry) const {
-    sayf("\n'%s' in area %d is a directory - passed over", entry.name.c_str(), int(entry.area));
+    outcomes_.note({.kind = OutcomeKind::DirectoryPassedOver, .area = entry.area, .name = entry.name});
   }
 
   // Two file operations of one unit on one place could not be told apart when
@@ -361,6 +360,7 @@ class Planner {
 
   const AreaTable& areas_;
   const ContinuationRule continuation_;
+  OutcomeSink& outcomes_;
   WantedNames wanted_;
   host::NameCache names_;
   std::unordered_map<std::string, bool> directories_;
@@ -487,8 +487,8 @@ void settle_steps(Plan& plan, bool work_out_texts) {
 }
 
 template <class Work>
-Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  Plan plan = Planner(areas, continuation).take(std::forward<Work>(work));
+Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& continuation, OutcomeSink& outcomes) {
+  Plan plan = Planner(areas, continuation, outcomes).take(std::forward<Work>(work));
   plan.continuation = continuation;
   return plan;
 }
@@ -562,16 +562,19 @@ std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::ve
   return changes;
 }
 
-Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  return plan_from(work, areas, continuation);
+Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation,
+                  OutcomeSink& outcomes) {
+  return plan_from(work, areas, continuation, outcomes);
 }
 
-Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  return plan_from(std::move(work), areas, continuation);
+Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation,
+                  OutcomeSink& outcomes) {
+  return plan_from(std::move(work), areas, continuation, outcomes);
 }
 
-Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  Plan plan = plan_from(work, areas, continuation);
+Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation,
+               OutcomeSink& outcomes) {
+  Plan plan = plan_from(work, areas, continuation, outcomes);
   settle(plan);
   return plan;
 }

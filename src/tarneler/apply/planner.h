@@ -15,18 +15,23 @@
 #include "tarneler/apply/files_bbs.h"
 #include "tarneler/apply/list_edit.h"
 #include "tarneler/apply/new_text.h"
+#include "tarneler/apply/outcome.h"
 #include "tarneler/apply/plan.h"
 
 // Reads the files.bbs the work list needs and decides every entry: a step, or
 // a refusal with its console line; then works out what each files.bbs will
 // hold. Ends the run when the files.bbs of an area with entries cannot be
 // read. Changes nothing on disk.
-Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation = {});
+// The files.bbs it reads, and what it passes over, go to `outcomes`.
+Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation = {},
+               OutcomeSink& outcomes = no_outcomes());
 
 // The entries decided, the plan not yet settled. The work list handed over
 // goes as it is planned, so that a reply of many answers is not held twice.
-Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation);
-Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation);
+Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation,
+                  OutcomeSink& outcomes);
+Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation,
+                  OutcomeSink& outcomes);
 
 // Works out what the plan's files.bbs will hold from the lines it holds of
 // them: what each move carries, which steps find their line, the checksums
