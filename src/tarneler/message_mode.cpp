@@ -125,7 +125,7 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   if (run.cfg.receipt) {
     // A sender no receipt can reach gets none; the reply is applied all the same.
     if (std::optional<ReceiptOrder> order =
-            order_receipt(header, host_path, run.sys, message_addresses(header, host_path), path))
+            order_receipt(header, host_path, run.sys, message_addresses(header, host_path), path, console))
       how.receipt = receipt_order_text(*order);
   }
   // A reply is one unit of work: each area directory it looks into is read

@@ -71,6 +71,10 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
        "\nCannot open C:\\Games\\Files.Bbs\nMaking a new one"},
       {{.kind = OutcomeKind::DirectoryPassedOver, .area = 4, .name = "ADIR"},
        "\n'ADIR' in area 4 is a directory - passed over"},
+      {{.kind = OutcomeKind::ReceiptWouldBeWritten, .name = "Sam Sysop", .target = "1:234/5.7"},
+       "\nA receipt to Sam Sysop at 1:234/5.7 would be written"},
+      {{.kind = OutcomeKind::ReceiptWritten, .name = "Sam Sysop", .path = "C:\\Fd\\Netmail\\9.Msg", .target = "1:234/5"},
+       "\nReceipt to Sam Sysop at 1:234/5 written as C:\\Fd\\Netmail\\9.Msg"},
   };
   for (const Case& c : cases) {
     CapturedConsole console;

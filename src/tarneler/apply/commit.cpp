@@ -354,7 +354,7 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run, OutcomeSink& out
 void close_unit(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing, OutcomeSink& outcomes) {
   if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run, outcomes);
   if (!plan.receipt.empty())
-    send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, finishing);
+    send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, finishing, outcomes);
   if (!dry_run && !host::remove_durably(journal.host)) stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
 }
 

@@ -35,6 +35,13 @@ enum class OutcomeKind : std::uint8_t {
   ReadingList,          // path: a files.bbs the unit reads
   MakingNewList,        // path: a target's files.bbs that is not there, made anew
   DirectoryPassedOver,  // area, name: a directory, no file of the area
+  // A reply's receipt.
+  NoReceipt,              // what: the reply; reason: why; name: the sender's name or the FMPT line;
+                          // target: the sender's address; count: the INTL or FMPT lines
+  SenderTakenAs,          // what: the reply; target: the sender's address; reason: where it came from
+  SenderByIntl,           // what: the reply; new_text: the INTL line's sender; old_text: its header's net/node
+  ReceiptWouldBeWritten,  // name: the sender's name; target: the sender's address
+  ReceiptWritten,         // name, target; path: the receipt's message
 };
 
 // Why a thing was refused or left undone.
@@ -42,6 +49,16 @@ enum class OutcomeReason : std::uint8_t {
   None,
   AreaWithoutDirectory,  // some of the unit's answers were for an area without a directory
   AreaPassedOver,        // an area's files.bbs is a link that is not written through
+  // Why a reply gets no receipt, and where its sender's address came from.
+  SenderNameEmpty,
+  SenderNameHasControlBytes,
+  SeveralIntlLines,
+  SeveralFmptLines,
+  FmptNamesNoPoint,
+  SenderInZoneZero,
+  SenderInNetZero,
+  SenderFromMsgid,   // the origin of the reply's MSGID
+  SenderFromHeader,  // the header's net and node in the own zone
 };
 
 // One thing the engine did or refused. Fields a kind does not name stay empty.
