@@ -195,7 +195,7 @@ TEST_F(ForeignCycle, ReportLinesThatCannotBeEntriesArePassedOver) {
   RunResult r = run(TARNELER_BIN, {"-FC:\\LISTS\\BIGBOX.LST"});
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_TRUE(holds(r.out, "\nSkipping STRAY.ZIP - area 0 does not exist\n")) << r.out;
-  EXPECT_TRUE(holds(r.out, "\nSkipping Undescribed-files-of-the-week - not a file name\n")) << r.out;
+  EXPECT_TRUE(holds(r.out, "\nSkipping Undescribed-files-of-the-week - its name is longer than a DOS name\n")) << r.out;
   EXPECT_TRUE(holds(r.out, "\nSkipping NEWGAME.ZIP - area 201 does not exist\n")) << r.out;
   EXPECT_EQ(get("BBS/FILES/GAMES/FILES.BBS"), dos("NEWGAME.ZIP  Space trading game in 256 colours\n"
                                                   "TETRIS.ZIP   Tetris clone with sound\n"

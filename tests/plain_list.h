@@ -22,7 +22,7 @@ struct PlainList {
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < lines.size(); ++i)
       if (line_matches(lines[i], name) && (i == 0 || !rule.continues(lines[i])) &&
-          (!same_spelling || lines[i].starts_with(name)))
+          (!same_spelling || line_names_exactly(lines[i], name)))
         found.push_back(i);
     return found;
   }

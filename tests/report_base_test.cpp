@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -386,6 +387,48 @@ TEST(ReportBase, TheOutsideJamReaderReadsTheReport) {
   RunResult r = run_program("/usr/bin/node", {reader + "/read_base.js", b.base()}, b.t.path());
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, want);
+}
+
+}  // namespace
+
+namespace {
+
+// A DOS board names its base by a DOS path: its directories are found
+// ignoring case, and the base's files keep the tossers' lower-case
+// extensions. Files named in capitals (NETMAIL.JHR) are not passed by for a
+// new base beside them: the run is refused and nothing is written.
+TEST(ReportBase, ADosPathFindsTheBaseOrRefusesOneNamedInCapitals) {
+  for (const Kind* k : kKinds) {
+    for (bool capitals : {false, true}) {
+      BaseBoard b(*k);
+      write_file(b.t / "tarnel.cfg",
+                 dos("Netmail C:\\MSG\\NETMAIL " + std::string(k->name) + "\nAddress 2:2454/100\nSysop Sam Sysop\n" +
+                     "OutFile " + b.t / "reports/undesc.txt\nAdoptComment No description\nArea 1 " +
+                     b.t / "files/utils\n"));
+      ASSERT_TRUE(k->create(b.base()).ok());
+      std::vector<std::string> names;
+      for (const std::string& f : b.files()) {
+        std::string upper = f.substr(0, f.size() - 4);
+        for (char c : f.substr(f.size() - 4)) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (capitals) std::filesystem::rename(f, upper);
+        names.push_back(capitals ? upper : f);
+      }
+      const auto before = bytes_of(names);
+      RunResult r = b.run("tarnel.cfg", {{"TARNEL_DRIVE_C", b.t.path()}});
+      const std::string what = std::string(k->name) + (capitals ? " in capitals" : "");
+      if (capitals) {
+        EXPECT_EQ(r.code, 2) << what << r.out;
+        EXPECT_TRUE(holds(r.out, " is broken - " + names[0] + ": its files are not named with " + k->lock_ext)) << what << r.out;
+        EXPECT_EQ(bytes_of(names), before) << what;
+        for (const std::string& f : b.files()) EXPECT_FALSE(file_exists(f)) << f;
+      } else {
+        EXPECT_EQ(r.code, 1) << what << r.out;
+        std::vector<BaseMessage> got;
+        ASSERT_TRUE(k->read_all(b.base(), got).ok()) << what;
+        EXPECT_EQ(got.size(), 1u) << what;
+      }
+    }
+  }
 }
 
 }  // namespace

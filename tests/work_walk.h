@@ -4,19 +4,23 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
+#include "common/file_name.h"
 #include "common/text.h"
 #include "tarneler/apply/file_entry.h"
 
-// The first entry without a description whose key (its name, or with
-// `noext` the name before its '.') begins the line and is followed there by
+// The first entry without a description whose key (its name as a list
+// writes it, in quotes when it holds a blank or a quote, or with `noext` a
+// name without them before its '.') begins the line and is followed there by
 // a blank, a tab, the line's end (or, with `noext`, a '.').
 inline file_entry* plain_walk(EntryList& work, std::string_view line, bool noext) {
   for (file_entry& e : work) {
     if (e.found) continue;
-    std::string_view key = e.name;
-    if (noext) key = key.substr(0, key.find('.'));
+    const std::string written = written_name(e.name);
+    std::string_view key = written;
+    if (noext && written == e.name) key = key.substr(0, key.find('.'));
     if (!starts_ignoring_case(line, key)) continue;
     if (line.size() == key.size()) return &e;
     const char next = line[key.size()];

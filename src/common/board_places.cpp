@@ -126,7 +126,8 @@ BoardPlaces known_board_places(const Config& cfg) {
   return places;
 }
 
-std::string journal_directory(const std::string& NETMAILpath) {
+std::string journal_directory(const std::string& NETMAILpath, bool netmail_is_base) {
+  if (netmail_is_base) return NETMAILpath;
   std::string dir = NETMAILpath;
   while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
   const std::size_t sep = dir.find_last_of("\\/");
@@ -182,10 +183,9 @@ void refuse_report_among_base_files(const std::string& OUTfile, const std::vecto
   if (places.netmail_kind == NetmailKind::Msg || places.netmail_base.empty()) return;
   static const char* const kJam[] = {".jhr", ".jdt", ".jdx", ".jlr"};
   static const char* const kSquish[] = {".sqd", ".sqi", ".sql"};
-  const std::string base = host::resolve(places.netmail_base);
   for (const char* ext : places.netmail_kind == NetmailKind::Jam ? std::span<const char* const>(kJam)
                                                                  : std::span<const char* const>(kSquish)) {
-    const std::string file = place_of(base + ext);
+    const std::string file = place_of(host::resolve(places.netmail_base + ext));
     for (const ReportPlace& out : outs)
       if (out.place == file)
         refuse_report(OUTfile, "a file of the message base " + shown(shown_path(places.netmail_base)));
@@ -217,7 +217,7 @@ void refuse_report_among_board_files(const std::string& OUTfile, const BoardPlac
   if (!places.NETMAILpath.empty()) {
     const std::string netmail = place_of(host::resolve(places.NETMAILpath));
     const std::string shown_netmail = shown(shown_path(places.NETMAILpath));
-    const std::string journal_dir = journal_directory(places.NETMAILpath);
+    const std::string journal_dir = journal_directory(places.NETMAILpath, places.netmail_kind != NetmailKind::Msg);
     // No directory in front of the netmail directory's name: the journal is in the current one.
     const std::string journal = place_of(journal_dir.empty() ? fs::current_path().string() : host::resolve(journal_dir));
     const std::string shown_journal = journal_dir.empty() ? shown(journal) : shown(shown_path(journal_dir));

@@ -24,8 +24,9 @@ struct BoardPlaces {
 BoardPlaces known_board_places(const Config& cfg);
 
 // The directory that holds tarneler's journal and lock: the one that holds
-// the netmail directory (the netmail directory itself when it is a root).
-std::string journal_directory(const std::string& NETMAILpath);
+// the netmail directory (the netmail directory itself when it is a root);
+// with a message base, the base's own directory.
+std::string journal_directory(const std::string& NETMAILpath, bool netmail_is_base = false);
 
 // True when `text`, the start of a file, is a report: after its empty lines
 // the three lines of an area box, in either of their forms.

@@ -50,6 +50,13 @@ TEST(BoardPlaces, TheJournalIsBesideTheNetmailDirectory) {
   for (const auto& c : cases) EXPECT_EQ(journal_directory(c.netmail), c.journal) << c.netmail;
 }
 
+// With a JAM or Squish base the netmail "directory" is the base's own, and
+// the journal stands in it beside the base's files.
+TEST(BoardPlaces, WithAMessageBaseTheJournalIsInTheBaseItsDirectory) {
+  for (const char* dir : {"/var/spool/ftn/msg/", "C:\\FD\\", "C:\\"})
+    EXPECT_EQ(journal_directory(dir, true), dir) << dir;
+}
+
 // Among many areas side by side, one directory reached by another way (a
 // link, a way down and up again, a linked parent) is still the same place.
 TEST(BoardPlaces, OneDirectoryByAnotherWay) {

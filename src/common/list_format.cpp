@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/charset.h"
+#include "common/file_name.h"
 #include "common/text.h"
 
 namespace list {
@@ -135,11 +136,70 @@ std::string_view description_proper(std::string_view description) {
   return description;
 }
 
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+template <typename Pred>
+std::size_t run_of(std::string_view text, std::size_t at, Pred pred) {
+  std::size_t n = 0;
+  while (at + n < text.size() && pred(text[at + n])) ++n;
+  return n;
+}
+
+// True when the line's name ends within its 12 columns: a DOS name, or a
+// line without one. Most lines of a list are so, told by their first bytes.
+bool name_fits_its_column(std::string_view line) {
+  constexpr std::size_t kNameColumns = 12;
+  if (line.starts_with('"')) return name_field_length(line) <= kNameColumns;
+  for (std::size_t i = 0; i <= kNameColumns && i < line.size(); ++i)
+    if (is_blank(line[i]) || line[i] == '\n') return true;
+  return line.size() <= kNameColumns;
+}
+
+}  // namespace
+
+bool skip_size_and_date(std::string_view text, std::size_t& i, bool report) {
+  auto blanks = [&] {
+    std::size_t n = run_of(text, i, is_blank);
+    i += n;
+    return n > 0;
+  };
+  if (!blanks()) return false;
+  if (report && text.substr(i).starts_with("missing")) {
+    i += 7;
+    return i == text.size() || is_blank(text[i]);
+  }
+  std::size_t digits = run_of(text, i, is_digit);
+  if (digits == 0) return false;
+  i += digits;
+  if (report && i < text.size() && text[i] == 'k') ++i;
+  if (!blanks()) return false;
+  for (int part = 0; part < 2; ++part) {
+    if (run_of(text, i, is_digit) != 2 || i + 2 >= text.size() || text[i + 2] != '-') return false;
+    i += 3;
+  }
+  std::size_t year = run_of(text, i, is_digit);
+  i += year;
+  return (year == 2 || year == 4) && (i == text.size() || is_blank(text[i]));
+}
+
 std::string_view description_of(std::string_view line) {
-  if (line.size() <= kDescriptionColumn) return {};
-  std::string_view d = line.substr(kDescriptionColumn);
-  if (d.ends_with('\n')) d.remove_suffix(1);
-  return description_proper(d);
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  if (name_fits_its_column(line)) {
+    if (line.size() <= kDescriptionColumn) return {};
+    return description_proper(line.substr(kDescriptionColumn));
+  }
+  // A long name moves the columns behind it: its size and date; or a list
+  // still keeps its descriptions in column 31; or a files.bbs has them
+  // behind the name's blanks.
+  std::size_t i = name_field_length(line);
+  if (std::size_t behind = i; skip_size_and_date(line, behind, true)) return description_proper(line.substr(behind));
+  if (i + 1 < kDescriptionColumn && line.size() > kDescriptionColumn && is_blank(line[kDescriptionColumn - 1]) &&
+      !is_blank(line[kDescriptionColumn]))
+    return description_proper(line.substr(kDescriptionColumn));
+  return description_proper(line.substr(i));
 }
 
 bool has_adopt_comment(std::string_view description, const std::vector<std::string_view>& adopt) {

@@ -56,8 +56,18 @@ std::string_view description_behind_counter(std::string_view description);
 std::string_view description_proper(std::string_view description);
 
 // The description proper of a file line, from its column 31 to its line end;
-// empty for a shorter line or one with only blanks there.
+// empty for a shorter line or one with only blanks there. Where the line's
+// name runs past its 12 columns (a long name, a quoted one), behind the
+// name's fields instead: its size and date as a report writes them, else
+// the blanks behind the name.
 std::string_view description_of(std::string_view line);
+
+// Passes `i` over the blanks, the size and the date behind a name in `text`,
+// as the board's list writes them: a size of digits, and the date 11-20-95
+// or with the century; with `report` as a report made from the areas writes
+// them too: a size in kilobytes ("1234567k"), or "missing" and no date.
+// False when `text` does not hold them there.
+bool skip_size_and_date(std::string_view text, std::size_t& i, bool report);
 
 // True when the description proper begins with one of the adopt comments
 // (case ignored): it is still a placeholder. An empty comment ends the table.

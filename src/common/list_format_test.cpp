@@ -83,3 +83,34 @@ TEST(ListFormat, TheDescriptionBeginsWhereItsTextBegins) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name that runs past its column moves what follows it: the description
+// then stands behind the name's fields (size and date, or "missing"), as a
+// report made from the areas writes them.
+TEST(DescriptionOf, BehindTheFieldsOfANameThatRunsPastItsColumn) {
+  const std::string name200(200, 'n');
+  const struct {
+    std::string line, description;
+  } cases[] = {
+      {"NEWUTIL.ZIP     48213 12-20-26 No description\n", "No description"},
+      {"unanswered.zip     48213 12-20-26 No description\n", "No description"},
+      {"TEMPERATURE_SYSTEM.INO      7 12-20-26 [3] Description missing", "Description missing"},
+      {"abcdefghi.zip  missing          No description", "No description"},
+      {"\"my file.zip\"     48213 12-20-26 No description", "No description"},
+      {"\"a\"\"b.zip\"          1 12-20-26 Quoted", "Quoted"},  // within its column: column 31
+      {"\"_config.yml\" Jekyll primary configuration file.", "Jekyll primary configuration file."},
+      {name200 + "   1234567k 12-20-26 A big one", "A big one"},
+      {name200 + " 5 12-20-2026 Four digits", "Four digits"},
+      {"averyverylongname.zip Just a description", "Just a description"},
+      {"LONGFILENAME.ZIP  48k 3 Nov 95 No description", "No description"},  // column 31, however it got there
+      {"averyverylongname.zip", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(list::description_of(c.line), c.description);
+  }
+}
+
+}  // namespace

@@ -159,6 +159,7 @@ void AreaTable::set(int area, std::string directory, std::string name) {
 AreaTable areas_of(const std::vector<AreaLine>& lines) {
   AreaTable table;
   for (const AreaLine& a : lines) table.set(a.number, a.directory, a.name);
+  table.from_area_lines = true;
   return table;
 }
 

@@ -25,6 +25,11 @@ struct AreaTable {
   std::string name(int area) const;
   // Enters an area, growing the table up to its number.
   void set(int area, std::string directory, std::string name = "");
+  // True when area `area` holds the names of a Linux file system (long ones,
+  // with blanks): an area of an Area line, or one whose directory is a host
+  // path. A FILES.RA area with a DOS path holds DOS names.
+  bool long_names(int area) const { return from_area_lines || directory(area).starts_with('/'); }
+  bool from_area_lines = false;  // the areas are those of the configuration's Area lines
 };
 
 // The areas of the Area lines.

@@ -11,6 +11,7 @@
 #include "common/counters.h"
 #include "common/escaped.h"
 #include "common/failure_reason.h"
+#include "common/file_name.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/text.h"
@@ -158,16 +159,11 @@ class AreaReport {
       // Empty lines and continuation lines belong to no file of their own.
       if (line.empty() || line[0] == ' ' || line[0] == '\t') continue;
       if (every_file_ && line[0] == '-') continue;  // a separator, as the list's single-area mode has it
-      std::string_view name = line.substr(0, line.size() - nskip(line).size());
-      std::string_view description = skip(nskip(line));
-      const auto on_disk = by_name.find(upper_ascii(name));
-      AreaFile* file = nullptr;
-      if (on_disk != by_name.end()) {
-        for (std::size_t i : on_disk->second) {
-          listed[i] = true;
-          if (!file || files[i].name == name) file = &files[i];
-        }
-      }
+      // A quoted name is the line's name, its description behind the quotes.
+      const std::size_t field = name_field_length(line);
+      const std::string name = line.starts_with('"') ? leading_name(line) : std::string(line.substr(0, field));
+      std::string_view description = skip(line.substr(field));
+      AreaFile* file = listed_file(areas_.long_names(number), name, by_name, files, listed);
       std::string_view proper = description.starts_with('[') ? list::description_behind_counter(description)
                                                               : description;
       if (every_file_ || list::has_adopt_comment(proper, adopt_)) write_file(number, name, file, description, true);
@@ -175,6 +171,29 @@ class AreaReport {
     if (in.failed())
       fail(format("\n\nCannot read '%s' Input-File: %s\n", shown_path(list_path).c_str(),
                   failure_reason(list_path, in.error()).c_str()));
+  }
+
+  // The file a line of files.bbs names, marked listed; nothing for none on
+  // disk. In a long-name area the file spelled so, and only when none is,
+  // those that differ from it in case: each of two such files is reported
+  // by its own line, or as a file without one.
+  static AreaFile* listed_file(bool long_names, const std::string& name,
+                               const std::unordered_map<std::string, std::vector<std::size_t>>& by_name,
+                               std::vector<AreaFile>& files, std::vector<bool>& listed) {
+    const auto on_disk = by_name.find(upper_ascii(name));
+    if (on_disk == by_name.end()) return nullptr;
+    AreaFile* file = nullptr;
+    for (std::size_t i : on_disk->second)
+      if (files[i].name == name) file = &files[i];
+    if (long_names && file) {
+      listed[std::size_t(file - files.data())] = true;
+      return file;
+    }
+    for (std::size_t i : on_disk->second) {
+      listed[i] = true;
+      if (!file) file = &files[i];
+    }
+    return file;
   }
 
   void write_box(int number) {
@@ -233,8 +252,9 @@ std::string report_file_line(std::string_view name, const std::uint64_t* size, s
     if (localtime_r(&date, &t))
       date_text = format("%02d-%02d-%02d", t.tm_mon + 1, t.tm_mday, (t.tm_year % 100 + 100) % 100);
   }
-  return format("%-12.*s %8s %8s ", int(name.size()), name.data(), size_text.c_str(), date_text.c_str()) +
-         std::string(description) + "\n";
+  const std::string written = written_name(name);
+  return format("%-12s %8s %8s ", written.c_str(), size_text.c_str(), date_text.c_str()) + std::string(description) +
+         "\n";
 }
 
 Extracted search_areas(const Config& cfg, const AreaTable& areas) {

@@ -112,3 +112,33 @@ TEST(AreaReport, TheFilesOfAnAreaByTheirKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names as a Linux area holds them: a long one written whole with its
+// columns behind it, one with a blank or a quote in quotes, a quoted line
+// of files.bbs read as its name; two names that differ only in case are
+// both reported, each with the line of its own spelling.
+TEST(AreaReport, ReportsNamesAsTheAreaHoldsThem) {
+  TempDir t;
+  Config cfg;
+  cfg.OUTfile = t / "undesc.txt";
+  cfg.ADOPT = {"No desc"};
+  AreaTable areas = areas_of({AreaLine{1, t / "area", "Area", 1}});
+  write_file(t / "area/files.bbs", "\"my file.zip\" No desc\n"
+                                   "\"_config.yml\" Jekyll primary configuration file.\n"
+                                   "Readme.txt   No desc\n");
+  for (const char* name : {"my file.zip", "_config.yml", "Readme.txt", "README.TXT", "a\"b.zip",
+                           "TEMPERATURE_SYSTEM.INO"})
+    write_file(t / "area/" + name, "x");
+  CapturedConsole console;
+  search_areas(cfg, areas);
+  const std::string report = read_file(t / "undesc.txt");
+  for (const std::string line : {"\n\"my file.zip\"        1 ", "\nReadme.txt          1 ",
+                                  "\nREADME.TXT          1 ", "\n\"a\"\"b.zip\"          1 ",
+                                  "\nTEMPERATURE_SYSTEM.INO        1 "})
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  EXPECT_EQ(report.find("_config.yml"), std::string::npos) << report;  // described, behind its quotes
+}
+
+}  // namespace

@@ -69,6 +69,19 @@ void make_if_new(const std::string& header_file, const std::string& shown, Creat
   if (base::Status s = create(); !s.ok()) refuse_base(shown, s);
 }
 
+// The base's path on this host: its directories found as DOS finds them
+// (ignoring case), its files named as the tossers on Linux name them. A base
+// whose header file has its extension in another case ("NETMAIL.JHR") would
+// be passed by for a second, new base beside it: it is refused.
+std::string host_base_path(const std::string& base, const char* header_ext, const std::string& shown) {
+  const std::string header = host::resolve(base + header_ext);
+  const std::size_t n = std::string_view(header_ext).size();
+  if (header.size() < n || header.compare(header.size() - n, n, header_ext) != 0)
+    refuse_base(shown, base::fail(base::Outcome::Broken, header,
+                                  std::string("its files are not named with ") + header_ext + " as a base's are"));
+  return header.substr(0, header.size() - n);
+}
+
 }  // namespace
 
 std::uint32_t next_serial(std::uint32_t now, const std::vector<std::uint32_t>& serials) {
@@ -96,33 +109,43 @@ BaseMessage report_base_message(const SystemFiles& sys, const Config& cfg, std::
   return m;
 }
 
-int write_base_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
-  const std::string path = host::resolve(cfg.netmail_base);
-  const std::string shown = shown_path(cfg.netmail_base);
-  sayf("\nWriting the report into the message base %s", shown.c_str());
+namespace {
+
+// The report appended to an open (or new) base of either kind; gives the
+// base's message number of it, `number_of` the base read again after it.
+template <class Base, class Message, class Number>
+int append_report(Base& b, const SystemFiles& sys, const Config& cfg, std::uint32_t now, const std::string& shown,
+                  Number&& number_of) {
   // The serials are read without the lock: a base seen half-changed gives
   // fewer of them, never a wrong one, and the append checks the base again
   // under the lock before it writes.
-  if (cfg.netmail_kind == NetmailKind::Jam) {
-    jam::Base b(path);
-    make_if_new(b.jhr(), shown, [&] { return jam::Base::create(path, base::local_seconds(now)); });
-    std::vector<std::uint32_t> serials;
-    if (b.open().ok()) serials = serials_in<jam::Base, jam::Message>(b, sys.ADR);
-    const BaseMessage m = report_base_message(sys, cfg, now, next_serial(now, serials));
-    base::Status s = change_base_waiting(shown, [&](int wait) { return b.append(m, wait); });
-    if (!s.ok()) refuse_base(shown, s);
-    const int n = static_cast<int>(b.base_number() + b.size() - 1);
-    sayf("\nWriting message %d", n);
-    return n;
-  }
-  squish::Base b(path);
-  make_if_new(b.sqd(), shown, [&] { return squish::Base::create(path); });
   std::vector<std::uint32_t> serials;
-  if (b.open().ok()) serials = serials_in<squish::Base, squish::Message>(b, sys.ADR);
+  if (b.open().ok()) serials = serials_in<Base, Message>(b, sys.ADR);
   const BaseMessage m = report_base_message(sys, cfg, now, next_serial(now, serials));
   base::Status s = change_base_waiting(shown, [&](int wait) { return b.append(m, wait); });
   if (!s.ok()) refuse_base(shown, s);
-  const int n = static_cast<int>(b.size());
+  const int n = number_of(b);
   sayf("\nWriting message %d", n);
   return n;
+}
+
+}  // namespace
+
+int write_base_message(const SystemFiles& sys, const Config& cfg, std::uint32_t now) {
+  const std::string shown = shown_path(cfg.netmail_base);
+  const std::string path =
+      host_base_path(cfg.netmail_base, cfg.netmail_kind == NetmailKind::Jam ? ".jhr" : ".sqd", shown);
+  sayf("\nWriting the report into the message base %s", shown.c_str());
+  if (cfg.netmail_kind == NetmailKind::Jam) {
+    jam::Base b(path);
+    make_if_new(b.jhr(), shown, [&] { return jam::Base::create(path, base::local_seconds(now)); });
+    // Appended under the lock and read again before it was let go: the last message is ours.
+    return append_report<jam::Base, jam::Message>(b, sys, cfg, now, shown, [](const jam::Base& base) {
+      return static_cast<int>(base.base_number() + base.size() - 1);
+    });
+  }
+  squish::Base b(path);
+  make_if_new(b.sqd(), shown, [&] { return squish::Base::create(path); });
+  return append_report<squish::Base, squish::Message>(b, sys, cfg, now, shown,
+                                                      [](const squish::Base& base) { return static_cast<int>(base.size()); });
 }

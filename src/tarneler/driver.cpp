@@ -23,6 +23,13 @@
 #include "tarneler/apply/unit_of_work.h"
 #include "tarneler/outcome_console.h"
 
+namespace {
+
+// A JAM or Squish base: its journal and lock stand in its own directory.
+bool netmail_is_base(const TarnelerRun& run) { return run.cfg.netmail_kind != NetmailKind::Msg; }
+
+}  // namespace
+
 bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   run.opts = read_tarneler_command_line(argc, argv);
   if (run.opts.long_help || run.opts.version) {
@@ -81,7 +88,7 @@ std::vector<std::string> board_directories(const TarnelerRun& run, bool areas_to
 
 // One run at a time: the lock is held until the program ends.
 void lock_the_board(const TarnelerRun& run, host::RunLock& lock) {
-  const std::string path = lock_path(run.sys.NETMAILpath);
+  const std::string path = lock_path(run.sys.NETMAILpath, netmail_is_base(run));
   if (!take_run_lock(lock, path, "tarneler", run.sys.NETMAILpath))
     fail(format("\nCannot open the lock file %s: %s\n", shown_path(path).c_str(),
                 failure_reason(path, lock.error()).c_str()));
@@ -121,7 +128,7 @@ int run_tarneler(TarnelerRun& run, int argc, char** argv) {
 }
 
 int run_started_tarneler(TarnelerRun& run) {
-  const std::string journal = journal_path(run.sys.NETMAILpath);
+  const std::string journal = journal_path(run.sys.NETMAILpath, netmail_is_base(run));
   run.journal = JournalFile{host::resolve(journal), shown_path(journal)};
   host::RunLock lock;
   if (run.opts.dry_run) {

@@ -39,7 +39,7 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (lists) say("\nWorking from foreign list(s)");
   sayf("\nI hope I'll find some entrys for %s", report.c_str());
   sayf("\nReading %s", report.c_str());
-  const std::uint64_t found = search_tarnel_list(report, work, run.sys.files_ra.last());
+  const std::uint64_t found = search_tarnel_list(report, work, run.sys.files_ra);
   const std::vector<std::string_view> adopt = active(run.cfg.ADOPT);
   for (file_entry& entry : work) {
     std::string_view shows = entry.reported ? std::string_view(*entry.reported) : std::string_view();
@@ -59,7 +59,7 @@ int run_foreign_list_mode(TarnelerRun& run) {
                                   ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"),
                                                 run.cfg.charset, form, run.cfg.DIZlines});
   const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.charset, form,
-                             rule};
+                             rule, &run.sys.files_ra};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
   ApplyContext how{run.journal, report, "", false, run.opts.dry_run, rule};
   how.passed_over = &run.passed_over;

@@ -16,6 +16,7 @@
 #include "host/dos_name_cache.h"
 #include "host/file_stamp.h"
 #include "tarneler/apply/reply_mark.h"
+#include "tarneler/base_mode.h"
 #include "tarneler/apply/unit_of_work.h"
 #include "tarneler/reply/reply_parser.h"
 #include "tarneler/apply/receipt.h"
@@ -180,7 +181,7 @@ int run_message_mode(TarnelerRun& run) {
   const Address& a = run.sys.ADR;
   sayf("\nSearching for Mail to TARNEL on %u:%u/%u.%u", a.zone, a.net, a.node, a.point);
   say("\n");
-  const bool all_read = search_messages(run);
+  const bool all_read = run.cfg.netmail_kind == NetmailKind::Msg ? search_messages(run) : search_base(run);
   // A message passed over as unreadable, or an area passed over, is a failure the calling batch file must see.
   return end_run(Program::Tarneler, "\nprocess complete", all_read && !run.passed_over ? 0 : 2);
 }

@@ -22,7 +22,6 @@ bool is_reply(const msg_header& header, const std::string& host_path, const Addr
 
 // The same tests, telling a message to Tarnel at this system, not yet
 // received, whose subject is not the password from other messages.
-enum class ReplySelection { NoReply, OtherSubject, Reply };
 ReplySelection select_reply(const msg_header& header, const std::string& host_path, const Address& own,
                             std::string_view password);
 

@@ -882,7 +882,7 @@ TEST_F(ApplyTest, RefusedNamesArePassedOverAndTheRestIsApplied) {
   EXPECT_EQ(areas(), areas_after_example());
   EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
   for (const char* line : {"\nFile '..\\..\\FD\\NETMAIL\\3.MSG' is not a plain file name! Skipping!",
-                           "\nFile 'TOOLONGNAME.ZIP' is not a plain file name! Skipping!",
+                           "\nFile 'TOOLONGNAME.ZIP' is longer than a DOS name! Skipping!",
                            "\nFile 'files.bbs' is the area's file list! Skipping!"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }

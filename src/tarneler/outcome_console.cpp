@@ -127,6 +127,10 @@ std::string stop_text(const Stop& stop) {
     case StopReason::NoMessageNumberLeft: return format("\nNo free message number left in %s\n\n", path);
     case StopReason::OutOfMemory: return kOutOfMemory;
     case StopReason::NoListOpened: return "\nNothing found in List(s) - no list could be opened\n";
+    case StopReason::BaseInUse: return format("\nThe message base %s is in use - try later", path);
+    case StopReason::BaseReplyNotWritten: return format("\nError writing '%s': %s", path, stop.detail.c_str());
+    case StopReason::BaseReceiptNotWritten:
+      return format("\nCannot write the receipt into the message base %s: %s", path, stop.detail.c_str());
   }
   return {};
 }

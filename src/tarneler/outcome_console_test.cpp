@@ -124,6 +124,15 @@ TEST(OutcomeConsole, AStopEndsTheRunWithItsText) {
        "\nNo free message number left in C:\\FD\\NETMAIL\\\n\n"},
       {{StopReason::OutOfMemory}, kOutOfMemory},
       {{StopReason::NoListOpened}, "\nNothing found in List(s) - no list could be opened\n"},
+      {{.reason = StopReason::BaseInUse, .path = "/srv/msg/NETMAIL"},
+       "\nThe message base /srv/msg/NETMAIL is in use - try later"},
+      {{.reason = StopReason::BaseReplyNotWritten, .path = "/srv/msg/NETMAIL message 4",
+        .detail = "/srv/msg/NETMAIL.jhr: cannot be written: No space left on device"},
+       "\nError writing '/srv/msg/NETMAIL message 4': /srv/msg/NETMAIL.jhr: cannot be written: No space left on device"},
+      {{.reason = StopReason::BaseReceiptNotWritten, .path = "/srv/msg/NETMAIL",
+        .detail = "/srv/msg/NETMAIL.sqd: is a link, not the base's own file"},
+       "\nCannot write the receipt into the message base /srv/msg/NETMAIL: /srv/msg/NETMAIL.sqd: is a link, not the "
+       "base's own file"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(stop_text(c.stop), c.text);

@@ -5,6 +5,7 @@
 #include "common/counters.h"
 #include "common/text.h"
 #include "host/archive_access.h"
+#include "common/file_name.h"
 #include "host/dos_name_cache.h"
 #include "tarneler/adoption/archive_diz.h"
 #include "tarneler/adoption/diz_text.h"
@@ -97,8 +98,8 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
   for (file_entry& entry : work) {
     if (entry.found) continue;
     progress("\rFile ", ++files, 4);
-    if (!is_plain_name(entry.name)) {
-      sayf("\nFile '%s' is not a plain file name - not looked into\n", shown(entry.name).c_str());
+    if (std::optional<std::string> why = name_refusal(entry.name, areas.long_names(entry.area))) {
+      sayf("\nFile '%s' %s - not looked into\n", shown(entry.name).c_str(), why->c_str());
       continue;
     }
     auto path = area_file_path(areas, entry.area, entry.name);

@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/counters.h"
 #include "common/failure_reason.h"
+#include "common/file_name.h"
 #include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/long_lines.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-// The longest name an entry can hold: an MS-DOS 8.3 name.
-constexpr std::size_t kMaxName = 12;
 // The marks of the common boards' continuation lines: PCBoard's bar and the short form's plus.
 constexpr const char* kCommonMarks = "|+";
 // Whole lines: the tail of a long line must never pass for a file line.
@@ -93,7 +92,8 @@ void delete_nonsens(EntryList& work) {
   work.remove_if([](const file_entry& e) { return !e.found; });
 }
 
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, int last_area) {
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas) {
+  const int last_area = areas.last();
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
   if (!in.open(host::resolve(path)))
@@ -120,11 +120,11 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, in
       default:
         break;
     }
-    const std::string_view name = line.substr(0, std::min(line.find_first_of(" \n"), line.size()));
+    const std::string name = leading_name(line);
     // Neither can name a file of the board: a separator or text line, a file
     // line outside any area. Without an entry they cannot take a description.
-    if (name.size() > kMaxName) {
-      sayf("\nSkipping %s - not a file name\n", shown(name).c_str());
+    if (std::optional<std::string> why = name_refusal(name, areas.long_names(area))) {
+      sayf("\nSkipping %s - its name %s\n", shown(name).c_str(), why->c_str());
       continue;
     }
     if (area < 1 || area > last_area) {
@@ -191,7 +191,7 @@ class ListsSearch {
  public:
   ListsSearch(const ForeignSearch& search, EntryList& work)
       : search_(search),
-        index_(work, search.noext),
+        index_(work, search.noext, search.areas),
         // The marks taken off another board's continuation lines: the board's own,
         // or with none (any blank-led line continues) the form's and the common ones.
         marks_(search.rule.marks.empty() ? std::string(1, search.form.mark) + kCommonMarks : search.rule.marks) {}

@@ -27,13 +27,17 @@ struct ForeignSearch {
   // board's own rule) along, written in the board's form.
   ContinuationForm form{};
   ContinuationRule rule{};
+  // Set: in an area of long names a line spelled as a name is that name's
+  // before one whose name it matches only ignoring case.
+  const AreaTable* areas = nullptr;
 };
 
 // Reads the report file into the work list and gives the number of entries
-// made (found). Lines of areas above `last_area`, the board's highest, are
-// passed over. Ends the run when the file cannot be opened.
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work,
-                                 int last_area = AreaTable::kAreas);
+// made (found). Lines of areas above the board's highest, and names that
+// their area cannot hold, are passed over and named. A quoted name is read
+// without its quotes, and the description the report shows stands behind
+// the name's fields. Ends the run when the file cannot be opened.
+std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas = AreaTable());
 
 // Searches the lists in order and adopts every real description found for an
 // entry, setting its found mark; stops after the list that brings the

@@ -522,11 +522,11 @@ TEST(ForeignList, ReportFileBecomesTheWorkList) {
   const std::string& out = console.out();
   EXPECT_EQ(out.substr(0, 1), "\n");
   for (const char* text : {"\nSkipping ORPHAN.ZIP - area 0 does not exist\n",
-                           "\nSkipping VERYLONGNAME.ZIP - not a file name\n",
-                           "\nSkipping ------------- - not a file name\n",
+                           "\nSkipping VERYLONGNAME.ZIP - its name is longer than a DOS name\n",
+                           "\nSkipping ------------- - its name is longer than a DOS name\n",
                            "\nSkipping HIGH.ZIP - area 201 does not exist\n",
                            "\nSkipping LOW.ZIP - area -1 does not exist\n",
-                           "\nSkipping NINECHARS.ZIP - not a file name\n", " Found 4"})
+                           "\nSkipping NINECHARS.ZIP - its name is longer than a DOS name\n", " Found 4"})
     EXPECT_NE(out.find(text), std::string::npos) << text;
   EXPECT_EQ(out.find(" Found 5"), std::string::npos);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/adoption/work_index.h"
 
+#include "common/file_name.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -81,7 +83,7 @@ std::uint64_t chain_of(const char* p, std::size_t n) {
 
 }  // namespace
 
-WorkIndex::WorkIndex(EntryList& work, bool noext) : noext_(noext) {
+WorkIndex::WorkIndex(EntryList& work, bool noext, const AreaTable* areas) : noext_(noext) {
   std::size_t capacity = 16;
   while (capacity < 2 * work.size()) capacity *= 2;
   cells_.assign(capacity, Cell{});
@@ -95,8 +97,11 @@ WorkIndex::WorkIndex(EntryList& work, bool noext) : noext_(noext) {
     const std::size_t ordinal = entries_.size();
     entries_.push_back(&e);
     next_same_.push_back(kNone);
-    std::string_view key = e.name;
-    if (noext) key = key.substr(0, key.find('.'));
+    spelling_first_.push_back(areas && areas->long_names(e.area));
+    // A list writes a name with a blank or a quote in quotes: its line begins so.
+    const std::string written = written_name(e.name);
+    std::string_view key = written;
+    if (noext && written == e.name) key = key.substr(0, key.find('.'));
     longest_ = std::max(longest_, key.size());
     folded.assign(key);
     for (char& c : folded) c = upper_ascii(c);
@@ -155,7 +160,26 @@ file_entry* WorkIndex::match(std::string_view line) {
   }
   // A key can end where the line ends, too.
   if (line.size() == upto) best = std::min(best, lookup(folded, upto, chain_of(folded, upto)));
+  if (best != kNone && spelling_first_[best]) best = spelled_first(line, best);
   return best == kNone ? nullptr : entries_[best];
+}
+
+std::string WorkIndex::raw_key(std::size_t ordinal) const {
+  const std::string& name = entries_[ordinal]->name;
+  std::string written = written_name(name);
+  if (noext_ && written == name) written.resize(std::min(written.size(), written.find('.')));
+  return written;
+}
+
+std::size_t WorkIndex::spelled_first(std::string_view line, std::size_t first) const {
+  if (line.starts_with(raw_key(first))) return first;
+  // Names that differ only in case are few: a long chain of one name (a
+  // file in many areas) is spelled alike, and the walk ends at its first.
+  constexpr int kLongestWalk = 64;
+  int steps = 0;
+  for (std::size_t j = next_same_[first]; j != kNone && steps < kLongestWalk; j = next_same_[j], ++steps)
+    if (!entries_[j]->found && spelling_first_[j] && line.starts_with(raw_key(j))) return j;
+  return first;
 }
 
 std::size_t WorkIndex::waiting(Key& k) const {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/system_files.h"
 #include "tarneler/apply/file_entry.h"
 
 // The work list indexed by the case-folded key of its entries (the name; with
@@ -25,8 +26,11 @@
 // open-addressed table.
 class WorkIndex {
  public:
-  // The entries must stay where they are while the index is used.
-  WorkIndex(EntryList& work, bool noext);
+  // The entries must stay where they are while the index is used. With
+  // `areas`, a line spelled exactly as the name of an entry of a long-name
+  // area (two files there may differ only in case) goes to that entry
+  // before one whose name it matches only ignoring case.
+  WorkIndex(EntryList& work, bool noext, const AreaTable* areas = nullptr);
 
   // The first entry in work-list order without found mark whose key begins
   // the line and is followed there by a blank, a tab, the line's end (or,
@@ -47,6 +51,11 @@ class WorkIndex {
   };
 
   std::size_t waiting(Key& k) const;
+  // The entry of `line` among those of the key of entry `first`: `first`,
+  // or a later one spelled exactly as the line when `first` is not.
+  std::size_t spelled_first(std::string_view line, std::size_t first) const;
+  // The key of entry `ordinal` as written, unfolded.
+  std::string raw_key(std::size_t ordinal) const;
   // The key of `n` case-folded bytes with hash `h`.
   Key* find(const char* folded, std::size_t n, std::uint64_t h);
   std::size_t lookup(const char* folded, std::size_t n, std::uint64_t chain);
@@ -60,5 +69,6 @@ class WorkIndex {
   std::vector<Key> keys_;
   std::vector<file_entry*> entries_;    // the work list by ordinal
   std::vector<std::size_t> next_same_;  // ordinal -> the next ordinal of the same key, or kNone
+  std::vector<bool> spelling_first_;    // ordinal -> its area holds long names
   std::string line_;                    // the head of the line being matched, case-folded
 };

@@ -75,3 +75,35 @@ TEST(WorkIndex, FindsWhatAWalkOfTheWorkListFinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// In an area of long names a line spelled as one of two names that differ
+// only in case is that name's; in a DOS area the first of them takes it, as
+// before. A name with a blank is found as a list writes it, in quotes.
+TEST(WorkIndex, InALongNameAreaTheSpellingDecidesFirst) {
+  AreaTable areas;
+  areas.set(1, "/srv/files/one");
+  areas.set(2, "C:\\FILES\\TWO");
+  EntryList work;
+  for (const auto& [area, name] : std::vector<std::pair<int, std::string>>{
+           {1, "Readme.txt"}, {1, "README.TXT"}, {2, "FOO.ZIP"}, {2, "foo.zip"}, {1, "my file.zip"}}) {
+    file_entry& e = work.emplace_back();
+    e.area = std::int16_t(area);
+    e.name = name;
+  }
+  WorkIndex index(work, false, &areas);
+  auto name_of = [&](std::string_view line) {
+    file_entry* e = index.match(line);
+    return e ? std::to_string(e->area) + ":" + e->name : std::string("none");
+  };
+  EXPECT_EQ(name_of("README.TXT   x"), "1:README.TXT");
+  EXPECT_EQ(name_of("readme.txt   x"), "1:Readme.txt");
+  EXPECT_EQ(name_of("foo.zip      x"), "2:FOO.ZIP");
+  EXPECT_EQ(name_of("\"MY FILE.ZIP\" x"), "1:my file.zip");
+  EXPECT_EQ(name_of("my file.zip  x"), "none");
+  WorkIndex without(work, false);
+  EXPECT_EQ(without.match("README.TXT   x")->name, "Readme.txt");
+}
+
+}  // namespace

@@ -19,6 +19,8 @@
 #include "host/raw_file.h"
 #include "host/disk.h"
 #include "host/durable_remove.h"
+#include "tarneler/apply/base_receipt.h"
+#include "tarneler/apply/base_reply_mark.h"
 #include "tarneler/apply/journal_codec.h"
 #include "tarneler/apply/list_changes.h"
 #include "tarneler/apply/outcome.h"
@@ -349,12 +351,18 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run, OutcomeSink& out
   put_in_place(plan, i, as_read, out);
 }
 
-// The unit's last steps, once its files.bbs are written: the reply marked,
-// its receipt sent, the journal removed.
+// The unit's last steps, once its files.bbs are written: the reply marked
+// received, its receipt sent, under -K the reply deleted, the journal
+// removed. A reply of a base is deleted after its receipt, which links to it.
 void close_unit(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing, OutcomeSink& outcomes) {
   if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run, outcomes);
-  if (!plan.receipt.empty())
-    send_receipt(plan, journal, [&] { write_journal_file(plan, journal); }, dry_run, finishing, outcomes);
+  if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run);
+  const auto rewrite = [&] { write_journal_file(plan, journal); };
+  if (!plan.receipt.empty() && plan.base_reply.in_base())
+    send_base_receipt(plan, journal, rewrite, dry_run, finishing);
+  else if (!plan.receipt.empty())
+    send_receipt(plan, journal, rewrite, dry_run, finishing, outcomes);
+  if (plan.base_reply.in_base() && plan.kill_reply) kill_base_reply(plan.what, plan.base_reply, dry_run);
   if (!dry_run && !host::remove_durably(journal.host)) stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
 }
 

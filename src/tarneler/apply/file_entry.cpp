@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/file_entry.h"
 
+#include "common/file_name.h"
 
 void dl_store(EntryList& work, file_entry entry) { work.push_back(std::move(entry)); }
 
@@ -10,11 +11,4 @@ std::string copy_filename(std::string_view line) {
   return std::string(line.substr(0, end));
 }
 
-bool is_plain_name(std::string_view name) {
-  if (name.empty() || name.size() > 12 || name == "." || name == "..") return false;
-  for (char c : name) {
-    auto b = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '/' || c == ':' || c == ' ' || b < 0x20 || b == 0x7F) return false;
-  }
-  return true;
-}
+bool is_plain_name(std::string_view name) { return is_dos_name(name); }

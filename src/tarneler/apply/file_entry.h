@@ -46,9 +46,9 @@ void dl_store(EntryList& work, file_entry entry);
 // The start of a line up to its first blank or line feed.
 std::string copy_filename(std::string_view line);
 
-// True for a name that can only mean a file inside its area's directory: an
-// 8.3-sized name (1 to 12 characters) that is not "." or "..", and that holds
+// True for a DOS name that can only mean a file inside its area's directory:
+// an 8.3-sized name (1 to 12 characters) that is not "." or "..", and that holds
 // no '\', '/' or ':' (which would lead out of the directory), and no blank or
-// control character (no DOS name holds one; a blank would make the name match
-// another file's files.bbs line, a zero byte would cut it short).
+// control character (no DOS name holds one; a zero byte would cut it short).
+// What an area of long names holds is name_refusal()'s (common/file_name.h).
 bool is_plain_name(std::string_view name);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/console.h"
+#include "common/file_name.h"
 #include "common/text.h"
 #include "host/attributes.h"
 #include "host/raw_file.h"
@@ -37,12 +38,21 @@ bool first_line_ends_in_lf(const std::string& host_path) {
 }
 
 bool line_matches(std::string_view line, std::string_view name) {
+  // A quoted name is the whole of its quotes; a name that needs them is only ever written so.
+  if (begins_with_quoted_name(line)) return equal_ignoring_case(leading_name(line), name);
+  if (name.find_first_of(" \"") != std::string_view::npos) return false;
   return starts_ignoring_case(line, name) && (line.size() == name.size() || ends_name(line[name.size()]));
 }
 
+bool line_names_exactly(std::string_view line, std::string_view name) {
+  if (begins_with_quoted_name(line)) return leading_name(line) == name;
+  return line_matches(line, name) && line.starts_with(name);
+}
+
 std::string files_bbs_line(std::string_view name, std::string_view description) {
-  std::string line(name.substr(0, kNameColumns));
-  line.resize(kNameColumns, ' ');
+  // A long name is written whole, and its description behind it and one blank.
+  std::string line = written_name(name);
+  if (line.size() < kNameColumns) line.resize(kNameColumns, ' ');
   line += ' ';
   line += description;
   line += '\n';
@@ -86,7 +96,9 @@ std::string files_bbs_host_path(const std::string& dos_path) {
 }
 
 std::string_view description_part(std::string_view line, std::string_view name) {
-  std::string_view rest = line.substr(std::min(name.size(), line.size()));
+  // Behind the name as the line writes it: a quoted one with its quotes.
+  const std::size_t field = begins_with_quoted_name(line) ? name_field_length(line) : name.size();
+  std::string_view rest = line.substr(std::min(field, line.size()));
   if (rest.ends_with('\n')) rest.remove_suffix(1);
   return skip(rest);
 }

@@ -12,10 +12,15 @@
 
 // A line matches a file name when it begins with the name (case ignored for
 // A-Z/a-z) and the name is followed by a blank, a tab, the line feed or the
-// end of the text: PROG.C does not match the line of PROG.COM.
+// end of the text: PROG.C does not match the line of PROG.COM. A line that
+// begins with a name in double quotes ("my file.zip" ...) matches that name
+// alone; a name with a blank or a quote matches only such a line.
 bool line_matches(std::string_view line, std::string_view name);
+// The same, the name spelled exactly so in the line.
+bool line_names_exactly(std::string_view line, std::string_view name);
 
-// The line written for a file: "%-12.12s %s\n".
+// The line written for a file: "%-12s %s\n", the name as written_name()
+// gives it (in quotes when it holds a blank or a quote), a longer one whole.
 std::string files_bbs_line(std::string_view name, std::string_view description);
 
 // True when the first line of the file ends in a bare LF: the file is written

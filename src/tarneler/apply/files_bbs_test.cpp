@@ -64,10 +64,30 @@ TEST(LineMatching, TellsNamesApart) {
   }
 }
 
-TEST(FilesBbsLine, PadsAndCutsTheName) {
+// A long name is written whole, one blank behind it; a name with a blank or
+// a quote in quotes, an inner quote doubled.
+TEST(FilesBbsLine, PadsANameAndWritesALongOneWhole) {
   EXPECT_EQ(files_bbs_line("FOO.ZIP", "New text"), "FOO.ZIP      New text\n");
   EXPECT_EQ(files_bbs_line("12345678.ABC", ""), "12345678.ABC \n");
-  EXPECT_EQ(files_bbs_line("1234567890123", "d"), "123456789012 d\n");
+  EXPECT_EQ(files_bbs_line("1234567890123", "d"), "1234567890123 d\n");
+  EXPECT_EQ(files_bbs_line("my file.zip", "d"), "\"my file.zip\" d\n");
+  EXPECT_EQ(files_bbs_line("a\"b.zip", "d"), "\"a\"\"b.zip\"   d\n");
+  EXPECT_EQ(files_bbs_line(std::string(255, 'n'), "d"), std::string(255, 'n') + " d\n");
+}
+
+// A quoted name in files.bbs is its entry's name, and the description stands behind its quotes.
+TEST(FilesBbsLine, AQuotedNameIsTheLinesName) {
+  const std::string line = "\"_config.yml\" Jekyll primary configuration file.\n";
+  EXPECT_TRUE(line_matches(line, "_config.yml"));
+  EXPECT_TRUE(line_matches(line, "_CONFIG.YML"));
+  EXPECT_FALSE(line_matches(line, "\"_config.yml\""));
+  EXPECT_EQ(description_part(line, "_config.yml"), "Jekyll primary configuration file.");
+  EXPECT_TRUE(still_as_reported(line, "_config.yml", "Jekyll primary configuration file."));
+  // A name with a blank is never the first word of an unquoted line.
+  EXPECT_FALSE(line_matches("my file.zip A description\n", "my file.zip"));
+  EXPECT_TRUE(line_matches("\"my file.zip\" A description\n", "my file.zip"));
+  EXPECT_TRUE(line_names_exactly("\"a\"\"b.zip\" x\n", "a\"b.zip"));
+  EXPECT_FALSE(line_names_exactly("\"A\"\"B.ZIP\" x\n", "a\"b.zip"));
 }
 
 // ---------------------------------------------------------------- the work list on a board
@@ -236,14 +256,14 @@ TEST_F(FilesBbs, RefusedEntriesChangeNoFileAndNoLine) {
             "\nReading D:\\Area1\\Files.Bbs"
             "\nFile '..\\AREA2\\VICTIM.ZIP' is not a plain file name! Skipping!"
             "\nFile '../AREA2/VICTIM.ZIP' is not a plain file name! Skipping!"
-            "\nFile '123456789.ABC' is not a plain file name! Skipping!"
-            "\nFile '123456789.ABC' is not a plain file name! Skipping!"
+            "\nFile '123456789.ABC' is longer than a DOS name! Skipping!"
+            "\nFile '123456789.ABC' is longer than a DOS name! Skipping!"
             "\nFile '' is not a plain file name! Skipping!"
             "\nFile '.' is not a plain file name! Skipping!"
             "\nFile '..' is not a plain file name! Skipping!"
             "\nFile 'FILES.BBS' is the area's file list! Skipping!"
             "\nFile 'files.bbs' is the area's file list! Skipping!"
-            "\nFile 'BAD?[2J' is not a plain file name! Skipping!");
+            "\nFile 'BAD?[2J' holds a control byte! Skipping!");
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), before);
   EXPECT_EQ(tree.get("AREA1/123456789.AB"), "keep");
   EXPECT_EQ(tree.get("AREA2/VICTIM.ZIP"), "keep");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/journal_codec.h"
 
+#include "common/file_name.h"
+
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -173,6 +175,37 @@ void put_step(std::string& out, const PlanStep& s) {
   fields::put_text(out, s.change_line);
 }
 
+// What the reply's receipt tells besides the steps, to whom it goes, and a
+// reply of a message base by the base's stable name of it.
+void put_reply_lines(const Plan& plan, std::string& out, const std::function<void()>& line_done) {
+  for (const std::string& line : plan.notes.refused) {
+    out += "refused ";
+    fields::put_text(out, line);
+    line_done();
+  }
+  for (const std::string& line : plan.notes.unanswered) {
+    out += "unanswered ";
+    fields::put_text(out, line);
+    line_done();
+  }
+  if (!plan.receipt.empty()) {
+    out += "receipt ";
+    fields::put_text(out, plan.receipt);
+    line_done();
+  }
+  if (plan.base_reply.in_base()) {
+    const BaseReply& b = plan.base_reply;
+    out += "base ";
+    out += b.kind == NetmailKind::Jam ? 'J' : 'S';
+    out += ' ';
+    fields::put_text(out, b.base);
+    fields::put_text(out, b.shown);
+    fields::put_number(out, b.ref.id);
+    fields::put_text(out, b.ref.msgid);
+    line_done();
+  }
+}
+
 }  // namespace
 
 void put_journal_text(const Plan& plan, const std::function<void(std::string_view)>& sink) {
@@ -206,22 +239,7 @@ void put_journal_text(const Plan& plan, const std::function<void(std::string_vie
     put_step(out, s);
     line_done();
   }
-  // What the reply's receipt tells besides the steps, and to whom it goes.
-  for (const std::string& line : plan.notes.refused) {
-    out += "refused ";
-    fields::put_text(out, line);
-    line_done();
-  }
-  for (const std::string& line : plan.notes.unanswered) {
-    out += "unanswered ";
-    fields::put_text(out, line);
-    line_done();
-  }
-  if (!plan.receipt.empty()) {
-    out += "receipt ";
-    fields::put_text(out, plan.receipt);
-    line_done();
-  }
+  put_reply_lines(plan, out, line_done);
   out += kJournalEnd;
   fields::put_hex(out, sum.value());
   out += '\n';
@@ -276,12 +294,19 @@ bool paths_are_sound(const Plan& plan, const std::string& journal_host) {
     if (sep == std::string::npos || !is_files_bbs_name(list.path.substr(sep + 1))) return false;
   }
   for (const PlanStep& s : plan.steps) {
-    if (!is_plain_name(s.name)) return false;
+    if (name_refusal(s.name, true)) return false;  // a single name inside its directory
     if (s.kind == Kind::Describe || s.kind == Kind::Add) continue;
     if (is_files_bbs_name(s.name)) return false;
     if (!beside(s.source, plan.lists[s.list], s.name)) return false;
     if (s.kind == Kind::Move && !beside(s.target, plan.lists[s.target_list], s.name)) return false;
     if (s.kind == Kind::Move && !line_matches(s.carried, s.name)) return false;
+  }
+  // A base's reply: the journal stands in the base's own directory.
+  if (plan.base_reply.in_base()) {
+    const std::string& b = plan.base_reply.base;
+    if (!plan.reply.empty() || has_step_up(b) || name_part(b).empty() ||
+        host::directory_part(b) != host::directory_part(journal_host))
+      return false;
   }
   if (!plan.reply.empty()) {
     // A message in a directory beside the journal (the netmail directory),
@@ -390,6 +415,35 @@ std::optional<std::string_view> checked_text(std::string_view text) {
   return text.substr(0, end);
 }
 
+// The lines put_reply_lines() writes. False for a base line of no kind known.
+bool read_reply_lines(fields::Reader& in, Plan& plan) {
+  while (in.ok() && in.next_is("refused ") && in.literal("refused ")) {
+    plan.notes.refused.push_back(in.text());
+    in.literal("\n");
+  }
+  while (in.ok() && in.next_is("unanswered ") && in.literal("unanswered ")) {
+    plan.notes.unanswered.push_back(in.text());
+    in.literal("\n");
+  }
+  if (in.ok() && in.next_is("receipt ") && in.literal("receipt ")) {
+    plan.receipt = in.text();
+    in.literal("\n");
+  }
+  if (in.ok() && in.next_is("base ") && in.literal("base ")) {
+    BaseReply& b = plan.base_reply;
+    const char kind = in.letter();
+    if (kind != 'J' && kind != 'S') return false;
+    b.kind = kind == 'J' ? NetmailKind::Jam : NetmailKind::Squish;
+    b.base = in.text();
+    b.shown = in.text();
+    b.ref.kind = b.kind;
+    b.ref.id = std::uint32_t(in.number_up_to(0xFFFFFFFFu));
+    b.ref.msgid = in.text();
+    in.literal("\n");
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Plan> parse_journal(std::string_view text, const std::string& journal_host) {
@@ -435,18 +489,7 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     in.literal("\n");
     plan.steps.push_back(std::move(s));
   }
-  while (in.ok() && in.next_is("refused ") && in.literal("refused ")) {
-    plan.notes.refused.push_back(in.text());
-    in.literal("\n");
-  }
-  while (in.ok() && in.next_is("unanswered ") && in.literal("unanswered ")) {
-    plan.notes.unanswered.push_back(in.text());
-    in.literal("\n");
-  }
-  if (in.ok() && in.next_is("receipt ") && in.literal("receipt ")) {
-    plan.receipt = in.text();
-    in.literal("\n");
-  }
+  if (!read_reply_lines(in, plan)) return std::nullopt;
   if (!in.ok() || !in.at_end() || !paths_are_sound(plan, journal_host)) return std::nullopt;
   return plan;
 }

@@ -214,4 +214,40 @@ TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   EXPECT_TRUE(tree.has("TARNELER.JNL"));
 }
 
+// A reply of a message base is named by the base and its stable name of the
+// message; a base anywhere but beside the journal is no place a unit writes.
+TEST_F(WorkPlan, JournalNamesABaseReplyByItsBaseAndStableName) {
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "new")}, tree.areas);
+  }
+  plan.what = "/srv/ftn/msg/NETMAIL message 4";
+  plan.kill_reply = true;
+  const struct {
+    NetmailKind kind;
+    std::uint32_t id;
+    const char* msgid;
+  } kinds[] = {{NetmailKind::Jam, 0x4d2, "2:2454/101 5f000004"}, {NetmailKind::Squish, 77, ""}};
+  for (const auto& k : kinds) {
+    plan.base_reply = BaseReply{k.kind, tree.host("NETMAIL"), "/srv/ftn/msg/NETMAIL", {k.kind, k.id, k.msgid}};
+    const std::string text = journal_text(plan);
+    std::optional<Plan> back = parse_journal(text, journal().host);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(journal_text(*back), text);
+    EXPECT_EQ(back->base_reply.kind, k.kind);
+    EXPECT_EQ(back->base_reply.base, tree.host("NETMAIL"));
+    EXPECT_EQ(back->base_reply.shown, "/srv/ftn/msg/NETMAIL");
+    EXPECT_EQ(back->base_reply.ref.kind, k.kind);
+    EXPECT_EQ(back->base_reply.ref.id, k.id);
+    EXPECT_EQ(back->base_reply.ref.msgid, k.msgid);
+    EXPECT_TRUE(back->reply.empty());
+  }
+  for (const std::string& elsewhere : {tree.host("AREA1/NETMAIL"), std::string("/etc/NETMAIL"), tree.host("../NETMAIL"),
+                                       tree.host("")}) {
+    plan.base_reply.base = elsewhere;
+    EXPECT_FALSE(parse_journal(journal_text(plan), journal().host)) << elsewhere;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "common/file_name.h"
+
 namespace {
 
 bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -12,12 +14,28 @@ bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 // The folded leading name of `line` into `key`, reusing its memory: a name
 // of a files.bbs fits in the string itself, and a pass over millions of
 // lines makes no allocation for them.
-void leading_key(std::string_view line, std::string& key) {
-  std::size_t end = 0;
-  while (end < line.size() && !ends_name(line[end])) ++end;
-  key.assign(line.data(), end);
+void fold(std::string& key) {
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+}
+
+void leading_key(std::string_view line, std::string& key) {
+  // A name in quotes is what stands between them (rare: made when it is met).
+  if (line.starts_with('"') && begins_with_quoted_name(line)) {
+    key = leading_name(line);
+  } else {
+    std::size_t end = 0;
+    while (end < line.size() && !ends_name(line[end])) ++end;
+    key.assign(line.data(), end);
+  }
+  fold(key);
+}
+
+// A whole name folded, blanks and all: the key its line is found by.
+std::string folded_name(std::string_view name) {
+  std::string key(name);
+  fold(key);
+  return key;
 }
 
 constexpr std::uint64_t kPrime = 1099511628211ull;
@@ -46,14 +64,21 @@ std::uint64_t bytes_at(const char* p, std::size_t n) {
 // to a bit of WantedNames' map.
 constexpr unsigned kNameBits = 16;
 
-std::uint32_t folded_hash(std::string_view line) {
+// The hash of a name's bytes, `all` of them or up to the first that ends a word.
+std::uint32_t folded_hash_of(std::string_view text, bool all) {
   std::uint32_t h = 2166136261u;
-  for (char c : line) {
-    if (ends_name(c)) break;
+  for (char c : text) {
+    if (!all && ends_name(c)) break;
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   }
   return (h ^ (h >> kNameBits)) & ((1u << kNameBits) - 1);
+}
+
+// Of the leading name of a line: a quoted one by what stands between its quotes.
+std::uint32_t folded_hash(std::string_view line) {
+  if (line.starts_with('"') && begins_with_quoted_name(line)) return folded_hash_of(leading_name(line), true);
+  return folded_hash_of(line, false);
 }
 
 // The hash of a folded name in the edit's index (FNV-1a, 64 bits, its halves mixed).
@@ -65,6 +90,7 @@ std::uint32_t name_hash(std::string_view key) {
 
 // True when the folded leading name of `line` is `key`.
 bool is_folded_name_of(std::string_view line, std::string_view key) {
+  if (line.starts_with('"') && begins_with_quoted_name(line)) return folded_name(leading_name(line)) == key;
   if (line.size() < key.size() || (line.size() > key.size() && !ends_name(line[key.size()]))) return false;
   for (std::size_t i = 0; i < key.size(); ++i) {
     char c = line[i];
@@ -151,18 +177,13 @@ std::string folded_leading_name(std::string_view line) {
 }
 
 void WantedNames::add(std::string_view name) {
-  std::string key = folded_leading_name(name);
+  // The whole name, blanks and all: the key its line is found by (leading_key).
+  std::string key = folded_name(name);
   if (key.empty()) return;
-  // The line written for a long name holds it cut to its columns.
-  std::string cut = folded_leading_name(files_bbs_line(name, ""));
   if (seen_.empty()) seen_.assign((std::size_t(1) << kNameBits) / 64, 0);
-  for (const std::string* folded : {&key, &cut}) {
-    if (folded->empty()) continue;
-    const std::uint32_t bit = folded_hash(*folded);
-    seen_[bit / 64] |= std::uint64_t(1) << (bit % 64);
-  }
+  const std::uint32_t bit = folded_hash_of(key, true);
+  seen_[bit / 64] |= std::uint64_t(1) << (bit % 64);
   names_.insert(std::move(key));
-  if (!cut.empty()) names_.insert(std::move(cut));
 }
 
 bool WantedNames::may_name(std::string_view line) const {
@@ -220,12 +241,12 @@ std::size_t ListEdit::entry_size(const Entry& lines) const {
 bool ListEdit::matches(const Piece& piece, std::string_view name, bool same_spelling) const {
   if (piece.gone || piece.lines.empty()) return false;
   const std::string& head = piece.lines.front();
-  return line_matches(head, name) && (!same_spelling || head.starts_with(name));
+  return line_matches(head, name) && (!same_spelling || line_names_exactly(head, name));
 }
 
 std::vector<std::size_t> ListEdit::matching(std::string_view name, bool same_spelling) const {
   std::vector<std::size_t> found;
-  const std::string key = folded_leading_name(name);
+  const std::string key = folded_name(name);
   const std::size_t s = slot_of(key, name_hash(key));
   if (s == slots_.size()) return found;
   for (std::uint32_t i = slots_[s].head; i != kNoPiece; i = pieces_[i].next)
@@ -234,7 +255,7 @@ std::vector<std::size_t> ListEdit::matching(std::string_view name, bool same_spe
 }
 
 std::uint32_t ListEdit::first_matching(std::string_view name, bool same_spelling) const {
-  const std::string key = folded_leading_name(name);
+  const std::string key = folded_name(name);
   const std::size_t s = slot_of(key, name_hash(key));
   if (s == slots_.size()) return kNoPiece;
   for (std::uint32_t i = slots_[s].head; i != kNoPiece; i = pieces_[i].next)
@@ -335,7 +356,7 @@ void ListEdit::replace_entry(std::size_t i, Entry entry, Entry* old) {
   entry.insert(entry.end(), std::make_move_iterator(piece.lines.begin() + std::ptrdiff_t(old_size)),
                std::make_move_iterator(piece.lines.end()));
   const std::string now = entry.empty() ? std::string() : folded_leading_name(entry.front());
-  // A long name's line is written with the name cut: it is found under that.
+  // A line in another case (or quoted now) is filed under its new name.
   if (now != was) unfile(i, was);
   if (old)
     old->assign(std::make_move_iterator(piece.lines.begin()),

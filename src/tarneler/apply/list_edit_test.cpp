@@ -78,27 +78,47 @@ TEST(ListEdit, WhereNewAndArrivingEntriesStand) {
   EXPECT_EQ(plain.text(), "A.ZIP        new\nLAST.ZIP   no line end");
 }
 
-// A line written for a long name holds it cut to its columns: later steps
-// find it under the cut name, not under the long one.
-TEST(ListEdit, ALongNamesLineIsFoundUnderItsCutName) {
-  HeldList held({"A-VERY-LONG-NAME.TAR.GZ old\n", "OTHER.ZIP  x\n"});
+// A line written for a long name holds it whole: later steps find it under
+// that name, not under the beginning of it. A quoted name is found by what
+// stands between its quotes.
+TEST(ListEdit, ALongOrQuotedNamesLineIsFoundUnderItsWholeName) {
+  HeldList held({"A-VERY-LONG-NAME.TAR.GZ old\n", "\"my file.zip\" old\n", "OTHER.ZIP  x\n"});
   ASSERT_TRUE(held.edit.change_line("A-VERY-LONG-NAME.TAR.GZ", "new"));
-  EXPECT_FALSE(held.edit.find("A-VERY-LONG-NAME.TAR.GZ"));
-  ASSERT_TRUE(held.edit.find("A-VERY-LONG-"));
-  EXPECT_EQ(*held.edit.find("a-very-long-"), "A-VERY-LONG- new\n");
+  EXPECT_FALSE(held.edit.find("A-VERY-LONG-"));
+  ASSERT_TRUE(held.edit.find("a-very-long-name.tar.gz"));
+  EXPECT_EQ(*held.edit.find("A-VERY-LONG-NAME.TAR.GZ"), "A-VERY-LONG-NAME.TAR.GZ new\n");
+  EXPECT_FALSE(held.edit.find("my"));
+  ASSERT_TRUE(held.edit.change_line("my file.zip", "new"));
+  EXPECT_EQ(*held.edit.find("MY FILE.ZIP"), "\"my file.zip\" new\n");
 }
 
-// Entries of one name are found in the order of the text, also when a
-// changed line comes to be filed under a name that has entries already.
+// Only the wanted names' entries are held, a quoted one and a long one too.
+TEST(ListEdit, SurveyHoldsTheQuotedAndLongNamesAskedFor) {
+  const Lines lines = {"\"my file.zip\" a\n", "my b\n", "naive-and-long-name.txt c\n"};
+  WantedNames wanted;
+  wanted.add("MY FILE.ZIP");
+  wanted.add("naive-and-long-name.txt");
+  ListEdit edit;
+  HeldLines in(lines);
+  edit.survey(in, wanted);
+  EXPECT_TRUE(edit.find("my file.zip"));
+  EXPECT_TRUE(edit.find("NAIVE-AND-LONG-NAME.TXT"));
+  EXPECT_FALSE(edit.find("my"));
+}
+
+// Entries of one name are found in the order of the text; a long name's
+// changed line is written whole and stays filed under it, apart from the
+// entry of the name it begins with.
 TEST(ListEdit, EntriesOfOneNameStayInTheTextsOrder) {
-  HeldList held({"A-VERY-LONG-NAME.TAR.GZ old\n", "A-VERY-LONG- short\n", "B.ZIP  b\n"});
+  HeldList held({"A-VERY-LONG-NAME.TAR.GZ old\n", "A-VERY-LONG- short\n", "a-very-long- again\n", "B.ZIP  b\n"});
   ASSERT_TRUE(held.edit.change_line("A-VERY-LONG-NAME.TAR.GZ", "new"));
   ASSERT_TRUE(held.edit.find("A-VERY-LONG-"));
-  EXPECT_EQ(*held.edit.find("A-VERY-LONG-"), "A-VERY-LONG- new\n");
+  EXPECT_EQ(*held.edit.find("A-VERY-LONG-"), "A-VERY-LONG- short\n");
   auto gone = held.edit.delete_orphan("A-VERY-LONG-");
   ASSERT_TRUE(gone);
-  EXPECT_EQ(gone->front(), "A-VERY-LONG- new\n");
-  EXPECT_EQ(held.text(), "A-VERY-LONG- short\nB.ZIP  b\n");
+  EXPECT_EQ(gone->front(), "A-VERY-LONG- short\n");
+  EXPECT_EQ(*held.edit.find("A-VERY-LONG-"), "a-very-long- again\n");
+  EXPECT_EQ(held.text(), "A-VERY-LONG-NAME.TAR.GZ new\na-very-long- again\nB.ZIP  b\n");
 }
 
 // A files.bbs of many entries: every name is still found after others of

@@ -115,6 +115,9 @@ enum class StopReason : std::uint8_t {
   NoMessageNumberLeft,   // path: the netmail directory
   OutOfMemory,
   NoListOpened,  // not one of the foreign lists could be opened
+  BaseInUse,              // path: the message base, held by another program for the whole wait
+  BaseReplyNotWritten,    // path: the reply (in its base); detail: the base's file and why
+  BaseReceiptNotWritten,  // path: the message base; detail: its file and why
 };
 
 struct Stop {
@@ -123,6 +126,8 @@ struct Stop {
   int error = 0;       // errno, when a call of the host failed
   // The host path a DOS path that is not there was looked for at; empty: none.
   std::string looked_for{};
+  // A message base's file and the reason it gave ("<file>: <reason>"); empty: none.
+  std::string detail{};
 
   explicit operator bool() const { return reason != StopReason::None; }
   bool operator==(const Stop&) const = default;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_base.h"
 #include "common/compact_text.h"
 #include "host/file_stamp.h"
 #include "tarneler/apply/file_entry.h"
@@ -19,6 +20,17 @@
 struct JournalFile {
   std::string host;   // host path
   std::string shown;  // DOS path, as the console shows it
+};
+
+// A reply kept in a JAM or Squish base: the base and the message, named as
+// the base names it stably, so that a run that finishes the unit finds it
+// again (or finds it gone) whatever a tosser or a packer did meanwhile.
+struct BaseReply {
+  NetmailKind kind = NetmailKind::Msg;  // msg: the reply is no message of a base
+  std::string base;                     // host path of the base, without an extension
+  std::string shown;                    // the base as the console shows it
+  base::MessageRef ref;
+  bool in_base() const { return kind != NetmailKind::Msg; }
 };
 
 // One change to the board.
@@ -74,6 +86,7 @@ struct Plan {
   std::string what;   // the reply or the report file, as shown
   std::string reply;  // host path of the reply to mark received at the end; empty: none
   bool kill_reply = false;
+  BaseReply base_reply;  // the reply to mark when it is a message of a base; `reply` is then empty
   ContinuationRule continuation;  // from the configuration of the run that carries it out
   bool area_without_directory = false;  // some entries were refused for it: the reply must stay
   bool area_passed_over = false;  // an area's files.bbs is a link not written through: the reply must stay

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/file_name.h"
 #include "common/text.h"
 #include "host/attributes.h"
 #include "host/dos_name_cache.h"
@@ -217,10 +218,13 @@ class Planner {
     step.description = std::move(entry.description);
     step.further = std::move(entry.further);
     step.unmapped = std::move(entry.unmapped);
-    if (!is_plain_name(entry.name)) {
-      refuse(format("File '%s' is not a plain file name! Skipping!", shown(entry.name).c_str()));
+    // What the area's file system cannot hold names no file of it, or one outside it.
+    if (std::optional<std::string> why = name_refusal(entry.name, areas_.long_names(area))) {
+      refuse(format("File '%s' %s! Skipping!", shown(entry.name).c_str(), why->c_str()));
       return;
     }
+    // A line of a long-name area names its file as spelled, a line in another case only when none is.
+    if (areas_.long_names(area) && plan_.lists[step.list].survey.find(entry.name, true)) step.same_spelling = true;
     if ((entry.kill || entry.move_to) && is_files_bbs_name(entry.name)) {
       refuse(format("File '%s' is the area's file list! Skipping!", entry.name.c_str()));
       return;
@@ -232,7 +236,7 @@ class Planner {
       refuse(format("File '%s' is ambiguous in area %d - skipping", entry.name.c_str(), area));
       return;
     }
-    step.same_spelling = here.several;
+    step.same_spelling = step.same_spelling || here.several;
     step.source = here.host_path;
     step.shown_source = source;
     // The file's line as the unit found it.
@@ -304,6 +308,11 @@ class Planner {
   bool plan_move(const file_entry& entry, PlanStep& step, const std::string& source, const Answer& here) {
     const std::int16_t area = entry.area, to = entry.move_to;
     auto target = area_file_path(areas_, to, entry.name);
+    if (std::optional<std::string> why = name_refusal(entry.name, areas_.long_names(to)); target && why) {
+      // The board software of a DOS area could never serve it.
+      refuse(format("File '%s' %s - not moved to area %d", shown(entry.name).c_str(), why->c_str(), to));
+      return false;
+    }
     if (!target || !is_directory(directory_of(*target))) {
       refuse(format("Area %d has no directory - File '%s' not moved!", to, entry.name.c_str()));
       // An answer for that area as well: the reply stays to be applied once the area has its directory.

@@ -90,9 +90,9 @@ TEST_F(WorkPlan, RefusalsTouchNothingAndTheRestGoesOn) {
 TEST_F(WorkPlan, RefusedNamesTouchNothing) {
   for (const std::string name : {"..\\AREA2\\VICTIM.ZIP", "../AREA2/VICTIM.ZIP", "D:VICTIM.ZIP", "", ".", "..",
                                  "123456789.ABC", "FILES.BBS", "files.bbs"}) {
-    const std::string line = equal_ignoring_case(name, "FILES.BBS")
-                                 ? "\nFile '" + name + "' is the area's file list! Skipping!"
-                                 : "\nFile '" + name + "' is not a plain file name! Skipping!";
+    const std::string line = equal_ignoring_case(name, "FILES.BBS") ? "\nFile '" + name + "' is the area's file list! Skipping!"
+                             : name == "123456789.ABC" ? "\nFile '" + name + "' is longer than a DOS name! Skipping!"
+                                                : "\nFile '" + name + "' is not a plain file name! Skipping!";
     for (const file_entry& entry : {move(1, 2, name.c_str()), kill(1, name)}) {
       SCOPED_TRACE(name + (entry.kill ? " killed" : " moved"));
       board();
@@ -243,6 +243,39 @@ TEST(StepsByList, GivesEachListItsStepsAndArrivalsInOrder) {
   EXPECT_EQ(by.arriving[0], (std::vector<std::size_t>{}));
   EXPECT_EQ(by.arriving[1], (std::vector<std::size_t>{}));
   EXPECT_EQ(by.arriving[2], (std::vector<std::size_t>{1, 5}));
+}
+
+}  // namespace
+
+namespace {
+
+// An area with a host path holds long names; a FILES.RA area with a DOS path
+// only DOS names, so that a long name is never moved into one. In a
+// long-name area a line spelled as the name is meant before one in another
+// case.
+TEST_F(WorkPlan, LongNamesHoldWhereTheAreaHoldsThem) {
+  tree.area(8, tree.host("LONG"), "LONG");
+  tree.area(9, tree.host("LONG2"), "LONG2");
+  tree.put("LONG/files.bbs", "\"my file.zip\" No description\nExact.txt    old\nEXACT.TXT    other\n");
+  for (const char* f : {"my file.zip", "TEMPERATURE_SYSTEM.INO", "Exact.txt", "moved along.zip"})
+    tree.put(std::string("LONG/") + f, f);
+  tree.put("LONG2/files.bbs", "");
+  const auto before = snapshot();
+  const std::string out = apply({move(8, 2, "TEMPERATURE_SYSTEM.INO"), move(8, 2, "my file.zip"),
+                                 move(8, 9, "moved along.zip", "Moved"), describe(8, "Exact.txt", "new")});
+  EXPECT_NE(out.find("\nFile 'TEMPERATURE_SYSTEM.INO' is longer than a DOS name - not moved to area 2"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nFile 'my file.zip' holds a blank, which no DOS name holds - not moved to area 2"),
+            std::string::npos)
+      << out;
+  auto after = snapshot();
+  EXPECT_EQ(after["LONG/files.bbs"], "\"my file.zip\" No description\nExact.txt    new\nEXACT.TXT    other\n");
+  EXPECT_EQ(after["LONG2/files.bbs"], dos("\"moved along.zip\" Moved\n"));
+  EXPECT_TRUE(tree.has("LONG2/moved along.zip"));
+  for (const char* f : {"AREA2/FILES.BBS", "LONG/my file.zip", "LONG/TEMPERATURE_SYSTEM.INO"})
+    EXPECT_EQ(after[f], before.at(f)) << f;
+  EXPECT_FALSE(tree.has("AREA2/TEMPERATURE_SYSTEM.INO"));
 }
 
 }  // namespace

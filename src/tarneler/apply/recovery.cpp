@@ -38,8 +38,12 @@ std::optional<std::string> read_whole(const std::string& host_path) {
 }  // namespace
 
 // Spelled as a DOS board spells its files; the console shows them capitalised.
-std::string journal_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.JNL"; }
-std::string lock_path(const std::string& NETMAILpath) { return beside_netmail(NETMAILpath) + "TARNELER.LCK"; }
+std::string journal_path(const std::string& NETMAILpath, bool netmail_is_base) {
+  return (netmail_is_base ? NETMAILpath : beside_netmail(NETMAILpath)) + "TARNELER.JNL";
+}
+std::string lock_path(const std::string& NETMAILpath, bool netmail_is_base) {
+  return (netmail_is_base ? NETMAILpath : beside_netmail(NETMAILpath)) + "TARNELER.LCK";
+}
 
 UnitResult finish_interrupted_work(const JournalFile& journal, bool dry_run, const ContinuationRule& continuation,
                                    OutcomeSink& outcomes) {

@@ -11,9 +11,10 @@
 #include "tarneler/apply/plan.h"
 
 // Where a board's journal and run lock are: beside the netmail directory, in
-// its parent directory (DOS paths, as shown).
-std::string journal_path(const std::string& NETMAILpath);
-std::string lock_path(const std::string& NETMAILpath);
+// its parent directory (DOS paths, as shown); with a message base
+// (`netmail_is_base`, NETMAILpath the base's directory), in the base's directory.
+std::string journal_path(const std::string& NETMAILpath, bool netmail_is_base = false);
+std::string lock_path(const std::string& NETMAILpath, bool netmail_is_base = false);
 
 // Finishes the unit that an interrupted run left in the journal, if there is
 // one, and gives the number of files.bbs written. Stops the run, before

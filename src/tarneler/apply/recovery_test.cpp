@@ -290,3 +290,47 @@ TEST_F(WorkPlan, AJournalNotReadOrDamagedStopsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The journal of a reply that moves and kills files of long and quoted names
+// is finished as one of DOS names is: such a name is no sign of a damaged one.
+TEST_F(WorkPlan, AJournalOfLongAndQuotedNamesIsFinished) {
+  tree.area(8, tree.host("LONG"), "LONG");
+  tree.area(9, tree.host("LONG2"), "LONG2");
+  auto long_board = [&] {
+    board();
+    for (const char* dir : {"LONG", "LONG2"}) {
+      fs::remove_all(tree.host(dir));
+      make_dirs(tree.host(dir));
+    }
+    tree.put("LONG/files.bbs", "\"my file.zip\" No description\n\"a\"\"b.zip\"   Old\nTEMPERATURE_SYSTEM.INO x\n");
+    for (const char* f : {"my file.zip", "a\"b.zip", "TEMPERATURE_SYSTEM.INO"}) tree.put(std::string("LONG/") + f, f);
+    tree.put("LONG2/files.bbs", "");
+  };
+  const EntryList work{move(8, 9, "my file.zip", "Moved"), kill(8, "a\"b.zip"),
+                       describe(8, "TEMPERATURE_SYSTEM.INO", "Described")};
+  long_board();
+  apply(work);
+  const auto whole = snapshot();
+  EXPECT_EQ(whole.at("LONG2/files.bbs"), dos("\"my file.zip\" Moved\n"));
+  long_board();
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work(work, tree.areas);
+  }
+  plan.what = "D:\\Netmail\\7.Msg";
+  write_file(journal().host, journal_text(plan));
+  fs::rename(tree.host("LONG/my file.zip"), tree.host("LONG2/my file.zip"));  // done before the stop
+  CapturedConsole console;
+  RecordedOutcomes outcomes;
+  const UnitResult result = finish_interrupted_work(journal(), false, {}, outcomes);
+  EXPECT_FALSE(result.stop) << result.stop;
+  ASSERT_FALSE(outcomes.records.empty());
+  EXPECT_EQ(outcomes.records.front(),
+            (OutcomeRecord{.kind = OutcomeKind::FinishingJournal, .what = "D:\\Netmail\\7.Msg"}));
+  EXPECT_EQ(snapshot(), whole);
+}
+
+}  // namespace

@@ -14,6 +14,10 @@
 // The name a reply is addressed to, and the name its receipt comes from.
 inline constexpr std::string_view kReplyAddressee = "Tarnel";
 
+// What the tests of a reply make of a message: none, one to Tarnel at this
+// system, not yet received, whose subject is not the password, or a reply.
+enum class ReplySelection { NoReply, OtherSubject, Reply };
+
 // Opens the reply for writing and reads its header into `header`; false when
 // it does not open. A header cut short ends the run. Message mode opens a
 // reply so before it applies it: one that cannot be marked is not applied.

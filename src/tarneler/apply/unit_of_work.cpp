@@ -16,15 +16,18 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   plan.what = how.what;
   plan.reply = how.reply;
   plan.kill_reply = how.kill_reply;
+  plan.base_reply = how.base_reply;
   // The reply's text was read before its plan: its notes come first.
   plan.notes.refused.insert(plan.notes.refused.begin(), how.notes.refused.begin(), how.notes.refused.end());
   plan.notes.unanswered.insert(plan.notes.unanswered.begin(), how.notes.unanswered.begin(), how.notes.unanswered.end());
   // Its answers for that area would be lost: a later run, with the
   // configuration mended, applies it again and finds the rest done.
-  const bool keep_reply = (plan.area_without_directory || plan.area_passed_over) && !plan.reply.empty();
+  const bool keep_reply = (plan.area_without_directory || plan.area_passed_over) &&
+                         (!plan.reply.empty() || plan.base_reply.in_base());
   if (plan.area_passed_over && how.passed_over) *how.passed_over = true;
   if (keep_reply) {
     plan.reply.clear();
+    plan.base_reply = BaseReply{};
     plan.kill_reply = false;
   } else {
     // A reply left unread gets its receipt from the run that finishes it.

@@ -42,6 +42,7 @@ struct ApplyContext {
   // Where the unit's records go as they happen (the driver's console); none:
   // they are not kept, for a caller that looks at the board alone.
   OutcomeSink* outcomes = nullptr;
+  BaseReply base_reply{};  // a reply of a JAM or Squish base, marked in place of `reply`
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose

@@ -9,6 +9,8 @@
 #include "common/fatal.h"
 #include "common/console.h"
 #include "common/escaped.h"
+#include "common/file_name.h"
+#include "common/quoted.h"
 #include "common/list_format.h"
 #include "common/long_lines.h"
 #include "common/text.h"
@@ -137,34 +139,10 @@ std::string_view skip_chars(std::string_view text, bool utf8) {
 
 namespace {
 
-// The blanks, the size and the date behind a name, from `i` on, as the
-// board's list and a report made from the areas write them: a size of
-// digits, with a 'k' when `report` (a size given in kilobytes), and the date
-// 11-20-95 or with the century; with `report` also "missing" and no date, for
-// a file that is not on disk. `i` is moved behind them.
+// The blanks, the size and the date behind a name, as the board's list and
+// a report made from the areas write them.
 bool size_and_date(std::string_view text, std::size_t& i, bool report) {
-  auto blanks = [&] {
-    std::size_t n = run_of(text, i, is_blank);
-    i += n;
-    return n > 0;
-  };
-  if (!blanks()) return false;
-  if (report && text.substr(i).starts_with("missing")) {
-    i += 7;
-    return i == text.size() || is_blank(text[i]);
-  }
-  std::size_t digits = run_of(text, i, is_digit);
-  if (digits == 0) return false;
-  i += digits;
-  if (report && i < text.size() && text[i] == 'k') ++i;
-  if (!blanks()) return false;
-  for (int part = 0; part < 2; ++part) {
-    if (run_of(text, i, is_digit) != 2 || i + 2 >= text.size() || text[i + 2] != '-') return false;
-    i += 3;
-  }
-  std::size_t year = run_of(text, i, is_digit);
-  i += year;
-  return (year == 2 || year == 4) && (i == text.size() || is_blank(text[i]));
+  return list::skip_size_and_date(text, i, report);
 }
 
 }  // namespace
@@ -180,15 +158,17 @@ bool has_file_line_form(std::string_view text) {
   return size_and_date(text, i, false);
 }
 
+bool has_long_file_line_form(std::string_view text) {
+  if (text.starts_with('"') && !begins_with_quoted_name(text)) return false;
+  std::size_t i = name_field_length(text);
+  constexpr std::size_t kDosName = 12;
+  if (i == 0 || (i <= kDosName && !text.starts_with('"'))) return false;
+  return size_and_date(text, i, true);
+}
+
 bool holds_file_line(std::string_view text) {
-  std::size_t name_end = 0;
-  if (!text.empty() && text.front() == '"') {
-    const std::size_t close = text.find('"', 1);
-    if (close == std::string_view::npos || close == 1) return false;
-    name_end = close + 1;
-  } else {
-    name_end = run_of(text, 0, [](char c) { return !is_blank(c); });
-  }
+  if (!text.empty() && text.front() == '"' && !begins_with_quoted_name(text)) return false;
+  std::size_t name_end = name_field_length(text);
   if (name_end == 0 || name_end >= text.size() || !is_blank(text[name_end])) return false;
   constexpr std::size_t kColumn = list::kDescriptionColumn;
   if (name_end < kColumn && text.size() > kColumn && is_blank(text[kColumn - 1]) && !is_blank(text[kColumn]))
@@ -216,6 +196,7 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 }
 
 void ReplyParser::area_header(std::string_view text) {
+  wrapped_name_.clear();
   std::string_view rest = skip(nskip(text));
   if (rest.size() >= kShortestNumbered) {
     std::string_view number = rest.substr(kNumberOffset);
@@ -264,7 +245,7 @@ void ReplyParser::line(std::string_view text) {
     if (state_ == State::ExpectingAnswer && quoted_file_lines_ && (rest.empty() || quoted)) no_answer();
     return;
   }
-  const bool file_line_form = has_file_line_form(rest);
+  const bool file_line_form = has_file_line_form(rest) || has_long_file_line_form(rest);
   const bool tail_possible = tail_may_follow_;
   tail_may_follow_ = false;
   // A quoted line of more than about 75 characters comes wrapped by the
@@ -285,21 +266,47 @@ void ReplyParser::line(std::string_view text) {
     box_marks_ = quote_marks(prefix);
     return;
   }
-  if (state_ == State::ExpectingFileLine) {
-    // The report's file lines are quoted as its boxes are: a line behind
-    // another quote prefix is other mail quoted below the report, one typed
-    // without a quote in a quoted reply the sysop's own text. And a file line
-    // holds its columns: a greeting, a signature or a line of other mail does not.
-    if (quote_marks(prefix) != box_marks_ || !holds_file_line(rest)) return;
-    current_.area = area_;
-    current_.area_name = area_text_;
-    // The whole first word: a name too long for 8.3 must be refused, not cut
-    // into the name of another file.
-    current_.name = std::string(rest.substr(0, rest.find_first_of(" \t")));
-    if (rest.front() == '"') current_.name = std::string(rest.substr(0, rest.find('"', 1) + 1));
-    if (quoted) quoted_file_lines_ = tail_may_follow_ = true;
-    state_ = State::ExpectingAnswer;
+  if (state_ == State::ExpectingFileLine) file_line(rest, prefix, quoted);
+}
+
+void ReplyParser::file_line(std::string_view rest, std::string_view prefix, bool quoted) {
+  // The report's file lines are quoted as its boxes are: a line behind
+  // another quote prefix is other mail quoted below the report, one typed
+  // without a quote in a quoted reply the sysop's own text. And a file line
+  // holds its columns: a greeting, a signature or a line of other mail does not.
+  if (quote_marks(prefix) != box_marks_) {
+    wrapped_name_.clear();
+    return;
   }
+  std::string joined;
+  std::string_view text = rest;
+  if (!wrapped_name_.empty()) {
+    // The tail of a quoted name that the editor wrapped: directly behind its head.
+    joined = std::move(wrapped_name_) + std::string(rest);
+    wrapped_name_.clear();
+    text = joined;
+  }
+  if (opens_a_wrapped_name(text, prefix.size() + text.size())) {
+    wrapped_name_ = std::string(text);
+    return;
+  }
+  if (!holds_file_line(text)) return;
+  current_.area = area_;
+  current_.area_name = area_text_;
+  // The whole name: a long one must never be cut into the name of another file.
+  current_.name = leading_name(text);
+  if (quoted) quoted_file_lines_ = tail_may_follow_ = true;
+  state_ = State::ExpectingAnswer;
+}
+
+bool ReplyParser::opens_a_wrapped_name(std::string_view text, std::size_t width) const {
+  // No name is longer than a file system holds: more is no name cut short.
+  constexpr std::size_t kLongestField = 2 * kLongestName + 2;
+  if (text.size() > kLongestField) return false;
+  if (text.starts_with('"')) return !quoted_length(text);
+  // A name without quotes wrapped where it filled the editor's line: one word up to its margin.
+  constexpr std::size_t kWrapMargin = 72;
+  return width >= kWrapMargin && text.find_first_of(" \t") == std::string_view::npos;
 }
 
 void ReplyParser::answer(std::string_view text) {
@@ -309,6 +316,7 @@ void ReplyParser::answer(std::string_view text) {
                   name_shown(current_.name).c_str(), current_.area));
     return;
   }
+  if (!name_in_board_set()) return;
   std::string_view description = text;
   if (text.front() == '$') {
     std::optional<std::string_view> behind = process_command(current_, text);
@@ -331,6 +339,22 @@ void ReplyParser::answer(std::string_view text) {
   dl_store(work_, std::move(current_));
   current_ = file_entry{};
   state_ = State::ExpectingFileLine;
+}
+
+bool ReplyParser::name_in_board_set() {
+  if (answers_.from() == board_) return true;
+  // The name is looked up in the board's set, as its files.bbs and the disk spell it.
+  std::size_t lost = 0, lost_back = 0;
+  std::string name = answers_.convert(current_.name, lost);
+  if (!back_ || back_->to() != answers_.from()) back_.emplace(board_, answers_.from());
+  if (lost == 0 && back_->convert(name, lost_back) == current_.name && lost_back == 0) {
+    current_.name = std::move(name);
+    return true;
+  }
+  refuse(format("file name '%s' in area %d does not survive the conversion from %s into %s - left as it is",
+                name_shown(current_.name).c_str(), current_.area, charset_name(answers_.from()),
+                charset_name(board_)));
+  return false;
 }
 
 void ReplyParser::refuse(const std::string& why) {
@@ -356,6 +380,7 @@ EntryList ReplyParser::finish() {
   current_ = file_entry{};
   state_ = State::BeforeFirstArea;
   quoted_file_lines_ = tail_may_follow_ = false;
+  wrapped_name_.clear();
   answers_ = Converter(Charset::CP437, board_);
   area_ = 0;
   area_text_.clear();

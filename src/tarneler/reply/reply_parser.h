@@ -33,6 +33,9 @@ std::string_view skip_chars(std::string_view text, bool utf8 = false);
 // the report as the board's list writes it: an 8.3 file name, the size and
 // the date "11-20-95", each behind blanks.
 bool has_file_line_form(std::string_view text);
+// The same for a name longer than a DOS name or one in quotes, with the
+// size and the date a report made from the areas writes behind it.
+bool has_long_file_line_form(std::string_view text);
 
 // True when `text` (behind its quote prefix) is a file line of the report:
 // a name (a first word, however long, or a name in double quotes) and a
@@ -57,7 +60,9 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 // line without entry (the console names it) and are taken as what they are.
 // The one exception is the quoted line directly below a quoted file line that
 // is neither a file line nor an area header: the tail of the file line that
-// the sysop's editor wrapped, passed over.
+// the sysop's editor wrapped, passed over. A file line the editor wrapped
+// inside its name (a quoted name not closed on its line, or one word up to
+// the editor's margin) is joined with its quoted tail.
 // The answers are taken in the set the reply's CHRS control line names (code
 // page 437 without one) and put into the board's set.
 class ReplyParser {
@@ -76,14 +81,25 @@ class ReplyParser {
 
   void control_line(std::string_view text);
   void area_header(std::string_view text);
+  // A line where a file line is expected: `rest` behind its quote `prefix`.
+  void file_line(std::string_view rest, std::string_view prefix, bool quoted);
   void answer(std::string_view text);
   void no_answer();
   void refuse(const std::string& why);
   std::string name_shown(std::string_view name);
+  // True when the line, `width` columns with its quote prefix, opens a name
+  // that the editor wrapped onto the next line: a quoted one whose closing
+  // quote is not on it, or one word that fills the line to the editor's margin.
+  bool opens_a_wrapped_name(std::string_view text, std::size_t width) const;
+  // Puts the current entry's name into the board's set; false, the entry
+  // refused, when it does not come back the same.
+  bool name_in_board_set();
 
   Charset board_;
   std::string reply_;
   Converter answers_;  // from the reply's set into the board's
+  std::optional<Converter> back_;  // from the board's set into the reply's, for a name's round trip
+  std::string wrapped_name_;  // the head of a quoted file line wrapped inside its name
   State state_ = State::BeforeFirstArea;
   bool quoted_file_lines_ = false;
   bool tail_may_follow_ = false;  // the line before was a quoted file line

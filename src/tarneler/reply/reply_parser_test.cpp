@@ -792,3 +792,75 @@ TEST(ParseReplyText, AHundredMegabyteLineIsOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names as a Linux area holds them: long ones, with blanks and quotes, in
+// UTF-8; a quoted name is read without its quotes, a doubled quote as one.
+TEST(ReplyParser, TakesEveryNameAnAreaHoldsAndUnquotesAQuotedOne) {
+  const struct {
+    std::string quoted, name;
+  } cases[] = {
+      {"unanswered.zip", "unanswered.zip"},
+      {"TEMPERATURE_SYSTEM.INO", "TEMPERATURE_SYSTEM.INO"},
+      {"na\xC3\xAFve\xE2\x80\x93x.txt", "na\xC3\xAFve\xE2\x80\x93x.txt"},
+      {"\"my file.zip\"", "my file.zip"},
+      {"\"a\"\"b.zip\"", "a\"b.zip"},
+      {"\"_config.yml\"", "_config.yml"},
+      {std::string(255, 'n'), std::string(255, 'n')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    ReplyParser parser(Charset::Utf8);
+    for (const std::string& l : {std::string("\x01" "CHRS: UTF-8 4"), " > " + middle("12", "Utilities"),
+                                 " > " + c.quoted + "     48213 12-20-26 No description", std::string("An answer")})
+      parser.line(l + "\n");
+    expect_entries(parser.finish(), {{12, 0, 0, c.name, "An answer"}});
+  }
+}
+
+// The sysop's editor wraps a quoted line of more than 79 columns: a quoted
+// name cut inside its quotes is joined with its quoted tail, and the answer
+// below the tail counts.
+TEST(ReplyParser, AQuotedNameTheEditorWrappedIsJoinedWithItsTail) {
+  const std::string name = "long name " + std::string(190, 'n');  // 200 bytes
+  const std::string line = " > \"" + name + "\"     48213 12-20-26 No description";
+  std::vector<std::string> lines = {" > " + middle("12", "Utilities")};
+  lines.push_back(line.substr(0, 79));
+  for (std::size_t at = 79; at < line.size(); at += 75) lines.push_back(" > " + line.substr(at, 75));
+  lines.push_back("Described at last");
+  lines.push_back(" > OTHER.ZIP     1 12-20-26 No description");
+  lines.push_back("Other");
+  expect_entries(parse_lines(lines), {{12, 0, 0, name, "Described at last"}, {12, 0, 0, "OTHER.ZIP", "Other"}});
+}
+
+// A name is put into the board's set as the answers are, and refused when it
+// does not come back the same: it names no file of the area then.
+TEST(ReplyParser, ANameIsConvertedBackAndOneThatDoesNotSurviveIsRefused) {
+  ReplyParser parser(Charset::CP437);
+  CapturedConsole console;
+  for (const std::string& l : {std::string("\x01" "CHRS: UTF-8 4"), " > " + middle("12", "Utilities"),
+                               std::string(" > na\xC3\xAFve.txt      1 12-20-26 x"), std::string("Survives"),
+                               std::string(" > na\xE2\x80\x93x.txt      1 12-20-26 x"), std::string("Lost")})
+    parser.line(l + "\n");
+  expect_entries(parser.finish(), {{12, 0, 0, "na\x8Bve.txt", "Survives"}});
+  EXPECT_EQ(console.out(), "\nFile name 'na?x.txt' in area 12 does not survive the conversion from UTF-8 into "
+                           "CP437 - left as it is");
+}
+
+}  // namespace
+
+namespace {
+
+// A line in the form of a report's file line is never typed by the sysop,
+// with a long or a quoted name as with a DOS name: it answers no file line.
+TEST(ReplyParser, AFileLineOfALongNameIsNoAnswer) {
+  CapturedConsole console;
+  expect_entries(parse_lines({middle("12", "Utilities"), "unanswered.zip     48213 12-20-26 No description",
+                              "TEMPERATURE_SYSTEM.INO      7 12-20-26 No description", "Its answer",
+                              "\"my file.zip\"  missing          No description", "Quoted answer"}),
+                 {{12, 0, 0, "TEMPERATURE_SYSTEM.INO", "Its answer"}, {12, 0, 0, "my file.zip", "Quoted answer"}});
+  EXPECT_EQ(console.out(), "\nNo answer for unanswered.zip - left as it is");
+}
+
+}  // namespace

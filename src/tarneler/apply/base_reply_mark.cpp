@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "tarneler/apply/base_reply_mark.h"
+
+#include "common/base_access.h"
+#include "tarneler/apply/outcome.h"
+#include "common/console.h"
+
+namespace {
+
+bool say_gone(const std::string& what, const BaseReply& reply) {
+  sayf("\nMessage %s is no longer in the message base %s - nothing of it is written", what.c_str(),
+       reply.shown.c_str());
+  return false;
+}
+
+// The reply as the base holds it now; false, said, when it is gone.
+bool find_again(const std::string& what, const BaseReply& reply, base::MessageBase& b, base::Listed& found) {
+  base::Status s = b.open();
+  if (s.ok()) s = b.find(reply.ref, found);
+  if (s.outcome == base::Outcome::Gone) return say_gone(what, reply);
+  if (!s.ok()) stop_run(Stop{.reason = StopReason::BaseReplyNotWritten, .path = what, .detail = s.text()});
+  return true;
+}
+
+// A base another program still holds after the wait ends the run, the unit
+// kept in the journal for the next.
+void check(const std::string& what, const BaseReply& reply, const base::Status& s) {
+  if (s.outcome == base::Outcome::InUse) stop_run(Stop{.reason = StopReason::BaseInUse, .path = reply.shown});
+  if (!s.ok()) stop_run(Stop{.reason = StopReason::BaseReplyNotWritten, .path = what, .detail = s.text()});
+}
+
+}  // namespace
+
+void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_run) {
+  if (dry_run) return;
+  base::MessageBase b(reply.kind, reply.base);
+  base::Listed found;
+  if (!find_again(what, reply, b, found)) return;
+  // Deleted unread: by another program, which a packer follows.
+  if (found.deleted && !found.message.received) {
+    say_gone(what, reply);
+    return;
+  }
+  // Marked (and perhaps deleted) already by the run that was stopped.
+  if (found.message.received) return;
+  check(what, reply, change_base_waiting(reply.shown, [&](int wait) { return b.mark_received(found.ref, wait); }));
+}
+
+void kill_base_reply(const std::string& what, const BaseReply& reply, bool dry_run) {
+  if (reply.kind == NetmailKind::Squish) {
+    sayf("\nKill %s: kept in the Squish base, marked received - a delete there is not safe against a power cut",
+         what.c_str());
+    return;
+  }
+  sayf("\nKill %s", what.c_str());
+  if (dry_run) return;
+  base::MessageBase b(reply.kind, reply.base);
+  base::Listed found;
+  if (!find_again(what, reply, b, found) || found.deleted) return;
+  check(what, reply, change_base_waiting(reply.shown, [&](int wait) { return b.remove(found.ref, wait); }));
+}
