@@ -336,9 +336,8 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run, OutcomeSink& out
   Now now = read_now(plan, i);
   std::uint64_t sum = now.lines.checksum();
   if (now.stamp.exists && sum == list.after) return;  // written before the run was stopped
-  bool as_planned = now.stamp.exists == list.existed && sum == list.before;
-  std::string changes = as_planned ? apply_steps(plan, i, now.lines) : reapply(plan, i, now.lines);
-  say(changes);
+  // As planned, every step finds the line it found then, and none is named as gone.
+  say(reapply(plan, i, now.lines));
   outcomes.note({.kind = OutcomeKind::Saving, .path = list.path});
   if (dry_run) return;
   host::FileWriter out;

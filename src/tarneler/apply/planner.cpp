@@ -486,7 +486,9 @@ void settle_steps(Plan& plan, bool work_out_texts) {
         continue;
       }
       ListEdit text = list.survey;
-      apply_steps(plan, i, text, nullptr, &change_lines, &by);
+      apply_steps_noting(plan, i, text, nullptr, &by, [&](const PlanStep& step, std::string line) {
+        change_lines[std::size_t(&step - plan.steps.data())] = std::move(line);
+      });
       for (std::size_t s : by.own[i]) plan.steps[s].change_line = std::move(change_lines[s]);
       if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
@@ -560,14 +562,10 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
   }
 }
 
-std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
-                        std::vector<std::string>* change_lines, const StepsByList* by) {
+std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone) {
   std::string changes;
-  apply_steps_noting(plan, i, here, gone, by, [&](const PlanStep& step, std::string line) {
-    // Held once: a reply of many answers has as many lines.
-    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = std::move(line);
-    else changes += "\n" + line;
-  });
+  apply_steps_noting(plan, i, here, gone, nullptr,
+                     [&](const PlanStep&, std::string line) { changes += "\n" + line; });
   return changes;
 }
 

@@ -53,15 +53,15 @@ struct StepsByList {
 // Applies the plan's steps for files.bbs number `list` to `lines`, by name:
 // new descriptions, lines of killed and moved-away files removed, lines of
 // files moved in added. Gives the console lines of the description changes.
-// `gone`, when given, gets the steps that found no line of their name.
-// `change_lines`, when given (one per step), gets each step's change line
-// instead: the text given back is then empty.
-// `by`, when given, is the plan's steps by list: only the list's own are gone through.
+// `gone`, when given, gets the steps that found no line of their name. Used
+// where a files.bbs is written from what it holds now (finishing, or changed
+// since it was planned); planning and the first preparation note each line
+// with its step instead (apply_steps_noting).
 std::string apply_steps(const Plan& plan, std::size_t list, ListEdit& lines,
-                        std::vector<const PlanStep*>* gone = nullptr, std::vector<std::string>* change_lines = nullptr,
-                        const StepsByList* by = nullptr);
+                        std::vector<const PlanStep*>* gone = nullptr);
 
 // apply_steps(), each change line given to `note` with its step.
+// `by`, when given, is the plan's steps by list: only the list's own are gone through.
 using ChangeNote = std::function<void(const PlanStep&, std::string)>;
 void apply_steps_noting(const Plan& plan, std::size_t list, ListEdit& lines, std::vector<const PlanStep*>* gone,
                         const StepsByList* by, const ChangeNote& note);
