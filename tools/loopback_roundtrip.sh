@@ -152,7 +152,9 @@ if [[ $kind == jam ]]; then
     failed "the report did not arrive (see $sysop/toss.log)"
   cmp -s "$work/report.txt" <(jam_text "$sysop/msg/NETMAIL") || failed "the report's text changed on the way"
   echo "   in the sysop's JAM base, its text unchanged"
-  echo "The report half of the round trip through JAM bases is complete (tarneler does not read replies from a base yet)."
+  # The reply's half (crashmail tossing a reply into the board's base, tarneler
+  # applying, marking and answering it there) is tests/base_replies_crashmail_test.cpp.
+  echo "The report half of the round trip through JAM bases is complete (the reply's half is not run here)."
   exit 0
 fi
 

@@ -10,7 +10,12 @@
 namespace {
 
 const char* left_unread_because(OutcomeReason reason) {
-  return reason == OutcomeReason::AreaWithoutDirectory ? "an area without a directory" : "an area passed over";
+  switch (reason) {
+    case OutcomeReason::AreaWithoutDirectory: return "an area without a directory";
+    case OutcomeReason::NameRefused: return "names its area refuses";
+    case OutcomeReason::FileLeft: return "files that could not be moved or killed";
+    default: return "an area passed over";
+  }
 }
 
 // Why a reply gets no receipt.
@@ -32,6 +37,24 @@ std::string no_receipt_because(const OutcomeRecord& r) {
 // The receipt's addressee: the name as the console shows it, at the address.
 std::string receipt_to(const OutcomeRecord& r) { return shown(r.name) + " at " + r.target; }
 
+// The records of a reply's receipt.
+void say_receipt_outcome(const OutcomeRecord& r) {
+  if (r.kind == OutcomeKind::NoReceipt) {
+    sayf("\nNo receipt for %s: %s", r.what.c_str(), no_receipt_because(r).c_str());
+  } else if (r.kind == OutcomeKind::SenderTakenAs) {
+    sayf("\nThe sender of %s is taken as %s, %s", r.what.c_str(), r.target.c_str(),
+         r.reason == OutcomeReason::SenderFromMsgid ? "the sender's address in its MSGID"
+                                                    : "its header's net and node in the own zone");
+  } else if (r.kind == OutcomeKind::SenderByIntl) {
+    sayf("\nThe INTL line of %s names the sender %s, its header %s - the INTL line holds", r.what.c_str(),
+         r.new_text.c_str(), r.old_text.c_str());
+  } else if (r.kind == OutcomeKind::ReceiptWouldBeWritten) {
+    sayf("\nA receipt to %s would be written", receipt_to(r).c_str());
+  } else if (r.kind == OutcomeKind::ReceiptWritten) {
+    sayf("\nReceipt to %s written as %s", receipt_to(r).c_str(), r.path.c_str());
+  }
+}
+
 }  // namespace
 
 void say_outcome(const OutcomeRecord& r) {
@@ -44,6 +67,14 @@ void say_outcome(const OutcomeRecord& r) {
       sayf("\nThe journal %s is moved aside to %s", r.path.c_str(), r.target.c_str());
       if (r.what.empty()) say("\nWhat it was for cannot be read from it");
       else sayf("\nIt was for %s - look over its areas and run it again", r.what.c_str());
+      return;
+    case OutcomeKind::BaseReplyKept:
+      sayf("\nKill %s: kept in the Squish base, marked received - a delete there is not safe against a power cut",
+           r.what.c_str());
+      return;
+    case OutcomeKind::BaseReplyGone:
+      sayf("\nMessage %s is no longer in the message base %s - nothing of it is written", r.what.c_str(),
+           r.path.c_str());
       return;
     case OutcomeKind::ReplyLeftUnread:
       sayf("\nMessage %s has answers for %s - left unread", r.what.c_str(), left_unread_because(r.reason));
@@ -72,22 +103,11 @@ void say_outcome(const OutcomeRecord& r) {
       sayf("\nCannot open %s", r.path.c_str());
       say("\nMaking a new one");
       return;
-    case OutcomeKind::NoReceipt: sayf("\nNo receipt for %s: %s", r.what.c_str(), no_receipt_because(r).c_str()); return;
+    case OutcomeKind::NoReceipt:
     case OutcomeKind::SenderTakenAs:
-      sayf("\nThe sender of %s is taken as %s, %s", r.what.c_str(), r.target.c_str(),
-           r.reason == OutcomeReason::SenderFromMsgid ? "the sender's address in its MSGID"
-                                                      : "its header's net and node in the own zone");
-      return;
     case OutcomeKind::SenderByIntl:
-      sayf("\nThe INTL line of %s names the sender %s, its header %s - the INTL line holds", r.what.c_str(),
-           r.new_text.c_str(), r.old_text.c_str());
-      return;
     case OutcomeKind::ReceiptWouldBeWritten:
-      sayf("\nA receipt to %s would be written", receipt_to(r).c_str());
-      return;
-    case OutcomeKind::ReceiptWritten:
-      sayf("\nReceipt to %s written as %s", receipt_to(r).c_str(), r.path.c_str());
-      return;
+    case OutcomeKind::ReceiptWritten: return say_receipt_outcome(r);
     case OutcomeKind::DirectoryPassedOver:
       sayf("\n'%s' in area %d is a directory - passed over", r.name.c_str(), int(r.area));
       return;
@@ -115,8 +135,6 @@ std::string stop_text(const Stop& stop) {
     case StopReason::DirectoryNotWritten:
       return format("\nCannot write the directory %s: %s\n", path, why.c_str());
     case StopReason::ListNotRead: return format("\ncannot read %s: %s\n", path, why.c_str());
-    case StopReason::ListNotOpened: return format("\ncannot open %s: %s\n", path, why.c_str());
-    case StopReason::ListMissing: return format("\ncannot open %s", path);
     case StopReason::ListNotWritten:
     case StopReason::ReceiptNotWritten: return format("\ncannot write %s: %s\n", path, why.c_str());
     case StopReason::ListKeepsChanging: return format("\n%s changes while it is written - try later", path);

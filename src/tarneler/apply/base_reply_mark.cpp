@@ -3,21 +3,20 @@
 
 #include "common/base_access.h"
 #include "tarneler/apply/outcome.h"
-#include "common/console.h"
 
 namespace {
 
-bool say_gone(const std::string& what, const BaseReply& reply) {
-  sayf("\nMessage %s is no longer in the message base %s - nothing of it is written", what.c_str(),
-       reply.shown.c_str());
+bool note_gone(const std::string& what, const BaseReply& reply, OutcomeSink& outcomes) {
+  outcomes.note({.kind = OutcomeKind::BaseReplyGone, .what = what, .path = reply.shown});
   return false;
 }
 
-// The reply as the base holds it now; false, said, when it is gone.
-bool find_again(const std::string& what, const BaseReply& reply, base::MessageBase& b, base::Listed& found) {
+// The reply as the base holds it now; false, noted, when it is gone.
+bool find_again(const std::string& what, const BaseReply& reply, base::MessageBase& b, base::Listed& found,
+                OutcomeSink& outcomes) {
   base::Status s = b.open();
   if (s.ok()) s = b.find(reply.ref, found);
-  if (s.outcome == base::Outcome::Gone) return say_gone(what, reply);
+  if (s.outcome == base::Outcome::Gone) return note_gone(what, reply, outcomes);
   if (!s.ok()) stop_run(Stop{.reason = StopReason::BaseReplyNotWritten, .path = what, .detail = s.text()});
   return true;
 }
@@ -31,14 +30,14 @@ void check(const std::string& what, const BaseReply& reply, const base::Status& 
 
 }  // namespace
 
-void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_run) {
+void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_run, OutcomeSink& outcomes) {
   if (dry_run) return;
   base::MessageBase b(reply.kind, reply.base);
   base::Listed found;
-  if (!find_again(what, reply, b, found)) return;
+  if (!find_again(what, reply, b, found, outcomes)) return;
   // Deleted unread: by another program, which a packer follows.
   if (found.deleted && !found.message.received) {
-    say_gone(what, reply);
+    note_gone(what, reply, outcomes);
     return;
   }
   // Marked (and perhaps deleted) already by the run that was stopped.
@@ -46,16 +45,15 @@ void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_r
   check(what, reply, change_base_waiting(reply.shown, [&](int wait) { return b.mark_received(found.ref, wait); }));
 }
 
-void kill_base_reply(const std::string& what, const BaseReply& reply, bool dry_run) {
+void kill_base_reply(const std::string& what, const BaseReply& reply, bool dry_run, OutcomeSink& outcomes) {
   if (reply.kind == NetmailKind::Squish) {
-    sayf("\nKill %s: kept in the Squish base, marked received - a delete there is not safe against a power cut",
-         what.c_str());
+    outcomes.note({.kind = OutcomeKind::BaseReplyKept, .what = what});
     return;
   }
-  sayf("\nKill %s", what.c_str());
+  outcomes.note({.kind = OutcomeKind::ReplyKilled, .what = what});
   if (dry_run) return;
   base::MessageBase b(reply.kind, reply.base);
   base::Listed found;
-  if (!find_again(what, reply, b, found) || found.deleted) return;
+  if (!find_again(what, reply, b, found, outcomes) || found.deleted) return;
   check(what, reply, change_base_waiting(reply.shown, [&](int wait) { return b.remove(found.ref, wait); }));
 }

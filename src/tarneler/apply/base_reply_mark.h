@@ -9,13 +9,14 @@
 
 #include <string>
 
+#include "tarneler/apply/outcome.h"
 #include "tarneler/apply/plan.h"
 
 // Marks the reply received (JAM: the READ attribute; Squish: the received bit).
-void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_run);
+void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_run, OutcomeSink& outcomes);
 
 // -K: JAM: the DELETED attribute and one active message less, for a packer to
 // remove. Squish: the reply stays, marked received, and the console says so:
 // a delete there rewrites the index and relinks the frame chains in several
 // writes that a power cut can leave half done.
-void kill_base_reply(const std::string& what, const BaseReply& reply, bool dry_run);
+void kill_base_reply(const std::string& what, const BaseReply& reply, bool dry_run, OutcomeSink& outcomes);

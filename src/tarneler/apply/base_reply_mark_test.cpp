@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "captured_console.h"
+#include "tarneler/outcome_console.h"
 #include "message_base_support.h"
 #include "test_support.h"
 
@@ -35,13 +36,14 @@ TEST(BaseReplyMark, MarksOnceAndFindsItDone) {
     const auto files = base::MessageBase(kind, reply.base).files();
     const auto unmarked = bytes_of(files);
     CapturedConsole console;
-    mark_base_reply("NETMAIL message 2", reply, true);
+    ConsoleOutcomes sink;
+    mark_base_reply("NETMAIL message 2", reply, true, sink);
     EXPECT_EQ(bytes_of(files), unmarked);
-    mark_base_reply("NETMAIL message 2", reply, false);
+    mark_base_reply("NETMAIL message 2", reply, false, sink);
     EXPECT_TRUE(now(reply).message.received);
     const auto marked = bytes_of(files);
     EXPECT_NE(marked, unmarked);
-    mark_base_reply("NETMAIL message 2", reply, false);
+    mark_base_reply("NETMAIL message 2", reply, false, sink);
     EXPECT_EQ(bytes_of(files), marked);
     EXPECT_EQ(console.out(), "");
   }
@@ -53,14 +55,15 @@ TEST(BaseReplyMark, KillsInJamOnceAndKeepsInSquish) {
     const BaseReply reply = base_with_reply(kind, dir / "NETMAIL");
     const auto files = base::MessageBase(kind, reply.base).files();
     CapturedConsole console;
-    mark_base_reply("NETMAIL message 2", reply, false);
+    ConsoleOutcomes sink;
+    mark_base_reply("NETMAIL message 2", reply, false, sink);
     const auto marked = bytes_of(files);
-    kill_base_reply("NETMAIL message 2", reply, false);
+    kill_base_reply("NETMAIL message 2", reply, false, sink);
     if (kind == NetmailKind::Jam) {
       EXPECT_EQ(console.out(), "\nKill NETMAIL message 2");
       EXPECT_TRUE(now(reply).deleted);
       const auto killed = bytes_of(files);
-      kill_base_reply("NETMAIL message 2", reply, false);
+      kill_base_reply("NETMAIL message 2", reply, false, sink);
       EXPECT_EQ(bytes_of(files), killed);
     } else {
       EXPECT_EQ(console.out(), "\nKill NETMAIL message 2: kept in the Squish base, marked received - a delete there "
@@ -79,7 +82,8 @@ TEST(BaseReplyMark, AReplyThatIsGoneIsNamedAndNothingIsWritten) {
     const auto files = base::MessageBase(kind, reply.base).files();
     const auto before = bytes_of(files);
     CapturedConsole console;
-    mark_base_reply("NETMAIL message 2", reply, false);
+    ConsoleOutcomes sink;
+    mark_base_reply("NETMAIL message 2", reply, false, sink);
     EXPECT_EQ(console.out(), "\nMessage NETMAIL message 2 is no longer in the message base NETMAIL - nothing of it is written");
     EXPECT_EQ(bytes_of(files), before);
   }

@@ -31,6 +31,8 @@ enum class OutcomeKind : std::uint8_t {
   UpdatingFromMoves,  // the files.bbs that moved files come into follow
   Saving,             // path: a files.bbs written (in a dry run: that would be)
   ReplyKilled,        // what: the reply, deleted under -K
+  BaseReplyKept,      // what: the reply, kept marked in its Squish base under -K
+  BaseReplyGone,      // what: the reply; path: its base, which no longer holds it
   // Planning.
   ReadingList,          // path: a files.bbs the unit reads
   MakingNewList,        // path: a target's files.bbs that is not there, made anew
@@ -48,7 +50,10 @@ enum class OutcomeKind : std::uint8_t {
 enum class OutcomeReason : std::uint8_t {
   None,
   AreaWithoutDirectory,  // some of the unit's answers were for an area without a directory
-  AreaPassedOver,        // an area's files.bbs is a link that is not written through
+  AreaPassedOver,        // an area's files.bbs is a link that is not written through, or one of two,
+                         // or its directory is not there
+  NameRefused,           // a name only the rule of its area refuses
+  FileLeft,              // a file could not be moved or killed (unreadable, a disk full or failing)
   // Why a reply gets no receipt, and where its sender's address came from.
   SenderNameEmpty,
   SenderNameHasControlBytes,
@@ -103,8 +108,6 @@ enum class StopReason : std::uint8_t {
   JournalNotRemoved,     // path
   DirectoryNotWritten,   // path: a directory that could not be synced; error
   ListNotRead,           // path: a files.bbs; error
-  ListNotOpened,         // path: an area's own files.bbs that is not there; error
-  ListMissing,           // path: made anew for a moved file, but an entry of its own area needs the old one
   ListNotWritten,        // path, error
   ListKeepsChanging,     // path: changed every time it was read through
   ReplyNotRead,          // path: the reply's header is cut short
