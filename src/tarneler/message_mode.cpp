@@ -129,7 +129,7 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   if (run.cfg.receipt) {
     // A sender no receipt can reach gets none; the reply is applied all the same.
     if (std::optional<ReceiptOrder> order =
-            order_receipt(header, host_path, run.sys, message_addresses(header, host_path), path)) {
+            order_receipt(header, host_path, run.sys, message_addresses(header, host_path), path, console)) {
       // Written in the set the sender's editor wrote in, else the board's.
       order->charset = named.value_or(run.cfg.charset);
       order->board = run.cfg.charset;

@@ -4,6 +4,7 @@
 #include "common/charset.h"
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/escaped.h"
 #include "common/text.h"
 #include "host/file_errors.h"
 
@@ -15,6 +16,43 @@ const char* left_unread_because(OutcomeReason reason) {
     case OutcomeReason::NameRefused: return "names its area refuses";
     case OutcomeReason::FileLeft: return "files that could not be moved or killed";
     default: return "an area passed over";
+  }
+}
+
+// Why a reply gets no receipt.
+std::string no_receipt_because(const OutcomeRecord& r) {
+  switch (r.reason) {
+    case OutcomeReason::SenderNameEmpty: return "its sender's name is empty";
+    case OutcomeReason::SenderNameHasControlBytes:
+      return format("its sender's name '%s' holds control bytes", escaped(r.name).c_str());
+    case OutcomeReason::SeveralIntlLines: return format("it has %u INTL lines", unsigned(r.count));
+    case OutcomeReason::SeveralFmptLines: return format("it has %u FMPT lines", unsigned(r.count));
+    case OutcomeReason::FmptNamesNoPoint:
+      return format("its FMPT line '%s' names no point from 1 to 32767", escaped(r.name).c_str());
+    case OutcomeReason::SenderInZoneZero: return format("the sender's address %s has zone 0", r.target.c_str());
+    case OutcomeReason::SenderInNetZero: return format("the sender's address %s has net 0", r.target.c_str());
+    default: return {};
+  }
+}
+
+// The receipt's addressee: the name as the console shows it, at the address.
+std::string receipt_to(const OutcomeRecord& r) { return shown(r.name) + " at " + r.target; }
+
+// The records of a reply's receipt.
+void say_receipt_outcome(const OutcomeRecord& r) {
+  if (r.kind == OutcomeKind::NoReceipt) {
+    sayf("\nNo receipt for %s: %s", r.what.c_str(), no_receipt_because(r).c_str());
+  } else if (r.kind == OutcomeKind::SenderTakenAs) {
+    sayf("\nThe sender of %s is taken as %s, %s", r.what.c_str(), r.target.c_str(),
+         r.reason == OutcomeReason::SenderFromMsgid ? "the sender's address in its MSGID"
+                                                    : "its header's net and node in the own zone");
+  } else if (r.kind == OutcomeKind::SenderByIntl) {
+    sayf("\nThe INTL line of %s names the sender %s, its header %s - the INTL line holds", r.what.c_str(),
+         r.new_text.c_str(), r.old_text.c_str());
+  } else if (r.kind == OutcomeKind::ReceiptWouldBeWritten) {
+    sayf("\nA receipt to %s would be written", receipt_to(r).c_str());
+  } else if (r.kind == OutcomeKind::ReceiptWritten) {
+    sayf("\nReceipt to %s written as %s", receipt_to(r).c_str(), r.path.c_str());
   }
 }
 
@@ -64,6 +102,19 @@ void say_outcome(const OutcomeRecord& r) {
     case OutcomeKind::UpdatingFromMoves: say("\nUpdating Files.Bbs from moved files"); return;
     case OutcomeKind::Saving: in_set(format("\nSaving %s back to disk\n", r.path.c_str())); return;
     case OutcomeKind::ReplyKilled: sayf("\nKill %s", r.what.c_str()); return;
+    case OutcomeKind::ReadingList: in_set(format("\nReading %s", r.path.c_str())); return;
+    case OutcomeKind::MakingNewList:
+      sayf("\nCannot open %s", r.path.c_str());
+      say("\nMaking a new one");
+      return;
+    case OutcomeKind::NoReceipt:
+    case OutcomeKind::SenderTakenAs:
+    case OutcomeKind::SenderByIntl:
+    case OutcomeKind::ReceiptWouldBeWritten:
+    case OutcomeKind::ReceiptWritten: return say_receipt_outcome(r);
+    case OutcomeKind::DirectoryPassedOver:
+      sayf("\n'%s' in area %d is a directory - passed over", r.name.c_str(), int(r.area));
+      return;
   }
 }
 

@@ -350,9 +350,8 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run, OutcomeSink& out
   Now now = read_now(plan, i);
   std::uint64_t sum = now.lines.checksum();
   if (now.stamp.exists && sum == list.after) return;  // written before the run was stopped
-  bool as_planned = now.stamp.exists == list.existed && sum == list.before;
-  std::string changes = as_planned ? apply_steps(plan, i, now.lines) : reapply(plan, i, now.lines);
-  say_text(changes, list.charset);
+  // As planned, every step finds the line it found then, and none is named as gone.
+  say_text(reapply(plan, i, now.lines), list.charset);
   outcomes.note({.kind = OutcomeKind::Saving, .path = list.path, .charset = list.charset});
   if (dry_run) return;
   host::FileWriter out;
@@ -380,7 +379,7 @@ void close_unit(Plan& plan, const JournalFile& journal, bool dry_run, bool finis
     if (!plan.receipt.empty() && plan.base_reply.in_base())
       send_base_receipt(plan, journal, rewrite, dry_run, finishing);
     else if (!plan.receipt.empty())
-      send_receipt(plan, journal, rewrite, dry_run, finishing);
+      send_receipt(plan, journal, rewrite, dry_run, finishing, outcomes);
     if (plan.base_reply.in_base() && plan.kill_reply)
       kill_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
   }

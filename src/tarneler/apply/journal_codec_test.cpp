@@ -225,7 +225,7 @@ TEST_F(WorkPlan, TheLineEndsOfANewFilesBbsGoThroughTheJournal) {
     Plan plan;
     {
       CapturedConsole console;
-      plan = plan_entries(EntryList{move(1, 2, "GAME.ZIP", "Moved")}, tree.areas, {}, &ends);
+      plan = plan_entries(EntryList{move(1, 2, "GAME.ZIP", "Moved")}, tree.areas, {}, no_outcomes(), &ends);
       settle(plan);
     }
     ASSERT_EQ(plan.lists.size(), 2u);
@@ -253,7 +253,7 @@ TEST_F(WorkPlan, TheLineEndsOfANewFilesBbsGoThroughTheJournal) {
   Plan plan;
   {
     CapturedConsole console;
-    plan = plan_entries(EntryList{move(1, 2, "GAME.ZIP", "Moved")}, tree.areas, {}, &ends);
+    plan = plan_entries(EntryList{move(1, 2, "GAME.ZIP", "Moved")}, tree.areas, {}, no_outcomes(), &ends);
     settle(plan);
   }
   std::string text = journal_text(plan);

@@ -31,8 +31,8 @@ using Answer = host::NameCache::Answer;
 
 class Planner {
  public:
-  Planner(const AreaTable& areas, ContinuationRule continuation, NewListEnds* ends)
-      : areas_(areas), continuation_(std::move(continuation)), ends_(ends ? ends : &own_ends_) {}
+  Planner(const AreaTable& areas, ContinuationRule continuation, OutcomeSink& outcomes, NewListEnds* ends)
+      : areas_(areas), continuation_(std::move(continuation)), outcomes_(outcomes), ends_(ends ? ends : &own_ends_) {}
 
   Plan take(const EntryList& work) {
     try {
@@ -96,7 +96,7 @@ class Planner {
     // A host area's files.bbs is named as the disk spells it (also when it is
     // made anew): the path a log shows is one the sysop can open.
     const std::string& named = path.starts_with('/') ? host_path : path;
-    say_text(format("\nReading %s", named.c_str()), set);
+    outcomes_.note({.kind = OutcomeKind::ReadingList, .path = named, .charset = set});
     PlannedList list;
     list.path = named;
     list.host_path = host_path;
@@ -114,10 +114,7 @@ class Planner {
       stop_run(failed_on(StopReason::ListNotRead, path, in.error()));
     } else {
       // An area without files.bbs gets one once a line is written into it.
-      if (as_target) {
-        sayf("\nCannot open %s", named.c_str());
-        say("\nMaking a new one");
-      }
+      if (as_target) outcomes_.note({.kind = OutcomeKind::MakingNewList, .path = named});
       note_state(list, list.stamp, false);
       list.survey = ListEdit(continuation_);
       list.surveyed = true;
@@ -149,7 +146,7 @@ class Planner {
   // receipt tells of it (a new line, a move or a kill; a line it has already
   // may be described).
   void pass_over_directory(const file_entry& entry) const {
-    sayf("\n'%s' in area %d is a directory - passed over", entry.name.c_str(), int(entry.area));
+    outcomes_.note({.kind = OutcomeKind::DirectoryPassedOver, .area = entry.area, .name = entry.name});
   }
 
   // Two file operations of one unit on one place could not be told apart when
@@ -408,6 +405,7 @@ class Planner {
 
   const AreaTable& areas_;
   const ContinuationRule continuation_;
+  OutcomeSink& outcomes_;
   NewListEnds own_ends_;  // when the run keeps none over its units
   NewListEnds* ends_;
   WantedNames wanted_;
@@ -487,7 +485,9 @@ void settle_steps(Plan& plan, bool work_out_texts) {
         continue;
       }
       ListEdit text = list.survey;
-      apply_steps(plan, i, text, nullptr, &change_lines, &by);
+      apply_steps_noting(plan, i, text, nullptr, &by, [&](const PlanStep& step, std::string line) {
+        change_lines[std::size_t(&step - plan.steps.data())] = std::move(line);
+      });
       for (std::size_t s : by.own[i]) plan.steps[s].change_line = std::move(change_lines[s]);
       if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
@@ -497,8 +497,9 @@ void settle_steps(Plan& plan, bool work_out_texts) {
 }
 
 template <class Work>
-Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& continuation, NewListEnds* ends) {
-  Plan plan = Planner(areas, continuation, ends).take(std::forward<Work>(work));
+Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& continuation, OutcomeSink& outcomes,
+               NewListEnds* ends) {
+  Plan plan = Planner(areas, continuation, outcomes, ends).take(std::forward<Work>(work));
   plan.continuation = continuation;
   return plan;
 }
@@ -561,28 +562,26 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
   }
 }
 
-std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
-                        std::vector<std::string>* change_lines, const StepsByList* by) {
+std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone) {
   std::string changes;
-  apply_steps_noting(plan, i, here, gone, by, [&](const PlanStep& step, std::string line) {
-    // Held once: a reply of many answers has as many lines.
-    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = std::move(line);
-    else changes += "\n" + line;
-  });
+  apply_steps_noting(plan, i, here, gone, nullptr,
+                     [&](const PlanStep&, std::string line) { changes += "\n" + line; });
   return changes;
 }
 
 Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation,
-                  NewListEnds* ends) {
-  return plan_from(work, areas, continuation, ends);
+                  OutcomeSink& outcomes, NewListEnds* ends) {
+  return plan_from(work, areas, continuation, outcomes, ends);
 }
 
-Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation, NewListEnds* ends) {
-  return plan_from(std::move(work), areas, continuation, ends);
+Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation,
+                  OutcomeSink& outcomes, NewListEnds* ends) {
+  return plan_from(std::move(work), areas, continuation, outcomes, ends);
 }
 
-Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  Plan plan = plan_from(work, areas, continuation, nullptr);
+Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation,
+               OutcomeSink& outcomes) {
+  Plan plan = plan_from(work, areas, continuation, outcomes, nullptr);
   settle(plan);
   return plan;
 }

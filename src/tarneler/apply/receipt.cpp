@@ -79,65 +79,75 @@ std::optional<Address> msgid_origin(std::string_view msgid) {
   return parse_address(origin);
 }
 
+namespace {
+
+// The value of the reply's first MSGID line, wherever it stands; empty: none.
+std::string first_msgid(const std::string& host_path) {
+  host::TextReader body;
+  if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) return {};
+  // A MSGID line is short; a long line of the text is not held whole for it
+  // (the reply's reading names it).
+  body.cut_lines_at(host::TextReader::kLongestLine);
+  std::string line;
+  while (body.read_piece(line, std::string::npos))
+    if (auto v = control_value(line, "MSGID:")) return std::string(*v);
+  return {};
+}
+
+}  // namespace
+
 std::optional<ReceiptOrder> order_receipt(const msg_header& header, const std::string& host_path,
-                                          const SystemFiles& sys, const MessageAddresses& a, std::string_view reply) {
+                                          const SystemFiles& sys, const MessageAddresses& a, std::string_view reply,
+                                          OutcomeSink& outcomes) {
   const std::string shown_reply(reply);
-  auto refuse = [&](const std::string& why) -> std::optional<ReceiptOrder> {
-    sayf("\nNo receipt for %s: %s", shown_reply.c_str(), why.c_str());
+  auto refuse = [&](OutcomeReason why, std::string name = {}, std::string address = {},
+                    std::uint64_t lines = 0) -> std::optional<ReceiptOrder> {
+    outcomes.note({.kind = OutcomeKind::NoReceipt,
+                   .reason = why,
+                   .name = std::move(name),
+                   .what = shown_reply,
+                   .target = std::move(address),
+                   .count = lines});
     return std::nullopt;
   };
   ReceiptOrder order;
   order.to_name = std::string(header.text(msg_header::fromUserName, 36));
   order.own = sys.ADR;
   order.netmail = sys.NETMAILpath;
-  host::TextReader body;
-  if (body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) {
-    // A MSGID line is short; a long line of the text is not held whole for it
-    // (the reply's reading names it).
-    body.cut_lines_at(host::TextReader::kLongestLine);
-    std::string line;
-    // The first MSGID line, wherever it stands.
-    while (body.read_piece(line, std::string::npos)) {
-      if (auto v = control_value(line, "MSGID:")) {
-        order.reply_msgid = std::string(*v);
-        break;
-      }
-    }
-  }
+  order.reply_msgid = first_msgid(host_path);
 
   // A receipt to a name the sysop's reader would show garbled, or act on, or to nobody.
-  if (order.to_name.empty()) return refuse("its sender's name is empty");
-  if (has_control_byte(order.to_name))
-    return refuse(format("its sender's name '%s' holds control bytes", escaped(order.to_name).c_str()));
+  if (order.to_name.empty()) return refuse(OutcomeReason::SenderNameEmpty);
+  if (has_control_byte(order.to_name)) return refuse(OutcomeReason::SenderNameHasControlBytes, order.to_name);
   // Which of several addresses is the sender's cannot be told.
-  if (a.intl_lines > 1) return refuse(format("it has %u INTL lines", a.intl_lines));
-  if (a.fmpt_lines > 1) return refuse(format("it has %u FMPT lines", a.fmpt_lines));
-  if (a.odd_fmpt)
-    return refuse(format("its FMPT line '%s' names no point from 1 to 32767", escaped(*a.odd_fmpt).c_str()));
+  if (a.intl_lines > 1) return refuse(OutcomeReason::SeveralIntlLines, {}, {}, a.intl_lines);
+  if (a.fmpt_lines > 1) return refuse(OutcomeReason::SeveralFmptLines, {}, {}, a.fmpt_lines);
+  if (a.odd_fmpt) return refuse(OutcomeReason::FmptNamesNoPoint, std::string(*a.odd_fmpt));
 
   const std::uint16_t header_net = header.word(msg_header::origNet), header_node = header.word(msg_header::origNode);
-  std::string came_from;
+  OutcomeReason came_from = OutcomeReason::None;
   if (a.intl) {
     order.to = a.from;
   } else if (std::optional<Address> origin = msgid_origin(order.reply_msgid)) {
     order.to = *origin;
     if (a.fmpt_lines == 1) order.to.point = a.from.point;
-    came_from = "the sender's address in its MSGID";
+    came_from = OutcomeReason::SenderFromMsgid;
   } else {
     order.to = Address{sys.ADR.zone, header_net, header_node, a.from.point};
-    came_from = "its header's net and node in the own zone";
+    came_from = OutcomeReason::SenderFromHeader;
   }
   const std::string to = address_text(order.to);
   // Zone 0 and net 0 are no nets: a receipt there reaches nobody, or somebody else.
-  if (order.to.zone == 0) return refuse(format("the sender's address %s has zone 0", to.c_str()));
-  if (order.to.net == 0) return refuse(format("the sender's address %s has net 0", to.c_str()));
-  if (!came_from.empty()) {
-    sayf("\nThe sender of %s is taken as %s, %s", shown_reply.c_str(), to.c_str(), came_from.c_str());
+  if (order.to.zone == 0) return refuse(OutcomeReason::SenderInZoneZero, {}, to);
+  if (order.to.net == 0) return refuse(OutcomeReason::SenderInNetZero, {}, to);
+  if (came_from != OutcomeReason::None) {
+    outcomes.note({.kind = OutcomeKind::SenderTakenAs, .reason = came_from, .what = shown_reply, .target = to});
   } else if (order.to.net != header_net || order.to.node != header_node) {
     // A gateway's or a forwarder's header; the INTL names the sender.
-    sayf("\nThe INTL line of %s names the sender %s, its header %u/%u - the INTL line holds", shown_reply.c_str(),
-         address_text(Address{order.to.zone, order.to.net, order.to.node, 0}).c_str(), unsigned(header_net),
-         unsigned(header_node));
+    outcomes.note({.kind = OutcomeKind::SenderByIntl,
+                   .what = shown_reply,
+                   .old_text = std::to_string(header_net) + "/" + std::to_string(header_node),
+                   .new_text = address_text(Address{order.to.zone, order.to.net, order.to.node, 0})});
   }
   return order;
 }
@@ -249,14 +259,14 @@ bool receipt_written(const ReceiptOrder& order) {
 }
 
 void send_receipt(Plan& plan, const JournalFile& journal, const std::function<void()>& write_journal, bool dry_run,
-                  bool finishing) {
+                  bool finishing, OutcomeSink& outcomes) {
   std::optional<ReceiptOrder> order = parse_receipt_order(plan.receipt);
   if (!order) stop_run(Stop{StopReason::JournalNotRead, journal.shown});
-  const std::string to = shown(order->to_name) + " at " + address_text(order->to);
+  const std::string to = address_text(order->to);
   // Stopped after the receipt was out: it is not sent twice.
   if (finishing && order->serial != 0 && receipt_written(*order)) return;
   if (dry_run) {
-    sayf("\nA receipt to %s would be written", to.c_str());
+    outcomes.note({.kind = OutcomeKind::ReceiptWouldBeWritten, .name = order->to_name, .target = to});
     return;
   }
 
@@ -279,7 +289,8 @@ void send_receipt(Plan& plan, const JournalFile& journal, const std::function<vo
   for (;;) {
     switch (out.publish(host::resolve(path))) {
       case host::FileWriter::Publish::Done:
-        sayf("\nReceipt to %s written as %s", to.c_str(), shown(path).c_str());
+        outcomes.note(
+            {.kind = OutcomeKind::ReceiptWritten, .name = order->to_name, .path = shown(path), .target = to});
         return;
       case host::FileWriter::Publish::Failed:
         stop_run(failed_on(StopReason::ReceiptNotWritten, shown(path), out.error(), path));

@@ -17,6 +17,7 @@
 #include "common/charset.h"
 #include "common/msg_header.h"
 #include "common/system_files.h"
+#include "tarneler/apply/outcome.h"
 
 struct Plan;
 struct JournalFile;
@@ -41,11 +42,11 @@ struct ReceiptOrder {
 // INTL line, else from the origin of the reply's MSGID, else the header's net
 // and node in the own zone; the point from the one FMPT line, else the
 // MSGID's; zone and net never 0; a name that is not empty and holds no
-// control byte. Nothing when the sender is not so; the console says why, and
-// says where the address came from when not from INTL.
+// control byte. Nothing when the sender is not so; `outcomes` gets why, and
+// where the address came from when not from INTL.
 std::optional<ReceiptOrder> order_receipt(const msg_header& header, const std::string& host_path,
                                           const SystemFiles& sys, const MessageAddresses& addresses,
-                                          std::string_view reply);
+                                          std::string_view reply, OutcomeSink& outcomes);
 
 // The origin of a MSGID value ("2:241/123.4@fidonet 1a2b"): the address its
 // first word gives as zone:net/node[.point][@domain]; nothing for any other.
@@ -74,4 +75,4 @@ bool receipt_written(const ReceiptOrder& order);
 // that one would be written.
 // `write_journal` puts the plan, with the serial, into the journal.
 void send_receipt(Plan& plan, const JournalFile& journal, const std::function<void()>& write_journal, bool dry_run,
-                  bool finishing);
+                  bool finishing, OutcomeSink& outcomes);

@@ -10,6 +10,7 @@
 #include "common/fatal.h"
 #include "tarneler/apply/unit_of_work.h"
 #include "tarneler/message_mode.h"
+#include "tarneler/outcome_console.h"
 #include "test_support.h"
 
 namespace {
@@ -91,10 +92,22 @@ TEST(OrderReceipt, OnlyToAPlausibleSenderAtTheAddressTheReplyCameFrom) {
     msg_header h;
     std::string bytes = read_file(t / "5.MSG");
     std::copy(bytes.begin(), bytes.begin() + msg_header::kSize, h.bytes.begin());
-    CapturedConsole console;
+    RecordedOutcomes outcomes;
     std::optional<ReceiptOrder> order =
-        order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "C:\\Fd\\Netmail\\5.Msg");
-    EXPECT_EQ(console.out(), c.console);
+        order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "C:\\Fd\\Netmail\\5.Msg", outcomes);
+    // One record at most: why there is none, or where the sender came from.
+    ASSERT_LE(outcomes.records.size(), 1u);
+    if (!c.to) {
+      EXPECT_EQ(outcomes.of(OutcomeKind::NoReceipt).size(), 1u);
+    }
+    for (const OutcomeRecord& r : outcomes.records) EXPECT_EQ(r.what, "C:\\Fd\\Netmail\\5.Msg");
+    {
+      // In the drivers' words.
+      CapturedConsole console;
+      ConsoleOutcomes words;
+      for (const OutcomeRecord& r : outcomes.records) words.note(r);
+      EXPECT_EQ(console.out(), c.console);
+    }
     ASSERT_EQ(order.has_value(), c.to != nullptr);
     if (!order) continue;
     EXPECT_EQ(order->to_name, c.name);
@@ -115,9 +128,13 @@ TEST(OrderReceipt, NoneToZone0) {
   msg_header h;
   std::string bytes = read_file(t / "5.MSG");
   std::copy(bytes.begin(), bytes.begin() + msg_header::kSize, h.bytes.begin());
-  CapturedConsole console;
-  EXPECT_FALSE(order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "5.MSG"));
-  EXPECT_EQ(console.out(), "\nNo receipt for 5.MSG: the sender's address 0:234/5 has zone 0");
+  RecordedOutcomes outcomes;
+  EXPECT_FALSE(order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "5.MSG", outcomes));
+  const std::vector<OutcomeRecord> want{{.kind = OutcomeKind::NoReceipt,
+                                         .reason = OutcomeReason::SenderInZoneZero,
+                                         .what = "5.MSG",
+                                         .target = "0:234/5"}};
+  EXPECT_EQ(outcomes.records, want);
 }
 
 ReceiptOrder an_order(const std::string& netmail) {
@@ -290,9 +307,10 @@ TEST(SendReceipt, OnceWhereverTheRunWasStopped) {
     return names;
   };
   CapturedConsole console;
+  ConsoleOutcomes words;
 
   // Stopped before the receipt's step.
-  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true, words);
   EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
   std::optional<ReceiptOrder> sent = parse_receipt_order(plan.receipt);
   ASSERT_TRUE(sent);
@@ -303,20 +321,20 @@ TEST(SendReceipt, OnceWhereverTheRunWasStopped) {
   EXPECT_EQ(journaled->receipt, plan.receipt);
 
   // Stopped after the receipt was written, before the journal went.
-  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true, words);
   EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
 
   // Stopped after the serial was journaled, before the receipt appeared.
   fs::remove(t / "NETMAIL/2.msg");
-  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true, words);
   EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
 
   // A dry run writes none, and says it would only while none is there.
   const std::string before = read_file(journal.host);
-  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, true, true);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, true, true, words);
   EXPECT_EQ(console.out().find("would be written"), std::string::npos);
   fs::remove(t / "NETMAIL/2.msg");
-  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, true, true);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, true, true, words);
   EXPECT_TRUE(receipts().empty());
   EXPECT_EQ(read_file(journal.host), before);
   EXPECT_NE(console.out().find("\nA receipt to Sam Sysop at 1:234/5.7 would be written"), std::string::npos);
@@ -334,7 +352,10 @@ TEST(SendReceipt, ANetmailDirectoryThatIsGoneEndsTheRunWithTheReason) {
   Plan plan;
   plan.receipt = receipt_order_text(an_order(t.path() + "/GONE/"));
   CapturedConsole console;
-  const Stop stop = until_stopped([&] { send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, false); });
+  RecordedOutcomes outcomes;
+  const Stop stop = until_stopped(
+      [&] { send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, false, outcomes); });
+  EXPECT_TRUE(outcomes.records.empty());
   // A host path: it was looked for where it says.
   EXPECT_EQ(stop, (Stop{StopReason::ReceiptNotWritten, t.path() + "/GONE/2.msg", ENOENT}));
   std::optional<Plan> journaled = parse_journal(read_file(journal.host), journal.host);
