@@ -82,12 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::TextReader body;
   fuzz::expect(body.open(path, host::TextReader::Rules::Message), "the reply does not open");
   unlink(path.c_str());
-  EntryList work;
-  try {
-    work = parse_reply_text(body);
-  } catch (const Fatal&) {
-    return 0;  // a reply refused as a whole applies nothing
-  }
+  const ParsedReply parsed = parse_reply_text(body);
+  if (parsed.stop) return 0;  // a reply refused as a whole applies nothing
+  const EntryList& work = parsed.work;
   const AreaTable& areas = board();
   for (const file_entry& entry : work) {
     if (!is_plain_name(entry.name)) continue;  // skipped with a message before anything is done

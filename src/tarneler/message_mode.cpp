@@ -108,9 +108,10 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
     fail(format("\nError opening '%s': %s", path.c_str(), failure_reason(path, body.error()).c_str()));
   say("\n");
-  ReplyNotes notes;
-  std::optional<Charset> named;
-  EntryList work = parse_reply_text(body, run.cfg.area_sets(), &notes, path, &named);
+  ParsedReply parsed = parse_reply_text(body, run.cfg.area_sets(), path);
+  end_on(parsed.stop);
+  EntryList& work = parsed.work;
+  const std::optional<Charset>& named = parsed.named;
   body.close();
   // What was read may be half of what is there now.
   if (host::stamp_of(host_path) != before) return passed_over_as_unfinished(path);
@@ -120,7 +121,7 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
     return;
   }
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
-                   ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
+                   ContinuationRule{run.cfg.continuation_marks}, std::move(parsed.notes), {}};
   how.passed_over = &run.passed_over;
   run.new_lists.lf_setting = run.cfg.new_lists_lf;
   how.new_lists = &run.new_lists;

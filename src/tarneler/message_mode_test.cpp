@@ -934,7 +934,7 @@ TEST_F(ApplyTest, ReplyThatCannotBeMarkedIsMarkedByTheNextRun) {
   const std::string file = store_example_reply("3.MSG");
   host::TextReader body;
   ASSERT_TRUE(body.open(netmail("3.MSG"), host::TextReader::Rules::Message, msg_header::kSize));
-  EntryList work = parse_reply_text(body);
+  EntryList work = parse_reply_text(body).work;
   chmod(netmail("3.MSG").c_str(), 0444);
   const ApplyContext how{run_.journal, "C:\\FD\\NETMAIL\\3.MSG", netmail("3.MSG"), false, false, {}};
   {

@@ -126,6 +126,16 @@ std::string stop_reason_text(const Stop& stop) {
   return reason;
 }
 
+// Why a report could not be opened: what it is when it is no file.
+std::string not_opened_text(const Stop& stop) {
+  switch (stop.opened_as) {
+    case host::TextReader::Kind::Fifo: return "is a FIFO, not a list";
+    case host::TextReader::Kind::Device: return "is a device, not a list";
+    case host::TextReader::Kind::Socket: return "is a socket, not a list";
+    default: return stop_reason_text(stop);
+  }
+}
+
 std::string stop_text(const Stop& stop) {
   const char* path = stop.path.c_str();
   const std::string why = stop_reason_text(stop);
@@ -153,6 +163,12 @@ std::string stop_text(const Stop& stop) {
     case StopReason::BaseReplyNotWritten: return format("\nError writing '%s': %s", path, stop.detail.c_str());
     case StopReason::BaseReceiptNotWritten:
       return format("\nCannot write the receipt into the message base %s: %s", path, stop.detail.c_str());
+    case StopReason::ReplyTextNotRead:
+      if (stop.path.empty()) return "\nError reading the text of the reply\n";
+      return format("\nError reading the text of the reply %s: %s\n", path, why.c_str());
+    case StopReason::ReportNotOpened:
+      return format("\nCannot open '%s' Input-File: %s\n", path, not_opened_text(stop).c_str());
+    case StopReason::ReportNotRead: return format("\nCannot read '%s' Input-File: %s\n", path, why.c_str());
   }
   return {};
 }

@@ -142,6 +142,20 @@ TEST(OutcomeConsole, AStopEndsTheRunWithItsText) {
         .detail = "/srv/msg/NETMAIL.sqd: is a link, not the base's own file"},
        "\nCannot write the receipt into the message base /srv/msg/NETMAIL: /srv/msg/NETMAIL.sqd: is a link, not the "
        "base's own file"},
+      {{StopReason::ReplyTextNotRead, "C:\\Fd\\Netmail\\3.Msg", EIO},
+       "\nError reading the text of the reply C:\\Fd\\Netmail\\3.Msg: " + host::error_text(EIO) + "\n"},
+      {{StopReason::ReplyTextNotRead, "", EIO}, "\nError reading the text of the reply\n"},
+      {{StopReason::ReportNotOpened, "C:\\Bbs\\Undesc.Txt", ENOENT, "/srv/bbs/BBS/Undesc.Txt"},
+       "\nCannot open 'C:\\Bbs\\Undesc.Txt' Input-File: " + host::error_text(ENOENT) +
+           " - looked for at /srv/bbs/BBS/Undesc.Txt\n"},
+      {{.reason = StopReason::ReportNotOpened, .path = "/srv/bbs/undesc", .opened_as = host::TextReader::Kind::Fifo},
+       "\nCannot open '/srv/bbs/undesc' Input-File: is a FIFO, not a list\n"},
+      {{.reason = StopReason::ReportNotOpened, .path = "/dev/zero", .opened_as = host::TextReader::Kind::Device},
+       "\nCannot open '/dev/zero' Input-File: is a device, not a list\n"},
+      {{.reason = StopReason::ReportNotOpened, .path = "/srv/s", .opened_as = host::TextReader::Kind::Socket},
+       "\nCannot open '/srv/s' Input-File: is a socket, not a list\n"},
+      {{StopReason::ReportNotRead, "C:\\Bbs\\Undesc.Txt", EIO},
+       "\nCannot read 'C:\\Bbs\\Undesc.Txt' Input-File: " + host::error_text(EIO) + "\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(stop_text(c.stop), c.text);

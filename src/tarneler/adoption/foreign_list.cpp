@@ -8,7 +8,6 @@
 #include "common/counters.h"
 #include "common/failure_reason.h"
 #include "common/file_name.h"
-#include "common/fatal.h"
 #include "common/list_format.h"
 #include "common/long_lines.h"
 #include "common/text.h"
@@ -102,18 +101,11 @@ void into_area_set(file_entry& entry, Charset report_set, Charset set, Converter
   *entry.reported = converters.convert(*entry.reported, report_set, set);
 }
 
-}  // namespace
-
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas) {
+// The report's lines into the work list; gives the entries made.
+std::uint64_t read_report(host::TextReader& in, const std::string& path, EntryList& work, const AreaTable& areas) {
   const int last_area = areas.last();
   const Charset report_set = areas.sets.report();
   Converters converters;
-  const std::string path = shown_path(OUTfile);
-  host::TextReader in;
-  if (!in.open(host::resolve(path)))
-    fail(format("\nCannot open '%s' Input-File: %s\n", path.c_str(), open_failure_reason(path, in, "list").c_str()));
-  say("\n");
-
   std::int16_t area = 0;
   std::uint64_t lines = 0, found = 0;
   std::string spill;  // a line that cannot be given where it stands in the reader
@@ -147,21 +139,30 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, co
     }
     say_found(++found);
     // Made where it is kept: a report has an entry for each of its lines.
-    try {
-      file_entry& entry = work.emplace_back();
-      entry.area = area;
-      entry.name = name;
-      entry.reported.emplace(list::description_of(line));
-      into_area_set(entry, report_set, areas.sets.of(area), converters);
-    } catch (const std::bad_alloc&) {
-      fail(kOutOfMemory);
-    }
+    file_entry& entry = work.emplace_back();
+    entry.area = area;
+    entry.name = name;
+    entry.reported.emplace(list::description_of(line));
+    into_area_set(entry, report_set, areas.sets.of(area), converters);
   }
-  // A report read only in part would leave files out without a word.
-  if (in.failed())
-    fail(format("\nCannot read '%s' Input-File: %s\n", path.c_str(), failure_reason(path, in.error()).c_str()));
-  in.close();
   return found;
+}
+
+}  // namespace
+
+ReportEntries search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas) {
+  ReportEntries read;
+  read.stop = until_stopped([&] {
+    const std::string path = shown_path(OUTfile);
+    host::TextReader in;
+    if (!in.open(host::resolve(path))) stop_run(open_failed_on(StopReason::ReportNotOpened, path, in));
+    say("\n");
+    read.found = read_report(in, path, work, areas);
+    // A report read only in part would leave files out without a word.
+    if (in.failed()) stop_run(failed_on(StopReason::ReportNotRead, path, in.error()));
+    in.close();
+  });
+  return read;
 }
 
 std::string foreign_description(std::string_view description) {

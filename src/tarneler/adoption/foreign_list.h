@@ -40,10 +40,14 @@ struct ForeignSearch {
 // made (found). Lines of areas above the board's highest, and names that
 // their area cannot hold, are passed over and named. A quoted name is read
 // without its quotes, and the description the report shows stands behind
-// the name's fields. Ends the run when the file cannot be opened. The report
-// is in the report set of the areas' sets; each entry's name and description
-// are put back into its area's.
-std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas = AreaTable());
+// the name's fields. Stops when the file cannot be opened or read through.
+// The report is in the report set of the areas' sets; each entry's name and
+// description are put back into its area's.
+struct ReportEntries {
+  std::uint64_t found = 0;
+  Stop stop;
+};
+ReportEntries search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas = AreaTable());
 
 // Searches the lists in order and adopts every real description found for an
 // entry, setting its found mark; stops after the list that brings the

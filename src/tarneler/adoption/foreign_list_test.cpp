@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "read_fault.h"
 #include "recorded_outcomes.h"
 #include "area_box.h"
 #include "captured_console.h"
@@ -304,7 +305,7 @@ TEST(ForeignList, LongReportLinesAreReadWhole) {
   write_file(dir / "UNDESC.TXT", dos(box(1) + line));
   EntryList work;
   CapturedConsole console;
-  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work), 1u);
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work).found, 1u);
   ASSERT_EQ(work.size(), 1u);
   EXPECT_EQ(work.front().name, "LONG.ZIP");
 }
@@ -395,7 +396,7 @@ TEST(ForeignList, AReportLineLongerThanTheLongestIsNamed) {
   write_file(dir / "UNDESC.TXT", dos(box(1) + line + fline("NEXT.ZIP", "No description")));
   EntryList work;
   CapturedConsole console;
-  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work), 2u);
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work).found, 2u);
   ASSERT_EQ(work.size(), 2u);
   EXPECT_EQ(work.front().name, "LONG.ZIP");
   EXPECT_EQ(work.back().name, "NEXT.ZIP");
@@ -426,13 +427,9 @@ TEST(ForeignList, AFifoOrADeviceAsTheReportFileIsNamedForWhatItIs) {
   ASSERT_EQ(mkfifo((dir / "UNDESC.TXT").c_str(), 0600), 0);
   for (const std::string& report : {dir / "UNDESC.TXT", std::string("/dev/zero")}) {
     EntryList work;
-    try {
-      search_tarnel_list(report, work);
-      ADD_FAILURE() << report;
-    } catch (const Fatal& f) {
-      EXPECT_EQ(f.text, "\nCannot open '" + shown_path(report) + "' Input-File: is a " +
-                            (report == "/dev/zero" ? "device" : "FIFO") + ", not a list\n");
-    }
+    Stop want{StopReason::ReportNotOpened, shown_path(report)};
+    want.opened_as = report == "/dev/zero" ? host::TextReader::Kind::Device : host::TextReader::Kind::Fifo;
+    EXPECT_EQ(search_tarnel_list(report, work).stop, want);
   }
 }
 
@@ -507,7 +504,7 @@ TEST(ForeignList, ReportFileBecomesTheWorkList) {
   write_file(dir / "UNDESC.TXT", dos(report));
   EntryList work;
   CapturedConsole console;
-  EXPECT_EQ(search_tarnel_list(dir / "undesc.txt", work), 4u);
+  EXPECT_EQ(search_tarnel_list(dir / "undesc.txt", work).found, 4u);
 
   std::vector<std::pair<int, std::string>> got;
   for (const file_entry& e : work) {
@@ -537,15 +534,24 @@ TEST(ForeignList, ReportFileWithoutFileLinesOrMissing) {
   EntryList work;
   {
     CapturedConsole console;
-    EXPECT_EQ(search_tarnel_list(dir / "EMPTY.TXT", work), 0u);
+    EXPECT_EQ(search_tarnel_list(dir / "EMPTY.TXT", work).found, 0u);
     EXPECT_TRUE(work.empty());
   }
-  try {
-    search_tarnel_list(dir / "MISSING.TXT", work);
-    ADD_FAILURE() << "a missing report file must end the run";
-  } catch (const Fatal& f) {
-    EXPECT_EQ(f.text, "\nCannot open '" + shown_path(dir / "MISSING.TXT") + "' Input-File: " + std::strerror(ENOENT) + "\n");
-  }
+  // A missing report file ends the run.
+  EXPECT_EQ(search_tarnel_list(dir / "MISSING.TXT", work).stop,
+            (Stop{StopReason::ReportNotOpened, shown_path(dir / "MISSING.TXT"), ENOENT}));
+}
+
+// A report read only in part would leave files out without a word.
+TEST(ForeignList, AReportThatCannotBeReadThroughStops) {
+  TempDir dir;
+  write_file(dir / "UNDESC.TXT", dos(box(3) + fline("A.ZIP", "No description") + fline("B.ZIP", "No description")));
+  EntryList work;
+  CapturedConsole console;
+  ReadFault fault(dir / "UNDESC.TXT", 20);
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work).stop,
+            (Stop{StopReason::ReportNotRead, shown_path(dir / "UNDESC.TXT"), EIO}));
+  EXPECT_GT(fault.hits(), 0);
 }
 
 TEST(ForeignList, FoundCountsBeyondSixteenBits) {
@@ -559,7 +565,7 @@ TEST(ForeignList, FoundCountsBeyondSixteenBits) {
   write_file(dir / "TWO.LST", dos(fline("F65536.ZIP", "Last")));
   EntryList work;
   CapturedConsole console;
-  std::uint64_t found = search_tarnel_list(dir / "R.TXT", work);
+  std::uint64_t found = search_tarnel_list(dir / "R.TXT", work).found;
   EXPECT_EQ(found, 65537u);
   EXPECT_EQ(adopt_from_lists({dir / "ONE.LST", dir / "TWO.LST"}, {}, work, found), 2u);
   EXPECT_EQ(work.back().description, "Last");

@@ -15,6 +15,20 @@ Stop failed_on(StopReason reason, std::string path, int error, std::string_view 
   return stop;
 }
 
+Stop open_failed_on(StopReason reason, std::string path, const host::TextReader& in) {
+  // Neither can be read as a text: one waits for a writer, the other never ends.
+  switch (in.kind()) {
+    case host::TextReader::Kind::Fifo:
+    case host::TextReader::Kind::Device:
+    case host::TextReader::Kind::Socket: {
+      Stop stop{reason, std::move(path)};
+      stop.opened_as = in.kind();
+      return stop;
+    }
+    default: return failed_on(reason, std::move(path), in.error());
+  }
+}
+
 namespace {
 
 class NoOutcomes final : public OutcomeSink {

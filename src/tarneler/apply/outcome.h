@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/charset.h"
+#include "host/text_reader.h"
 
 // What a record tells of. A new kind goes at the end of its group, with the
 // fields it fills named beside it.
@@ -125,6 +126,9 @@ enum class StopReason : std::uint8_t {
   BaseInUse,              // path: the message base, held by another program for the whole wait
   BaseReplyNotWritten,    // path: the reply (in its base); detail: the base's file and why
   BaseReceiptNotWritten,  // path: the message base; detail: its file and why
+  ReplyTextNotRead,       // path: the reply, empty when not named; error
+  ReportNotOpened,        // path: the report -F reads; error, or opened_as when it is no file
+  ReportNotRead,          // path: the report; error
 };
 
 struct Stop {
@@ -135,6 +139,8 @@ struct Stop {
   std::string looked_for{};
   // A message base's file and the reason it gave ("<file>: <reason>"); empty: none.
   std::string detail{};
+  // What the path was when it could not be opened as a file (a FIFO, a device, a socket).
+  host::TextReader::Kind opened_as = host::TextReader::Kind::File;
 
   explicit operator bool() const { return reason != StopReason::None; }
   bool operator==(const Stop&) const = default;
@@ -144,6 +150,9 @@ struct Stop {
 // DOS path that is not there, with where it was looked for (at `looked_up`,
 // the path as the engine opened it, when it differs from the shown one).
 Stop failed_on(StopReason reason, std::string path, int error, std::string_view looked_up = {});
+// A stop for `in` that did not open `path`: a FIFO, a device or a socket is
+// told as what it is, else as failed_on().
+Stop open_failed_on(StopReason reason, std::string path, const host::TextReader& in);
 
 // Inside the engine a stop goes straight back to the engine's entry, as a
 // failure of old ended the run, past everything still to do; the entry hands

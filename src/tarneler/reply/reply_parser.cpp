@@ -3,10 +3,7 @@
 
 #include <cctype>
 #include <cstdint>
-#include <new>
 
-#include "common/failure_reason.h"
-#include "common/fatal.h"
 #include "common/console.h"
 #include "common/escaped.h"
 #include "common/file_name.h"
@@ -390,9 +387,9 @@ EntryList ReplyParser::finish() {
   return work;
 }
 
-EntryList parse_reply_text(host::TextReader& body, const AreaCharsets& sets, ReplyNotes* notes, std::string_view shown,
-                           std::optional<Charset>* named) {
-  try {
+ParsedReply parse_reply_text(host::TextReader& body, const AreaCharsets& sets, std::string_view shown) {
+  ParsedReply parsed;
+  parsed.stop = until_stopped([&] {
     ReplyParser parser(sets, shown);
     // Whole lines: a piece of a long answer must never be taken for a file line.
     std::string line;
@@ -401,17 +398,10 @@ EntryList parse_reply_text(host::TextReader& body, const AreaCharsets& sets, Rep
       long_lines.after_read(n);
       parser.line(line);
     }
-    // Half a reply must not be applied and then marked received.
-    if (body.failed()) {
-      if (shown.empty()) fail("\nError reading the text of the reply\n");
-      fail(format("\nError reading the text of the reply %.*s: %s\n", int(shown.size()), shown.data(),
-                  failure_reason(shown, body.error()).c_str()));
-    }
-    if (named) *named = parser.named_charset();
-    EntryList work = parser.finish();
-    if (notes) *notes = parser.notes();
-    return work;
-  } catch (const std::bad_alloc&) {
-    fail(kOutOfMemory);
-  }
+    if (body.failed()) stop_run(failed_on(StopReason::ReplyTextNotRead, std::string(shown), body.error()));
+    parsed.named = parser.named_charset();
+    parsed.work = parser.finish();
+    parsed.notes = parser.notes();
+  });
+  return parsed;
 }

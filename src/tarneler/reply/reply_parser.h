@@ -14,6 +14,7 @@
 #include "common/system_files.h"
 #include "host/text_reader.h"
 #include "tarneler/apply/file_entry.h"
+#include "tarneler/apply/outcome.h"
 
 // The selection looks for the TOPT line among the first lines of a reply in
 // pieces of at most this many characters. The parser reads whole lines.
@@ -115,9 +116,15 @@ class ReplyParser {
   ReplyNotes notes_;
 };
 
-// Reads a reply's text to its end and gives its work list, its answers in
-// their areas' sets; `notes`, when given, receives the lines of the file lines
-// left without an entry; `shown` names the reply when its reading fails;
-// `named`, when given, the set its CHRS line named.
-EntryList parse_reply_text(host::TextReader& body, const AreaCharsets& sets = {}, ReplyNotes* notes = nullptr,
-                           std::string_view shown = {}, std::optional<Charset>* named = nullptr);
+// What a reply's text comes to: its work list, its answers in their areas'
+// sets; the lines of the file lines left without an entry; the set its CHRS
+// line named; and a stop when the text could not be read through (half a
+// reply must not be applied and then marked received).
+struct ParsedReply {
+  EntryList work;
+  ReplyNotes notes;
+  std::optional<Charset> named;
+  Stop stop;
+};
+// Reads a reply's text to its end; `shown` names the reply.
+ParsedReply parse_reply_text(host::TextReader& body, const AreaCharsets& sets = {}, std::string_view shown = {});

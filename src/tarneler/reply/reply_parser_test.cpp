@@ -8,6 +8,8 @@
 
 #include "area_box.h"
 #include "captured_console.h"
+#include "read_fault.h"
+#include "recorded_outcomes.h"
 #include "test_support.h"
 
 namespace {
@@ -661,8 +663,10 @@ TEST(ParseReplyText, ANameWithAControlByteIsRefusedShownEscaped) {
     host::TextReader reader;
     ASSERT_TRUE(reader.open(dir / "5.MSG", host::TextReader::Rules::Message));
     CapturedConsole console;
-    ReplyNotes notes;
-    EntryList got = parse_reply_text(reader, Charset::CP437, &notes, "C:\\FD\\NETMAIL\\5.MSG");
+    ParsedReply parsed = parse_reply_text(reader, Charset::CP437, "C:\\FD\\NETMAIL\\5.MSG");
+    EXPECT_FALSE(parsed.stop);
+    const EntryList& got = parsed.work;
+    const ReplyNotes& notes = parsed.notes;
     for (const file_entry& e : got) {
       EXPECT_EQ(e.name.find_first_of(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
                                                  "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f")),
@@ -711,7 +715,9 @@ EntryList parse_file(const std::string& contents, std::uint64_t offset = 0) {
   write_file(dir / "1.MSG", contents);
   host::TextReader body;
   EXPECT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message, offset));
-  return parse_reply_text(body);
+  ParsedReply parsed = parse_reply_text(body);
+  EXPECT_FALSE(parsed.stop) << parsed.stop;
+  return std::move(parsed.work);
 }
 
 TEST(ParseReplyText, ReadsBodiesWithAnyOfTheThreeLineEnds) {
@@ -768,11 +774,29 @@ TEST(ParseReplyText, ALongAnswerIsCutAtAWordAndSaid) {
   host::TextReader body;
   ASSERT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message));
   CapturedConsole console;
-  expect_entries(parse_reply_text(body, Charset::CP437, nullptr, "C:\\Fd\\Netmail\\1.Msg"),
+  expect_entries(parse_reply_text(body, Charset::CP437, "C:\\Fd\\Netmail\\1.Msg").work,
                  {{12, 0, 0, "FOO.ZIP", want}, {12, 0, 0, "BAR.ZIP", "Short"}});
   EXPECT_EQ(console.out(),
             "\nLine 3 of C:\\Fd\\Netmail\\1.Msg is longer than 64 KB - cut there, its rest passed over\n"
             "\nDescription of FOO.ZIP in area 12 is longer than 4096 characters - cut at a word\n");
+}
+
+// Half a reply must not be applied: a text that cannot be read through
+// stops the run, named when the reply is, and gives no work.
+TEST(ParseReplyText, ATextThatCannotBeReadThroughStops) {
+  TempDir dir;
+  write_file(dir / "1.MSG", joined(example_reply(), "\r\n"));
+  for (const std::string shown : {"C:\\Fd\\Netmail\\1.Msg", ""}) {
+    SCOPED_TRACE(shown);
+    host::TextReader body;
+    ReadFault fault(dir / "1.MSG", 40);
+    ASSERT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message));
+    CapturedConsole console;
+    const ParsedReply parsed = parse_reply_text(body, Charset::CP437, shown);
+    EXPECT_EQ(parsed.stop, (Stop{StopReason::ReplyTextNotRead, shown, EIO}));
+    EXPECT_TRUE(parsed.work.empty());
+    EXPECT_GT(fault.hits(), 0);
+  }
 }
 
 TEST(ParseReplyText, OddBodiesGiveNoEntries) {
@@ -800,7 +824,7 @@ TEST(ParseReplyText, AHundredMegabyteLineIsOneLine) {
   host::TextReader body;
   ASSERT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message));
   CapturedConsole console;
-  EXPECT_TRUE(parse_reply_text(body).empty());
+  EXPECT_TRUE(parse_reply_text(body).work.empty());
   EXPECT_EQ(console.out(), "\nLine 1 of the reply is longer than 64 KB - cut there, its rest passed over\n");
 }
 
