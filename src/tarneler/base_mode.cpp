@@ -95,10 +95,10 @@ void process_base_message(const Found& reply, const std::string& base_host, cons
                    ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
   how.passed_over = &run.passed_over;
   how.base_reply = BaseReply{run.cfg.netmail_kind, base_host, shown_base, l.ref};
-  if (run.cfg.receipt)
-    if (std::optional<ReceiptOrder> order = order_base_receipt(l.message, run.sys, reply.what))
-      how.receipt = receipt_order_text(*order);
   ConsoleOutcomes console;
+  if (run.cfg.receipt)
+    if (std::optional<ReceiptOrder> order = order_base_receipt(l.message, run.sys, reply.what, console))
+      how.receipt = receipt_order_text(*order);
   how.outcomes = &console;
   host::DirectoryCache unit;
   end_on(process_files_bbs(std::move(work), run.sys.files_ra, how).stop);

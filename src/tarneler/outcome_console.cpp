@@ -35,6 +35,16 @@ std::string no_receipt_because(const OutcomeRecord& r) {
   }
 }
 
+// Where the address a receipt goes to came from.
+const char* sender_from(OutcomeReason reason) {
+  switch (reason) {
+    case OutcomeReason::SenderFromMsgid: return "the sender's address in its MSGID";
+    case OutcomeReason::SenderZoneFromMsgid: return "its header's address in the zone of its MSGID";
+    case OutcomeReason::SenderInOwnZone: return "its header's address in the own zone";
+    default: return "its header's net and node in the own zone";
+  }
+}
+
 // The receipt's addressee: the name as the console shows it, at the address.
 std::string receipt_to(const OutcomeRecord& r) { return shown(r.name) + " at " + r.target; }
 
@@ -43,9 +53,7 @@ void say_receipt_outcome(const OutcomeRecord& r) {
   if (r.kind == OutcomeKind::NoReceipt) {
     sayf("\nNo receipt for %s: %s", r.what.c_str(), no_receipt_because(r).c_str());
   } else if (r.kind == OutcomeKind::SenderTakenAs) {
-    sayf("\nThe sender of %s is taken as %s, %s", r.what.c_str(), r.target.c_str(),
-         r.reason == OutcomeReason::SenderFromMsgid ? "the sender's address in its MSGID"
-                                                    : "its header's net and node in the own zone");
+    sayf("\nThe sender of %s is taken as %s, %s", r.what.c_str(), r.target.c_str(), sender_from(r.reason));
   } else if (r.kind == OutcomeKind::SenderByIntl) {
     sayf("\nThe INTL line of %s names the sender %s, its header %s - the INTL line holds", r.what.c_str(),
          r.new_text.c_str(), r.old_text.c_str());
@@ -53,6 +61,8 @@ void say_receipt_outcome(const OutcomeRecord& r) {
     sayf("\nA receipt to %s would be written", receipt_to(r).c_str());
   } else if (r.kind == OutcomeKind::ReceiptWritten) {
     sayf("\nReceipt to %s written as %s", receipt_to(r).c_str(), r.path.c_str());
+  } else if (r.kind == OutcomeKind::ReceiptWrittenIntoBase) {
+    sayf("\nReceipt to %s written into the message base %s", receipt_to(r).c_str(), r.path.c_str());
   }
 }
 
@@ -111,7 +121,8 @@ void say_outcome(const OutcomeRecord& r) {
     case OutcomeKind::SenderTakenAs:
     case OutcomeKind::SenderByIntl:
     case OutcomeKind::ReceiptWouldBeWritten:
-    case OutcomeKind::ReceiptWritten: return say_receipt_outcome(r);
+    case OutcomeKind::ReceiptWritten:
+    case OutcomeKind::ReceiptWrittenIntoBase: return say_receipt_outcome(r);
     case OutcomeKind::DirectoryPassedOver:
       sayf("\n'%s' in area %d is a directory - passed over", r.name.c_str(), int(r.area));
       return;

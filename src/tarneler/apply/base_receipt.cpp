@@ -6,9 +6,9 @@
 #include <ctime>
 
 #include "common/base_access.h"
-#include "tarneler/apply/outcome.h"
 #include "common/console.h"
 #include "common/escaped.h"
+#include "tarneler/apply/outcome.h"
 #include "common/message_base.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -84,10 +84,14 @@ void link_to_reply(base::MessageBase& b, const BaseReply& reply, const base::Mes
 
 }  // namespace
 
-std::optional<ReceiptOrder> order_base_receipt(const BaseMessage& m, const SystemFiles& sys, std::string_view reply) {
-  const std::string shown_reply(reply);
-  auto refuse = [&](const std::string& why) -> std::optional<ReceiptOrder> {
-    sayf("\nNo receipt for %s: %s", shown_reply.c_str(), why.c_str());
+std::optional<ReceiptOrder> order_base_receipt(const BaseMessage& m, const SystemFiles& sys, std::string_view reply,
+                                               OutcomeSink& outcomes) {
+  auto refuse = [&](OutcomeReason why, std::string name = {}, std::string to = {}) -> std::optional<ReceiptOrder> {
+    outcomes.note({.kind = OutcomeKind::NoReceipt,
+                   .reason = why,
+                   .name = std::move(name),
+                   .what = std::string(reply),
+                   .target = std::move(to)});
     return std::nullopt;
   };
   ReceiptOrder order;
@@ -95,26 +99,24 @@ std::optional<ReceiptOrder> order_base_receipt(const BaseMessage& m, const Syste
   order.own = sys.ADR;
   order.netmail = sys.NETMAILpath;
   order.reply_msgid = kludge_value(m, "MSGID:");
-  if (order.to_name.empty()) return refuse("its sender's name is empty");
-  if (has_control_byte(order.to_name))
-    return refuse(format("its sender's name '%s' holds control bytes", escaped(order.to_name).c_str()));
+  if (order.to_name.empty()) return refuse(OutcomeReason::SenderNameEmpty);
+  if (has_control_byte(order.to_name)) return refuse(OutcomeReason::SenderNameHasControlBytes, order.to_name);
   order.to = m.orig;
-  std::string came_from;
+  OutcomeReason came_from = OutcomeReason::None;
   if (order.to.zone == 0) {
     if (std::optional<Address> origin = msgid_origin(order.reply_msgid)) {
       order.to = Address{origin->zone, m.orig.net, m.orig.node, m.orig.point};
-      came_from = "the zone of its MSGID";
+      came_from = OutcomeReason::SenderZoneFromMsgid;
     } else {
       order.to.zone = sys.ADR.zone;
-      came_from = "the own zone";
+      came_from = OutcomeReason::SenderInOwnZone;
     }
   }
   const std::string to = address_text(order.to);
-  if (order.to.zone == 0) return refuse(format("the sender's address %s has zone 0", to.c_str()));
-  if (order.to.net == 0) return refuse(format("the sender's address %s has net 0", to.c_str()));
-  if (!came_from.empty())
-    sayf("\nThe sender of %s is taken as %s, its header's address in %s", shown_reply.c_str(), to.c_str(),
-         came_from.c_str());
+  if (order.to.zone == 0) return refuse(OutcomeReason::SenderInZoneZero, {}, to);
+  if (order.to.net == 0) return refuse(OutcomeReason::SenderInNetZero, {}, to);
+  if (came_from != OutcomeReason::None)
+    outcomes.note({.kind = OutcomeKind::SenderTakenAs, .reason = came_from, .what = std::string(reply), .target = to});
   return order;
 }
 
@@ -148,12 +150,12 @@ BaseMessage receipt_base_message(const ReceiptOrder& order, const std::vector<st
 }
 
 void send_base_receipt(Plan& plan, const JournalFile& journal, const std::function<void()>& write_journal,
-                       bool dry_run, bool finishing) {
+                       bool dry_run, bool finishing, OutcomeSink& outcomes) {
   std::optional<ReceiptOrder> parsed = parse_receipt_order(plan.receipt);
   if (!parsed) stop_run(Stop{StopReason::JournalNotRead, journal.shown});
   ReceiptOrder& order = *parsed;
   const BaseReply& reply = plan.base_reply;
-  const std::string to = shown(order.to_name) + " at " + address_text(order.to);
+  const std::string to = address_text(order.to);
   base::MessageBase b(reply.kind, reply.base);
   base::Status s = b.open();
   if (!s.ok()) cannot_write(reply, s);
@@ -161,7 +163,7 @@ void send_base_receipt(Plan& plan, const JournalFile& journal, const std::functi
   if (finishing && order.serial != 0)
     if (std::optional<base::Listed> there = receipt_in(b, order)) return link_to_reply(b, reply, there->ref);
   if (dry_run) {
-    sayf("\nA receipt to %s would be written", to.c_str());
+    outcomes.note({.kind = OutcomeKind::ReceiptWouldBeWritten, .name = order.to_name, .target = to});
     return;
   }
   const std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr));
@@ -174,5 +176,6 @@ void send_base_receipt(Plan& plan, const JournalFile& journal, const std::functi
   s = change_base_waiting(reply.shown, [&](int wait) { return b.append(m, wait, &ref); });
   if (!s.ok()) cannot_write(reply, s);
   link_to_reply(b, reply, ref);
-  sayf("\nReceipt to %s written into the message base %s", to.c_str(), reply.shown.c_str());
+  outcomes.note(
+      {.kind = OutcomeKind::ReceiptWrittenIntoBase, .name = order.to_name, .path = reply.shown, .target = to});
 }

@@ -22,12 +22,14 @@
 // The order for a reply `m` of a base (shown as `reply`): its sender at the
 // address its header gives with zone and point; a header without a zone takes
 // the origin of its MSGID, else the own zone. The same refusals as a stored
-// message's (an empty name or one with control bytes, zone or net 0).
-std::optional<ReceiptOrder> order_base_receipt(const BaseMessage& m, const SystemFiles& sys, std::string_view reply);
+// message's (an empty name or one with control bytes, zone or net 0), and
+// where a zone came from, go to `outcomes`.
+std::optional<ReceiptOrder> order_base_receipt(const BaseMessage& m, const SystemFiles& sys, std::string_view reply,
+                                               OutcomeSink& outcomes);
 
 // The receipt as a message of the base.
 BaseMessage receipt_base_message(const ReceiptOrder& order, const std::vector<std::string>& lines, std::uint32_t now);
 
 // send_receipt (receipt.h) for a reply of a base: into plan.base_reply's base.
 void send_base_receipt(Plan& plan, const JournalFile& journal, const std::function<void()>& write_journal,
-                       bool dry_run, bool finishing);
+                       bool dry_run, bool finishing, OutcomeSink& outcomes);

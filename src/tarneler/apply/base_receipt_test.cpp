@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "captured_console.h"
+#include "recorded_outcomes.h"
 
 namespace {
 
@@ -27,23 +28,35 @@ BaseMessage reply_from(const std::string& name, const Address& orig, const std::
 // The sender is the header's address, with its zone and point; a header
 // without a zone takes the zone of the MSGID, else the own one, and says so.
 TEST(BaseReceipt, TheOrderGoesToTheHeadersSenderOrSaysWhyNot) {
+  const std::string reply = "/srv/ftn/msg/NETMAIL message 4";
+  auto taken = [&](const char* to, OutcomeReason from) {
+    return OutcomeRecord{.kind = OutcomeKind::SenderTakenAs, .reason = from, .what = reply, .target = to};
+  };
+  auto none = [&](OutcomeReason why, std::string name = {}, std::string to = {}) {
+    return OutcomeRecord{.kind = OutcomeKind::NoReceipt, .reason = why, .name = name, .what = reply, .target = to};
+  };
   const struct {
     const char* what;
     BaseMessage m;
-    const char* to;     // "" for no receipt
-    const char* line;   // a console line that must come
+    const char* to;  // "" for no receipt
+    std::vector<OutcomeRecord> records;
   } cases[] = {
-      {"a point of another zone", reply_from("Sam", {1, 234, 5, 7}, "1:234/5.7 abcd"), "1:234/5.7", ""},
+      {"a point of another zone", reply_from("Sam", {1, 234, 5, 7}, "1:234/5.7 abcd"), "1:234/5.7", {}},
       {"no zone, a MSGID", reply_from("Sam", {0, 234, 5, 0}, "3:234/5 abcd"), "3:234/5",
-       "its header's address in the zone of its MSGID"},
-      {"no zone, no MSGID", reply_from("Sam", {0, 234, 5, 0}, ""), "2:234/5", "its header's address in the own zone"},
-      {"an empty name", reply_from("", {2, 234, 5, 0}, ""), "", "its sender's name is empty"},
-      {"a control byte", reply_from("Sa\x1bm", {2, 234, 5, 0}, ""), "", "holds control bytes"},
-      {"net 0", reply_from("Sam", {2, 0, 5, 0}, ""), "", "has net 0"},
+       {taken("3:234/5", OutcomeReason::SenderZoneFromMsgid)}},
+      {"no zone, no MSGID", reply_from("Sam", {0, 234, 5, 0}, ""), "2:234/5",
+       {taken("2:234/5", OutcomeReason::SenderInOwnZone)}},
+      {"an empty name", reply_from("", {2, 234, 5, 0}, ""), "", {none(OutcomeReason::SenderNameEmpty)}},
+      {"a control byte", reply_from("Sa\x1bm", {2, 234, 5, 0}, ""), "",
+       {none(OutcomeReason::SenderNameHasControlBytes, "Sa\x1bm")}},
+      {"zone 0 everywhere", reply_from("Sam", {0, 234, 5, 0}, ""), "", {none(OutcomeReason::SenderInZoneZero, {}, "0:234/5")}},
+      {"net 0", reply_from("Sam", {2, 0, 5, 0}, ""), "", {none(OutcomeReason::SenderInNetZero, {}, "2:0/5")}},
   };
   for (const auto& c : cases) {
-    CapturedConsole console;
-    std::optional<ReceiptOrder> order = order_base_receipt(c.m, own_system(), "/srv/ftn/msg/NETMAIL message 4");
+    RecordedOutcomes outcomes;
+    SystemFiles sys = own_system();
+    if (std::string_view(c.what) == "zone 0 everywhere") sys.ADR.zone = 0;
+    std::optional<ReceiptOrder> order = order_base_receipt(c.m, sys, reply, outcomes);
     if (*c.to == '\0') {
       EXPECT_FALSE(order) << c.what;
     } else {
@@ -51,10 +64,10 @@ TEST(BaseReceipt, TheOrderGoesToTheHeadersSenderOrSaysWhyNot) {
       EXPECT_EQ(address_text(order->to), c.to) << c.what;
       EXPECT_EQ(order->to_name, c.m.from) << c.what;
     }
-    EXPECT_NE(console.out().find(c.line), std::string::npos) << c.what << console.out();
+    EXPECT_EQ(outcomes.records, c.records) << c.what;
   }
-  CapturedConsole console;
-  EXPECT_EQ(order_base_receipt(reply_from("Sam", {2, 234, 5, 0}, "2:234/5 1"), own_system(), "r")->reply_msgid,
+  EXPECT_EQ(order_base_receipt(reply_from("Sam", {2, 234, 5, 0}, "2:234/5 1"), own_system(), "r", no_outcomes())
+                ->reply_msgid,
             "2:234/5 1");
 }
 

@@ -377,7 +377,7 @@ void close_unit(Plan& plan, const JournalFile& journal, bool dry_run, bool finis
     if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
     const auto rewrite = [&] { write_journal_file(plan, journal); };
     if (!plan.receipt.empty() && plan.base_reply.in_base())
-      send_base_receipt(plan, journal, rewrite, dry_run, finishing);
+      send_base_receipt(plan, journal, rewrite, dry_run, finishing, outcomes);
     else if (!plan.receipt.empty())
       send_receipt(plan, journal, rewrite, dry_run, finishing, outcomes);
     if (plan.base_reply.in_base() && plan.kill_reply)

@@ -47,6 +47,7 @@ enum class OutcomeKind : std::uint8_t {
   SenderByIntl,           // what: the reply; new_text: the INTL line's sender; old_text: its header's net/node
   ReceiptWouldBeWritten,  // name: the sender's name; target: the sender's address
   ReceiptWritten,         // name, target; path: the receipt's message
+  ReceiptWrittenIntoBase,  // name, target; path: the message base it went into
 };
 
 // Why a thing was refused or left undone.
@@ -67,6 +68,9 @@ enum class OutcomeReason : std::uint8_t {
   SenderInNetZero,
   SenderFromMsgid,   // the origin of the reply's MSGID
   SenderFromHeader,  // the header's net and node in the own zone
+  // A base's reply whose header has no zone: the header's address in
+  SenderZoneFromMsgid,  // the zone of its MSGID
+  SenderInOwnZone,      // the own zone
 };
 
 // One thing the engine did or refused. Fields a kind does not name stay empty.
