@@ -38,7 +38,8 @@ std::string message_name(const std::string& shown_base, const base::Listed& l) {
 // The reply's text as the parser takes a stored message's body: its control
 // lines first, then its lines (CR, LF or CR LF each end one).
 EntryList parse_base_reply(const BaseMessage& m, Charset board, ReplyNotes& notes, const std::string& what) {
-  ReplyParser parser(board, what);
+  ConsoleOutcomes console;
+  ReplyParser parser(board, what, console);
   for (const std::string& k : m.kludges) parser.line("\x01" + k);
   std::string_view text(m.text);
   while (!text.empty()) {

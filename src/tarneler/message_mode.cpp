@@ -108,7 +108,8 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize))
     fail(format("\nError opening '%s': %s", path.c_str(), failure_reason(path, body.error()).c_str()));
   say("\n");
-  ParsedReply parsed = parse_reply_text(body, run.cfg.area_sets(), path);
+  ConsoleOutcomes console;
+  ParsedReply parsed = parse_reply_text(body, run.cfg.area_sets(), path, console);
   end_on(parsed.stop);
   EntryList& work = parsed.work;
   const std::optional<Charset>& named = parsed.named;
@@ -125,7 +126,6 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   how.passed_over = &run.passed_over;
   run.new_lists.lf_setting = run.cfg.new_lists_lf;
   how.new_lists = &run.new_lists;
-  ConsoleOutcomes console;
   how.outcomes = &console;
   if (run.cfg.receipt) {
     // A sender no receipt can reach gets none; the reply is applied all the same.

@@ -7,6 +7,7 @@
 #include "common/escaped.h"
 #include "common/text.h"
 #include "host/file_errors.h"
+#include "tarneler/reply/reply_parser.h"
 
 namespace {
 
@@ -66,6 +67,32 @@ void say_receipt_outcome(const OutcomeRecord& r) {
   }
 }
 
+// The records of a journal left by an interrupted run.
+void say_journal_outcome(const OutcomeRecord& r) {
+  if (r.kind == OutcomeKind::FinishingJournal) {
+    sayf("\nFinishing the work of %s left by an interrupted run", r.what.c_str());
+  } else if (r.kind == OutcomeKind::NoJournalToDrop) {
+    sayf("\nNo journal %s - nothing to drop", r.path.c_str());
+  } else if (r.kind == OutcomeKind::JournalMovedAside) {
+    sayf("\nThe journal %s is moved aside to %s", r.path.c_str(), r.target.c_str());
+    if (r.what.empty()) say("\nWhat it was for cannot be read from it");
+    else sayf("\nIt was for %s - look over its areas and run it again", r.what.c_str());
+  }
+}
+
+// The records of a reply's text.
+void say_reply_text_outcome(const OutcomeRecord& r) {
+  if (r.kind == OutcomeKind::ReplyCharsetUnknown) {
+    sayf("\nCharacter set '%s' of the reply is not known - its text is read as CP437", brief(r.name).c_str());
+  } else if (r.kind == OutcomeKind::AnswerLeft) {
+    // The name is shown in the board's set.
+    say_text("\n" + left_line(r), r.charset);
+  } else if (r.kind == OutcomeKind::DescriptionCut) {
+    sayf("\nDescription of %s in area %d is longer than %zu characters - cut at a word\n", brief(r.name).c_str(),
+         int(r.area), std::size_t(r.count));
+  }
+}
+
 }  // namespace
 
 void say_outcome(const OutcomeRecord& r) {
@@ -73,14 +100,8 @@ void say_outcome(const OutcomeRecord& r) {
   auto in_set = [&](const std::string& line) { say_text(line, r.charset); };
   switch (r.kind) {
     case OutcomeKind::FinishingJournal:
-      sayf("\nFinishing the work of %s left by an interrupted run", r.what.c_str());
-      return;
-    case OutcomeKind::NoJournalToDrop: sayf("\nNo journal %s - nothing to drop", r.path.c_str()); return;
-    case OutcomeKind::JournalMovedAside:
-      sayf("\nThe journal %s is moved aside to %s", r.path.c_str(), r.target.c_str());
-      if (r.what.empty()) say("\nWhat it was for cannot be read from it");
-      else sayf("\nIt was for %s - look over its areas and run it again", r.what.c_str());
-      return;
+    case OutcomeKind::NoJournalToDrop:
+    case OutcomeKind::JournalMovedAside: return say_journal_outcome(r);
     case OutcomeKind::BaseReplyKept:
       sayf("\nKill %s: kept in the Squish base, marked received - a delete there is not safe against a power cut",
            r.what.c_str());
@@ -123,6 +144,9 @@ void say_outcome(const OutcomeRecord& r) {
     case OutcomeKind::ReceiptWouldBeWritten:
     case OutcomeKind::ReceiptWritten:
     case OutcomeKind::ReceiptWrittenIntoBase: return say_receipt_outcome(r);
+    case OutcomeKind::ReplyCharsetUnknown:
+    case OutcomeKind::AnswerLeft:
+    case OutcomeKind::DescriptionCut: return say_reply_text_outcome(r);
     case OutcomeKind::DirectoryPassedOver:
       sayf("\n'%s' in area %d is a directory - passed over", r.name.c_str(), int(r.area));
       return;

@@ -40,6 +40,11 @@ enum class OutcomeKind : std::uint8_t {
   ReadingList,          // path: a files.bbs the unit reads
   MakingNewList,        // path: a target's files.bbs that is not there, made anew
   DirectoryPassedOver,  // area, name: a directory, no file of the area
+  // A reply's text.
+  ReplyCharsetUnknown,  // name: the set its CHRS line names; its text is read as CP437
+  AnswerLeft,           // what: the reply, empty when not named; area; name: as shown, in the board's set;
+                        // reason: why; new_text: the answer of a $MOVE not read; from_set, into_set
+  DescriptionCut,       // area, name; count: the most characters a description has
   // A reply's receipt.
   NoReceipt,              // what: the reply; reason: why; name: the sender's name or the FMPT line;
                           // target: the sender's address; count: the INTL or FMPT lines
@@ -58,6 +63,11 @@ enum class OutcomeReason : std::uint8_t {
                          // or its directory is not there
   NameRefused,           // a name only the rule of its area refuses
   FileLeft,              // a file could not be moved or killed (unreadable, a disk full or failing)
+  // Why a reply's file line is left without an entry.
+  NameHasControlByte,
+  NameNotConverted,  // from from_set into into_set
+  TargetAreaUnread,  // a $MOVE whose target area cannot be read
+  NoAnswer,
   // Why a reply gets no receipt, and where its sender's address came from.
   SenderNameEmpty,
   SenderNameHasControlBytes,
@@ -90,6 +100,9 @@ struct OutcomeRecord {
   std::uint64_t count = 0;
   // The set of the area's texts, names and paths: the console shows them in it.
   Charset charset = Charset::CP437;
+  // A conversion's sets: from the one, into the other.
+  Charset from_set = Charset::CP437;
+  Charset into_set = Charset::CP437;
 
   bool operator==(const OutcomeRecord&) const = default;
 };

@@ -67,14 +67,6 @@ constexpr char kControl = 0x01;
 constexpr std::size_t kNumberOffset = 11;
 constexpr std::size_t kShortestNumbered = 16;
 
-// Names and answers come from outside: a garbage line can be megabytes long,
-// and the console shows no more of it than a sysop can read.
-// Control bytes are written out, so that a line of the console stays one.
-std::string brief(std::string_view text) {
-  constexpr std::size_t kShown = 80;
-  return text.size() <= kShown ? escaped(text) : escaped(text.substr(0, kShown - 3)) + "...";
-}
-
 // The quote prefix of a line as compared with its box's: its marks and
 // initials, the blanks around them not counted.
 std::string quote_marks(std::string_view prefix) {
@@ -109,6 +101,11 @@ bool is_reply_command(std::string_view text) {
 }
 
 }  // namespace
+
+std::string brief(std::string_view text) {
+  constexpr std::size_t kShown = 80;
+  return text.size() <= kShown ? escaped(text) : escaped(text.substr(0, kShown - 3)) + "...";
+}
 
 std::string_view skip_chars(std::string_view text, bool utf8) {
   std::size_t i = 0;
@@ -203,7 +200,8 @@ void ReplyParser::area_header(std::string_view text) {
   state_ = State::ExpectingFileLine;
 }
 
-ReplyParser::ReplyParser(AreaCharsets sets, std::string_view reply) : sets_(std::move(sets)), reply_(reply) {}
+ReplyParser::ReplyParser(AreaCharsets sets, std::string_view reply, OutcomeSink& outcomes)
+    : sets_(std::move(sets)), reply_(reply), outcomes_(&outcomes) {}
 
 std::string ReplyParser::name_shown(std::string_view name) {
   // No more than the console shows, in the reply's set put into the board's.
@@ -219,7 +217,7 @@ void ReplyParser::control_line(std::string_view text) {
   if (!name) return;
   std::optional<Charset> set = charset_named(*name);
   if (!set) {
-    sayf("\nCharacter set '%s' of the reply is not known - its text is read as CP437", brief(*name).c_str());
+    outcomes_->note({.kind = OutcomeKind::ReplyCharsetUnknown, .name = std::string(*name)});
     set = Charset::CP437;
   }
   reply_set_ = *set;
@@ -309,21 +307,14 @@ bool ReplyParser::opens_a_wrapped_name(std::string_view text, std::size_t width)
 void ReplyParser::answer(std::string_view text) {
   if (has_control_byte(current_.name)) {
     // Such a name would act on the sysop's terminal, or make two lines of one in files.bbs.
-    refuse(format("file name '%s' in area %d holds a control byte - left as it is",
-                  name_shown(current_.name).c_str(), current_.area));
-    return;
+    return leave({.kind = OutcomeKind::AnswerLeft, .reason = OutcomeReason::NameHasControlByte});
   }
   if (!name_in_area_set()) return;
   std::string_view description = text;
   if (text.front() == '$') {
     std::optional<std::string_view> behind = process_command(current_, text);
     if (!behind) {
-      notes_.refused.push_back(format("Cannot read the target area of '%s' for %s in area %d - left as it is",
-                                      brief(text).c_str(), name_shown(current_.name).c_str(), current_.area));
-      say_text("\n" + notes_.refused.back(), sets_.board());
-      current_ = file_entry{};
-      state_ = State::ExpectingFileLine;
-      return;
+      return leave({.kind = OutcomeKind::AnswerLeft, .reason = OutcomeReason::TargetAreaUnread, .new_text = brief(text)});
     }
     description = *behind;
   }
@@ -332,8 +323,11 @@ void ReplyParser::answer(std::string_view text) {
   std::size_t unmapped;
   current_.description = converters_.convert(description, reply_set_, into, unmapped);
   if (cut_at_word(current_.description, kLongestDescription))
-    sayf("\nDescription of %s in area %d is longer than %zu characters - cut at a word\n", brief(current_.name).c_str(),
-         current_.area, kLongestDescription);
+    outcomes_->note({.kind = OutcomeKind::DescriptionCut,
+                     .area = current_.area,
+                     .name = current_.name,
+                     .count = kLongestDescription,
+                     .charset = sets_.board()});
   current_.unmapped = unmapped_note(unmapped, into);
   dl_store(work_, std::move(current_));
   current_ = file_entry{};
@@ -350,25 +344,44 @@ bool ReplyParser::name_in_area_set() {
     current_.name = std::move(name);
     return true;
   }
-  refuse(format("file name '%s' in area %d does not survive the conversion from %s into %s - left as it is",
-                name_shown(current_.name).c_str(), current_.area, charset_name(reply_set_), charset_name(into)));
+  leave({.kind = OutcomeKind::AnswerLeft,
+         .reason = OutcomeReason::NameNotConverted,
+         .from_set = reply_set_,
+         .into_set = into});
   return false;
 }
 
-void ReplyParser::refuse(const std::string& why) {
-  std::string refusal = reply_.empty() ? why : format("Reply %s: %s", reply_.c_str(), why.c_str());
-  if (reply_.empty() && !refusal.empty()) refusal[0] = char(std::toupper(static_cast<unsigned char>(refusal[0])));
-  notes_.refused.push_back(std::move(refusal));
-  say_text("\n" + notes_.refused.back(), sets_.board());
+void ReplyParser::leave(OutcomeRecord record) {
+  record.what = reply_;
+  record.area = current_.area;
+  record.name = name_shown(current_.name);
+  record.charset = sets_.board();
+  (record.reason == OutcomeReason::NoAnswer ? notes_.unanswered : notes_.refused).push_back(left_line(record));
+  outcomes_->note(record);
   current_ = file_entry{};
   state_ = State::ExpectingFileLine;
 }
 
-void ReplyParser::no_answer() {
-  notes_.unanswered.push_back(format("No answer for %s - left as it is", name_shown(current_.name).c_str()));
-  say_text("\n" + notes_.unanswered.back(), sets_.board());
-  current_ = file_entry{};
-  state_ = State::ExpectingFileLine;
+void ReplyParser::no_answer() { leave({.kind = OutcomeKind::AnswerLeft, .reason = OutcomeReason::NoAnswer}); }
+
+std::string left_line(const OutcomeRecord& r) {
+  const char* name = r.name.c_str();
+  std::string why;
+  switch (r.reason) {
+    case OutcomeReason::NoAnswer: return format("No answer for %s - left as it is", name);
+    case OutcomeReason::TargetAreaUnread:
+      return format("Cannot read the target area of '%s' for %s in area %d - left as it is", r.new_text.c_str(), name,
+                    r.area);
+    case OutcomeReason::NameHasControlByte:
+      why = format("file name '%s' in area %d holds a control byte - left as it is", name, r.area);
+      break;
+    default:
+      why = format("file name '%s' in area %d does not survive the conversion from %s into %s - left as it is", name,
+                   r.area, charset_name(r.from_set), charset_name(r.into_set));
+  }
+  if (!r.what.empty()) return format("Reply %s: %s", r.what.c_str(), why.c_str());
+  why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
+  return why;
 }
 
 EntryList ReplyParser::finish() {
@@ -387,10 +400,11 @@ EntryList ReplyParser::finish() {
   return work;
 }
 
-ParsedReply parse_reply_text(host::TextReader& body, const AreaCharsets& sets, std::string_view shown) {
+ParsedReply parse_reply_text(host::TextReader& body, const AreaCharsets& sets, std::string_view shown,
+                             OutcomeSink& outcomes) {
   ParsedReply parsed;
   parsed.stop = until_stopped([&] {
-    ReplyParser parser(sets, shown);
+    ReplyParser parser(sets, shown, outcomes);
     // Whole lines: a piece of a long answer must never be taken for a file line.
     std::string line;
     LongLineNote long_lines(body, shown.empty() ? std::string("the reply") : std::string(shown));

@@ -20,6 +20,11 @@
 // pieces of at most this many characters. The parser reads whole lines.
 constexpr std::size_t kReplyPiece = 254;
 
+// A name or an answer as a line shows it: they come from outside, a garbage
+// line can be megabytes long, and no more of it is shown than a sysop can
+// read; control bytes are written out, so that a line stays one.
+std::string brief(std::string_view text);
+
 // The text behind the quote prefix and the box drawing at the start of a line.
 // Passed over are blanks, the box-drawing bytes of an area box other than its
 // double vertical line 0xBA, and quote marks: one '>' or several, directly
@@ -69,8 +74,9 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 // in: a file's own, or for a move with a description the target's.
 class ReplyParser {
  public:
-  // `reply` names the reply on the console lines of refused answers.
-  explicit ReplyParser(AreaCharsets sets = {}, std::string_view reply = {});
+  // `reply` names the reply in the lines of refused answers; what the
+  // parser leaves or changes goes to `outcomes`.
+  explicit ReplyParser(AreaCharsets sets = {}, std::string_view reply = {}, OutcomeSink& outcomes = no_outcomes());
   // One whole line of the text, with or without its line feed.
   void line(std::string_view text);
   // The work list. A file line still waiting for its answer gets no entry.
@@ -89,7 +95,8 @@ class ReplyParser {
   void file_line(std::string_view rest, std::string_view prefix, bool quoted);
   void answer(std::string_view text);
   void no_answer();
-  void refuse(const std::string& why);
+  // Leaves the current file line without an entry, for `record`'s reason.
+  void leave(OutcomeRecord record);
   std::string name_shown(std::string_view name);
   // True when the line, `width` columns with its quote prefix, opens a name
   // that the editor wrapped onto the next line: a quoted one whose closing
@@ -101,6 +108,7 @@ class ReplyParser {
 
   AreaCharsets sets_;
   std::string reply_;
+  OutcomeSink* outcomes_;
   Charset reply_set_ = Charset::CP437;  // the set the answers come in
   std::optional<Charset> named_;
   Converters converters_;
@@ -127,4 +135,9 @@ struct ParsedReply {
   Stop stop;
 };
 // Reads a reply's text to its end; `shown` names the reply.
-ParsedReply parse_reply_text(host::TextReader& body, const AreaCharsets& sets = {}, std::string_view shown = {});
+ParsedReply parse_reply_text(host::TextReader& body, const AreaCharsets& sets = {}, std::string_view shown = {},
+                             OutcomeSink& outcomes = no_outcomes());
+
+// The line of a file line left without an entry (an AnswerLeft record), as
+// the reply's receipt lists it and the console says it.
+std::string left_line(const OutcomeRecord& record);

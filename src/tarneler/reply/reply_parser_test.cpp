@@ -10,6 +10,7 @@
 #include "captured_console.h"
 #include "read_fault.h"
 #include "recorded_outcomes.h"
+#include "tarneler/outcome_console.h"
 #include "test_support.h"
 
 namespace {
@@ -47,8 +48,15 @@ struct Want {
   std::string description;
 };
 
-EntryList parse_lines(const std::vector<std::string>& lines, const std::string& line_end = "\n") {
-  ReplyParser parser;
+// The driver's words for what the parser tells, for the tests that look at the console.
+OutcomeSink& said() {
+  static ConsoleOutcomes console;
+  return console;
+}
+
+EntryList parse_lines(const std::vector<std::string>& lines, const std::string& line_end = "\n",
+                      OutcomeSink& outcomes = said()) {
+  ReplyParser parser({}, {}, outcomes);
   for (const auto& l : lines) parser.line(l + line_end);
   return parser.finish();
 }
@@ -467,14 +475,16 @@ TEST(ReplyParser, ReadsTheReplyInTheSetOfItsChrsLine) {
 TEST(ReplyParser, WithoutChrsLineAndWithAnUnknownOneTheReplyIsCodePage437) {
   for (const char* kludge : {"\x01PID: x", "\x01" "CHRS: IBMPC 2", "\x01" "CHRS: KOI8-R 2"}) {
     SCOPED_TRACE(kludge);
-    CapturedConsole console;
-    ReplyParser parser(Charset::Utf8);
+    RecordedOutcomes outcomes;
+    ReplyParser parser(Charset::Utf8, {}, outcomes);
     for (const std::string& l : {std::string(kludge), middle("12", "Utilities"),
                                  std::string("FOO.ZIP 1 01-01-95 x"), std::string("F\x81r \xAB")})
       parser.line(l + "\n");
     expect_entries(parser.finish(), {{12, 0, 0, "FOO.ZIP", "F\u00FCr \u00BD"}});
-    EXPECT_EQ(console.out().find("KOI8-R") != std::string::npos, std::string(kludge).find("KOI8") != std::string::npos)
-        << console.out();
+    std::vector<OutcomeRecord> want;
+    if (std::string(kludge).find("KOI8") != std::string::npos)
+      want.push_back({.kind = OutcomeKind::ReplyCharsetUnknown, .name = "KOI8-R"});
+    EXPECT_EQ(outcomes.records, want);
   }
 }
 
@@ -619,14 +629,20 @@ TEST(ReplyParser, AFileLineHasItsBoxsQuotePrefix) {
 
 // The console shows a name in the reply's set, put into the board's.
 TEST(ReplyParser, ShowsANameInTheRepliesCharacterSet) {
-  ReplyParser parser(Charset::CP866);
-  CapturedConsole console;
+  RecordedOutcomes outcomes;
+  ReplyParser parser(Charset::CP866, {}, outcomes);
   for (const std::string& l : {std::string("\x01" "CHRS: UTF-8 4"), " > " + middle("12", "Utilities"),
                                std::string(" > \u0414\u0420\u0410\u0419\u0412\u0415\u0420.ZIP  12345 01-01-95 x"),
                                std::string(" > BAR.ZIP         12345 01-01-95 x"), std::string("Bar")})
     parser.line(l + "\n");
   expect_entries(parser.finish(), {{12, 0, 0, "BAR.ZIP", "Bar"}});
-  EXPECT_EQ(console.out(), "\nNo answer for \x84\x90\x80\x89\x82\x85\x90.ZIP - left as it is");
+  EXPECT_EQ(outcomes.records, (std::vector<OutcomeRecord>{{.kind = OutcomeKind::AnswerLeft,
+                                                          .reason = OutcomeReason::NoAnswer,
+                                                          .area = 12,
+                                                          .name = "\x84\x90\x80\x89\x82\x85\x90.ZIP",
+                                                          .charset = Charset::CP866}}));
+  EXPECT_EQ(parser.notes().unanswered,
+            std::vector<std::string>{"No answer for \x84\x90\x80\x89\x82\x85\x90.ZIP - left as it is"});
 }
 
 // The set a reply's CHRS line names is told, for its receipt; the next
@@ -663,7 +679,7 @@ TEST(ParseReplyText, ANameWithAControlByteIsRefusedShownEscaped) {
     host::TextReader reader;
     ASSERT_TRUE(reader.open(dir / "5.MSG", host::TextReader::Rules::Message));
     CapturedConsole console;
-    ParsedReply parsed = parse_reply_text(reader, Charset::CP437, "C:\\FD\\NETMAIL\\5.MSG");
+    ParsedReply parsed = parse_reply_text(reader, Charset::CP437, "C:\\FD\\NETMAIL\\5.MSG", said());
     EXPECT_FALSE(parsed.stop);
     const EntryList& got = parsed.work;
     const ReplyNotes& notes = parsed.notes;
@@ -697,15 +713,18 @@ TEST(ParseReplyText, ANameWithAControlByteIsRefusedShownEscaped) {
 
 // Without the reply's name (a parser fed line by line) the refusal names the file alone.
 TEST(ReplyParser, RefusesANameWithAControlByteAlsoWithoutTheRepliesName) {
-  CapturedConsole console;
-  ReplyParser parser;
+  RecordedOutcomes outcomes;
+  ReplyParser parser({}, {}, outcomes);
   for (const std::string& l : {middle("12", "Utilities"), std::string("FOO\x1b.ZIP      1 01-01-95 x"),
                                std::string("$KILL")})
     parser.line(l + "\n");
   EXPECT_TRUE(parser.finish().empty());
   EXPECT_EQ(parser.notes().refused,
             std::vector<std::string>{"File name 'FOO\\x1b.ZIP' in area 12 holds a control byte - left as it is"});
-  EXPECT_EQ(console.out(), "\n" + parser.notes().refused.front());
+  EXPECT_EQ(outcomes.records, (std::vector<OutcomeRecord>{{.kind = OutcomeKind::AnswerLeft,
+                                                          .reason = OutcomeReason::NameHasControlByte,
+                                                          .area = 12,
+                                                          .name = "FOO\\x1b.ZIP"}}));
 }
 
 // ---------------------------------------------------------------- reading the body
@@ -715,7 +734,7 @@ EntryList parse_file(const std::string& contents, std::uint64_t offset = 0) {
   write_file(dir / "1.MSG", contents);
   host::TextReader body;
   EXPECT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message, offset));
-  ParsedReply parsed = parse_reply_text(body);
+  ParsedReply parsed = parse_reply_text(body, {}, {}, said());
   EXPECT_FALSE(parsed.stop) << parsed.stop;
   return std::move(parsed.work);
 }
@@ -774,11 +793,15 @@ TEST(ParseReplyText, ALongAnswerIsCutAtAWordAndSaid) {
   host::TextReader body;
   ASSERT_TRUE(body.open(dir / "1.MSG", host::TextReader::Rules::Message));
   CapturedConsole console;
-  expect_entries(parse_reply_text(body, Charset::CP437, "C:\\Fd\\Netmail\\1.Msg").work,
+  RecordedOutcomes outcomes;
+  expect_entries(parse_reply_text(body, Charset::CP437, "C:\\Fd\\Netmail\\1.Msg", outcomes).work,
                  {{12, 0, 0, "FOO.ZIP", want}, {12, 0, 0, "BAR.ZIP", "Short"}});
   EXPECT_EQ(console.out(),
-            "\nLine 3 of C:\\Fd\\Netmail\\1.Msg is longer than 64 KB - cut there, its rest passed over\n"
-            "\nDescription of FOO.ZIP in area 12 is longer than 4096 characters - cut at a word\n");
+            "\nLine 3 of C:\\Fd\\Netmail\\1.Msg is longer than 64 KB - cut there, its rest passed over\n");
+  EXPECT_EQ(outcomes.records, (std::vector<OutcomeRecord>{{.kind = OutcomeKind::DescriptionCut,
+                                                          .area = 12,
+                                                          .name = "FOO.ZIP",
+                                                          .count = 4096}}));
 }
 
 // Half a reply must not be applied: a text that cannot be read through
@@ -874,15 +897,21 @@ TEST(ReplyParser, AQuotedNameTheEditorWrappedIsJoinedWithItsTail) {
 // A name is put into the board's set as the answers are, and refused when it
 // does not come back the same: it names no file of the area then.
 TEST(ReplyParser, ANameIsConvertedBackAndOneThatDoesNotSurviveIsRefused) {
-  ReplyParser parser(Charset::CP437);
-  CapturedConsole console;
+  RecordedOutcomes outcomes;
+  ReplyParser parser(Charset::CP437, {}, outcomes);
   for (const std::string& l : {std::string("\x01" "CHRS: UTF-8 4"), " > " + middle("12", "Utilities"),
                                std::string(" > na\xC3\xAFve.txt      1 12-20-26 x"), std::string("Survives"),
                                std::string(" > na\xE2\x80\x93x.txt      1 12-20-26 x"), std::string("Lost")})
     parser.line(l + "\n");
   expect_entries(parser.finish(), {{12, 0, 0, "na\x8Bve.txt", "Survives"}});
-  EXPECT_EQ(console.out(), "\nFile name 'na?x.txt' in area 12 does not survive the conversion from UTF-8 into "
-                           "CP437 - left as it is");
+  EXPECT_EQ(outcomes.records, (std::vector<OutcomeRecord>{{.kind = OutcomeKind::AnswerLeft,
+                                                          .reason = OutcomeReason::NameNotConverted,
+                                                          .area = 12,
+                                                          .name = "na?x.txt",
+                                                          .from_set = Charset::Utf8,
+                                                          .into_set = Charset::CP437}}));
+  EXPECT_EQ(parser.notes().refused, std::vector<std::string>{"File name 'na?x.txt' in area 12 does not survive the "
+                                                             "conversion from UTF-8 into CP437 - left as it is"});
 }
 
 }  // namespace
