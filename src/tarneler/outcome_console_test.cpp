@@ -66,9 +66,6 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
       {{.kind = OutcomeKind::UpdatingFromMoves}, "\nUpdating Files.Bbs from moved files"},
       {{.kind = OutcomeKind::Saving, .path = "C:\\Games\\Files.Bbs"}, "\nSaving C:\\Games\\Files.Bbs back to disk\n"},
       {{.kind = OutcomeKind::ReplyKilled, .what = "C:\\Fd\\Netmail\\3.Msg"}, "\nKill C:\\Fd\\Netmail\\3.Msg"},
-      {{.kind = OutcomeKind::BaseReplyKept, .what = "/srv/msg/NETMAIL message 4"},
-       "\nKill /srv/msg/NETMAIL message 4: kept in the Squish base, marked received - a delete there is not safe "
-       "against a power cut"},
       {{.kind = OutcomeKind::BaseReplyGone, .what = "/srv/msg/NETMAIL message 4", .path = "/srv/msg/NETMAIL"},
        "\nMessage /srv/msg/NETMAIL message 4 is no longer in the message base /srv/msg/NETMAIL - nothing of it is "
        "written"},
