@@ -137,6 +137,14 @@ void yes_no(Outcome& o, bool& setting, const char* keyword, std::string_view val
   else o.fatal = "\n" + std::string(keyword) + " '" + shown_text(value) + "' is not Yes or No" + kEditHint;
 }
 
+// LF or CRLF, case ignored: how a files.bbs made anew ends its lines.
+void line_ends(Outcome& o, std::string_view value) {
+  if (o.fatal) return;
+  if (equal_folded(value, "LF")) o.cfg.new_lists_lf = true;
+  else if (equal_folded(value, "CRLF")) o.cfg.new_lists_lf = false;
+  else o.fatal = "\nLineEnds '" + shown_text(value) + "' is not LF or CRLF" + kEditHint;
+}
+
 // One of the sets' names, by the library's own table of names.
 void charset(Outcome& o, std::string_view value) {
   if (o.fatal) return;
@@ -434,6 +442,7 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
       else if (is("ContinuationForm")) continuation_form(o, value, number, path, form_line);
       else if (is("DizLines")) diz_lines(o, value, number, path);
       else if (is("Receipt")) yes_no(o, o.cfg.receipt, "Receipt", value);
+      else if (is("LineEnds")) line_ends(o, value);
     }
   }
   // A form the board would not read back.
@@ -476,6 +485,7 @@ void check(const std::string& path, std::string_view file, Program program, cons
                "ContinuationForm differs");
   fuzz::expect(cfg.DIZlines == want.cfg.DIZlines, "DizLines differs");
   fuzz::expect(cfg.receipt == want.cfg.receipt, "Receipt differs");
+  fuzz::expect(cfg.new_lists_lf == want.cfg.new_lists_lf, "LineEnds differs");
   fuzz::expect(cfg.charset == want.cfg.charset, "Charset differs");
   fuzz::expect(cfg.NETMAILpath == want.cfg.NETMAILpath, "Netmail differs");
   fuzz::expect(cfg.netmail_kind == want.cfg.netmail_kind, "Netmail's kind differs");

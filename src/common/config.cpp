@@ -71,6 +71,7 @@ void set_ext(Config& cfg, std::string_view line) {
 void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
 void set_receipt(Config& cfg, std::string_view line) { cfg.receipt = parse_yes_no("Receipt", cfg_string(line)); }
+void set_line_ends(Config& cfg, std::string_view line) { cfg.new_lists_lf = parse_line_ends(cfg_string(line)); }
 void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
@@ -196,6 +197,7 @@ const Keyword tarneler_config_lines[] = {
     keyword("Ext", set_ext),           path_keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
     keyword("Receipt", set_receipt),   keyword("ContinuationMarks", set_continuation_marks),
     keyword("ContinuationForm", set_continuation_form), keyword("DizLines", set_diz_lines),
+    keyword("LineEnds", set_line_ends),
     path_keyword("Netmail", set_netmail), keyword("Address", set_address), keyword("Sysop", set_sysop),
     path_keyword("Area", set_area, 2),    keyword("Charset", set_charset), kEnd};
 
@@ -234,6 +236,12 @@ bool parse_yes_no(std::string_view keyword, std::string_view value) {
   if (equal_ignoring_case(value, "Yes")) return true;
   if (equal_ignoring_case(value, "No")) return false;
   fail(format("\n%.*s '%s' is not Yes or No", int(keyword.size()), keyword.data(), shown(value).c_str()) + kEditHint);
+}
+
+bool parse_line_ends(std::string_view value) {
+  if (equal_ignoring_case(value, "LF")) return true;
+  if (equal_ignoring_case(value, "CRLF")) return false;
+  fail(format("\nLineEnds '%s' is not LF or CRLF", shown(value).c_str()) + kEditHint);
 }
 
 AreaLine parse_area(std::string_view value) {

@@ -60,6 +60,9 @@ struct Config {
   std::string continuation_marks;     // tarneler: the marks a description's further lines begin with; empty: any
   ContinuationForm continuation_form; // tarneler: how further lines are written; unset: one line
   std::size_t DIZlines = 10;          // tarneler --archives under a form: the most lines taken from a DIZ
+  // tarneler (LineEnds): a files.bbs made anew ends its lines in LF (true) or
+  // CR LF (false); unset: as the files.bbs read before it, else by its kind of area.
+  std::optional<bool> new_lists_lf;
 
   // What a Linux-native system gives here instead of FD.SYS and FILES.RA.
   std::string NETMAILpath;            // Netmail: ends with '\\' (DOS form) or '/' (host form); empty: none
@@ -112,6 +115,10 @@ std::size_t parse_diz_width(std::string_view value);
 
 // The setting of a Receipt value: Yes or No, case ignored. Ends the run for anything else.
 bool parse_yes_no(std::string_view keyword, std::string_view value);
+
+// The setting of a LineEnds value: LF (true) or CRLF (false), case ignored.
+// Ends the run for anything else.
+bool parse_line_ends(std::string_view value);
 
 // A value that its keyword cannot take, with the reason; readCfg ends the run
 // with it and the line's number.

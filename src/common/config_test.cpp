@@ -307,6 +307,20 @@ TEST(Config, ReceiptIsYesOrNoAndOffWithoutTheLine) {
         << value;
 }
 
+// LineEnds settles how every files.bbs made anew ends its lines.
+TEST(Config, LineEndsIsLfOrCrlfAndUnsetWithoutTheLine) {
+  EXPECT_FALSE(read_config("Password Secret\n", Program::Tarneler).new_lists_lf);
+  EXPECT_EQ(read_config("LineEnds LF\n", Program::Tarneler).new_lists_lf, std::optional<bool>(true));
+  EXPECT_EQ(read_config("lineends   crlf  ; as DOS has it\n", Program::Tarneler).new_lists_lf, std::optional<bool>(false));
+  EXPECT_EQ(read_config("LineEnds CRLF\nLineEnds Lf\n", Program::Tarneler).new_lists_lf, std::optional<bool>(true));
+  EXPECT_FALSE(read_config("LineEnds LF\n", Program::Tarnel).new_lists_lf);  // tarneler's keyword, passed over
+  for (const char* value : {"CR", "LFCR", "CR LF", ""})
+    EXPECT_EQ(failure_of(std::string("LineEnds ") + value + "\n", Program::Tarneler),
+              std::string("\nLineEnds '") + value + "' is not LF or CRLF" +
+                  "\nEdit your CFG File a little bit to run this programm\n\n")
+        << value;
+}
+
 // One file serves both programs: each knows the keywords of the own system.
 TEST(Config, BothProgramsKnowTheOwnSystemsKeywords) {
   for (const char* keyword : {"Netmail", "Address", "Sysop", "Area"}) {

@@ -62,6 +62,15 @@ std::string_view files_bbs_spelling(const std::vector<host::DirEntry>& entries) 
   return list_name;
 }
 
+// Every spelling of files.bbs in the directory, in byte order.
+std::vector<std::string_view> files_bbs_spellings(const std::vector<host::DirEntry>& entries) {
+  std::vector<std::string_view> lists;
+  for (const host::DirEntry& e : entries)
+    if (is_files_bbs(e.name)) lists.push_back(e.name);
+  std::sort(lists.begin(), lists.end());
+  return lists;
+}
+
 // The area's directory with its separator, ready for a name behind it.
 std::string with_separator(const std::string& dir) {
   const char separator = dir.front() == '/' ? '/' : '\\';
@@ -91,6 +100,14 @@ class AreaReport {
     if (!host::read_entries(host_dir, entries, error)) {
       sayf("\nCannot read the directory %s of area %d - passed over\n", shown_path(dir).c_str(), number);
       ++result_.unreadable;
+      return;
+    }
+    // Which of two files.bbs the board reads cannot be told: the area waits for the sysop.
+    if (const std::vector<std::string_view> lists = files_bbs_spellings(entries); lists.size() > 1) {
+      std::string shown_dir = shown_path(dir);
+      if (shown_dir.size() > 1 && (shown_dir.back() == '/' || shown_dir.back() == '\\')) shown_dir.pop_back();
+      sayf("\nArea %d: %s holds two files.bbs (%s, %s) - passed over", number, shown_dir.c_str(),
+           shown(lists[0]).c_str(), shown(lists[1]).c_str());
       return;
     }
     const std::string_view list_name = files_bbs_spelling(entries);

@@ -25,10 +25,7 @@ TEST(AreaReport, ReadsTheFilesBbsDosMeans) {
   } cases[] = {
       {{"FILES.BBS"}, "FILES.BBS", ""},
       {{"files.bbs"}, "files.bbs", ""},
-      {{"files.bbs", "FILES.BBS", "Files.Bbs"}, "FILES.BBS", ""},
-      {{"files.bbs", "Files.Bbs"}, "Files.Bbs", ""},
-      {{"files.bbs"}, "", "FILES.BBS"},
-      {{"FILES.BBS"}, "FILES.BBS", "files.bbs"},
+      {{}, "", "FILES.BBS"},
       {{}, "", ""},
   };
   for (const auto& c : cases) {
@@ -61,6 +58,46 @@ TEST(AreaReport, ReadsTheFilesBbsDosMeans) {
     for (const std::string& list : c.lists)
       EXPECT_EQ(report.find("L" + list + " ") != std::string::npos, list == c.read) << label << ": " << report;
     EXPECT_NE(report.find("ON.ZIP"), std::string::npos) << label << ": " << report;
+  }
+}
+
+// A directory that holds files.bbs in two spellings (a directory so named
+// counted): which one the board reads cannot be told. The area is named and
+// passed over; the areas beside it are reported.
+TEST(AreaReport, TwoFilesBbsInOneDirectoryPassTheAreaOver) {
+  const struct {
+    std::vector<std::string> lists;
+    std::string directory;
+    const char* named;
+  } cases[] = {
+      {{"files.bbs", "FILES.BBS", "Files.Bbs"}, "", "(FILES.BBS, Files.Bbs)"},
+      {{"files.bbs", "Files.Bbs"}, "", "(Files.Bbs, files.bbs)"},
+      {{"files.bbs"}, "FILES.BBS", "(FILES.BBS, files.bbs)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    TempDir t;
+    Config cfg;
+    cfg.OUTfile = t / "Undesc.Txt";
+    cfg.ADOPT = {"No desc"};
+    AreaTable areas;
+    areas.set(1, t / "AREA");
+    areas.set(2, t / "OTHER");
+    write_file(t / "AREA/ON.ZIP", "x");
+    write_file(t / "OTHER/TWO.ZIP", "x");
+    for (const std::string& list : c.lists) write_file(t / ("AREA/" + list), "L" + list + " No desc\r\n");
+    if (!c.directory.empty()) {
+      ASSERT_EQ(mkdir((t / ("AREA/" + c.directory)).c_str(), 0755), 0);
+    }
+    CapturedConsole console;
+    search_areas(cfg, areas);
+    EXPECT_NE(console.out().find("\nArea 1: " + t / "AREA" + " holds two files.bbs " + c.named + " - passed over"),
+              std::string::npos)
+        << console.out();
+    const std::string report = read_file(t / "Undesc.Txt");
+    EXPECT_EQ(report.find("ON.ZIP"), std::string::npos) << report;
+    EXPECT_EQ(report.find("L"), std::string::npos) << report;
+    EXPECT_NE(report.find("TWO.ZIP"), std::string::npos) << report;
   }
 }
 

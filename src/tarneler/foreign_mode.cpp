@@ -63,6 +63,8 @@ int run_foreign_list_mode(TarnelerRun& run) {
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
   ApplyContext how{run.journal, report, "", false, run.opts.dry_run, rule};
   how.passed_over = &run.passed_over;
+  run.new_lists.lf_setting = run.cfg.new_lists_lf;
+  how.new_lists = &run.new_lists;
   ConsoleOutcomes console;
   how.outcomes = &console;
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);

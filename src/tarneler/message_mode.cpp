@@ -121,6 +121,8 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
                    ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
   how.passed_over = &run.passed_over;
+  run.new_lists.lf_setting = run.cfg.new_lists_lf;
+  how.new_lists = &run.new_lists;
   ConsoleOutcomes console;
   how.outcomes = &console;
   if (run.cfg.receipt) {

@@ -9,7 +9,12 @@
 namespace {
 
 const char* left_unread_because(OutcomeReason reason) {
-  return reason == OutcomeReason::AreaWithoutDirectory ? "an area without a directory" : "an area passed over";
+  switch (reason) {
+    case OutcomeReason::AreaWithoutDirectory: return "an area without a directory";
+    case OutcomeReason::NameRefused: return "names its area refuses";
+    case OutcomeReason::FileLeft: return "files that could not be moved or killed";
+    default: return "an area passed over";
+  }
 }
 
 }  // namespace
@@ -79,8 +84,6 @@ std::string stop_text(const Stop& stop) {
     case StopReason::DirectoryNotWritten:
       return format("\nCannot write the directory %s: %s\n", path, why.c_str());
     case StopReason::ListNotRead: return format("\ncannot read %s: %s\n", path, why.c_str());
-    case StopReason::ListNotOpened: return format("\ncannot open %s: %s\n", path, why.c_str());
-    case StopReason::ListMissing: return format("\ncannot open %s", path);
     case StopReason::ListNotWritten:
     case StopReason::ReceiptNotWritten: return format("\ncannot write %s: %s\n", path, why.c_str());
     case StopReason::ListKeepsChanging: return format("\n%s changes while it is written - try later", path);

@@ -40,6 +40,10 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
        "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for an area without a directory - left unread"},
       {{.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::AreaPassedOver, .what = "C:\\Fd\\Netmail\\3.Msg"},
        "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for an area passed over - left unread"},
+      {{.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::NameRefused, .what = "C:\\Fd\\Netmail\\3.Msg"},
+       "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for names its area refuses - left unread"},
+      {{.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::FileLeft, .what = "C:\\Fd\\Netmail\\3.Msg"},
+       "\nMessage C:\\Fd\\Netmail\\3.Msg has answers for files that could not be moved or killed - left unread"},
       {{.kind = OutcomeKind::Killing, .area = 4, .name = "OLD.ZIP", .path = "C:\\Games\\Old.Zip"},
        "\nKilling file C:\\Games\\Old.Zip"},
       {{.kind = OutcomeKind::Killed, .area = 4, .name = "OLD.ZIP"}, "\nArea 4 OLD.ZIP: killed"},
@@ -101,10 +105,9 @@ TEST(OutcomeConsole, AStopEndsTheRunWithItsText) {
        "\nCannot write the directory C:\\Bbs\\Files\\Games\\: " + host::error_text(EIO) + "\n"},
       {{StopReason::ListNotRead, "C:\\Games\\Files.Bbs", EISDIR},
        "\ncannot read C:\\Games\\Files.Bbs: " + host::error_text(EISDIR) + "\n"},
-      {{StopReason::ListNotOpened, "C:\\Games\\Files.Bbs", ENOENT, "/srv/bbs/GAMES/Files.Bbs"},
-       "\ncannot open C:\\Games\\Files.Bbs: " + host::error_text(ENOENT) +
+      {{StopReason::ListNotRead, "C:\\Games\\Files.Bbs", ENOENT, "/srv/bbs/GAMES/Files.Bbs"},
+       "\ncannot read C:\\Games\\Files.Bbs: " + host::error_text(ENOENT) +
            " - looked for at /srv/bbs/GAMES/Files.Bbs\n"},
-      {{StopReason::ListMissing, "C:\\Games\\Files.Bbs"}, "\ncannot open C:\\Games\\Files.Bbs"},
       {{StopReason::ListNotWritten, "C:\\Games\\Files.Bbs", ENOSPC},
        "\ncannot write C:\\Games\\Files.Bbs: " + no_space + "\n"},
       {{StopReason::ListKeepsChanging, "C:\\Games\\Files.Bbs"},

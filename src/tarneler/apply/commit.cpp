@@ -144,7 +144,7 @@ class FileSteps {
     changed_.insert(host::directory_part(step.source));
     outcomes_.note({.kind = OutcomeKind::Killing, .area = step.area, .name = step.name, .path = step.shown_source});
     // A file that is gone already is as good as killed.
-    if (!dry_run_ && there && !host::remove_file(step.source)) step.failed = any_failed_ = true;
+    if (!dry_run_ && there && !host::remove_file(step.source)) step.failed = any_failed_ = plan_.file_left = true;
     outcomes_.note(step_record(step));
   }
 
@@ -185,8 +185,9 @@ class FileSteps {
     if (state != MoveState::Found) outcomes_.note(step_record(step));
   }
 
+  // Not put in, or its source could not go: a cause the sysop can mend.
   void failed(PlanStep& step) {
-    step.failed = any_failed_ = true;
+    step.failed = any_failed_ = plan_.file_left = true;
     outcomes_.note(step_record(step));
   }
 
@@ -249,8 +250,10 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
   auto cannot_write = [&] { stop_run(failed_on(StopReason::ListNotWritten, list.path, out.error())); };
   // A file that changes faster than it can be read through is left for a later run.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    // A files.bbs kept with LF line ends stays so.
-    const bool lf = first_line_ends_in_lf(list.host_path);
+    // A files.bbs keeps its line ends; one without any (made anew, empty)
+    // gets those the plan chose for it.
+    const LineEnds ends = line_ends_of(list.host_path);
+    const bool lf = ends == LineEnds::LF || (ends == LineEnds::None && list.new_lf);
     if (!out.replace(list.host_path)) cannot_write();
     NewText text(edit.checksum_kind());
     const bool same = render_over_file(list, edit, [&](std::string_view line) {
@@ -345,6 +348,7 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run, OutcomeSink& out
   PlannedList as_read;
   as_read.path = list.path;
   as_read.host_path = list.host_path;
+  as_read.new_lf = list.new_lf;
   note_text_read(as_read, now.stamp, now.lines);
   const NewText text = prepare_text(out, plan, i, as_read, now.lines, nullptr);
   note_new_text(as_read, &text);
@@ -355,14 +359,20 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run, OutcomeSink& out
 // received, its receipt sent, under -K the reply deleted, the journal
 // removed. A reply of a base is deleted after its receipt, which links to it.
 void close_unit(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing, OutcomeSink& outcomes) {
-  if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run, outcomes);
-  if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
-  const auto rewrite = [&] { write_journal_file(plan, journal); };
-  if (!plan.receipt.empty() && plan.base_reply.in_base())
-    send_base_receipt(plan, journal, rewrite, dry_run, finishing);
-  else if (!plan.receipt.empty())
-    send_receipt(plan, journal, rewrite, dry_run, finishing);
-  if (plan.base_reply.in_base() && plan.kill_reply) kill_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
+  // A file that could not be moved or killed (unreadable, a disk full or
+  // failing) keeps the reply unread: the run after the mend does it, and
+  // finds done what was done.
+  if (!plan.file_left) {
+    if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run, outcomes);
+    if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
+    const auto rewrite = [&] { write_journal_file(plan, journal); };
+    if (!plan.receipt.empty() && plan.base_reply.in_base())
+      send_base_receipt(plan, journal, rewrite, dry_run, finishing);
+    else if (!plan.receipt.empty())
+      send_receipt(plan, journal, rewrite, dry_run, finishing);
+    if (plan.base_reply.in_base() && plan.kill_reply)
+      kill_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
+  }
   if (!dry_run && !host::remove_durably(journal.host)) stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
 }
 

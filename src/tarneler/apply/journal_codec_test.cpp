@@ -170,6 +170,60 @@ TEST_F(WorkPlan, ContinuationLinesGoThroughTheJournal) {
   EXPECT_FALSE(tree.has("TARNELER.JNL"));
 }
 
+// A files.bbs made anew in LF (LineEnds LF, or the files.bbs read before
+// it) is named so in the journal: a stopped run's unit is finished in LF too.
+TEST_F(WorkPlan, TheLineEndsOfANewFilesBbsGoThroughTheJournal) {
+  tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   A game\n"));
+  ASSERT_TRUE(std::filesystem::remove(tree.host("AREA2/FILES.BBS")));
+  for (bool lf : {true, false}) {
+    SCOPED_TRACE(lf);
+    NewListEnds ends;
+    ends.lf_setting = lf;
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_entries(EntryList{move(1, 2, "GAME.ZIP", "Moved")}, tree.areas, {}, &ends);
+      settle(plan);
+    }
+    ASSERT_EQ(plan.lists.size(), 2u);
+    EXPECT_FALSE(plan.lists[1].existed);
+    const std::string text = journal_text(plan);
+    std::optional<Plan> back = parse_journal(text, journal().host);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->lists[1].new_lf, lf);
+    EXPECT_EQ(journal_text(*back), text);
+    write_file(journal().host, text);
+    {
+      CapturedConsole console;
+      RecordedOutcomes outcomes;
+      EXPECT_FALSE(finish_interrupted_work(journal(), false, {}, outcomes).stop);
+    }
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), lf ? "GAME.ZIP     Moved\n" : dos("GAME.ZIP     Moved\n"));
+    // Back as it was for the other turn.
+    ASSERT_TRUE(std::filesystem::remove(tree.host("AREA2/FILES.BBS")));
+    std::filesystem::rename(tree.host("AREA2/GAME.ZIP"), tree.host("AREA1/GAME.ZIP"));
+    tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   A game\n"));
+  }
+  // A line of the journal that names a files.bbs it has not is no journal.
+  NewListEnds ends;
+  ends.lf_setting = true;
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_entries(EntryList{move(1, 2, "GAME.ZIP", "Moved")}, tree.areas, {}, &ends);
+    settle(plan);
+  }
+  std::string text = journal_text(plan);
+  text = text.substr(0, text.rfind("end "));
+  const std::size_t at = text.find("lf 1 \n");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 7, "lf 2 \n");
+  text += "end ";
+  fields::put_hex(text, journal_checksum(text.substr(0, text.size() - 4)));
+  text += "\n";
+  EXPECT_FALSE(parse_journal(text, journal().host));
+}
+
 TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {
   tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\nGAME.ZIP   12:3 odd \x01\x7f bytes\nno line end"));
   Plan plan;

@@ -39,7 +39,10 @@ enum class OutcomeKind : std::uint8_t {
 enum class OutcomeReason : std::uint8_t {
   None,
   AreaWithoutDirectory,  // some of the unit's answers were for an area without a directory
-  AreaPassedOver,        // an area's files.bbs is a link that is not written through
+  AreaPassedOver,        // an area's files.bbs is a link that is not written through, or one of two,
+                         // or its directory is not there
+  NameRefused,           // a name only the rule of its area refuses
+  FileLeft,              // a file could not be moved or killed (unreadable, a disk full or failing)
 };
 
 // One thing the engine did or refused. Fields a kind does not name stay empty.
@@ -81,8 +84,6 @@ enum class StopReason : std::uint8_t {
   JournalNotRemoved,     // path
   DirectoryNotWritten,   // path: a directory that could not be synced; error
   ListNotRead,           // path: a files.bbs; error
-  ListNotOpened,         // path: an area's own files.bbs that is not there; error
-  ListMissing,           // path: made anew for a moved file, but an entry of its own area needs the old one
   ListNotWritten,        // path, error
   ListKeepsChanging,     // path: changed every time it was read through
   ReplyNotRead,          // path: the reply's header is cut short

@@ -72,6 +72,7 @@ struct PlannedList {
   std::string host_path;
   bool existed = false;
   bool write = false;          // its text changes
+  bool new_lf = false;         // with no line end of its own to keep (made anew, empty): its lines end in LF
   std::uint64_t before = 0;    // checksum of its lines when planned
   std::uint64_t after = 0;     // checksum of its new lines
   // Only while the planning run holds it, not in the journal:
@@ -89,7 +90,13 @@ struct Plan {
   BaseReply base_reply;  // the reply to mark when it is a message of a base; `reply` is then empty
   ContinuationRule continuation;  // from the configuration of the run that carries it out
   bool area_without_directory = false;  // some entries were refused for it: the reply must stay
-  bool area_passed_over = false;  // an area's files.bbs is a link not written through: the reply must stay
+  // An area's files.bbs is a link not written through, or one of two, or its
+  // directory is not there: the reply must stay.
+  bool area_passed_over = false;
+  bool name_refused = false;  // a name the area's rule refuses: the reply must stay
+  // A move or kill failed for a cause the sysop can mend (not one where the
+  // board went on): the reply stays. Not kept in the journal.
+  bool file_left = false;
   bool from_old_journal = false;  // read from a journal of an older tarneler
   ChecksumKind checksum = ChecksumKind::Words;  // how its files.bbs checksums are made
   std::vector<PlannedList> lists;
@@ -100,3 +107,10 @@ struct Plan {
 
 // The console line of a move or kill once it was tried: done, or failed and why.
 std::string step_outcome(const PlanStep& step);
+
+// The console's word for an entry's n continuation lines: " (+2 lines)"; empty for none.
+std::string more_lines(std::size_t n);
+// True when the entry's continuation lines are `further`, the last line's line feed aside.
+bool same_further_lines(const ListEdit::Entry& entry, const std::vector<std::string>& further);
+// The lines a move carries, one entry's, as its step holds them.
+ListEdit::Entry carried_entry(const PlanStep& step);

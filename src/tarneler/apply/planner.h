@@ -25,8 +25,12 @@ Plan plan_work(const EntryList& work, const AreaTable& areas, const Continuation
 
 // The entries decided, the plan not yet settled. The work list handed over
 // goes as it is planned, so that a reply of many answers is not held twice.
-Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation);
-Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation);
+// `ends`, when given, is the run's record of the files.bbs it has read, which
+// decides how one made anew ends its lines, and is added to.
+Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation,
+                  NewListEnds* ends = nullptr);
+Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation,
+                  NewListEnds* ends = nullptr);
 
 // Works out what the plan's files.bbs will hold from the lines it holds of
 // them: what each move carries, which steps find their line, the checksums

@@ -266,7 +266,8 @@ TEST_F(WorkPlan, LongNamesHoldWhereTheAreaHoldsThem) {
       << out;
   auto after = snapshot();
   EXPECT_EQ(after["LONG/files.bbs"], "\"my file.zip\" No description\nExact.txt    new\nEXACT.TXT    other\n");
-  EXPECT_EQ(after["LONG2/files.bbs"], dos("\"moved along.zip\" Moved\n"));
+  // An empty files.bbs has no line ends to keep: LF, as the one read before it.
+  EXPECT_EQ(after["LONG2/files.bbs"], "\"moved along.zip\" Moved\n");
   EXPECT_TRUE(tree.has("LONG2/moved along.zip"));
   for (const char* f : {"AREA2/FILES.BBS", "LONG/my file.zip", "LONG/TEMPERATURE_SYSTEM.INO"})
     EXPECT_EQ(after[f], before.at(f)) << f;

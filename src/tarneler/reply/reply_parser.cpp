@@ -201,7 +201,7 @@ void ReplyParser::area_header(std::string_view text) {
   if (rest.size() >= kShortestNumbered) {
     std::string_view number = rest.substr(kNumberOffset);
     area_ = read_number16(number);
-    area_text_ = std::string(skip(nskip(skip(nskip(number)))));
+    area_text_ = skip(nskip(skip(nskip(number))));
   }
   state_ = State::ExpectingFileLine;
 }

@@ -104,7 +104,7 @@ class ReplyParser {
   bool quoted_file_lines_ = false;
   bool tail_may_follow_ = false;  // the line before was a quoted file line
   std::int16_t area_ = 0;
-  std::string area_text_;
+  CompactText area_text_;  // shared by the entries of its box
   std::string box_marks_;  // the quote prefix of the last area box, blanks not counted
   file_entry current_;
   EntryList work_;
