@@ -124,6 +124,20 @@ std::string box_line_for(std::string_view line, bool utf8) {
   return out;
 }
 
+std::string box_line_in(std::string_view line, Charset from, Charset to, Converters& converters) {
+  if (from == to || to != Charset::Utf8 || is_utf8(line)) return box_line_for(line, to == Charset::Utf8);
+  std::string out;
+  out.reserve(line.size() * 3);
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t n = i;
+    while (n < line.size() && !is_box_byte(line[n])) ++n;
+    out += converters.convert(line.substr(i, n - i), from, to);
+    if (n < line.size()) out += utf8_of(line[n++]);
+    i = n;
+  }
+  return out;
+}
+
 std::string_view description_behind_counter(std::string_view description) {
   for (size_t i = 0; i < 5 && i < description.size(); ++i)
     if (description[i] == ']') return skip(description.substr(i + 1));

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
+
 namespace list {
 
 // First bytes of the three lines of an area header box (code page 437).
@@ -40,6 +42,11 @@ bool begins_with_box_char(std::string_view text, char box, std::size_t& length);
 // A box line as the board writes it: its box characters in their UTF-8 forms
 // when `utf8`, else in code page 437 bytes. Everything else stays as it is.
 std::string box_line_for(std::string_view line, bool utf8);
+
+// A box line of an area whose texts are in `from` (the area's name in it),
+// for a report in `to`: as box_line_for(); into UTF-8 from another set, the
+// text between the box characters is converted too.
+std::string box_line_in(std::string_view line, Charset from, Charset to, Converters& converters);
 
 // Column of the description in a file line, and of the area number in a middle line.
 constexpr std::size_t kDescriptionColumn = 31;

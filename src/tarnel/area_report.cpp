@@ -82,7 +82,7 @@ class AreaReport {
  public:
   AreaReport(const Config& cfg, const AreaTable& areas, bool every_file)
       : cfg_(cfg), areas_(areas), every_file_(every_file), adopt_(active(cfg.ADOPT)),
-        report_(host::resolve(cfg.OUTfile)) {
+        report_(host::resolve(cfg.OUTfile)), sets_(cfg.area_sets()), report_set_(sets_.report()) {
     if (!out_.replace(report_))
       fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg.OUTfile).c_str(),
                   failure_reason(cfg.OUTfile, out_.error()).c_str()));
@@ -216,7 +216,7 @@ class AreaReport {
   void write_box(int number) {
     out_.text("\n");
     // The box in the board's own set, as the report from a list has it.
-    out_.text(list::box_line_for(list::area_box(number, areas_.name(number)), cfg_.charset == Charset::Utf8));
+    out_.text(list::box_line_for(list::area_box(number, areas_.name(number)), report_set_ == Charset::Utf8));
     out_.text("\n");
     box_written_ = true;
   }
@@ -242,6 +242,8 @@ class AreaReport {
                             : report_file_line(name, nullptr, 0, description);
     // A zero byte would end the text of the report message for the sysop's reader.
     std::replace(line.begin(), line.end(), '\0', ' ');
+    // Each area's lines in the report's set.
+    if (const Charset set = sets_.of(number); set != report_set_) line = converters_.convert(line, set, report_set_);
     out_.text(line);
   }
 
@@ -250,6 +252,9 @@ class AreaReport {
   const bool every_file_;
   const std::vector<std::string_view> adopt_;
   const std::string report_;  // host path of the report file
+  const AreaCharsets sets_;
+  const Charset report_set_;  // the board's, or UTF-8 for areas of several sets
+  Converters converters_;
   host::FileWriter out_;
   std::string spill_;
   bool box_written_ = false;

@@ -173,6 +173,11 @@ void put_step(std::string& out, const PlanStep& s) {
   fields::put_number(out, (long long)s.further.size());
   for (const std::string& line : s.further) fields::put_text(out, line);
   fields::put_text(out, s.change_line);
+  // The sets of its areas; a journal of an older tarneler has none (code page 437).
+  if (s.charset != Charset::CP437 || s.target_charset != Charset::CP437) {
+    fields::put_text(out, charset_name(s.charset));
+    fields::put_text(out, charset_name(s.target_charset));
+  }
 }
 
 // What the reply's receipt tells besides the steps, to whom it goes, and a
@@ -510,11 +515,19 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     if (!in.ok() || further < 0 || further > (long long)text.size()) return std::nullopt;
     for (long long l = 0; l < further && in.ok(); ++l) s.further.push_back(in.text());
     s.change_line = in.text();
+    if (in.ok() && !in.next_is("\n")) {
+      // As written: only when one is not code page 437, each in its one spelling.
+      std::optional<Charset> set = charset_spelled(in.text()), target = charset_spelled(in.text());
+      if (!set || !target || (*set == Charset::CP437 && *target == Charset::CP437)) return std::nullopt;
+      s.charset = *set;
+      s.target_charset = *target;
+    }
     in.literal("\n");
     plan.steps.push_back(std::move(s));
   }
   if (!read_lf_lines(in, plan) || !read_reply_lines(in, plan)) return std::nullopt;
   if (!in.ok() || !in.at_end() || !paths_are_sound(plan, journal_host)) return std::nullopt;
+  note_list_charsets(plan);
   return plan;
 }
 

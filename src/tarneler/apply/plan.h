@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/message_base.h"
 #include "common/compact_text.h"
 #include "host/file_stamp.h"
@@ -62,6 +63,10 @@ struct PlanStep {
   // set lacks. Not kept in the journal: a run that finishes the unit shows
   // the change without it.
   CompactText unmapped;
+  // The set of the area's files.bbs, in which its texts and its change line are;
+  // for a move, that of the target's, into which what it carries was put.
+  Charset charset = Charset::CP437;
+  Charset target_charset = Charset::CP437;
 };
 
 // A files.bbs that the plan reads and may write. Its new text follows from
@@ -81,6 +86,7 @@ struct PlannedList {
   bool changes_pending = false;    // its steps' change lines come when it is first prepared
   std::vector<std::string> lines;  // an older journal's copy of its whole text when planned
   host::FileStamp stamp;           // the file's state when read
+  Charset charset = Charset::CP437;  // its area's set, from its steps (note_list_charsets())
 };
 
 struct Plan {
@@ -104,6 +110,17 @@ struct Plan {
   ReplyNotes notes;     // what the reply's text and the planning refused, and the lines without an answer
   std::string receipt;  // the order of the reply's receipt (receipt.h), sent as the last step; empty: none
 };
+
+// An entry kept whole by a move, in the set of the area it goes to; its
+// name stays the disk's.
+ListEdit::Entry in_set(ListEdit::Entry entry, Charset from, Charset to);
+
+// An older journal's lines (or a test's) stand for a files.bbs that was not
+// read from the disk when planned: surveyed by the rule of this run.
+void survey_held_lines(Plan& plan);
+
+// Gives each files.bbs of the plan the set of the area its steps name.
+void note_list_charsets(Plan& plan);
 
 // The console line of a move or kill once it was tried: done, or failed and why.
 std::string step_outcome(const PlanStep& step);

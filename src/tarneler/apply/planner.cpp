@@ -31,8 +31,8 @@ using Answer = host::NameCache::Answer;
 
 class Planner {
  public:
-  Planner(const AreaTable& areas, ContinuationRule continuation, NewListEnds* ends)
-      : areas_(areas), continuation_(std::move(continuation)), ends_(ends ? ends : &own_ends_) {}
+  Planner(const AreaTable& areas, ContinuationRule continuation, OutcomeSink& outcomes, NewListEnds* ends)
+      : areas_(areas), continuation_(std::move(continuation)), outcomes_(outcomes), ends_(ends ? ends : &own_ends_) {}
 
   Plan take(const EntryList& work) {
     try {
@@ -83,8 +83,8 @@ class Planner {
     }
   }
 
-  // The files.bbs of an area, read when it is first needed.
-  std::size_t list_of(const std::string& path, bool as_target) {
+  // The files.bbs of an area, read when it is first needed; its path is shown in `set`, its area's.
+  std::size_t list_of(const std::string& path, bool as_target, Charset set) {
     // Finding the file reads the area's directory: once per files.bbs, not once per entry.
     auto seen = by_dos_path_.find(path);
     if (seen != by_dos_path_.end()) return seen->second;
@@ -96,7 +96,7 @@ class Planner {
     // A host area's files.bbs is named as the disk spells it (also when it is
     // made anew): the path a log shows is one the sysop can open.
     const std::string& named = path.starts_with('/') ? host_path : path;
-    sayf("\nReading %s", named.c_str());
+    outcomes_.note({.kind = OutcomeKind::ReadingList, .path = named, .charset = set});
     PlannedList list;
     list.path = named;
     list.host_path = host_path;
@@ -114,10 +114,7 @@ class Planner {
       stop_run(failed_on(StopReason::ListNotRead, path, in.error()));
     } else {
       // An area without files.bbs gets one once a line is written into it.
-      if (as_target) {
-        sayf("\nCannot open %s", named.c_str());
-        say("\nMaking a new one");
-      }
+      if (as_target) outcomes_.note({.kind = OutcomeKind::MakingNewList, .path = named});
       note_state(list, list.stamp, false);
       list.survey = ListEdit(continuation_);
       list.surveyed = true;
@@ -141,7 +138,7 @@ class Planner {
 
   // A refusal is shown, and kept for the reply's receipt.
   void refuse(std::string line) {
-    say("\n" + line);
+    say_text("\n" + line, areas_.sets.board());
     plan_.notes.refused.push_back(std::move(line));
   }
 
@@ -149,7 +146,7 @@ class Planner {
   // receipt tells of it (a new line, a move or a kill; a line it has already
   // may be described).
   void pass_over_directory(const file_entry& entry) const {
-    sayf("\n'%s' in area %d is a directory - passed over", entry.name.c_str(), int(entry.area));
+    outcomes_.note({.kind = OutcomeKind::DirectoryPassedOver, .area = entry.area, .name = entry.name});
   }
 
   // Two file operations of one unit on one place could not be told apart when
@@ -234,7 +231,7 @@ class Planner {
       return {};
     }
     if (passed_over(area, *path)) return {};
-    return remember_list(area, list_of(*path, entry.reported_undescribed));
+    return remember_list(area, list_of(*path, entry.reported_undescribed, areas_.sets.of(area)));
   }
 
   // Takes the entry's description, continuation lines and note into its step.
@@ -249,6 +246,7 @@ class Planner {
     step.description = std::move(entry.description);
     step.further = std::move(entry.further);
     step.unmapped = std::move(entry.unmapped);
+    step.charset = areas_.sets.of(area);
     // What the area's file system cannot hold names no file of it, or one outside it.
     if (std::optional<std::string> why = name_refusal(entry.name, areas_.long_names(area))) {
       refuse(format("File '%s' %s! Skipping!", shown(entry.name).c_str(), why->c_str()));
@@ -383,13 +381,15 @@ class Planner {
     if (touched_before(to_host, entry, to)) return false;
     step.kind = Kind::Move;
     step.move_to = to;
+    step.target_charset = areas_.sets.of(to);
     step.target = to_host;
     step.shown_target = *target;
     names_.removed(here.host_path);
     // Before the target's files.bbs is first read: one made anew there is
     // spelled as the names it will hold.
     names_.added(to_host);
-    step.target_list = target_list ? *target_list : remember_list(to, list_of(*files_bbs_path(areas_, to), true));
+    step.target_list =
+        target_list ? *target_list : remember_list(to, list_of(*files_bbs_path(areas_, to), true, areas_.sets.of(to)));
     touched_.insert(here.host_path);
     touched_.insert(to_host);
     moved_in_.insert(to_host);
@@ -405,6 +405,7 @@ class Planner {
 
   const AreaTable& areas_;
   const ContinuationRule continuation_;
+  OutcomeSink& outcomes_;
   NewListEnds own_ends_;  // when the run keeps none over its units
   NewListEnds* ends_;
   WantedNames wanted_;
@@ -431,21 +432,11 @@ void each_step(const Plan& plan, const std::vector<std::size_t>* ordinals, F f) 
     for (const PlanStep& step : plan.steps) f(step);
 }
 
-// An older journal's lines (or a test's) stand for a files.bbs that was not
-// read from the disk when planned; surveyed by the rule of this run.
-void survey_held_lines(Plan& plan) {
-  for (PlannedList& list : plan.lists)
-    if (!list.surveyed) {
-      HeldLines in(list.lines);
-      list.survey = ListEdit(plan.continuation, plan.checksum);
-      list.survey.survey(in, WantedNames::every());
-    }
-}
-
 // settle(), for a plan carried out at once: what each new text is comes out
 // as it is written.
 void settle_steps(Plan& plan, bool work_out_texts) {
   try {
+    note_list_charsets(plan);
     survey_held_lines(plan);
     // What each moved entry carries: its entry as the steps before it in its
     // own files.bbs leave it; a move without a text keeps the entry whole,
@@ -471,7 +462,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
             auto old = here.delete_orphan(step.name, step.same_spelling);
             step.had_line = old.has_value();
             ListEdit::Entry entry;
-            if (old && step.description.empty()) entry = std::move(*old);
+            if (old && step.description.empty()) entry = in_set(std::move(*old), step.charset, step.target_charset);
             else entry = {files_bbs_line(step.name, old ? described(old->front(), step.name, step.description)
                                                         : std::string(step.description))};
             step.carried.clear();
@@ -494,7 +485,9 @@ void settle_steps(Plan& plan, bool work_out_texts) {
         continue;
       }
       ListEdit text = list.survey;
-      apply_steps(plan, i, text, nullptr, &change_lines, &by);
+      apply_steps_noting(plan, i, text, nullptr, &by, [&](const PlanStep& step, std::string line) {
+        change_lines[std::size_t(&step - plan.steps.data())] = std::move(line);
+      });
       for (std::size_t s : by.own[i]) plan.steps[s].change_line = std::move(change_lines[s]);
       if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
@@ -504,8 +497,9 @@ void settle_steps(Plan& plan, bool work_out_texts) {
 }
 
 template <class Work>
-Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& continuation, NewListEnds* ends) {
-  Plan plan = Planner(areas, continuation, ends).take(std::forward<Work>(work));
+Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& continuation, OutcomeSink& outcomes,
+               NewListEnds* ends) {
+  Plan plan = Planner(areas, continuation, outcomes, ends).take(std::forward<Work>(work));
   plan.continuation = continuation;
   return plan;
 }
@@ -538,8 +532,8 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
           // Further lines that go or come are a change too, though the first line stays.
           if (was != now || !same_further_lines(*old, step.further))
             note(step, format("Area %d %s: %s%s -> %s%s%s", step.area, step.name.c_str(),
-                              shown_board_text(was).c_str(), more_lines(old->size() - 1).c_str(),
-                              shown_board_text(now).c_str(), more_lines(step.further.size()).c_str(),
+                              shown(was).c_str(), more_lines(old->size() - 1).c_str(),
+                              shown(now).c_str(), more_lines(step.further.size()).c_str(),
                               step.unmapped.c_str()));
           break;
         }
@@ -548,7 +542,7 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
           if (here.change_line(step.name, step.description, step.same_spelling, step.further)) break;
           here.add_entry(step.name, step.description, step.further);
           note(step, format("Area %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
-                            shown_board_text(step.description).c_str(), more_lines(step.further.size()).c_str(),
+                            shown(step.description).c_str(), more_lines(step.further.size()).c_str(),
                             step.unmapped.c_str()));
           break;
         case Kind::Kill:
@@ -568,28 +562,26 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
   }
 }
 
-std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
-                        std::vector<std::string>* change_lines, const StepsByList* by) {
+std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone) {
   std::string changes;
-  apply_steps_noting(plan, i, here, gone, by, [&](const PlanStep& step, std::string line) {
-    // Held once: a reply of many answers has as many lines.
-    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = std::move(line);
-    else changes += "\n" + line;
-  });
+  apply_steps_noting(plan, i, here, gone, nullptr,
+                     [&](const PlanStep&, std::string line) { changes += "\n" + line; });
   return changes;
 }
 
 Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation,
-                  NewListEnds* ends) {
-  return plan_from(work, areas, continuation, ends);
+                  OutcomeSink& outcomes, NewListEnds* ends) {
+  return plan_from(work, areas, continuation, outcomes, ends);
 }
 
-Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation, NewListEnds* ends) {
-  return plan_from(std::move(work), areas, continuation, ends);
+Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation,
+                  OutcomeSink& outcomes, NewListEnds* ends) {
+  return plan_from(std::move(work), areas, continuation, outcomes, ends);
 }
 
-Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  Plan plan = plan_from(work, areas, continuation, nullptr);
+Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation,
+               OutcomeSink& outcomes) {
+  Plan plan = plan_from(work, areas, continuation, outcomes, nullptr);
   settle(plan);
   return plan;
 }

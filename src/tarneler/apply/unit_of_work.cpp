@@ -8,16 +8,7 @@
 
 namespace {
 
-// The sink of a caller that keeps no records.
-class NoOutcomes final : public OutcomeSink {
- public:
-  void note(const OutcomeRecord&) override {}
-};
-
-OutcomeSink& outcomes_of(const ApplyContext& how) {
-  static NoOutcomes none;
-  return how.outcomes ? *how.outcomes : none;
-}
+OutcomeSink& outcomes_of(const ApplyContext& how) { return how.outcomes ? *how.outcomes : no_outcomes(); }
 
 std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   // The new texts come out as they are written.
@@ -63,15 +54,17 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
 
 UnitResult process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
   UnitResult result;
-  result.stop = until_stopped(
-      [&] { result.written = carry_out_work(plan_entries(work, areas, how.continuation, how.new_lists), how); });
+  result.stop = until_stopped([&] {
+    result.written = carry_out_work(plan_entries(work, areas, how.continuation, outcomes_of(how), how.new_lists), how);
+  });
   return result;
 }
 
 UnitResult process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how) {
   UnitResult result;
   result.stop = until_stopped([&] {
-    result.written = carry_out_work(plan_entries(std::move(work), areas, how.continuation, how.new_lists), how);
+    result.written =
+        carry_out_work(plan_entries(std::move(work), areas, how.continuation, outcomes_of(how), how.new_lists), how);
   });
   return result;
 }
