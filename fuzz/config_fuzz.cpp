@@ -137,11 +137,12 @@ void yes_no(Outcome& o, bool& setting, const char* keyword, std::string_view val
   else o.fatal = "\n" + std::string(keyword) + " '" + shown_text(value) + "' is not Yes or No" + kEditHint;
 }
 
-// One of the sets' names, by the library's own table of names.
-void charset(Outcome& o, std::string_view value) {
+// LF or CRLF, case ignored: how a files.bbs made anew ends its lines.
+void line_ends(Outcome& o, std::string_view value) {
   if (o.fatal) return;
-  if (std::optional<Charset> set = charset_named(value)) o.cfg.charset = *set;
-  else o.fatal = "\nCharset '" + shown_text(value) + "' is not one of CP437, CP850, CP866, LATIN-1, UTF-8" + kEditHint;
+  if (equal_folded(value, "LF")) o.cfg.new_lists_lf = true;
+  else if (equal_folded(value, "CRLF")) o.cfg.new_lists_lf = false;
+  else o.fatal = "\nLineEnds '" + shown_text(value) + "' is not LF or CRLF" + kEditHint;
 }
 
 std::string first_word(std::string_view text) {
@@ -155,6 +156,10 @@ std::string_view behind_word(std::string_view text) {
   while (at < text.size() && blank(text[at])) ++at;
   return text.substr(at);
 }
+
+// One of the sets' names, by the library's own table of names: the board's,
+// or with area numbers behind it (1 to 32767 each) the set of those areas.
+void charset(Outcome& o, std::string_view value, unsigned number, const std::string& path);
 
 // A decimal number of 0..65535 written in 1 to 5 digits, taken from the front of `text`.
 std::optional<std::uint32_t> number_at(std::string_view& text) {
@@ -305,6 +310,28 @@ std::string bad_line(const char* keyword, unsigned number, const std::string& pa
   return "\nBad " + std::string(keyword) + " line " + std::to_string(number) + " of " + path + " - " + why + kEditHint;
 }
 
+void charset(Outcome& o, std::string_view value, unsigned number, const std::string& path) {
+  if (o.fatal) return;
+  const std::string name = first_word(value);
+  const std::optional<Charset> set = charset_named(name);
+  if (!set) {
+    o.fatal = "\nCharset '" + shown_text(name) + "' is not one of CP437, CP850, CP866, LATIN-1, UTF-8" + kEditHint;
+    return;
+  }
+  std::string_view areas = behind_word(value);
+  if (areas.empty()) o.cfg.charset = *set;
+  for (; !areas.empty(); areas = behind_word(areas)) {
+    const std::string word = first_word(areas);
+    std::string_view left = word;
+    auto n = number_at(left);
+    if (!n || !left.empty() || *n < 1 || *n > 32767) {
+      o.fatal = bad_line("Charset", number, path, "'" + shown_text(word) + "' is no area number from 1 to 32767");
+      return;
+    }
+    o.cfg.area_charsets[int(*n)] = *set;
+  }
+}
+
 // "ContinuationForm n mark": 1 to 200 blanks, then blanks and one visible
 // character; or "ContinuationForm n" alone, without a mark.
 void continuation_form(Outcome& o, const std::string& value, unsigned number, const std::string& path,
@@ -408,7 +435,7 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
     auto is = [&](const char* keyword) { return starts_with_folded(line, keyword); };
     if (own_system(o, line, value, number, path)) continue;
     if (is("Charset")) {
-      charset(o, value);
+      charset(o, value, number, path);
       continue;
     }
     if (program == Program::Tarnel) {
@@ -426,14 +453,33 @@ Outcome plain_reading(std::string_view file, Program program, const std::vector<
       } else if (is("AdoptComment")) add(o, o.cfg.ADOPT, value, "\nToo many Adoptcomments! Only 10 supported");
       else if (is("Ext")) add(o, o.cfg.PACK, value, "\nToo many Extensions! Only 10 supported");
       else if (is("FromList")) {
-        if (auto file = path_value(o, line, value, "FromList", number, path))
+        // A last word behind the path that names a set is the list's set.
+        std::string_view path_line = line;
+        std::optional<Charset> set;
+        if (const std::size_t blank = line.find_last_of(" \t"); blank != std::string_view::npos) {
+          std::string_view before = line.substr(0, blank);
+          while (!before.empty() && (before.back() == ' ' || before.back() == '\t')) before.remove_suffix(1);
+          const std::optional<Charset> named = charset_named(line.substr(blank + 1));
+          if (named && !behind_word(before).empty()) {
+            set = named;
+            path_line = before;
+          }
+        }
+        const std::string path_text(behind_word(path_line));
+        if (auto file = path_value(o, path_line, path_text, "FromList", number, path)) {
           add(o, o.cfg.INLIST, *file, "\nToo many Fromlists! Only 10 supported");
+          if (!o.fatal) {
+            o.cfg.INLIST_sets.resize(o.cfg.INLIST.size() - 1);
+            o.cfg.INLIST_sets.push_back(set);
+          }
+        }
       }
       else if (is("DizWidth")) diz_width(o, value);
       else if (is("ContinuationMarks")) o.cfg.continuation_marks = value;
       else if (is("ContinuationForm")) continuation_form(o, value, number, path, form_line);
       else if (is("DizLines")) diz_lines(o, value, number, path);
       else if (is("Receipt")) yes_no(o, o.cfg.receipt, "Receipt", value);
+      else if (is("LineEnds")) line_ends(o, value);
     }
   }
   // A form the board would not read back.
@@ -476,7 +522,10 @@ void check(const std::string& path, std::string_view file, Program program, cons
                "ContinuationForm differs");
   fuzz::expect(cfg.DIZlines == want.cfg.DIZlines, "DizLines differs");
   fuzz::expect(cfg.receipt == want.cfg.receipt, "Receipt differs");
+  fuzz::expect(cfg.new_lists_lf == want.cfg.new_lists_lf, "LineEnds differs");
   fuzz::expect(cfg.charset == want.cfg.charset, "Charset differs");
+  fuzz::expect(cfg.area_charsets == want.cfg.area_charsets, "the areas' sets differ");
+  fuzz::expect(cfg.INLIST_sets == want.cfg.INLIST_sets, "the foreign lists' sets differ");
   fuzz::expect(cfg.NETMAILpath == want.cfg.NETMAILpath, "Netmail differs");
   fuzz::expect(cfg.netmail_kind == want.cfg.netmail_kind, "Netmail's kind differs");
   fuzz::expect(cfg.netmail_base == want.cfg.netmail_base, "Netmail's base differs");

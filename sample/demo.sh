@@ -130,16 +130,21 @@ mkdir -p "$ftn"
 cp -R "$here/linux/ftn/." "$ftn/"
 sed "s|/srv/ftn|$ftn|g" "$here/linux/tarnel.cfg" > "$copies/linux/tarnel.cfg"
 cd "$copies/linux"
+# This board keeps its files.bbs in UTF-8 with LF line ends (Charset UTF-8):
+# shown as they are, line ends and all.
+show_utf8() { sed 's/\r$/ [CR LF]/; s/\x01/^A/g' "$1"; }
+show_text_utf8() { tail -c +191 "$1" | tr '\r' '\n' | sed '/^$/N;/^\n$/D' | sed 's/\x01/^A/g'; }
 larea() {
-  for area in utils games nodelist; do
+  for area in utils games nodelist texts; do
     echo "-- $ftn/files/$area: $(cd "$ftn/files/$area" && ls | grep -v '^files.bbs$' | tr '\n' ' ')"
-    show "$ftn/files/$area/files.bbs"
+    if [ -e "$ftn/files/$area/files.bbs" ]; then show_utf8 "$ftn/files/$area/files.bbs"
+    else echo "   (no files.bbs)"; fi
   done
 }
 echo "-- tarnel.cfg:"; sed "s|$copies/linux||g" tarnel.cfg | grep -v '^;'
 echo; echo "== tarnel -L: the report from the areas' files.bbs and directories"
 run 1 "$build/tarnel" -L --config=tarnel.cfg
-show "$ftn/tarnel/undesc.txt"
+show_utf8 "$ftn/tarnel/undesc.txt"
 echo; echo "== tarnel -O sends it: Local, as the next *.msg of the netmail directory"
 run 1 "$build/tarnel" -O --config=tarnel.cfg
 echo "-- $ftn/netmail: $(ls "$ftn/netmail" | tr '\n' ' ')"
@@ -147,7 +152,7 @@ echo "-- its attribute word (offset 186): $(od -A n -t x2 -j 186 -N 2 "$ftn/netm
 echo; echo "== The sysop answers (password SECRET)"
 reply=$("$here/reply/write_reply.sh" "$ftn/netmail" SECRET "$here/linux/answers.txt")
 echo "-- $(basename "$reply"):"
-show_text "$reply"
+show_text_utf8 "$reply"
 echo; echo "== The areas before tarneler"
 larea
 echo; echo "== tarneler applies the reply"

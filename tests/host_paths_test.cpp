@@ -77,9 +77,14 @@ TEST(HostPaths, ANewFilesBbsIsCreatedAsADosBoardSpellsIt) {
   ScopedEnv c("TARNEL_DRIVE_C", t.path());
   make_dirs(t / "AREA1");
   make_dirs(t / "AREA2");
+  make_dirs(t / "AREA3");
+  write_file(t / "AREA1/GAME.ZIP", "x");
   write_file(t / "AREA2/files.bbs", "x");
+  write_file(t / "AREA3/game.zip", "x");
   EXPECT_EQ(files_bbs_host_path("C:\\Area1\\Files.Bbs"), t / "AREA1/FILES.BBS");
   EXPECT_EQ(files_bbs_host_path("C:\\Area2\\Files.Bbs"), t / "AREA2/files.bbs");  // found in any case
+  // A directory of lower-case names (or none) keeps them so.
+  EXPECT_EQ(files_bbs_host_path("C:\\Area3\\Files.Bbs"), t / "AREA3/files.bbs");
 }
 
 }  // namespace

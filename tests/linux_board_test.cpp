@@ -247,7 +247,8 @@ TEST(LinuxBoard, AReportedFileWithoutLineGetsItsLineFromItsDiz) {
   ASSERT_EQ(b.run(TARNEL_BIN, {"-L", "-A12"}).code, 1);
   RunResult r = b.run(TARNELER_BIN, {"--quiet", "--archives"});
   EXPECT_EQ(r.code, 1) << r.out;
-  EXPECT_EQ(read_file(b.t / "files/games/FILES.BBS"), dos("NEWARC.ZIP   A new game in two lines\n"));
+  // An Area line's area, no other files.bbs read: LF.
+  EXPECT_EQ(read_file(b.t / "files/games/FILES.BBS"), "NEWARC.ZIP   A new game in two lines\n");
 }
 #endif
 

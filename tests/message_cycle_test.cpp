@@ -191,20 +191,24 @@ TEST_P(MessageCycleTest, KillOptionDeletesTheReplyAndKeepsTheReport) {
   EXPECT_EQ(areas(), kAreasAfter);
 }
 
-TEST_P(MessageCycleTest, MissingFilesBbsOfAnAreaWithEntriesChangesNothing) {
+TEST_P(MessageCycleTest, AnAreaWithEntriesAndNoFilesBbsGetsANewOne) {
   ASSERT_EQ(run(TARNEL_BIN, {"-O"}).code, 1);
   const std::string report = read_file(netmail("2.msg"));
-  // Area 1 moves a file to area 2, whose own entries need the files.bbs that is gone.
+  // Area 1 moves a file to area 2, whose own entries find no files.bbs: its
+  // answered files get their lines in a new one, beside the moved file's.
   std::filesystem::remove(root_ / "BBS/FILES/GAMES/FILES.BBS");
-  const auto before = areas();
   const std::string reply = reply_to(report, kAnswers, "\r\n");
   write_file(netmail("3.msg"), reply);
 
   RunResult r = run(TARNELER_BIN, {});
-  EXPECT_EQ(r.code, 2) << r.out;
-  EXPECT_NE(r.out.find("\ncannot open C:\\Bbs\\Files\\Games\\Files.Bbs"), std::string::npos) << r.out;
-  EXPECT_EQ(read_file(netmail("3.msg")), reply);
-  EXPECT_EQ(areas(), before);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("\nArea 2 NEWGAME.ZIP: no line -> A new game"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nArea 2 OLDGAME.ZIP: killed"), std::string::npos) << r.out;
+  EXPECT_FALSE(file_exists(root_ / "BBS/FILES/GAMES/OLDGAME.ZIP"));
+  // A DOS board's area of upper-case names, its other files.bbs in CR LF.
+  EXPECT_EQ(read_file(root_ / "BBS/FILES/GAMES/FILES.BBS"),
+            dos("NEWGAME.ZIP  A new game\nTOOLBOX.ZIP  [3] Tools and games\n"));
+  EXPECT_TRUE(read_file(netmail("3.msg"))[msg_header::Attribute] & msg_header::kReceived);
   EXPECT_FALSE(file_exists(root_ / "FD/TARNELER.JNL"));
 }
 

@@ -144,7 +144,7 @@ TEST_F(OutsideChange, AStepWhoseLineWasRemovedMeanwhileIsNamed) {
 
 // A tosser that opened the old files.bbs before the rename and writes after
 // it: what it wrote comes over into the new file.
-class LateWriter final : public host::Disk {
+class LateWriter : public host::Disk {
  public:
   explicit LateWriter(std::string target) : target_(std::move(target)) {}
   int open(const std::string& p, int f, mode_t m) override { return host::real_disk().open(p, f, m); }
@@ -182,6 +182,38 @@ class LateWriter final : public host::Disk {
  private:
   std::string target_;
 };
+
+// A tosser that adds an upload's line to a files.bbs after the new one was
+// prepared, while the moves' and kills' directories are synced.
+class UploadAfterPreparing final : public LateWriter {
+ public:
+  UploadAfterPreparing(std::string bbs, std::string line)
+      : LateWriter(std::string()), bbs_(std::move(bbs)), line_(std::move(line)) {}
+  bool sync_dir(const std::string& d, std::string_view why) override {
+    if (!uploaded && why.find("before the files.bbs") != std::string_view::npos) {
+      write_file(bbs_, read_file(bbs_) + line_);
+      uploaded = true;
+    }
+    return LateWriter::sync_dir(d, why);
+  }
+  bool uploaded = false;
+
+ private:
+  std::string bbs_, line_;
+};
+
+// The steps go again on the files.bbs as it stands then, its entries read anew.
+TEST_F(OutsideChange, ALineAddedBeforeTheNewTextIsPutInPlaceStays) {
+  UploadAfterPreparing tosser(tree.host("AREA1/FILES.BBS"), dos("NEW.ZIP    uploaded meanwhile\n"));
+  CapturedConsole console;
+  {
+    host::UseDisk use(tosser);
+    carry_out(plan, journal(), false, false, words);
+  }
+  ASSERT_TRUE(tosser.uploaded);
+  EXPECT_EQ(tree.get("AREA1/FILES.BBS"), want1) << console.out();
+  EXPECT_EQ(console.out().find("removed meanwhile"), std::string::npos) << console.out();
+}
 
 TEST_F(OutsideChange, ATailWrittenIntoTheOldFileAfterTheRenameComesOver) {
   LateWriter late(tree.host("AREA1/FILES.BBS"));

@@ -9,7 +9,7 @@
 #   write_reply.sh [--crlf] [--initials] NETMAIL_DIR PASSWORD [ANSWERS_FILE]
 #
 # ANSWERS_FILE (default: answers.txt beside this script) holds one line per
-# file: its name, blanks, and the answer line (a description, "$MOVE n,text"
+# file: its name (in double quotes when it holds a blank), blanks, and the answer line (a description, "$MOVE n,text"
 # or "$KILL"). Files it does not name are left out of the reply. Lines end with
 # a bare CR as FTS-0001 stores them, or with CR LF under --crlf, and the text
 # ends with a zero byte, as FTS-0001 ends it. Quoted lines
@@ -62,11 +62,21 @@ if [[ -z $report ]]; then
   exit 1
 fi
 
+# The name a line begins with: its first word, or a name in double quotes
+# (an inner quote doubled), as files.bbs and the report write a name with a blank.
+name_of() {
+  if [[ $1 =~ ^(\"([^\"]|\"\")*\") ]]; then
+    printf '%s' "${BASH_REMATCH[1]}"
+  else
+    printf '%s' "${1%%[[:space:]]*}"
+  fi
+}
+
 declare -A answer=()
 while IFS= read -r line || [[ -n $line ]]; do
   line=${line%$'\r'}
   [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
-  name=${line%%[[:space:]]*}
+  name=$(name_of "$line")
   text=${line#"$name"}
   text=${text#"${text%%[![:space:]]*}"}
   answer[${name^^}]=$text
@@ -97,7 +107,7 @@ sysop=$(text_at "$report" 36)
       "") printf '%s' "$eol" ;;
       "$top"* | "$box"* | "$bottom"* | "$top8"* | "$box8"* | "$bottom8"*) printf '%s%s%s' "$quote" "$line" "$eol" ;;
       *)
-        name=${line%%[[:space:]]*}
+        name=$(name_of "$line")
         if [[ -v answer[${name^^}] ]]; then
           printf '%s%s%s%s%s' "$quote" "$line" "$eol" "${answer[${name^^}]}" "$eol"
         fi ;;

@@ -8,6 +8,7 @@
 #include "common/fatal.h"
 #include "common/text.h"
 #include "host/recoder.h"
+#include "host/terminal.h"
 
 namespace {
 
@@ -32,6 +33,12 @@ std::optional<Charset> charset_named(std::string_view name) {
 }
 
 const char* charset_name(Charset set) { return named(set).name; }
+
+std::optional<Charset> charset_spelled(std::string_view name) {
+  std::optional<Charset> set = charset_named(name);
+  if (set && name == charset_name(*set)) return set;
+  return std::nullopt;
+}
 
 std::string chrs_kludge(Charset set) {
   if (set == Charset::CP437) return {};
@@ -160,19 +167,41 @@ std::string unmapped_note(std::size_t unmapped, Charset set) {
                 charset_name(set));
 }
 
-namespace {
-std::unique_ptr<Converter>& console_converter() {
-  static std::unique_ptr<Converter> converter;  // none for a board in code page 437
-  return converter;
-}
-}  // namespace
-
-void set_console_board_charset(Charset board) {
-  console_converter() = board == Charset::CP437 ? nullptr : std::make_unique<Converter>(board, Charset::CP437);
+Converter& Converters::get(Charset from, Charset to) {
+  std::unique_ptr<Converter>& c = made_[std::size_t(from) * kSets + std::size_t(to)];
+  if (!c) c = std::make_unique<Converter>(from, to);
+  return *c;
 }
 
-std::string shown_board_text(std::string_view text) {
-  if (!console_converter()) return shown(text);
+std::string Converters::convert(std::string_view text, Charset from, Charset to, std::size_t& unmapped) {
+  return get(from, to).convert(text, unmapped);
+}
+
+std::string Converters::convert(std::string_view text, Charset from, Charset to) {
   std::size_t unmapped;
-  return shown(console_converter()->convert(text, unmapped));
+  return convert(text, from, to, unmapped);
+}
+
+Charset AreaCharsets::of(int area) const {
+  auto own = own_.find(area);
+  return own == own_.end() ? board_ : own->second;
+}
+
+bool AreaCharsets::differ() const {
+  for (const auto& [area, set] : own_)
+    if (set != board_) return true;
+  return false;
+}
+
+Charset AreaCharsets::dos_text(int area) const {
+  const Charset set = of(area);
+  return set == Charset::CP850 || set == Charset::CP866 ? set : Charset::CP437;
+}
+
+void say_text(std::string_view text, Charset set) {
+  static Converters console;
+  const std::optional<bool> utf8 = host::console_shows_utf8();
+  if (!utf8) return say(text);  // no console mode yet: its text goes out as it is
+  if (*utf8) return say_as_is(console.convert(text, set, Charset::Utf8));
+  say(console.convert(text, set, Charset::CP437));
 }

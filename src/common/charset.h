@@ -3,7 +3,9 @@
 // names of FTS-5003, and the conversion of texts between them.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,10 @@ std::optional<Charset> charset_named(std::string_view name);
 
 // The name as FTS-5003 writes it ("LATIN-1").
 const char* charset_name(Charset set);
+
+// The set whose name is exactly `name` as charset_name() writes it: the one
+// spelling of a set in the programs' own files.
+std::optional<Charset> charset_spelled(std::string_view name);
 
 // The CHRS control line of a message in the set, without its 0x01 and line
 // end ("CHRS: UTF-8 4"); empty for CP437, which needs none.
@@ -73,12 +79,45 @@ class Converter {
 // empty for none.
 std::string unmapped_note(std::size_t unmapped, Charset set);
 
-// The console shows code page 437 (the terminal puts it into its own set).
-// Texts of a board in another set are converted for it: set once the
-// configuration is read.
-void set_console_board_charset(Charset board);
+// Converters between the sets, each made once when it is first asked for:
+// a run converts thousands of texts between the same few sets.
+class Converters {
+ public:
+  Converter& get(Charset from, Charset to);
+  // `text` in `to`; `unmapped` gets the number of characters written as '?'.
+  std::string convert(std::string_view text, Charset from, Charset to, std::size_t& unmapped);
+  // The same where the count is not needed.
+  std::string convert(std::string_view text, Charset from, Charset to);
 
-// A text of the board (a description from its files.bbs) as the console
-// shows it: in code page 437, a character that set lacks and every control
-// character as '?'.
-std::string shown_board_text(std::string_view text);
+ private:
+  static constexpr std::size_t kSets = 5;
+  std::array<std::unique_ptr<Converter>, kSets * kSets> made_;
+};
+
+// The set of each area: the board's (Charset <set>), else the one a Charset
+// line names for it (Charset <set> <area> ...).
+class AreaCharsets {
+ public:
+  AreaCharsets(Charset board = Charset::CP437, std::map<int, Charset> own = {})
+      : board_(board), own_(std::move(own)) {}
+  Charset board() const { return board_; }
+  Charset of(int area) const;
+  // True when an area has a set other than the board's.
+  bool differ() const;
+  // The set a report of all areas is written in: the board's, or UTF-8 when
+  // the areas' sets differ, so that each area's text comes through whole.
+  Charset report() const { return differ() ? Charset::Utf8 : board_; }
+  // The set a foreign list or a DIZ that is not UTF-8 is read in for an
+  // area: the area's when that is a DOS code page, else code page 437.
+  Charset dos_text(int area) const;
+
+ private:
+  Charset board_;
+  std::map<int, Charset> own_;
+};
+
+// A console message whose text is in `set` (a change line in its area's
+// set), converted once for the console: in a UTF-8 locale into UTF-8, as it
+// was stored; in any other into code page 437, a character that set lacks
+// as '?'. Its line breaks are the console's.
+void say_text(std::string_view text, Charset set);

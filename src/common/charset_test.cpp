@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "captured_console.h"
+#include "common/console.h"
+#include "terminal_fixture.h"
+
 #include "common/fatal.h"
 
 namespace {
@@ -123,13 +127,37 @@ TEST(Charset, NoteOfTheChangeLine) {
   EXPECT_EQ(unmapped_note(3, Charset::Latin1), " (3 characters not in LATIN-1 written as '?')");
 }
 
-TEST(Charset, BoardTextsOnTheConsoleAreCodePage437) {
-  set_console_board_charset(Charset::Utf8);
-  EXPECT_EQ(shown_board_text("F\u00FCr \u041F\x1B[2J"), "F\x81r ??[2J");
-  set_console_board_charset(Charset::CP866);
-  EXPECT_EQ(shown_board_text("\x8F \xB0\xBA"), "? \xB0\xBA");
-  set_console_board_charset(Charset::CP437);
-  EXPECT_EQ(shown_board_text("F\x81r\x01"), "F\x81r?");
+// A text in an area's set reaches the console converted once: as it was
+// stored on a UTF-8 console, in code page 437 on any other, '?' for what
+// that set lacks; before the console's mode is known, as it is.
+TEST(Charset, TextsOnTheConsoleInItsOwnSet) {
+  const struct {
+    bool utf8;
+    Charset set;
+    std::string text, shown;
+  } cases[] = {
+      {true, Charset::Utf8, "\nF\u00FCr \u2013 \u041F", "\nF\u00FCr \u2013 \u041F"},
+      {false, Charset::Utf8, "\nF\u00FCr \u2013 \u041F", "\nF\x81r ? ?"},
+      {true, Charset::CP866, "\n\x8F \xB0", "\n\u041F \u2591"},
+      {false, Charset::CP866, "\n\x8F \xB0", "\n? \xB0"},
+      {true, Charset::CP437, "\nF\x81r", "\nF\u00FCr"},
+      {false, Charset::CP437, "\nF\x81r", "\nF\x81r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(charset_name(c.set)) + (c.utf8 ? " on UTF-8" : " on code page 437"));
+    host::TerminalMode mode;
+    mode.utf8 = c.utf8;
+    host::fix_terminal_mode(mode);
+    CapturedConsole console;
+    host::videoinit();
+    say_text(c.text, c.set);
+    flush_console();
+    EXPECT_EQ(console.out(), c.shown);
+  }
+  host::fix_terminal_mode(std::nullopt);
+  CapturedConsole console;
+  say_text("\nF\x81r", Charset::CP866);
+  EXPECT_EQ(console.out(), "\nF\x81r");
 }
 
 }  // namespace

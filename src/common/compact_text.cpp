@@ -9,22 +9,36 @@
 
 namespace {
 
-// A block for `n` bytes: the size, the bytes, a zero byte.
+constexpr std::size_t kCountAt = sizeof(std::uint32_t);
+
+// A block for `n` bytes, held once: the size, the count, the bytes, a zero byte.
 char* block_for(std::size_t n) {
   // The size is kept in 32 bits: a longer text is no text of a files.bbs step.
-  if (n > UINT32_MAX - 8) throw std::bad_alloc();
-  char* block = static_cast<char*>(std::malloc(sizeof(std::uint32_t) + n + 1));
+  if (n > UINT32_MAX - 16) throw std::bad_alloc();
+  char* block = static_cast<char*>(std::malloc(2 * sizeof(std::uint32_t) + n + 1));
   if (!block) throw std::bad_alloc();
-  const std::uint32_t size = std::uint32_t(n);
+  const std::uint32_t size = std::uint32_t(n), count = 1;
   std::memcpy(block, &size, sizeof size);
-  block[sizeof size + n] = '\0';
+  std::memcpy(block + kCountAt, &count, sizeof count);
+  block[2 * sizeof size + n] = '\0';
   return block;
 }
+
+std::uint32_t count_of(const char* block) {
+  std::uint32_t count;
+  std::memcpy(&count, block + kCountAt, sizeof count);
+  return count;
+}
+
+void set_count(char* block, std::uint32_t count) { std::memcpy(block + kCountAt, &count, sizeof count); }
 
 }  // namespace
 
 CompactText& CompactText::operator=(const CompactText& other) {
-  if (this != &other) assign(other.view());
+  if (data_ == other.data_) return *this;
+  release();
+  data_ = other.data_;
+  hold();
   return *this;
 }
 
@@ -64,8 +78,25 @@ CompactText& CompactText::operator+=(std::string_view more) {
   return *this;
 }
 
+void CompactText::hold() {
+  if (!data_) return;
+  const std::uint32_t count = count_of(data_);
+  // So many holders of one text: the next one gets a block of its own.
+  if (count == UINT32_MAX) {
+    const std::string_view text = view();
+    char* block = block_for(text.size());
+    std::memcpy(block + kHead, text.data(), text.size());
+    data_ = block;
+    return;
+  }
+  set_count(data_, count + 1);
+}
+
 void CompactText::release() {
-  std::free(data_);
+  if (!data_) return;
+  const std::uint32_t count = count_of(data_);
+  if (count > 1) set_count(data_, count - 1);
+  else std::free(data_);
   data_ = nullptr;
 }
 

@@ -5,7 +5,10 @@
 // A unit of work holds a record for each answer of a reply, and a reply may
 // have tens of thousands; most of a record's texts are empty (a description
 // step has no target) or set once and read as a whole. A std::string takes
-// 32 bytes for each of them however short; this takes 8.
+// 32 bytes for each of them however short; this takes 8. Copies share the
+// one block till one of them is given another text (the name of a reply's
+// area stands in each of its entries); the count of its holders is no
+// atomic one, as the programs run in one thread.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +23,7 @@ class CompactText {
   CompactText(std::string_view text) { assign(text); }  // NOLINT: stands where a string did
   CompactText(const std::string& text) { assign(text); }  // NOLINT
   CompactText(const char* text) { assign(text); }  // NOLINT
-  CompactText(const CompactText& other) { assign(other.view()); }
+  CompactText(const CompactText& other) : data_(other.data_) { hold(); }
   CompactText(CompactText&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
   ~CompactText() { release(); }
 
@@ -57,10 +60,11 @@ class CompactText {
   friend std::ostream& operator<<(std::ostream& out, const CompactText& text);
 
  private:
-  // The size (32 bits), the bytes, a zero byte.
-  static constexpr std::size_t kHead = sizeof(std::uint32_t);
+  // The size and the count of holders (32 bits each), the bytes, a zero byte.
+  static constexpr std::size_t kHead = 2 * sizeof(std::uint32_t);
 
   CompactText& assign(std::string_view text);
+  void hold();
   void release();
 
   char* data_ = nullptr;

@@ -49,6 +49,30 @@ TEST(CompactText, CopiesMovesAndItsOwnPart) {
   EXPECT_TRUE(a.empty());
 }
 
+// Copies share one block till one of them is given another text: the
+// others keep theirs, and the last one to go frees it.
+TEST(CompactText, CopiesShareTillOneChanges) {
+  CompactText first("Utilities          \xBA");
+  CompactText second = first;
+  CompactText third;
+  third = second;
+  EXPECT_EQ(second.c_str(), first.c_str());  // one block
+  EXPECT_EQ(third.c_str(), first.c_str());
+  second += " more";
+  third = "other";
+  EXPECT_EQ(first, "Utilities          \xBA");
+  EXPECT_EQ(second, "Utilities          \xBA more");
+  EXPECT_EQ(third, "other");
+  {
+    CompactText gone = first;
+    first = third;
+    EXPECT_EQ(gone, "Utilities          \xBA");
+  }
+  EXPECT_EQ(first, "other");
+  third.clear();
+  EXPECT_EQ(first, "other");
+}
+
 TEST(CompactText, TakesAPointersRoom) { EXPECT_EQ(sizeof(CompactText), sizeof(void*)); }
 
 }  // namespace

@@ -68,10 +68,23 @@ void set_password(Config& cfg, std::string_view line) { cfg.password = cfg_strin
 void set_ext(Config& cfg, std::string_view line) {
   add_to_table(cfg.PACK, cfg_string(line), "\nToo many Extensions! Only 10 supported");
 }
-void set_from_list(Config& cfg, std::string_view line) { add_foreign_list(cfg, path_value(line)); }
+// "FromList <path> [<set>]": a last word behind the path that names a set is
+// the set the list is read in.
+void set_from_list(Config& cfg, std::string_view line) {
+  std::optional<Charset> set;
+  const std::size_t blank = line.find_last_of(" \t");
+  if (blank != std::string_view::npos) {
+    const std::string_view before = trim_blanks_right(line.substr(0, blank));
+    if (std::optional<Charset> named = charset_named(line.substr(blank + 1)); named && !skip(nskip(before)).empty()) {
+      set = named;
+      line = before;
+    }
+  }
+  add_foreign_list(cfg, path_value(line), set);
+}
 void set_diz_width(Config& cfg, std::string_view line) { cfg.DIZwidth = parse_diz_width(cfg_string(line)); }
 void set_receipt(Config& cfg, std::string_view line) { cfg.receipt = parse_yes_no("Receipt", cfg_string(line)); }
-void set_charset(Config& cfg, std::string_view line) { cfg.charset = parse_charset(cfg_string(line)); }
+void set_line_ends(Config& cfg, std::string_view line) { cfg.new_lists_lf = parse_line_ends(cfg_string(line)); }
 void set_continuation_marks(Config& cfg, std::string_view line) { cfg.continuation_marks = cfg_string(line); }
 
 void set_netmail(Config& cfg, std::string_view line) {
@@ -112,6 +125,32 @@ std::optional<std::size_t> small_number(std::string_view& value, std::size_t mos
   if (digits == 0 || n < 1 || n > most) return std::nullopt;
   value.remove_prefix(digits);
   return n;
+}
+
+// "Charset <set>" is the board's; "Charset <set> <area> [<area>...]" that of those areas.
+void set_charset(Config& cfg, std::string_view line) {
+  const std::string value = cfg_string(line);
+  std::string_view rest(value);
+  const std::string_view name = rest.substr(0, rest.size() - nskip(rest).size());
+  const Charset set = parse_charset(name);
+  rest = skip(nskip(rest));
+  if (rest.empty()) {
+    cfg.charset = set;
+    return;
+  }
+  while (!rest.empty()) {
+    const std::string_view word = rest.substr(0, rest.size() - nskip(rest).size());
+    int area = 0;
+    bool valid = word.size() <= 5;
+    for (char c : word) {
+      if (c < '0' || c > '9') valid = false;
+      if (valid) area = area * 10 + (c - '0');
+    }
+    if (!valid || area < 1 || area > kMaxAreaNumber)
+      throw BadConfigValue{format("'%s' is no area number from 1 to %d", shown(word).c_str(), kMaxAreaNumber)};
+    cfg.area_charsets[area] = set;
+    rest = skip(nskip(rest));
+  }
 }
 
 // "ContinuationForm 31 |": the blanks and one visible mark behind them;
@@ -196,6 +235,7 @@ const Keyword tarneler_config_lines[] = {
     keyword("Ext", set_ext),           path_keyword("FromList", set_from_list), keyword("DizWidth", set_diz_width),
     keyword("Receipt", set_receipt),   keyword("ContinuationMarks", set_continuation_marks),
     keyword("ContinuationForm", set_continuation_form), keyword("DizLines", set_diz_lines),
+    keyword("LineEnds", set_line_ends),
     path_keyword("Netmail", set_netmail), keyword("Address", set_address), keyword("Sysop", set_sysop),
     path_keyword("Area", set_area, 2),    keyword("Charset", set_charset), kEnd};
 
@@ -214,8 +254,10 @@ int parse(std::string_view line, const Keyword* table) {
   return -1;
 }
 
-void add_foreign_list(Config& cfg, std::string path) {
+void add_foreign_list(Config& cfg, std::string path, std::optional<Charset> set) {
   add_to_table(cfg.INLIST, std::move(path), "\nToo many Fromlists! Only 10 supported");
+  cfg.INLIST_sets.resize(cfg.INLIST.size() - 1);
+  cfg.INLIST_sets.push_back(set);
 }
 
 std::size_t parse_diz_width(std::string_view value) {
@@ -234,6 +276,12 @@ bool parse_yes_no(std::string_view keyword, std::string_view value) {
   if (equal_ignoring_case(value, "Yes")) return true;
   if (equal_ignoring_case(value, "No")) return false;
   fail(format("\n%.*s '%s' is not Yes or No", int(keyword.size()), keyword.data(), shown(value).c_str()) + kEditHint);
+}
+
+bool parse_line_ends(std::string_view value) {
+  if (equal_ignoring_case(value, "LF")) return true;
+  if (equal_ignoring_case(value, "CRLF")) return false;
+  fail(format("\nLineEnds '%s' is not LF or CRLF", shown(value).c_str()) + kEditHint);
 }
 
 AreaLine parse_area(std::string_view value) {

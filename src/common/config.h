@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,13 +54,18 @@ struct Config {
   std::vector<std::string> ADOPT;     // adopt comments
   std::vector<std::string> PACK;      // tarneler: extensions for -NOEXT
   std::vector<std::string> INLIST;    // tarneler: foreign lists, command line first
+  std::vector<std::optional<Charset>> INLIST_sets;  // the set FromList names for each; none: found out
   std::uint32_t days = 0x7F;          // tarnel: process days, Monday = 0x01 .. Sunday = 0x40
   std::size_t DIZwidth = 254;         // tarneler --archives: the longest description taken from a DIZ
   bool receipt = false;               // tarneler: each reply's sender gets a netmail of what was done
   Charset charset = Charset::CP437;   // both: the set of the board's files.bbs, lists and report
+  std::map<int, Charset> area_charsets;  // both: the areas a Charset line names, with their sets
   std::string continuation_marks;     // tarneler: the marks a description's further lines begin with; empty: any
   ContinuationForm continuation_form; // tarneler: how further lines are written; unset: one line
   std::size_t DIZlines = 10;          // tarneler --archives under a form: the most lines taken from a DIZ
+  // tarneler (LineEnds): a files.bbs made anew ends its lines in LF (true) or
+  // CR LF (false); unset: as the files.bbs read before it, else by its kind of area.
+  std::optional<bool> new_lists_lf;
 
   // What a Linux-native system gives here instead of FD.SYS and FILES.RA.
   std::string NETMAILpath;            // Netmail: ends with '\\' (DOS form) or '/' (host form); empty: none
@@ -69,6 +75,9 @@ struct Config {
   std::optional<Address> ADR;         // Address
   std::string USERname;               // Sysop; empty: none
   std::vector<AreaLine> areas;        // Area lines in file order; none: the areas of FILES.RA
+
+  // The set of each area: its own, else the board's.
+  AreaCharsets area_sets() const { return AreaCharsets(charset, area_charsets); }
 
   // Netmail, Address and Sysop all given: FD.SYS is not needed.
   bool names_own_system() const { return !NETMAILpath.empty() && ADR && !USERname.empty(); }
@@ -103,8 +112,9 @@ int parse(std::string_view line, const Keyword* table);
 // is shown with its line number and passed over.
 void readCfg(const std::string& name, Program program, Config& cfg);
 
-// Adds a foreign list path, refusing an eleventh one.
-void add_foreign_list(Config& cfg, std::string path);
+// Adds a foreign list path, with the set it is read in when one is named,
+// refusing an eleventh one.
+void add_foreign_list(Config& cfg, std::string path, std::optional<Charset> set = std::nullopt);
 
 // The width of a DizWidth value: a number of characters from 1 to 65535.
 // Ends the run for anything else.
@@ -112,6 +122,10 @@ std::size_t parse_diz_width(std::string_view value);
 
 // The setting of a Receipt value: Yes or No, case ignored. Ends the run for anything else.
 bool parse_yes_no(std::string_view keyword, std::string_view value);
+
+// The setting of a LineEnds value: LF (true) or CRLF (false), case ignored.
+// Ends the run for anything else.
+bool parse_line_ends(std::string_view value);
 
 // A value that its keyword cannot take, with the reason; readCfg ends the run
 // with it and the line's number.

@@ -307,6 +307,20 @@ TEST(Config, ReceiptIsYesOrNoAndOffWithoutTheLine) {
         << value;
 }
 
+// LineEnds settles how every files.bbs made anew ends its lines.
+TEST(Config, LineEndsIsLfOrCrlfAndUnsetWithoutTheLine) {
+  EXPECT_FALSE(read_config("Password Secret\n", Program::Tarneler).new_lists_lf);
+  EXPECT_EQ(read_config("LineEnds LF\n", Program::Tarneler).new_lists_lf, std::optional<bool>(true));
+  EXPECT_EQ(read_config("lineends   crlf  ; as DOS has it\n", Program::Tarneler).new_lists_lf, std::optional<bool>(false));
+  EXPECT_EQ(read_config("LineEnds CRLF\nLineEnds Lf\n", Program::Tarneler).new_lists_lf, std::optional<bool>(true));
+  EXPECT_FALSE(read_config("LineEnds LF\n", Program::Tarnel).new_lists_lf);  // tarneler's keyword, passed over
+  for (const char* value : {"CR", "LFCR", "CR LF", ""})
+    EXPECT_EQ(failure_of(std::string("LineEnds ") + value + "\n", Program::Tarneler),
+              std::string("\nLineEnds '") + value + "' is not LF or CRLF" +
+                  "\nEdit your CFG File a little bit to run this programm\n\n")
+        << value;
+}
+
 // One file serves both programs: each knows the keywords of the own system.
 TEST(Config, BothProgramsKnowTheOwnSystemsKeywords) {
   for (const char* keyword : {"Netmail", "Address", "Sysop", "Area"}) {
@@ -387,7 +401,7 @@ TEST(Config, CharsetNamesTheBoardsSetInBothPrograms) {
     for (const auto& c : cases)
       EXPECT_EQ(read_config(std::string("Charset ") + c.value + "   ; the board's\n", program).charset, c.set)
           << c.value;
-    for (const char* bad : {"KOI8-R", "UTF8", "", "CP437 2"}) {
+    for (const char* bad : {"KOI8-R", "UTF8", "", "CP437x"}) {
       SCOPED_TRACE(bad);
       EXPECT_EQ(failure_of(std::string("Charset ") + bad + "\n", program),
                 std::string("\nCharset '") + bad +
@@ -550,6 +564,57 @@ TEST(Config, PathValuesMayStandInQuotes) {
   Config cfg = read_config(
       "FromList \"/srv/ftn/lists/other bbs.lst\"\nFromList \"C:\\Lists\\A \"\"B\"\";1.LST\" ; B's\n", Program::Tarneler);
   EXPECT_EQ(cfg.INLIST, (std::vector<std::string>{"/srv/ftn/lists/other bbs.lst", "C:\\Lists\\A \"B\";1.LST"}));
+}
+
+// "Charset <set> <area>...": those areas' set; the board keeps its own, in
+// whichever order the lines stand.
+TEST(Config, CharsetNamesTheSetOfAreas) {
+  for (Program program : {Program::Tarnel, Program::Tarneler}) {
+    Config cfg = read_config("Charset CP866 2 12\nCharset UTF-8\nCharset latin-1 32767 ; west\n", program);
+    EXPECT_EQ(cfg.charset, Charset::Utf8);
+    const AreaCharsets sets = cfg.area_sets();
+    EXPECT_EQ(sets.of(2), Charset::CP866);
+    EXPECT_EQ(sets.of(12), Charset::CP866);
+    EXPECT_EQ(sets.of(32767), Charset::Latin1);
+    EXPECT_EQ(sets.of(3), Charset::Utf8);
+    EXPECT_TRUE(sets.differ());
+    EXPECT_EQ(sets.report(), Charset::Utf8);
+    for (const char* bad : {"0", "32768", "2x", "-1"}) {
+      SCOPED_TRACE(bad);
+      const std::string failure = failure_of(std::string("Charset CP866 2 ") + bad + "\n", program);
+      EXPECT_TRUE(failure.starts_with("\nBad Charset line 1 of ")) << failure;
+      EXPECT_NE(failure.find(std::string(" - '") + bad + "' is no area number from 1 to 32767"), std::string::npos)
+          << failure;
+    }
+  }
+  EXPECT_NE(failure_of("Charset KOI8-R 2\n", Program::Tarnel).find("\nCharset 'KOI8-R' is not one of"), std::string::npos);
+  // An area given the board's set changes nothing; the report stays in it.
+  const AreaCharsets same = read_config("Charset CP866\nCharset CP866 4\n", Program::Tarnel).area_sets();
+  EXPECT_FALSE(same.differ());
+  EXPECT_EQ(same.report(), Charset::CP866);
+  const AreaCharsets mixed = read_config("Charset CP866 4\n", Program::Tarnel).area_sets();
+  EXPECT_TRUE(mixed.differ());
+  EXPECT_EQ(mixed.report(), Charset::Utf8);
+  EXPECT_EQ(mixed.dos_text(4), Charset::CP866);
+  EXPECT_EQ(mixed.dos_text(5), Charset::CP437);
+  EXPECT_EQ(read_config("Charset UTF-8\nCharset LATIN-1 4\n", Program::Tarnel).area_sets().dos_text(4), Charset::CP437);
+}
+
+// "FromList <path> [<set>]": a last word that names a set is the list's set.
+TEST(Config, FromListMayNameItsSet) {
+  Config cfg = read_config("FromList C:\\LISTS\\A.LST cp866\n"
+                           "FromList \"/srv/ftn/lists/other bbs.lst\" LATIN-1 ; west\n"
+                           "FromList C:\\LISTS\\B.LST\n"
+                           "FromList C:\\MY LISTS\\C.LST\n"
+                           "FromList UTF-8\n",
+                           Program::Tarneler);
+  EXPECT_EQ(cfg.INLIST, (std::vector<std::string>{"C:\\LISTS\\A.LST", "/srv/ftn/lists/other bbs.lst",
+                                                   "C:\\LISTS\\B.LST", "C:\\MY LISTS\\C.LST", "UTF-8"}));
+  EXPECT_EQ(cfg.INLIST_sets, (std::vector<std::optional<Charset>>{Charset::CP866, Charset::Latin1, std::nullopt,
+                                                                   std::nullopt, std::nullopt}));
+  // A word behind the quotes that names no set is text glued to the path, as before.
+  EXPECT_NE(failure_of("FromList \"/srv/a.lst\" KOI8-R\n", Program::Tarneler).find("holds text behind its closing quote"),
+            std::string::npos);
 }
 
 TEST(Config, AnAreaDirectoryMayStandInQuotes) {

@@ -135,6 +135,11 @@ void say(std::string_view text) {
   host::console_write(1, text);
 }
 
+void say_as_is(std::string_view text) {
+  before_other_text(text);
+  host::console_write_as_is(1, text);
+}
+
 void sayf(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);

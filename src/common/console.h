@@ -15,6 +15,10 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void say(std::string_view text);
 void sayf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// A message already in the form the console shows (UTF-8 under a UTF-8
+// locale): past the translation of code page 437.
+void say_as_is(std::string_view text);
+
 // A progress text: `label`, then `count` left-aligned in `width` columns, as
 // printf's "%-4d" would give it, without printf's cost on every line of a list.
 // Every counter goes through here: --quiet drops them all. On a terminal the

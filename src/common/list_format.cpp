@@ -124,6 +124,20 @@ std::string box_line_for(std::string_view line, bool utf8) {
   return out;
 }
 
+std::string box_line_in(std::string_view line, Charset from, Charset to, Converters& converters) {
+  if (from == to || to != Charset::Utf8 || is_utf8(line)) return box_line_for(line, to == Charset::Utf8);
+  std::string out;
+  out.reserve(line.size() * 3);
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t n = i;
+    while (n < line.size() && !is_box_byte(line[n])) ++n;
+    out += converters.convert(line.substr(i, n - i), from, to);
+    if (n < line.size()) out += utf8_of(line[n++]);
+    i = n;
+  }
+  return out;
+}
+
 std::string_view description_behind_counter(std::string_view description) {
   for (size_t i = 0; i < 5 && i < description.size(); ++i)
     if (description[i] == ']') return skip(description.substr(i + 1));
@@ -227,6 +241,28 @@ std::string area_box(int number, std::string_view name) {
   std::string bottom = kBoxBottom + std::string(number_cell.size(), kRule) + char(0xD0) +
                        std::string(name_cell, kRule) + char(0xBD) + "\n";
   return top + middle + bottom;
+}
+
+std::string area_box_utf8(int number, std::string_view name) {
+  // The box drawn for a name of as many plain letters, then the name put in
+  // their place: the only 'x' of a box are the letters put there.
+  std::size_t chars = 0, bytes = 0;
+  while (bytes < name.size() && chars < 79) {
+    const std::size_t n = utf8_char_length(name.substr(bytes));
+    bytes += n > 0 ? n : 1;
+    ++chars;
+  }
+  std::string box = box_line_for(area_box(number, std::string(chars, 'x')), true);
+  const std::size_t at = chars == 0 ? std::string::npos : box.find('x');
+  if (at == std::string::npos) return box;
+  // As area_box cut the letters, so is the name cut: at a character.
+  std::size_t kept = 0, taken = 0;
+  while (taken < name.size() && box.compare(at + kept, 1, "x") == 0) {
+    const std::size_t n = utf8_char_length(name.substr(taken));
+    taken += n > 0 ? n : 1;
+    ++kept;
+  }
+  return box.replace(at, kept, name.substr(0, taken));
 }
 
 std::int16_t area_number(std::string_view middle_line) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
+
 namespace list {
 
 // First bytes of the three lines of an area header box (code page 437).
@@ -40,6 +42,11 @@ bool begins_with_box_char(std::string_view text, char box, std::size_t& length);
 // A box line as the board writes it: its box characters in their UTF-8 forms
 // when `utf8`, else in code page 437 bytes. Everything else stays as it is.
 std::string box_line_for(std::string_view line, bool utf8);
+
+// A box line of an area whose texts are in `from` (the area's name in it),
+// for a report in `to`: as box_line_for(); into UTF-8 from another set, the
+// text between the box characters is converted too.
+std::string box_line_in(std::string_view line, Charset from, Charset to, Converters& converters);
 
 // Column of the description in a file line, and of the area number in a middle line.
 constexpr std::size_t kDescriptionColumn = 31;
@@ -79,6 +86,9 @@ bool has_adopt_comment(std::string_view description, const std::vector<std::stri
 // of 40 for the name, wider for a longer one; a line is at most 79 columns,
 // a longer name is cut.
 std::string area_box(int number, std::string_view name);
+// The same box in UTF-8 for a name in UTF-8, its width and cut counted in
+// characters.
+std::string area_box_utf8(int number, std::string_view name);
 
 // The area number of a middle line, read from its column 13 (the middle line's
 // first character counted as one column in either form).

@@ -192,5 +192,6 @@ SystemFiles read_system_files(const Config& cfg, SystemNeeds needs) {
     if (cfg.areas.empty()) read_files_ra(sys);
     else sys.files_ra = areas_of(cfg.areas);
   }
+  sys.files_ra.sets = cfg.area_sets();
   return sys;
 }

@@ -17,6 +17,7 @@ struct AreaTable {
   static constexpr int kAreas = 200;  // the records of FILES.RA
   std::vector<std::string> dirs = std::vector<std::string>(kAreas);
   std::vector<std::string> names = std::vector<std::string>(kAreas);
+  AreaCharsets sets;  // the character set of each area's files.bbs
   // The highest area number the table holds.
   int last() const { return int(dirs.size()); }
   // The directory of area 1..last(); empty for any other number.

@@ -19,6 +19,7 @@ struct Console {
   ConsoleSink sink = write_plain;
   Unchanged unchanged = Unchanged::All;
   bool on_terminal = false;
+  bool as_is = false;
 };
 
 Console& console() {
@@ -108,6 +109,15 @@ void console_write(int stream, std::string_view text) {
   }
   c.sink(stream, text);
 }
+
+void console_write_as_is(int stream, std::string_view text) {
+  Console& c = console();
+  c.as_is = true;
+  console_write(stream, text);
+  c.as_is = false;
+}
+
+bool console_text_is_as_is() { return console().as_is; }
 
 void flush_console() { std::fflush(stdout); }
 

@@ -21,6 +21,12 @@ bool console_sink_is_default();
 // Text to the sink in use.
 void console_write(int stream, std::string_view text);
 
+// Text that is in the console's own set already: a translating sink passes
+// it on as it is.
+void console_write_as_is(int stream, std::string_view text);
+// True while such a text is being written.
+bool console_text_is_as_is();
+
 // Pushes buffered standard output to the console.
 void flush_console();
 

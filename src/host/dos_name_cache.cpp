@@ -89,6 +89,30 @@ class Listing {
     return s;
   }
 
+  // Every spelling of the name, in byte order.
+  std::vector<std::string> all_spellings(std::string_view name) const {
+    std::vector<std::string> out;
+    const Probe probe(name);
+    for (const std::vector<Name>* part : {&names_, &recent_}) {
+      auto at = std::lower_bound(part->begin(), part->end(), probe,
+                                 [this](const Name& n, const Probe& p) { return compare_folded(n, p) < 0; });
+      for (; at != part->end() && compare_folded(*at, probe) == 0; ++at)
+        if (!at->gone) out.emplace_back(name_of(*at));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  bool any_upper_case() const {
+    for (const std::vector<Name>* part : {&names_, &recent_})
+      for (const Name& n : *part)
+        if (!n.gone) {
+          const std::string_view spelled = name_of(n);
+          if (std::any_of(spelled.begin(), spelled.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return true;
+        }
+    return false;
+  }
+
   void add(std::string_view name) {
     if (name.size() > kLongest) return;
     const Probe probe(name);
@@ -338,6 +362,19 @@ NameCache::Answer NameCache::find(std::string_view dos_path) {
     answer.host_path = joined + std::string(spellings.first);
   }
   return answer;
+}
+
+std::vector<std::string> NameCache::spellings(std::string_view dos_path) {
+  const Answer answer = find(dos_path);
+  std::string dir, name;
+  if (answer.kind == Answer::Kind::Missing || !split_host(answer.host_path, dir, name)) return {};
+  return listings_->listing(dir).all_spellings(name);
+}
+
+bool NameCache::any_upper_case_name(std::string_view dos_path) {
+  std::string dir, name;
+  if (!split_host(find(dos_path).host_path, dir, name)) return false;
+  return listings_->listing(dir).any_upper_case();
 }
 
 void NameCache::added(const std::string& host_path) {

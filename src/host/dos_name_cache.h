@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -43,6 +44,14 @@ class NameCache {
     bool several = false;   // more than one name on disk differs from it only in case
   };
   Answer find(std::string_view dos_path);
+
+  // Every name of the directory that differs from the DOS path's last
+  // component only in case, itself included, in byte order; none when the
+  // directory holds no such name.
+  std::vector<std::string> spellings(std::string_view dos_path);
+  // True when a name in the directory of `dos_path` (its last component is
+  // not looked at) holds an upper-case letter A-Z.
+  bool any_upper_case_name(std::string_view dos_path);
 
   // Keeps the listings true to what the caller did (or plans to do) on the
   // disk. Whoever carries the work out checks the disk itself.

@@ -271,7 +271,7 @@ struct ConsoleTranslation {
   }
 
   void put(int stream, std::string_view text) const {
-    if (!screen().mode.utf8) return inner(stream, text);
+    if (!screen().mode.utf8 || console_text_is_as_is()) return inner(stream, text);
     static std::string translated;
     translated.clear();
     append_utf8(translated, text);
@@ -301,6 +301,12 @@ TerminalMode terminal_mode(bool stdout_is_terminal) {
   m.color = m.screen && !(no_color && *no_color);
   m.utf8 = locale_is_utf8();
   return m;
+}
+
+std::optional<bool> console_shows_utf8() {
+  if (screen().ready) return screen().mode.utf8;
+  if (fixed_mode()) return fixed_mode()->utf8;
+  return std::nullopt;
 }
 
 TerminalMode detect_terminal_mode() { return terminal_mode(::isatty(STDOUT_FILENO) == 1); }

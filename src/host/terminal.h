@@ -8,9 +8,10 @@
 // lines of text. Console text is code page 437; on a UTF-8 console every byte
 // from 0x80 is shown as its Unicode character. Files are never converted.
 //
-// Only the banner uses this module.
+// The banner draws through this module; the console asks it whether it shows UTF-8.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ struct TerminalMode {
 TerminalMode terminal_mode(bool stdout_is_terminal);
 // The mode of this process's console.
 TerminalMode detect_terminal_mode();
+
+// Whether the console shows UTF-8, once videoinit() learnt its mode (or a
+// test fixed it); nothing before, when console text goes out as it is.
+std::optional<bool> console_shows_utf8();
 
 // The UTF-8 form of one code page 437 byte, and of a whole text. Bytes below
 // 0x80 stay as they are: they are ASCII and the console's control characters.

@@ -62,6 +62,15 @@ std::string_view files_bbs_spelling(const std::vector<host::DirEntry>& entries) 
   return list_name;
 }
 
+// Every spelling of files.bbs in the directory, in byte order.
+std::vector<std::string_view> files_bbs_spellings(const std::vector<host::DirEntry>& entries) {
+  std::vector<std::string_view> lists;
+  for (const host::DirEntry& e : entries)
+    if (is_files_bbs(e.name)) lists.push_back(e.name);
+  std::sort(lists.begin(), lists.end());
+  return lists;
+}
+
 // The area's directory with its separator, ready for a name behind it.
 std::string with_separator(const std::string& dir) {
   const char separator = dir.front() == '/' ? '/' : '\\';
@@ -73,7 +82,7 @@ class AreaReport {
  public:
   AreaReport(const Config& cfg, const AreaTable& areas, bool every_file)
       : cfg_(cfg), areas_(areas), every_file_(every_file), adopt_(active(cfg.ADOPT)),
-        report_(host::resolve(cfg.OUTfile)) {
+        report_(host::resolve(cfg.OUTfile)), sets_(cfg.area_sets()), report_set_(sets_.report()) {
     if (!out_.replace(report_))
       fail(format("\n\nCannot write '%s' Output-File: %s\n", shown_path(cfg.OUTfile).c_str(),
                   failure_reason(cfg.OUTfile, out_.error()).c_str()));
@@ -91,6 +100,14 @@ class AreaReport {
     if (!host::read_entries(host_dir, entries, error)) {
       sayf("\nCannot read the directory %s of area %d - passed over\n", shown_path(dir).c_str(), number);
       ++result_.unreadable;
+      return;
+    }
+    // Which of two files.bbs the board reads cannot be told: the area waits for the sysop.
+    if (const std::vector<std::string_view> lists = files_bbs_spellings(entries); lists.size() > 1) {
+      std::string shown_dir = shown_path(dir);
+      if (shown_dir.size() > 1 && (shown_dir.back() == '/' || shown_dir.back() == '\\')) shown_dir.pop_back();
+      sayf("\nArea %d: %s holds two files.bbs (%s, %s) - passed over", number, shown_dir.c_str(),
+           shown(lists[0]).c_str(), shown(lists[1]).c_str());
       return;
     }
     const std::string_view list_name = files_bbs_spelling(entries);
@@ -198,8 +215,17 @@ class AreaReport {
 
   void write_box(int number) {
     out_.text("\n");
-    // The box in the board's own set, as the report from a list has it.
-    out_.text(list::box_line_for(list::area_box(number, areas_.name(number)), cfg_.charset == Charset::Utf8));
+    // The box in the report's set, as the report from a list has it. The name
+    // is the configuration's, in the board's set; in UTF-8 it is drawn whole
+    // (a Cyrillic letter's lead byte is a box byte of code page 437).
+    if (report_set_ == Charset::Utf8) {
+      std::string name = areas_.name(number);
+      if (sets_.board() != Charset::Utf8) name = converters_.convert(name, sets_.board(), Charset::Utf8);
+      else if (!is_utf8(name)) name = converters_.convert(name, Charset::CP437, Charset::Utf8);
+      out_.text(list::area_box_utf8(number, name));
+    } else {
+      out_.text(list::box_line_for(list::area_box(number, areas_.name(number)), false));
+    }
     out_.text("\n");
     box_written_ = true;
   }
@@ -225,6 +251,8 @@ class AreaReport {
                             : report_file_line(name, nullptr, 0, description);
     // A zero byte would end the text of the report message for the sysop's reader.
     std::replace(line.begin(), line.end(), '\0', ' ');
+    // Each area's lines in the report's set.
+    if (const Charset set = sets_.of(number); set != report_set_) line = converters_.convert(line, set, report_set_);
     out_.text(line);
   }
 
@@ -233,6 +261,9 @@ class AreaReport {
   const bool every_file_;
   const std::vector<std::string_view> adopt_;
   const std::string report_;  // host path of the report file
+  const AreaCharsets sets_;
+  const Charset report_set_;  // the board's, or UTF-8 for areas of several sets
+  Converters converters_;
   host::FileWriter out_;
   std::string spill_;
   bool box_written_ = false;

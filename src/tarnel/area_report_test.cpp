@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarnel/area_report.h"
+#include "common/list_format.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,10 +26,7 @@ TEST(AreaReport, ReadsTheFilesBbsDosMeans) {
   } cases[] = {
       {{"FILES.BBS"}, "FILES.BBS", ""},
       {{"files.bbs"}, "files.bbs", ""},
-      {{"files.bbs", "FILES.BBS", "Files.Bbs"}, "FILES.BBS", ""},
-      {{"files.bbs", "Files.Bbs"}, "Files.Bbs", ""},
-      {{"files.bbs"}, "", "FILES.BBS"},
-      {{"FILES.BBS"}, "FILES.BBS", "files.bbs"},
+      {{}, "", "FILES.BBS"},
       {{}, "", ""},
   };
   for (const auto& c : cases) {
@@ -61,6 +59,46 @@ TEST(AreaReport, ReadsTheFilesBbsDosMeans) {
     for (const std::string& list : c.lists)
       EXPECT_EQ(report.find("L" + list + " ") != std::string::npos, list == c.read) << label << ": " << report;
     EXPECT_NE(report.find("ON.ZIP"), std::string::npos) << label << ": " << report;
+  }
+}
+
+// A directory that holds files.bbs in two spellings (a directory so named
+// counted): which one the board reads cannot be told. The area is named and
+// passed over; the areas beside it are reported.
+TEST(AreaReport, TwoFilesBbsInOneDirectoryPassTheAreaOver) {
+  const struct {
+    std::vector<std::string> lists;
+    std::string directory;
+    const char* named;
+  } cases[] = {
+      {{"files.bbs", "FILES.BBS", "Files.Bbs"}, "", "(FILES.BBS, Files.Bbs)"},
+      {{"files.bbs", "Files.Bbs"}, "", "(Files.Bbs, files.bbs)"},
+      {{"files.bbs"}, "FILES.BBS", "(FILES.BBS, files.bbs)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    TempDir t;
+    Config cfg;
+    cfg.OUTfile = t / "Undesc.Txt";
+    cfg.ADOPT = {"No desc"};
+    AreaTable areas;
+    areas.set(1, t / "AREA");
+    areas.set(2, t / "OTHER");
+    write_file(t / "AREA/ON.ZIP", "x");
+    write_file(t / "OTHER/TWO.ZIP", "x");
+    for (const std::string& list : c.lists) write_file(t / ("AREA/" + list), "L" + list + " No desc\r\n");
+    if (!c.directory.empty()) {
+      ASSERT_EQ(mkdir((t / ("AREA/" + c.directory)).c_str(), 0755), 0);
+    }
+    CapturedConsole console;
+    search_areas(cfg, areas);
+    EXPECT_NE(console.out().find("\nArea 1: " + t / "AREA" + " holds two files.bbs " + c.named + " - passed over"),
+              std::string::npos)
+        << console.out();
+    const std::string report = read_file(t / "Undesc.Txt");
+    EXPECT_EQ(report.find("ON.ZIP"), std::string::npos) << report;
+    EXPECT_EQ(report.find("L"), std::string::npos) << report;
+    EXPECT_NE(report.find("TWO.ZIP"), std::string::npos) << report;
   }
 }
 
@@ -139,6 +177,26 @@ TEST(AreaReport, ReportsNamesAsTheAreaHoldsThem) {
                                   "\nTEMPERATURE_SYSTEM.INO        1 "})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
   EXPECT_EQ(report.find("_config.yml"), std::string::npos) << report;  // described, behind its quotes
+}
+
+// On a UTF-8 board the area's name from the configuration stands whole in
+// its box, also where its letters' lead bytes are box bytes of code page 437.
+TEST(AreaReport, AUtf8AreaNameStandsWholeInItsBox) {
+  TempDir t;
+  Config cfg;
+  cfg.OUTfile = t / "undesc.txt";
+  cfg.ADOPT = {"No desc"};
+  cfg.charset = Charset::Utf8;
+  const std::string name = "\u0420\u0443\u0441\u0441\u043A\u0430\u044F \u043E\u0431\u043B\u0430\u0441\u0442\u044C";
+  AreaTable areas = areas_of({AreaLine{2, t / "area", name, 1}});
+  write_file(t / "area/files.bbs", "doc.txt No desc\n");
+  write_file(t / "area/doc.txt", "x");
+  CapturedConsole console;
+  search_areas(cfg, areas);
+  const std::string report = read_file(t / "undesc.txt");
+  std::string box;  // the report's lines end as DOS text does
+  for (char c : list::area_box_utf8(2, name)) box += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_NE(report.find(box), std::string::npos) << report;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 // The file list and the report file of one extraction, with its progress line.
 class Extraction {
  public:
-  explicit Extraction(const Config& cfg) : cfg_(cfg) {
+  explicit Extraction(const Config& cfg) : cfg_(cfg), sets_(cfg.area_sets()), report_set_(sets_.report()) {
     const std::string list = host::resolve(cfg.XLISTfile), report = host::resolve(cfg.OUTfile);
     if (!in_.open(list))
       fail(format("\n\nCannot open '%s'Input-File: %s\n", shown_path(cfg.XLISTfile).c_str(),
@@ -57,13 +57,14 @@ class Extraction {
     return next(line);
   }
 
-  // The box in the board's character set, whichever form the list drew it in.
+  // The box in the report's character set, whichever form the list drew it
+  // in; the lines below it are of its area, in that area's set.
   void write_box(const std::string& top, const std::string& middle, const std::string& bottom) {
-    const bool utf8 = cfg_.charset == Charset::Utf8;
+    area_set_ = sets_.of(list::area_number(middle));
     out_.text("\n");
-    write(list::box_line_for(top, utf8));
-    write(list::box_line_for(middle, utf8));
-    write(list::box_line_for(bottom, utf8));
+    write(list::box_line_in(top, area_set_, report_set_, converters_));
+    write(list::box_line_in(middle, area_set_, report_set_, converters_));
+    write(list::box_line_in(bottom, area_set_, report_set_, converters_));
     out_.text("\n");
     box_counted_ = false;
   }
@@ -94,7 +95,8 @@ class Extraction {
     say_found(++result_.found);
     if (!box_counted_) ++result_.areas;
     box_counted_ = true;
-    write(line);
+    if (area_set_ == report_set_) return write(line);
+    write(converters_.convert(line, area_set_, report_set_));
   }
 
   Extracted finish() {
@@ -119,6 +121,10 @@ class Extraction {
   }
 
   const Config& cfg_;
+  const AreaCharsets sets_;
+  const Charset report_set_;   // the board's, or UTF-8 for areas of several sets
+  Charset area_set_ = Charset::CP437;  // the set of the area whose box was written last
+  Converters converters_;
   host::TextReader in_;
   LongLineNote long_lines_{in_, shown_path(cfg_.XLISTfile)};
   host::FileWriter out_;

@@ -65,7 +65,8 @@ std::vector<std::string> report_kludges(const SystemFiles& sys, const Config& cf
   msgid += a.point != 0 ? format(".%d ", a.point) : std::string(" ");
   msgid += format("%lx", static_cast<unsigned long>(serial));
   std::vector<std::string> out{msgid, format("PID: tarnel %s", version_number())};
-  if (std::string chrs = chrs_kludge(cfg.charset); !chrs.empty()) out.push_back(chrs);
+  // The report file is in its set already (each area's lines converted into it).
+  if (std::string chrs = chrs_kludge(cfg.area_sets().report()); !chrs.empty()) out.push_back(chrs);
   return out;
 }
 
@@ -74,12 +75,13 @@ void for_each_report_piece(const Config& cfg, const std::function<void(const std
   if (!report.open(host::resolve(cfg.OUTfile)))
     fail(format("\n\nCannot open '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),
                 failure_reason(cfg.OUTfile, report.error()).c_str()));
-  // Whole lines: a box line is put into the board's set as a whole.
+  // Whole lines: a box line is put into the report's set as a whole.
+  const Charset set = cfg.area_sets().report();
   std::string line;
   while (report.read_piece(line, std::string::npos)) {
     // A zero byte would end the message text for the sysop's reader.
     std::replace(line.begin(), line.end(), '\0', ' ');
-    piece(report_line_for(line, cfg.charset));
+    piece(report_line_for(line, set));
   }
   if (report.failed())
     fail(format("\n\nCannot read '%s' Report-File: %s\n", shown_path(cfg.OUTfile).c_str(),

@@ -53,7 +53,6 @@ bool start_tarneler(TarnelerRun& run, int argc, char** argv) {
   const BoardPlaces places{run.sys.NETMAILpath, run.sys.files_ra, run.cfg.netmail_kind, run.cfg.netmail_base};
   refuse_report_among_board_files(run.cfg.OUTfile, places, ReportUse::Read);
   refuse_clashing_areas(places);
-  set_console_board_charset(run.cfg.charset);
   const bool reads_report = run.opts.fromlist || run.opts.archives;
   if (!reads_report && run.cfg.password.empty())
     sayf("\nNo Password in %s - no reply can match", run.opts.config_name.c_str());

@@ -57,12 +57,14 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
                                   ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"),
-                                                run.cfg.charset, form, run.cfg.DIZlines});
-  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.charset, form,
-                             rule, &run.sys.files_ra};
+                                                run.cfg.area_sets(), form, run.cfg.DIZlines});
+  const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.area_sets(),
+                             run.cfg.INLIST_sets, form, rule, &run.sys.files_ra};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
   ApplyContext how{run.journal, report, "", false, run.opts.dry_run, rule};
   how.passed_over = &run.passed_over;
+  run.new_lists.lf_setting = run.cfg.new_lists_lf;
+  how.new_lists = &run.new_lists;
   ConsoleOutcomes console;
   how.outcomes = &console;
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);

@@ -109,7 +109,8 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
     fail(format("\nError opening '%s': %s", path.c_str(), failure_reason(path, body.error()).c_str()));
   say("\n");
   ReplyNotes notes;
-  EntryList work = parse_reply_text(body, run.cfg.charset, &notes, path);
+  std::optional<Charset> named;
+  EntryList work = parse_reply_text(body, run.cfg.area_sets(), &notes, path, &named);
   body.close();
   // What was read may be half of what is there now.
   if (host::stamp_of(host_path) != before) return passed_over_as_unfinished(path);
@@ -121,13 +122,19 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
   ApplyContext how{run.journal,     path, host_path, run.opts.killmessage, run.opts.dry_run,
                    ContinuationRule{run.cfg.continuation_marks}, std::move(notes), {}};
   how.passed_over = &run.passed_over;
+  run.new_lists.lf_setting = run.cfg.new_lists_lf;
+  how.new_lists = &run.new_lists;
   ConsoleOutcomes console;
   how.outcomes = &console;
   if (run.cfg.receipt) {
     // A sender no receipt can reach gets none; the reply is applied all the same.
     if (std::optional<ReceiptOrder> order =
-            order_receipt(header, host_path, run.sys, message_addresses(header, host_path), path))
+            order_receipt(header, host_path, run.sys, message_addresses(header, host_path), path, console)) {
+      // Written in the set the sender's editor wrote in, else the board's.
+      order->charset = named.value_or(run.cfg.charset);
+      order->board = run.cfg.charset;
       how.receipt = receipt_order_text(*order);
+    }
   }
   // A reply is one unit of work: each area directory it looks into is read
   // once, and read again for the next reply, which may find other files.

@@ -880,8 +880,10 @@ TEST_F(ApplyTest, RefusedNamesArePassedOverAndTheRestIsApplied) {
   std::string out = run(&code);
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(areas(), areas_after_example());
-  EXPECT_EQ(read_file(netmail("3.MSG")), marked(file));
-  for (const char* line : {"\nFile '..\\..\\FD\\NETMAIL\\3.MSG' is not a plain file name! Skipping!",
+  // The name too long for the area's 8.3 names may be let in by a mend: the reply waits.
+  EXPECT_EQ(read_file(netmail("3.MSG")), file);
+  for (const char* line : {"\nMessage C:\\FD\\NETMAIL\\3.MSG has answers for names its area refuses - left unread",
+                           "\nFile '..\\..\\FD\\NETMAIL\\3.MSG' is not a plain file name! Skipping!",
                            "\nFile 'TOOLONGNAME.ZIP' is longer than a DOS name! Skipping!",
                            "\nFile 'files.bbs' is the area's file list! Skipping!"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
@@ -913,13 +915,14 @@ TEST_F(ApplyTest, EntriesOfAreasWithoutADirectoryArePassedOver) {
 
 TEST_F(ApplyTest, FailureWhileApplyingLeavesTheReplyUnmarked) {
   std::filesystem::remove(root_ / "FILES/UTILS/FILES.BBS");
+  std::filesystem::create_directory(root_ / "FILES/UTILS/FILES.BBS");
   const std::string file = store_example_reply("3.MSG");
 
   int code = -1;
   std::string out = run(&code);
   EXPECT_EQ(code, 2);
-  EXPECT_TRUE(out.ends_with("\ncannot open C:\\Files\\Utils\\Files.Bbs: " + std::string(std::strerror(ENOENT)) +
-                            " - looked for at " + root_.path() + "/FILES/UTILS/Files.Bbs\n"))
+  EXPECT_TRUE(out.ends_with("\ncannot read C:\\Files\\Utils\\Files.Bbs: " + std::string(std::strerror(EISDIR)) +
+                            "\n"))
       << out;
   EXPECT_EQ(read_file(netmail("3.MSG")), file);
 }

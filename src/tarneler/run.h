@@ -17,6 +17,7 @@ struct TarnelerRun {
   JournalFile journal;  // where a unit of work is kept while it is carried out
   std::size_t finished = 0;  // files.bbs written in finishing an interrupted run's unit
   bool passed_over = false;  // an area was passed over for the run: it ends with exit code 2
+  NewListEnds new_lists;     // the files.bbs read so far: how one made anew ends its lines
   // The calendar time; a test sets its own clock.
   std::function<std::time_t()> now = [] { return std::time(nullptr); };
 };

@@ -47,7 +47,7 @@ void say_unread(DizOutcome outcome, const std::string& path, int area) {
 // Gives the entry the description of the DIZ read from its file, in the
 // board's set and form; false when the DIZ has none worth taking.
 bool take_diz(file_entry& entry, const std::string& path, const DizRead& read, const ArchiveSearch& search,
-              Converter& from_utf8, Converter& from_cp437) {
+              Converters& converters) {
   // No more is read; one of exactly the limit cannot be told from a longer one.
   if (read.text.size() >= kDizReadLimit)
     sayf("\nFile %s of area %d holds a FILE_ID.DIZ of %zu KB or more - only its first %zu KB read\n",
@@ -56,7 +56,9 @@ bool take_diz(file_entry& entry, const std::string& path, const DizRead& read, c
   const bool utf8 = diz_is_utf8(text);
   // Editors on other systems put a byte order mark in front of UTF-8.
   if (utf8 && text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-  Converter& from_diz = utf8 ? from_utf8 : from_cp437;
+  // One that is not is in a DOS code page: its area's, when that is one.
+  const Charset into = search.sets.of(entry.area);
+  Converter& from_diz = converters.get(utf8 ? Charset::Utf8 : search.sets.dos_text(entry.area), into);
   std::vector<std::string> lines;
   bool cut = false;
   if (search.form.set()) lines = diz_lines(text, search.width, search.lines, utf8, &cut);
@@ -80,7 +82,7 @@ bool take_diz(file_entry& entry, const std::string& path, const DizRead& read, c
     entry.further.push_back(continuation_line(search.form, from_diz.convert(lines[i], more)));
     unmapped += more;
   }
-  entry.unmapped = unmapped_note(unmapped, search.board);
+  entry.unmapped = unmapped_note(unmapped, into);
   entry.found = true;
   return true;
 }
@@ -92,8 +94,7 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
   host::NameCache names;  // each area directory read once
   DizReader reader(search.arj);
   host::keep_time_zone();
-  // A DIZ is code page 437 by convention; one written in UTF-8 is read so.
-  Converter from_cp437(Charset::CP437, search.board), from_utf8(Charset::Utf8, search.board);
+  Converters converters;
   std::uint64_t files = 0, adopted = 0;
   for (file_entry& entry : work) {
     if (entry.found) continue;
@@ -112,7 +113,7 @@ std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const
       say_unread(read.outcome, *path, entry.area);
       continue;
     }
-    if (take_diz(entry, *path, read, search, from_utf8, from_cp437)) say_found(++adopted);
+    if (take_diz(entry, *path, read, search, converters)) say_found(++adopted);
   }
   sayf("\nDescriptions found in %llu of %llu files", (unsigned long long)adopted, (unsigned long long)files);
   return adopted;

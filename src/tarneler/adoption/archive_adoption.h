@@ -19,7 +19,7 @@ struct ArchiveSearch {
   std::vector<std::string_view> adopt;  // adopt comments: a DIZ that says one is not taken
   std::size_t width = 254;              // DizWidth
   std::optional<std::string> arj;       // the arj program, when installed
-  Charset board = Charset::CP437;       // the set the descriptions are written in
+  AreaCharsets sets{};                  // the sets the descriptions are written in, by area
   ContinuationForm form{};              // set: the DIZ line by line, its further lines in this form
   std::size_t lines = 10;               // DizLines: the most lines taken under a form
 };

@@ -92,8 +92,22 @@ void delete_nonsens(EntryList& work) {
   work.remove_if([](const file_entry& e) { return !e.found; });
 }
 
+namespace {
+
+// A report's entry as its files.bbs holds its name and description, for the
+// check that the line is still as reported.
+void into_area_set(file_entry& entry, Charset report_set, Charset set, Converters& converters) {
+  if (set == report_set) return;
+  entry.name = converters.convert(entry.name, report_set, set);
+  *entry.reported = converters.convert(*entry.reported, report_set, set);
+}
+
+}  // namespace
+
 std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas) {
   const int last_area = areas.last();
+  const Charset report_set = areas.sets.report();
+  Converters converters;
   const std::string path = shown_path(OUTfile);
   host::TextReader in;
   if (!in.open(host::resolve(path)))
@@ -138,6 +152,7 @@ std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, co
       entry.area = area;
       entry.name = name;
       entry.reported.emplace(list::description_of(line));
+      into_area_set(entry, report_set, areas.sets.of(area), converters);
     } catch (const std::bad_alloc&) {
       fail(kOutOfMemory);
     }
@@ -281,9 +296,15 @@ class ListsSearch {
 };
 
 // The descriptions a list gave, converted from its set (known only at the
-// list's end: whether it is UTF-8 throughout) into the board's.
-void convert_taken(const std::vector<file_entry*>& taken, Converter& from_list, const ForeignSearch& search) {
+// list's end: whether it is UTF-8 throughout) into their areas' sets.
+void convert_taken(const std::vector<file_entry*>& taken, const std::optional<Charset>* list_set, bool utf8,
+                   Converters& converters, const ForeignSearch& search) {
   for (file_entry* entry : taken) {
+    const Charset into = search.sets.of(entry->area);
+    const Charset from = list_set && list_set->has_value() ? **list_set
+                         : utf8                            ? Charset::Utf8
+                                                           : search.sets.dos_text(entry->area);
+    Converter& from_list = converters.get(from, into);
     std::size_t unmapped, more;
     entry->description = from_list.convert(entry->description, unmapped);
     // The continuation lines' texts, converted, in the board's form.
@@ -291,7 +312,7 @@ void convert_taken(const std::vector<file_entry*>& taken, Converter& from_list, 
       text = continuation_line(search.form, from_list.convert(text, more));
       unmapped += more;
     }
-    entry->unmapped = unmapped_note(unmapped, search.board);
+    entry->unmapped = unmapped_note(unmapped, into);
   }
 }
 
@@ -301,15 +322,17 @@ std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const
                                EntryList& work, std::uint64_t found, std::size_t* opened) {
   ListsSearch reading(search, work);
   if (opened) *opened = 0;
-  // Lists are code page 437 by convention; one in UTF-8 throughout is read so.
-  Converter from_cp437(Charset::CP437, search.board), from_utf8(Charset::Utf8, search.board);
-  for (std::string_view name : lists) {
+  // Lists are in a DOS code page by convention; one in UTF-8 throughout is read so.
+  Converters converters;
+  for (std::size_t at = 0; at < lists.size(); ++at) {
+    const std::string_view name = lists[at];
+    const std::optional<Charset>* set = at < search.list_sets.size() ? &search.list_sets[at] : nullptr;
     OneList list;
     list.path = shown_path(name);
     Utf8Check utf8;
     if (!reading.read(list, utf8)) continue;
     if (opened) ++*opened;
-    convert_taken(list.taken, utf8.valid() ? from_utf8 : from_cp437, search);
+    convert_taken(list.taken, set, utf8.valid(), converters, search);
     if (reading.adopted() >= found) break;
   }
   return reading.adopted();

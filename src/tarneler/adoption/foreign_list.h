@@ -22,7 +22,11 @@ struct ForeignSearch {
   std::vector<std::string_view> adopt;  // adopt comments: never adopted
   std::vector<std::string_view> pack;   // extensions that -NOEXT lets through
   bool noext = false;                   // compare names without their extensions
-  Charset board = Charset::CP437;       // the set the descriptions are written in
+  AreaCharsets sets{};                  // the sets the descriptions are written in, by area
+  // The set each list (in the order searched) is read in; none, or none
+  // given: UTF-8 for a list in UTF-8 throughout, else the DOS code page of
+  // the area an entry is in (code page 437 for an area in another set).
+  std::vector<std::optional<Charset>> list_sets{};
   // Set: an adopted line takes the continuation lines below it (by the
   // board's own rule) along, written in the board's form.
   ContinuationForm form{};
@@ -36,7 +40,9 @@ struct ForeignSearch {
 // made (found). Lines of areas above the board's highest, and names that
 // their area cannot hold, are passed over and named. A quoted name is read
 // without its quotes, and the description the report shows stands behind
-// the name's fields. Ends the run when the file cannot be opened.
+// the name's fields. Ends the run when the file cannot be opened. The report
+// is in the report set of the areas' sets; each entry's name and description
+// are put back into its area's.
 std::uint64_t search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas = AreaTable());
 
 // Searches the lists in order and adopts every real description found for an

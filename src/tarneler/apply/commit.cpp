@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/console.h"
 #include "common/text.h"
 #include "host/attributes.h"
@@ -57,7 +58,8 @@ OutcomeRecord step_record(const PlanStep& step) {
           .area = step.area,
           .to_area = step.kind == Kind::Kill ? std::int16_t(0) : step.move_to,
           .name = step.name,
-          .note = step.kind == Kind::Move && !step.failed ? std::string(step.unmapped) : std::string()};
+          .note = step.kind == Kind::Move && !step.failed ? std::string(step.unmapped) : std::string(),
+          .charset = step.charset};
 }
 
 // Where a move stands between the two halves of the file steps.
@@ -142,9 +144,13 @@ class FileSteps {
     bool there = host::name_exists(step.source);
     if (finishing_ && !there) return;
     changed_.insert(host::directory_part(step.source));
-    outcomes_.note({.kind = OutcomeKind::Killing, .area = step.area, .name = step.name, .path = step.shown_source});
+    outcomes_.note({.kind = OutcomeKind::Killing,
+                    .area = step.area,
+                    .name = step.name,
+                    .path = step.shown_source,
+                    .charset = step.charset});
     // A file that is gone already is as good as killed.
-    if (!dry_run_ && there && !host::remove_file(step.source)) step.failed = any_failed_ = true;
+    if (!dry_run_ && there && !host::remove_file(step.source)) step.failed = any_failed_ = plan_.file_left = true;
     outcomes_.note(step_record(step));
   }
 
@@ -158,7 +164,8 @@ class FileSteps {
                       .to_area = step.move_to,
                       .name = step.name,
                       .path = step.shown_source,
-                      .target = step.shown_target});
+                      .target = step.shown_target,
+                      .charset = step.charset});
     if (dry_run_ && state != MoveState::BothKept) {
       if (state != MoveState::Found) outcomes_.note(step_record(step));
       return;
@@ -168,7 +175,11 @@ class FileSteps {
     if (state == MoveState::BothKept || ((state == MoveState::In || state == MoveState::Found) &&
                                          !host::is_entry(step.target, put_[i].device, put_[i].inode))) {
       step.failed = any_failed_ = true;
-      outcomes_.note({.kind = OutcomeKind::BothKept, .area = step.area, .to_area = step.move_to, .name = step.name});
+      outcomes_.note({.kind = OutcomeKind::BothKept,
+                    .area = step.area,
+                    .to_area = step.move_to,
+                    .name = step.name,
+                    .charset = step.charset});
       return;
     }
     if (state == MoveState::Failed) return failed(step);
@@ -185,8 +196,9 @@ class FileSteps {
     if (state != MoveState::Found) outcomes_.note(step_record(step));
   }
 
+  // Not put in, or its source could not go: a cause the sysop can mend.
   void failed(PlanStep& step) {
-    step.failed = any_failed_ = true;
+    step.failed = any_failed_ = plan_.file_left = true;
     outcomes_.note(step_record(step));
   }
 
@@ -249,8 +261,10 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
   auto cannot_write = [&] { stop_run(failed_on(StopReason::ListNotWritten, list.path, out.error())); };
   // A file that changes faster than it can be read through is left for a later run.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    // A files.bbs kept with LF line ends stays so.
-    const bool lf = first_line_ends_in_lf(list.host_path);
+    // A files.bbs keeps its line ends; one without any (made anew, empty)
+    // gets those the plan chose for it.
+    const LineEnds ends = line_ends_of(list.host_path);
+    const bool lf = ends == LineEnds::LF || (ends == LineEnds::None && list.new_lf);
     if (!out.replace(list.host_path)) cannot_write();
     NewText text(edit.checksum_kind());
     const bool same = render_over_file(list, edit, [&](std::string_view line) {
@@ -265,7 +279,7 @@ NewText prepare_text(host::FileWriter& out, const Plan& plan, std::size_t i, Pla
     Now now = read_now(plan, i);
     std::string again = reapply(plan, i, now.lines);
     if (changes) changes->replace(std::move(again));
-    else say(again);
+    else say_text(again, list.charset);
     note_text_read(list, now.stamp, now.lines);
     edit = std::move(now.lines);
   }
@@ -310,7 +324,7 @@ void put_in_place(const Plan& plan, std::size_t i, const PlannedList& planned, h
     }
     if (!(text.stamp.exists == list.existed && sum == list.before)) {
       text = read_now(plan, i);
-      say(reapply(plan, i, text.lines));
+      say_text(reapply(plan, i, text.lines), list.charset);
       prepared.abandon();
       note_text_read(list, text.stamp, text.lines);
       prepare_text(prepared, plan, i, list, text.lines, nullptr);
@@ -336,15 +350,15 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run, OutcomeSink& out
   Now now = read_now(plan, i);
   std::uint64_t sum = now.lines.checksum();
   if (now.stamp.exists && sum == list.after) return;  // written before the run was stopped
-  bool as_planned = now.stamp.exists == list.existed && sum == list.before;
-  std::string changes = as_planned ? apply_steps(plan, i, now.lines) : reapply(plan, i, now.lines);
-  say(changes);
-  outcomes.note({.kind = OutcomeKind::Saving, .path = list.path});
+  // As planned, every step finds the line it found then, and none is named as gone.
+  say_text(reapply(plan, i, now.lines), list.charset);
+  outcomes.note({.kind = OutcomeKind::Saving, .path = list.path, .charset = list.charset});
   if (dry_run) return;
   host::FileWriter out;
   PlannedList as_read;
   as_read.path = list.path;
   as_read.host_path = list.host_path;
+  as_read.new_lf = list.new_lf;
   note_text_read(as_read, now.stamp, now.lines);
   const NewText text = prepare_text(out, plan, i, as_read, now.lines, nullptr);
   note_new_text(as_read, &text);
@@ -355,14 +369,20 @@ void finish_list(const Plan& plan, std::size_t i, bool dry_run, OutcomeSink& out
 // received, its receipt sent, under -K the reply deleted, the journal
 // removed. A reply of a base is deleted after its receipt, which links to it.
 void close_unit(Plan& plan, const JournalFile& journal, bool dry_run, bool finishing, OutcomeSink& outcomes) {
-  if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run, outcomes);
-  if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run, outcomes, plan.kill_reply);
-  const auto rewrite = [&] { write_journal_file(plan, journal); };
-  if (!plan.receipt.empty() && plan.base_reply.in_base())
-    send_base_receipt(plan, journal, rewrite, dry_run, finishing);
-  else if (!plan.receipt.empty())
-    send_receipt(plan, journal, rewrite, dry_run, finishing);
-  if (plan.base_reply.in_base() && plan.kill_reply) kill_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
+  // A file that could not be moved or killed (unreadable, a disk full or
+  // failing) keeps the reply unread: the run after the mend does it, and
+  // finds done what was done.
+  if (!plan.file_left) {
+    if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run, outcomes);
+    if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run, outcomes, plan.kill_reply);
+    const auto rewrite = [&] { write_journal_file(plan, journal); };
+    if (!plan.receipt.empty() && plan.base_reply.in_base())
+      send_base_receipt(plan, journal, rewrite, dry_run, finishing);
+    else if (!plan.receipt.empty())
+      send_receipt(plan, journal, rewrite, dry_run, finishing, outcomes);
+    if (plan.base_reply.in_base() && plan.kill_reply)
+      kill_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
+  }
   if (!dry_run && !host::remove_durably(journal.host)) stop_run(Stop{StopReason::JournalNotRemoved, journal.shown});
 }
 
@@ -387,7 +407,7 @@ void prepare_all(Plan& plan, std::vector<host::FileWriter>& prepared, std::vecto
   for (std::size_t i = 0; i < plan.lists.size(); ++i) {
     PlannedList& list = plan.lists[i];
     ListEdit text = list.survey;
-    changes[i].begin(plan, by.own[i]);
+    changes[i].begin(plan, by.own[i], list.charset);
     const bool first = list.changes_pending;
     list.changes_pending = false;
     apply_steps_noting(plan, i, text, nullptr, &by, [&](const PlanStep& step, std::string line) {
@@ -427,7 +447,7 @@ std::size_t put_all_in_place(const Plan& plan, std::vector<host::FileWriter>& pr
         updating = true;
       }
       changes[i].say_them();
-      outcomes.note({.kind = OutcomeKind::Saving, .path = plan.lists[i].path});
+      outcomes.note({.kind = OutcomeKind::Saving, .path = plan.lists[i].path, .charset = plan.lists[i].charset});
       if (!dry_run) put_in_place(plan, i, plan.lists[i], prepared[i]);
       ++written;
     }

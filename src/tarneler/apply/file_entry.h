@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compact_text.h"
+
 // One file to act on: a new description, a move to another area, or deletion.
 struct file_entry {
   std::int16_t area = 0;      // area (1..32767) whose directory holds the file
@@ -16,9 +18,11 @@ struct file_entry {
   std::uint16_t kill = 0;     // non-zero = delete
   bool found = false;         // foreign list mode and --archives: a description was found for it
   std::string name;           // the file's name, no directory
-  std::string area_name;      // the area's name from a reply's area box
+  // A reply's work list holds an entry for each answer: the texts that are
+  // mostly empty or set once are compact.
+  CompactText area_name;      // the area's name from a reply's area box
   std::string description;    // the description to write, kept in full
-  std::string unmapped;       // what the change line says of characters the board's set lacks; empty: none
+  CompactText unmapped;       // what the change line says of characters the board's set lacks; empty: none
   // -F and --archives under ContinuationForm: the continuation lines written
   // below the description's line, whole (blanks, mark, text, line feed).
   std::vector<std::string> further;

@@ -22,19 +22,36 @@ bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace
 
-bool first_line_ends_in_lf(const std::string& host_path) {
+LineEnds line_ends_of(const std::string& host_path) {
   host::RawFile file;
-  if (!file.open(host_path, false)) return false;
+  if (!file.open(host_path, false)) return LineEnds::None;
   char buffer[4096];
   for (std::uint64_t at = 0;;) {
     const std::size_t n = file.read_at(at, buffer, sizeof buffer);
-    if (n == 0) return false;
+    if (n == 0) return LineEnds::None;
     for (std::size_t i = 0; i < n; ++i) {
-      if (buffer[i] == '\n') return true;
-      if (buffer[i] == '\r' || buffer[i] == '\x1A') return false;
+      if (buffer[i] == '\n') return LineEnds::LF;
+      if (buffer[i] == '\r') return LineEnds::CRLF;
+      if (buffer[i] == '\x1A') return LineEnds::None;
     }
     at += n;
   }
+}
+
+bool first_line_ends_in_lf(const std::string& host_path) { return line_ends_of(host_path) == LineEnds::LF; }
+
+void NewListEnds::read(LineEnds ends) {
+  if (ends == LineEnds::LF) ++lf;
+  if (ends == LineEnds::CRLF) ++crlf;
+}
+
+bool NewListEnds::lf_for(bool area_line) const {
+  if (lf_setting) return *lf_setting;
+  // The files.bbs read so far show how the board keeps them; where they
+  // differ, or none was read, the kind of area does.
+  if (lf > 0 && crlf == 0) return true;
+  if (crlf > 0 && lf == 0) return false;
+  return area_line;
 }
 
 bool line_matches(std::string_view line, std::string_view name) {
@@ -88,11 +105,21 @@ std::optional<std::string> files_bbs_path(const AreaTable& areas, int area) {
 
 std::string files_bbs_host_path(const std::string& dos_path) {
   // Through the unit's listing of the area's directory, which its other lookups share.
-  std::string path = host::NameCache().resolve(dos_path);
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || host::name_exists(path)) return path;
-  if (!equal_ignoring_case(std::string_view(path).substr(slash + 1), "FILES.BBS")) return path;
-  return path.substr(0, slash + 1) + "FILES.BBS";
+  host::NameCache names;
+  return files_bbs_host_path(dos_path, names);
+}
+
+std::string files_bbs_host_path(const std::string& dos_path, host::NameCache& names) {
+  std::string path = names.resolve(dos_path);
+  return host::name_exists(path) ? path : new_files_bbs_name(path, names);
+}
+
+std::string new_files_bbs_name(const std::string& host_path, host::NameCache& names) {
+  const std::size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos || !equal_ignoring_case(std::string_view(host_path).substr(slash + 1), "FILES.BBS"))
+    return host_path;
+  // Spelled as the area's names are: a directory of lower-case names is kept so.
+  return host_path.substr(0, slash + 1) + (names.any_upper_case_name(host_path) ? "FILES.BBS" : "files.bbs");
 }
 
 std::string_view description_part(std::string_view line, std::string_view name) {

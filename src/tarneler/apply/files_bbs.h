@@ -8,6 +8,7 @@
 
 #include "common/config.h"
 #include "common/system_files.h"
+#include "host/dos_name_cache.h"
 #include "tarneler/apply/file_entry.h"
 
 // A line matches a file name when it begins with the name (case ignored for
@@ -23,10 +24,24 @@ bool line_names_exactly(std::string_view line, std::string_view name);
 // gives it (in quotes when it holds a blank or a quote), a longer one whole.
 std::string files_bbs_line(std::string_view name, std::string_view description);
 
-// True when the first line of the file ends in a bare LF: the file is written
-// in that form (sysops on Linux keep their files.bbs so). CR LF (or a bare
-// CR) first, or no file, gives DOS text.
+// How the first line of a file ends: a bare LF (sysops on Linux keep their
+// files.bbs so), CR LF (or a bare CR: DOS text), or not at all (no file, an
+// empty one, one line without its end).
+enum class LineEnds { None, LF, CRLF };
+LineEnds line_ends_of(const std::string& host_path);
+// True when the file's lines end in a bare LF: it is written in that form.
 bool first_line_ends_in_lf(const std::string& host_path);
+
+// How a files.bbs made anew ends its lines, over a whole run: as the LineEnds
+// keyword says; else LF when every files.bbs read so far ends its lines so,
+// CR LF when every one does; else (none read, or both kinds) LF in an area of
+// an Area line, CR LF in one of FILES.RA.
+struct NewListEnds {
+  std::optional<bool> lf_setting;  // LineEnds LF (true) or CRLF (false)
+  std::size_t lf = 0, crlf = 0;  // files.bbs read so far, by their line ends
+  void read(LineEnds ends);
+  bool lf_for(bool area_line) const;
+};
 
 // A continuation line in the board's form: the blanks, the mark, one blank
 // and the text; the blanks and the mark alone for an empty text. A form
@@ -43,8 +58,14 @@ std::string continued_text(std::string_view line, std::string_view marks);
 std::optional<std::string> files_bbs_path(const AreaTable& areas, int area);
 
 // The host file of the files.bbs at `dos_path`: the existing one in whatever
-// case, a new one named FILES.BBS, as a DOS board spells it.
+// case; a new one named files.bbs when no name in the directory holds an
+// upper-case letter A-Z, else FILES.BBS, as a DOS board spells it.
 std::string files_bbs_host_path(const std::string& dos_path);
+// The same through `names`, which knows what its unit plans to add and take away.
+std::string files_bbs_host_path(const std::string& dos_path, host::NameCache& names);
+// The host path of a files.bbs made anew at `host_path`, spelled by the names
+// its directory holds now in `names`.
+std::string new_files_bbs_name(const std::string& host_path, host::NameCache& names);
 // The description a line gets: `description`, behind the download counter
 // ("[12]") that the old line carries, if it carries one.
 std::string described(std::string_view old_line, std::string_view name, std::string_view description);

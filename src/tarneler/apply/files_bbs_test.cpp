@@ -300,10 +300,11 @@ TEST_F(FilesBbs, FilesBbsThatCannotBeReadOrWrittenEndTheRunBeforeAnythingChanged
     EXPECT_EQ(names_in(tree.host("AREA1")), (std::set<std::string>{"FILES.BBS", "GAME.ZIP"}));
     EXPECT_FALSE(tree.has("TARNELER.JNL"));
   };
-  // A source area without its files.bbs.
-  // It names where it was looked for: a drive's variable may be missing.
+  // A source area whose files.bbs is something else than a file.
+  make_dirs(tree.host("AREA2/FILES.BBS"));
   fails_with({describe(1, "A.ZIP", "written"), describe(2, "B.ZIP", "x")},
-             Stop{StopReason::ListNotOpened, "D:\\Area2\\Files.Bbs", ENOENT, tree.host("AREA2") + "/Files.Bbs"});
+             Stop{StopReason::ListNotRead, "D:\\Area2\\Files.Bbs", EISDIR});
+  std::filesystem::remove(tree.host("AREA2/FILES.BBS"));
   // A target whose files.bbs is something else than a file.
   make_dirs(tree.host("AREA7/FILES.BBS"));
   fails_with({describe(1, "A.ZIP", "written"), move(1, 7, "GAME.ZIP")},

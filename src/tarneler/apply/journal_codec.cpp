@@ -173,6 +173,11 @@ void put_step(std::string& out, const PlanStep& s) {
   fields::put_number(out, (long long)s.further.size());
   for (const std::string& line : s.further) fields::put_text(out, line);
   fields::put_text(out, s.change_line);
+  // The sets of its areas; a journal of an older tarneler has none (code page 437).
+  if (s.charset != Charset::CP437 || s.target_charset != Charset::CP437) {
+    fields::put_text(out, charset_name(s.charset));
+    fields::put_text(out, charset_name(s.target_charset));
+  }
 }
 
 // What the reply's receipt tells besides the steps, to whom it goes, and a
@@ -239,6 +244,14 @@ void put_journal_text(const Plan& plan, const std::function<void(std::string_vie
     put_step(out, s);
     line_done();
   }
+  // The files.bbs whose lines end in LF when they have none of their own to
+  // keep: the run that finishes the unit writes them as this one would.
+  for (std::size_t i = 0; i < plan.lists.size(); ++i)
+    if (plan.lists[i].new_lf) {
+      out += "lf ";
+      fields::put_number(out, (long long)i);
+      line_done();
+    }
   put_reply_lines(plan, out, line_done);
   out += kJournalEnd;
   fields::put_hex(out, sum.value());
@@ -446,6 +459,22 @@ bool read_reply_lines(fields::Reader& in, Plan& plan) {
 
 }  // namespace
 
+namespace {
+
+// The lines that name the files.bbs whose lines end in LF when they have
+// none of their own; false for one that names no files.bbs of the plan.
+bool read_lf_lines(fields::Reader& in, Plan& plan) {
+  while (in.ok() && in.next_is("lf ") && in.literal("lf ")) {
+    const std::size_t list = std::size_t(in.number_up_to(plan.lists.size()));
+    if (!in.ok() || list >= plan.lists.size()) return false;
+    plan.lists[list].new_lf = true;
+    in.literal("\n");
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<Plan> parse_journal(std::string_view text, const std::string& journal_host) {
   if (text.starts_with(kOldJournalHead) || text.starts_with(kOldJournalHeadWithFurther)) {
     std::optional<Plan> old = parse_old_journal(text);
@@ -486,11 +515,19 @@ std::optional<Plan> parse_journal(std::string_view text, const std::string& jour
     if (!in.ok() || further < 0 || further > (long long)text.size()) return std::nullopt;
     for (long long l = 0; l < further && in.ok(); ++l) s.further.push_back(in.text());
     s.change_line = in.text();
+    if (in.ok() && !in.next_is("\n")) {
+      // As written: only when one is not code page 437, each in its one spelling.
+      std::optional<Charset> set = charset_spelled(in.text()), target = charset_spelled(in.text());
+      if (!set || !target || (*set == Charset::CP437 && *target == Charset::CP437)) return std::nullopt;
+      s.charset = *set;
+      s.target_charset = *target;
+    }
     in.literal("\n");
     plan.steps.push_back(std::move(s));
   }
-  if (!read_reply_lines(in, plan)) return std::nullopt;
+  if (!read_lf_lines(in, plan) || !read_reply_lines(in, plan)) return std::nullopt;
   if (!in.ok() || !in.at_end() || !paths_are_sound(plan, journal_host)) return std::nullopt;
+  note_list_charsets(plan);
   return plan;
 }
 

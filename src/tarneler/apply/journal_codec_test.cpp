@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarneler/apply/journal_codec.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -168,6 +169,102 @@ TEST_F(WorkPlan, ContinuationLinesGoThroughTheJournal) {
   }
   EXPECT_EQ(tree.get("AREA1/FILES.BBS"), whole);
   EXPECT_FALSE(tree.has("TARNELER.JNL"));
+}
+
+// The sets of a step's areas go through the journal, so that a run that
+// finishes the unit shows its change lines and carries its receipt in them;
+// a step of an older tarneler's journal has none: code page 437.
+TEST_F(WorkPlan, TheSetsOfAStepGoThroughTheJournal) {
+  tree.put("AREA1/FILES.BBS", dos("OK.ZIP     old\n"));
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({describe(1, "OK.ZIP", "First")}, tree.areas);
+  }
+  ASSERT_EQ(plan.steps.size(), 1u);
+  const std::string cp437 = journal_text(plan);
+  plan.steps[0].charset = Charset::CP866;
+  plan.steps[0].target_charset = Charset::Utf8;
+  const std::string text = journal_text(plan);
+  EXPECT_NE(text, cp437);
+  std::optional<Plan> back = parse_journal(text, journal().host);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->steps[0].charset, Charset::CP866);
+  EXPECT_EQ(back->steps[0].target_charset, Charset::Utf8);
+  EXPECT_EQ(back->lists[0].charset, Charset::CP866);
+  EXPECT_EQ(journal_text(*back), text);
+  std::optional<Plan> old = parse_journal(cp437, journal().host);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->steps[0].charset, Charset::CP437);
+  // One spelling of each journal: the sets only when one is not code page 437, as written.
+  auto sealed = [](std::string body) {
+    body = body.substr(0, body.rfind("end "));
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%llx", (unsigned long long)journal_checksum(body));
+    return body + "end " + hex + " \n";
+  };
+  const std::string written = "5:CP866 5:UTF-8 \n";
+  ASSERT_NE(text.find(written), std::string::npos);
+  for (const char* other : {"5:CP437 5:CP437 \n", "5:cp866 5:UTF-8 \n", "5:KOI-8 5:UTF-8 \n"}) {
+    std::string changed = text;
+    changed.replace(changed.find(written), written.size(), other);
+    EXPECT_FALSE(parse_journal(sealed(changed), journal().host)) << other;
+  }
+  EXPECT_TRUE(parse_journal(sealed(text), journal().host));
+}
+
+// A files.bbs made anew in LF (LineEnds LF, or the files.bbs read before
+// it) is named so in the journal: a stopped run's unit is finished in LF too.
+TEST_F(WorkPlan, TheLineEndsOfANewFilesBbsGoThroughTheJournal) {
+  tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   A game\n"));
+  ASSERT_TRUE(std::filesystem::remove(tree.host("AREA2/FILES.BBS")));
+  for (bool lf : {true, false}) {
+    SCOPED_TRACE(lf);
+    NewListEnds ends;
+    ends.lf_setting = lf;
+    Plan plan;
+    {
+      CapturedConsole console;
+      plan = plan_entries(EntryList{move(1, 2, "GAME.ZIP", "Moved")}, tree.areas, {}, no_outcomes(), &ends);
+      settle(plan);
+    }
+    ASSERT_EQ(plan.lists.size(), 2u);
+    EXPECT_FALSE(plan.lists[1].existed);
+    const std::string text = journal_text(plan);
+    std::optional<Plan> back = parse_journal(text, journal().host);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->lists[1].new_lf, lf);
+    EXPECT_EQ(journal_text(*back), text);
+    write_file(journal().host, text);
+    {
+      CapturedConsole console;
+      RecordedOutcomes outcomes;
+      EXPECT_FALSE(finish_interrupted_work(journal(), false, {}, outcomes).stop);
+    }
+    EXPECT_EQ(tree.get("AREA2/FILES.BBS"), lf ? "GAME.ZIP     Moved\n" : dos("GAME.ZIP     Moved\n"));
+    // Back as it was for the other turn.
+    ASSERT_TRUE(std::filesystem::remove(tree.host("AREA2/FILES.BBS")));
+    std::filesystem::rename(tree.host("AREA2/GAME.ZIP"), tree.host("AREA1/GAME.ZIP"));
+    tree.put("AREA1/FILES.BBS", dos("GAME.ZIP   A game\n"));
+  }
+  // A line of the journal that names a files.bbs it has not is no journal.
+  NewListEnds ends;
+  ends.lf_setting = true;
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_entries(EntryList{move(1, 2, "GAME.ZIP", "Moved")}, tree.areas, {}, no_outcomes(), &ends);
+    settle(plan);
+  }
+  std::string text = journal_text(plan);
+  text = text.substr(0, text.rfind("end "));
+  const std::size_t at = text.find("lf 1 \n");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 7, "lf 2 \n");
+  text += "end ";
+  fields::put_hex(text, journal_checksum(text.substr(0, text.size() - 4)));
+  text += "\n";
+  EXPECT_FALSE(parse_journal(text, journal().host));
 }
 
 TEST_F(WorkPlan, JournalReadsBackWholeOrNotAtAll) {

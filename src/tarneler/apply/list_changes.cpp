@@ -3,10 +3,12 @@
 
 #include <utility>
 
+#include "common/charset.h"
 #include "common/console.h"
 
-void ListChanges::begin(const Plan& plan, std::vector<std::size_t> own) {
+void ListChanges::begin(const Plan& plan, std::vector<std::size_t> own, Charset set) {
   plan_ = &plan;
+  set_ = set;
   own_steps_ = std::move(own);
   next_ = 0;
   as_steps_ = true;
@@ -37,10 +39,10 @@ void ListChanges::replace(std::string text) {
 std::string ListChanges::text() const { return as_steps_ ? lines_before(next_) : own_; }
 
 void ListChanges::say_them() const {
-  if (!as_steps_) return say(own_);
+  if (!as_steps_) return say_text(own_, set_);
   say({});
   for (std::size_t at = 0; at < next_; ++at)
-    if (!line_of(at).empty()) say("\n" + std::string(line_of(at)));
+    if (!line_of(at).empty()) say_text("\n" + std::string(line_of(at)), set_);
 }
 
 std::string ListChanges::lines_before(std::size_t to) const {

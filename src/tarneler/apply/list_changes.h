@@ -16,7 +16,8 @@ class ListChanges {
   // Applying the steps of one files.bbs of `plan`, whose ordinals in the plan
   // are `own` in order, is to give its lines, in the steps' order, to note().
   // `plan` must outlive it.
-  void begin(const Plan& plan, std::vector<std::size_t> own);
+  // The lines are in `set`, the files.bbs's own.
+  void begin(const Plan& plan, std::vector<std::size_t> own, Charset set = Charset::CP437);
   void note(const PlanStep& step, std::string line);
   // The lines are these instead (each with its leading line break).
   void replace(std::string text);
@@ -34,5 +35,6 @@ class ListChanges {
   std::vector<std::size_t> own_steps_;  // the list's steps, by ordinal
   std::size_t next_ = 0;                // the first of them not yet matched
   bool as_steps_ = true;
+  Charset set_ = Charset::CP437;
   std::string own_;
 };

@@ -15,6 +15,20 @@ Stop failed_on(StopReason reason, std::string path, int error, std::string_view 
   return stop;
 }
 
+namespace {
+
+class NoOutcomes final : public OutcomeSink {
+ public:
+  void note(const OutcomeRecord&) override {}
+};
+
+}  // namespace
+
+OutcomeSink& no_outcomes() {
+  static NoOutcomes none;
+  return none;
+}
+
 void stop_run(Stop stop) { throw Stopping{std::move(stop)}; }
 
 Stop until_stopped(const std::function<void()>& work) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/charset.h"
+
 // What a record tells of. A new kind goes at the end of its group, with the
 // fields it fills named beside it.
 enum class OutcomeKind : std::uint8_t {
@@ -32,13 +34,37 @@ enum class OutcomeKind : std::uint8_t {
   Saving,             // path: a files.bbs written (in a dry run: that would be)
   ReplyKilled,        // what: the reply, deleted under -K
   BaseReplyGone,      // what: the reply; path: its base, which no longer holds it
+  // Planning.
+  ReadingList,          // path: a files.bbs the unit reads
+  MakingNewList,        // path: a target's files.bbs that is not there, made anew
+  DirectoryPassedOver,  // area, name: a directory, no file of the area
+  // A reply's receipt.
+  NoReceipt,              // what: the reply; reason: why; name: the sender's name or the FMPT line;
+                          // target: the sender's address; count: the INTL or FMPT lines
+  SenderTakenAs,          // what: the reply; target: the sender's address; reason: where it came from
+  SenderByIntl,           // what: the reply; new_text: the INTL line's sender; old_text: its header's net/node
+  ReceiptWouldBeWritten,  // name: the sender's name; target: the sender's address
+  ReceiptWritten,         // name, target; path: the receipt's message
 };
 
 // Why a thing was refused or left undone.
 enum class OutcomeReason : std::uint8_t {
   None,
   AreaWithoutDirectory,  // some of the unit's answers were for an area without a directory
-  AreaPassedOver,        // an area's files.bbs is a link that is not written through
+  AreaPassedOver,        // an area's files.bbs is a link that is not written through, or one of two,
+                         // or its directory is not there
+  NameRefused,           // a name only the rule of its area refuses
+  FileLeft,              // a file could not be moved or killed (unreadable, a disk full or failing)
+  // Why a reply gets no receipt, and where its sender's address came from.
+  SenderNameEmpty,
+  SenderNameHasControlBytes,
+  SeveralIntlLines,
+  SeveralFmptLines,
+  FmptNamesNoPoint,
+  SenderInZoneZero,
+  SenderInNetZero,
+  SenderFromMsgid,   // the origin of the reply's MSGID
+  SenderFromHeader,  // the header's net and node in the own zone
 };
 
 // One thing the engine did or refused. Fields a kind does not name stay empty.
@@ -56,6 +82,8 @@ struct OutcomeRecord {
   std::string note{};          // what the change line adds of characters the board's set lacks
   int error = 0;             // errno, when a call of the host failed
   std::uint64_t count = 0;
+  // The set of the area's texts, names and paths: the console shows them in it.
+  Charset charset = Charset::CP437;
 
   bool operator==(const OutcomeRecord&) const = default;
 };
@@ -67,6 +95,9 @@ class OutcomeSink {
   virtual ~OutcomeSink() = default;
   virtual void note(const OutcomeRecord& record) = 0;
 };
+
+// The sink of a caller that keeps no records.
+OutcomeSink& no_outcomes();
 
 // Why the engine stopped a run. The driver says why and ends the run with
 // exit code 2; what the unit did before the stop stays done, and its journal
@@ -80,8 +111,6 @@ enum class StopReason : std::uint8_t {
   JournalNotRemoved,     // path
   DirectoryNotWritten,   // path: a directory that could not be synced; error
   ListNotRead,           // path: a files.bbs; error
-  ListNotOpened,         // path: an area's own files.bbs that is not there; error
-  ListMissing,           // path: made anew for a moved file, but an entry of its own area needs the old one
   ListNotWritten,        // path, error
   ListKeepsChanging,     // path: changed every time it was read through
   ReplyNotRead,          // path: the reply's header is cut short

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/message_base.h"
 #include "common/compact_text.h"
 #include "host/file_stamp.h"
@@ -62,6 +63,10 @@ struct PlanStep {
   // set lacks. Not kept in the journal: a run that finishes the unit shows
   // the change without it.
   CompactText unmapped;
+  // The set of the area's files.bbs, in which its texts and its change line are;
+  // for a move, that of the target's, into which what it carries was put.
+  Charset charset = Charset::CP437;
+  Charset target_charset = Charset::CP437;
 };
 
 // A files.bbs that the plan reads and may write. Its new text follows from
@@ -72,6 +77,7 @@ struct PlannedList {
   std::string host_path;
   bool existed = false;
   bool write = false;          // its text changes
+  bool new_lf = false;         // with no line end of its own to keep (made anew, empty): its lines end in LF
   std::uint64_t before = 0;    // checksum of its lines when planned
   std::uint64_t after = 0;     // checksum of its new lines
   // Only while the planning run holds it, not in the journal:
@@ -80,6 +86,7 @@ struct PlannedList {
   bool changes_pending = false;    // its steps' change lines come when it is first prepared
   std::vector<std::string> lines;  // an older journal's copy of its whole text when planned
   host::FileStamp stamp;           // the file's state when read
+  Charset charset = Charset::CP437;  // its area's set, from its steps (note_list_charsets())
 };
 
 struct Plan {
@@ -89,7 +96,13 @@ struct Plan {
   BaseReply base_reply;  // the reply to mark when it is a message of a base; `reply` is then empty
   ContinuationRule continuation;  // from the configuration of the run that carries it out
   bool area_without_directory = false;  // some entries were refused for it: the reply must stay
-  bool area_passed_over = false;  // an area's files.bbs is a link not written through: the reply must stay
+  // An area's files.bbs is a link not written through, or one of two, or its
+  // directory is not there: the reply must stay.
+  bool area_passed_over = false;
+  bool name_refused = false;  // a name the area's rule refuses: the reply must stay
+  // A move or kill failed for a cause the sysop can mend (not one where the
+  // board went on): the reply stays. Not kept in the journal.
+  bool file_left = false;
   bool from_old_journal = false;  // read from a journal of an older tarneler
   ChecksumKind checksum = ChecksumKind::Words;  // how its files.bbs checksums are made
   std::vector<PlannedList> lists;
@@ -98,5 +111,23 @@ struct Plan {
   std::string receipt;  // the order of the reply's receipt (receipt.h), sent as the last step; empty: none
 };
 
+// An entry kept whole by a move, in the set of the area it goes to; its
+// name stays the disk's.
+ListEdit::Entry in_set(ListEdit::Entry entry, Charset from, Charset to);
+
+// An older journal's lines (or a test's) stand for a files.bbs that was not
+// read from the disk when planned: surveyed by the rule of this run.
+void survey_held_lines(Plan& plan);
+
+// Gives each files.bbs of the plan the set of the area its steps name.
+void note_list_charsets(Plan& plan);
+
 // The console line of a move or kill once it was tried: done, or failed and why.
 std::string step_outcome(const PlanStep& step);
+
+// The console's word for an entry's n continuation lines: " (+2 lines)"; empty for none.
+std::string more_lines(std::size_t n);
+// True when the entry's continuation lines are `further`, the last line's line feed aside.
+bool same_further_lines(const ListEdit::Entry& entry, const std::vector<std::string>& further);
+// The lines a move carries, one entry's, as its step holds them.
+ListEdit::Entry carried_entry(const PlanStep& step);

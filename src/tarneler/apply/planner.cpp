@@ -31,8 +31,8 @@ using Answer = host::NameCache::Answer;
 
 class Planner {
  public:
-  Planner(const AreaTable& areas, ContinuationRule continuation)
-      : areas_(areas), continuation_(std::move(continuation)) {}
+  Planner(const AreaTable& areas, ContinuationRule continuation, OutcomeSink& outcomes, NewListEnds* ends)
+      : areas_(areas), continuation_(std::move(continuation)), outcomes_(outcomes), ends_(ends ? ends : &own_ends_) {}
 
   Plan take(const EntryList& work) {
     try {
@@ -46,7 +46,7 @@ class Planner {
     } catch (const std::bad_alloc&) {
       stop_run(Stop{StopReason::OutOfMemory});
     }
-    return std::move(plan_);
+    return planned();
   }
 
   // The same from a work list handed over: each entry's texts go into its
@@ -62,24 +62,41 @@ class Planner {
     } catch (const std::bad_alloc&) {
       stop_run(Stop{StopReason::OutOfMemory});
     }
-    return std::move(plan_);
+    return planned();
   }
 
  private:
-  // The files.bbs of an area, read when it is first needed.
-  std::size_t list_of(const std::string& path, bool as_target) {
+  Plan planned() {
+    name_new_lists();
+    return std::move(plan_);
+  }
+
+  // A files.bbs made anew is spelled as the names of its directory are once
+  // the unit is done (the files moved in counted): files.bbs among names
+  // without an upper-case letter, else FILES.BBS.
+  void name_new_lists() {
+    for (PlannedList& list : plan_.lists) {
+      if (list.existed) continue;
+      const bool host_named = list.path == list.host_path;
+      list.host_path = new_files_bbs_name(list.host_path, names_);
+      if (host_named) list.path = list.host_path;
+    }
+  }
+
+  // The files.bbs of an area, read when it is first needed; its path is shown in `set`, its area's.
+  std::size_t list_of(const std::string& path, bool as_target, Charset set) {
     // Finding the file reads the area's directory: once per files.bbs, not once per entry.
     auto seen = by_dos_path_.find(path);
-    if (seen != by_dos_path_.end()) return known_list(seen->second, path, as_target);
-    // An existing one in whatever case; a new one spelled FILES.BBS, as a DOS board has it.
-    std::string host_path = files_bbs_host_path(path);
+    if (seen != by_dos_path_.end()) return seen->second;
+    // An existing one in whatever case; a new one spelled as the area's names are.
+    std::string host_path = files_bbs_host_path(path, names_);
     // Two areas whose directories are written differently can share one files.bbs.
     if (auto known = lists_.find(host_path); known != lists_.end())
-      return known_list(by_dos_path_[path] = known->second, path, as_target);
-    // A host area's files.bbs is named as the disk spells it (FILES.BBS when it
-    // is made anew): the path a log shows is one the sysop can open.
+      return by_dos_path_[path] = known->second;
+    // A host area's files.bbs is named as the disk spells it (also when it is
+    // made anew): the path a log shows is one the sysop can open.
     const std::string& named = path.starts_with('/') ? host_path : path;
-    sayf("\nReading %s", named.c_str());
+    outcomes_.note({.kind = OutcomeKind::ReadingList, .path = named, .charset = set});
     PlannedList list;
     list.path = named;
     list.host_path = host_path;
@@ -91,44 +108,37 @@ class Planner {
       list.surveyed = true;
       // A read error taken for the end would plan from a file cut short.
       if (in.failed()) stop_run(failed_on(StopReason::ListNotRead, path, in.error()));
+      ends_->read(line_ends_of(host_path));
     } else if (host::name_exists(host_path)) {
       // One that is there but cannot be read is no new one: its descriptions would be lost.
       stop_run(failed_on(StopReason::ListNotRead, path, in.error()));
-    } else if (!as_target) {
-      stop_run(failed_on(StopReason::ListNotOpened, path, in.error()));
     } else {
-      sayf("\nCannot open %s", named.c_str());
-      say("\nMaking a new one");
+      // An area without files.bbs gets one once a line is written into it.
+      if (as_target) outcomes_.note({.kind = OutcomeKind::MakingNewList, .path = named});
       note_state(list, list.stamp, false);
       list.survey = ListEdit(continuation_);
       list.surveyed = true;
     }
+    // How its lines end when it has none to keep.
+    list.new_lf = ends_->lf_for(areas_.from_area_lines);
     plan_.lists.push_back(std::move(list));
     return by_dos_path_[path] = lists_[host_path] = plan_.lists.size() - 1;
   }
 
   // The list of an area whose files.bbs was read already (and not passed
   // over): a reply names the same few areas thousands of times.
-  std::optional<std::size_t> list_of_area(std::int16_t area, bool as_target) const {
+  std::optional<std::size_t> list_of_area(std::int16_t area) const {
     if (area < 0 || std::size_t(area) >= by_area_.size() || by_area_[std::size_t(area)] == kNoList) return {};
-    const std::size_t list = by_area_[std::size_t(area)];
-    if (!as_target && !plan_.lists[list].existed) known_list(list, *files_bbs_path(areas_, area), as_target);
-    return list;
+    return by_area_[std::size_t(area)];
   }
   std::size_t remember_list(std::int16_t area, std::size_t list) {
     if (std::size_t(area) >= by_area_.size()) by_area_.resize(std::size_t(area) + 1, kNoList);
     return by_area_[std::size_t(area)] = list;
   }
 
-  std::size_t known_list(std::size_t list, const std::string& path, bool as_target) const {
-    // Made anew for a moved file, but the area's own entries need the one it had.
-    if (!as_target && !plan_.lists[list].existed) stop_run(Stop{StopReason::ListMissing, path});
-    return list;
-  }
-
   // A refusal is shown, and kept for the reply's receipt.
   void refuse(std::string line) {
-    say("\n" + line);
+    say_text("\n" + line, areas_.sets.board());
     plan_.notes.refused.push_back(std::move(line));
   }
 
@@ -136,7 +146,7 @@ class Planner {
   // receipt tells of it (a new line, a move or a kill; a line it has already
   // may be described).
   void pass_over_directory(const file_entry& entry) const {
-    sayf("\n'%s' in area %d is a directory - passed over", entry.name.c_str(), int(entry.area));
+    outcomes_.note({.kind = OutcomeKind::DirectoryPassedOver, .area = entry.area, .name = entry.name});
   }
 
   // Two file operations of one unit on one place could not be told apart when
@@ -152,10 +162,27 @@ class Planner {
   // system file, into another area or to a name not there would turn the
   // rewrite on a file that is not the area's. Such an area is passed over
   // for the run, said once; its answers wait.
-  bool passed_over(const std::string& path) {
+  //
+  // So is an area whose directory is not there (a path mistyped, a disk not
+  // mounted: its files are not gone), and one whose directory holds two
+  // files.bbs spelled differently: which one the board reads cannot be told.
+  bool passed_over(std::int16_t area, const std::string& path) {
     auto [known, fresh] = passed_over_.try_emplace(path, false);
     if (!fresh) return known->second;
-    const std::string host_path = files_bbs_host_path(path);
+    std::string dir = directory_of(path);
+    if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    if (!is_directory(directory_of(path))) {
+      refuse(format("Area %d: its directory %s is not there - passed over", area, dir.c_str()));
+      plan_.area_passed_over = true;
+      return known->second = true;
+    }
+    if (const std::vector<std::string> lists = names_.spellings(path); lists.size() > 1) {
+      refuse(format("Area %d: %s holds two files.bbs (%s, %s) - passed over", area, dir.c_str(), shown(lists[0]).c_str(),
+                    shown(lists[1]).c_str()));
+      plan_.area_passed_over = true;
+      return known->second = true;
+    }
+    const std::string host_path = files_bbs_host_path(path, names_);
     const host::LinkWay way = host::where_link_leads(host_path);
     if (!way.link || (way.beside && way.exists)) return false;
     const std::string& named = path.starts_with('/') ? host_path : path;
@@ -195,7 +222,7 @@ class Planner {
   std::optional<std::size_t> list_for(const file_entry& entry) {
     const std::int16_t area = entry.area;
     // A file reported without any line may be the first of an area without files.bbs.
-    std::optional<std::size_t> list = list_of_area(area, entry.reported_undescribed);
+    std::optional<std::size_t> list = list_of_area(area);
     if (list) return list;
     auto path = files_bbs_path(areas_, area);
     if (!path) {
@@ -203,8 +230,8 @@ class Planner {
       if (no_directory_.insert(area).second) refuse(format("Area %d has no directory! Skipping its entries", area));
       return {};
     }
-    if (passed_over(*path)) return {};
-    return remember_list(area, list_of(*path, entry.reported_undescribed));
+    if (passed_over(area, *path)) return {};
+    return remember_list(area, list_of(*path, entry.reported_undescribed, areas_.sets.of(area)));
   }
 
   // Takes the entry's description, continuation lines and note into its step.
@@ -219,9 +246,13 @@ class Planner {
     step.description = std::move(entry.description);
     step.further = std::move(entry.further);
     step.unmapped = std::move(entry.unmapped);
+    step.charset = areas_.sets.of(area);
     // What the area's file system cannot hold names no file of it, or one outside it.
     if (std::optional<std::string> why = name_refusal(entry.name, areas_.long_names(area))) {
       refuse(format("File '%s' %s! Skipping!", shown(entry.name).c_str(), why->c_str()));
+      // A name only a DOS area's rule refuses may be let in by a mend of the
+      // area's configuration (a host path): its answer waits. One no area holds never can.
+      if (!areas_.long_names(area) && !name_refusal(entry.name, true)) plan_.name_refused = true;
       return;
     }
     // A line of a long-name area names its file as spelled, a line in another case only when none is.
@@ -320,8 +351,8 @@ class Planner {
       plan_.area_without_directory = true;
       return false;
     }
-    const std::optional<std::size_t> target_list = list_of_area(to, true);
-    if (!target_list && passed_over(*files_bbs_path(areas_, to))) return false;
+    const std::optional<std::size_t> target_list = list_of_area(to);
+    if (!target_list && passed_over(to, *files_bbs_path(areas_, to))) return false;
     if (here.kind == Answer::Kind::Missing &&
         names_.find(directory_of(*target) + entry.name).kind != Answer::Kind::Missing) {
       // A reply applied again, once a part it could not do is mended.
@@ -350,11 +381,15 @@ class Planner {
     if (touched_before(to_host, entry, to)) return false;
     step.kind = Kind::Move;
     step.move_to = to;
+    step.target_charset = areas_.sets.of(to);
     step.target = to_host;
     step.shown_target = *target;
-    step.target_list = target_list ? *target_list : remember_list(to, list_of(*files_bbs_path(areas_, to), true));
     names_.removed(here.host_path);
+    // Before the target's files.bbs is first read: one made anew there is
+    // spelled as the names it will hold.
     names_.added(to_host);
+    step.target_list =
+        target_list ? *target_list : remember_list(to, list_of(*files_bbs_path(areas_, to), true, areas_.sets.of(to)));
     touched_.insert(here.host_path);
     touched_.insert(to_host);
     moved_in_.insert(to_host);
@@ -370,6 +405,9 @@ class Planner {
 
   const AreaTable& areas_;
   const ContinuationRule continuation_;
+  OutcomeSink& outcomes_;
+  NewListEnds own_ends_;  // when the run keeps none over its units
+  NewListEnds* ends_;
   WantedNames wanted_;
   host::NameCache names_;
   std::unordered_map<std::string, bool> directories_;
@@ -385,35 +423,6 @@ class Planner {
   std::optional<std::unordered_map<std::string, int>> area_dirs_;  // real directory -> its area
 };
 
-// The console's word for the continuation lines of an entry.
-std::string more_lines(std::size_t n) {
-  if (n == 0) return {};
-  return format(" (+%zu %s)", n, n == 1 ? "line" : "lines");
-}
-
-// The entry's continuation lines are these, the last line's line feed aside.
-bool same_further_lines(const ListEdit::Entry& entry, const std::vector<std::string>& further) {
-  if (entry.size() != further.size() + 1) return false;
-  for (std::size_t i = 0; i < further.size(); ++i) {
-    std::string_view was = entry[i + 1], now = further[i];
-    if (was.ends_with('\n')) was.remove_suffix(1);
-    if (now.ends_with('\n')) now.remove_suffix(1);
-    if (was != now) return false;
-  }
-  return true;
-}
-
-ListEdit::Entry carried_entry(const PlanStep& step) {
-  ListEdit::Entry entry;
-  for (std::size_t at = 0; at < step.carried.size();) {
-    std::size_t lf = step.carried.find('\n', at);
-    std::size_t end = lf == std::string::npos ? step.carried.size() : lf + 1;
-    entry.push_back(step.carried.substr(at, end - at));
-    at = end;
-  }
-  return entry;
-}
-
 // Calls `f` with each step of `ordinals`, or with every step of the plan.
 template <class F>
 void each_step(const Plan& plan, const std::vector<std::size_t>* ordinals, F f) {
@@ -423,21 +432,11 @@ void each_step(const Plan& plan, const std::vector<std::size_t>* ordinals, F f) 
     for (const PlanStep& step : plan.steps) f(step);
 }
 
-// An older journal's lines (or a test's) stand for a files.bbs that was not
-// read from the disk when planned; surveyed by the rule of this run.
-void survey_held_lines(Plan& plan) {
-  for (PlannedList& list : plan.lists)
-    if (!list.surveyed) {
-      HeldLines in(list.lines);
-      list.survey = ListEdit(plan.continuation, plan.checksum);
-      list.survey.survey(in, WantedNames::every());
-    }
-}
-
 // settle(), for a plan carried out at once: what each new text is comes out
 // as it is written.
 void settle_steps(Plan& plan, bool work_out_texts) {
   try {
+    note_list_charsets(plan);
     survey_held_lines(plan);
     // What each moved entry carries: its entry as the steps before it in its
     // own files.bbs leave it; a move without a text keeps the entry whole,
@@ -463,7 +462,7 @@ void settle_steps(Plan& plan, bool work_out_texts) {
             auto old = here.delete_orphan(step.name, step.same_spelling);
             step.had_line = old.has_value();
             ListEdit::Entry entry;
-            if (old && step.description.empty()) entry = std::move(*old);
+            if (old && step.description.empty()) entry = in_set(std::move(*old), step.charset, step.target_charset);
             else entry = {files_bbs_line(step.name, old ? described(old->front(), step.name, step.description)
                                                         : std::string(step.description))};
             step.carried.clear();
@@ -486,7 +485,9 @@ void settle_steps(Plan& plan, bool work_out_texts) {
         continue;
       }
       ListEdit text = list.survey;
-      apply_steps(plan, i, text, nullptr, &change_lines, &by);
+      apply_steps_noting(plan, i, text, nullptr, &by, [&](const PlanStep& step, std::string line) {
+        change_lines[std::size_t(&step - plan.steps.data())] = std::move(line);
+      });
       for (std::size_t s : by.own[i]) plan.steps[s].change_line = std::move(change_lines[s]);
       if (work_out_texts || !list.surveyed) work_out_new_text(list, text);
     }
@@ -496,8 +497,9 @@ void settle_steps(Plan& plan, bool work_out_texts) {
 }
 
 template <class Work>
-Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  Plan plan = Planner(areas, continuation).take(std::forward<Work>(work));
+Plan plan_from(Work&& work, const AreaTable& areas, const ContinuationRule& continuation, OutcomeSink& outcomes,
+               NewListEnds* ends) {
+  Plan plan = Planner(areas, continuation, outcomes, ends).take(std::forward<Work>(work));
   plan.continuation = continuation;
   return plan;
 }
@@ -530,8 +532,8 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
           // Further lines that go or come are a change too, though the first line stays.
           if (was != now || !same_further_lines(*old, step.further))
             note(step, format("Area %d %s: %s%s -> %s%s%s", step.area, step.name.c_str(),
-                              shown_board_text(was).c_str(), more_lines(old->size() - 1).c_str(),
-                              shown_board_text(now).c_str(), more_lines(step.further.size()).c_str(),
+                              shown(was).c_str(), more_lines(old->size() - 1).c_str(),
+                              shown(now).c_str(), more_lines(step.further.size()).c_str(),
                               step.unmapped.c_str()));
           break;
         }
@@ -540,7 +542,7 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
           if (here.change_line(step.name, step.description, step.same_spelling, step.further)) break;
           here.add_entry(step.name, step.description, step.further);
           note(step, format("Area %d %s: no line -> %s%s%s", step.area, step.name.c_str(),
-                            shown_board_text(step.description).c_str(), more_lines(step.further.size()).c_str(),
+                            shown(step.description).c_str(), more_lines(step.further.size()).c_str(),
                             step.unmapped.c_str()));
           break;
         case Kind::Kill:
@@ -560,27 +562,26 @@ void apply_steps_noting(const Plan& plan, std::size_t i, ListEdit& here, std::ve
   }
 }
 
-std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone,
-                        std::vector<std::string>* change_lines, const StepsByList* by) {
+std::string apply_steps(const Plan& plan, std::size_t i, ListEdit& here, std::vector<const PlanStep*>* gone) {
   std::string changes;
-  apply_steps_noting(plan, i, here, gone, by, [&](const PlanStep& step, std::string line) {
-    // Held once: a reply of many answers has as many lines.
-    if (change_lines) (*change_lines)[std::size_t(&step - plan.steps.data())] = std::move(line);
-    else changes += "\n" + line;
-  });
+  apply_steps_noting(plan, i, here, gone, nullptr,
+                     [&](const PlanStep&, std::string line) { changes += "\n" + line; });
   return changes;
 }
 
-Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  return plan_from(work, areas, continuation);
+Plan plan_entries(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation,
+                  OutcomeSink& outcomes, NewListEnds* ends) {
+  return plan_from(work, areas, continuation, outcomes, ends);
 }
 
-Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  return plan_from(std::move(work), areas, continuation);
+Plan plan_entries(EntryList&& work, const AreaTable& areas, const ContinuationRule& continuation,
+                  OutcomeSink& outcomes, NewListEnds* ends) {
+  return plan_from(std::move(work), areas, continuation, outcomes, ends);
 }
 
-Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation) {
-  Plan plan = plan_from(work, areas, continuation);
+Plan plan_work(const EntryList& work, const AreaTable& areas, const ContinuationRule& continuation,
+               OutcomeSink& outcomes) {
+  Plan plan = plan_from(work, areas, continuation, outcomes, nullptr);
   settle(plan);
   return plan;
 }

@@ -184,18 +184,23 @@ TEST_F(WorkPlan, MovedInFilesAndDirectoriesAreNamedAsSuch) {
   const auto before = snapshot();
   CapturedConsole console;
   ReplyNotes notes;
+  RecordedOutcomes planned;
   {
     Plan plan = plan_work({move(1, 2, "GAME.ZIP"), describe(2, "GAME.ZIP", "Too early"),
                            describe(1, "SUBDIR.ZIP", "A directory"), kill(1, "SUBDIR.ZIP"), move(1, 2, "SUBDIR.ZIP")},
-                          tree.areas);
+                          tree.areas, {}, planned);
     notes = plan.notes;
     carry_out(plan, journal(), false, false, words);
   }
   const std::string& out = console.out();
   EXPECT_NE(out.find("\nFile 'GAME.ZIP' is moved into area 2 by this reply"), std::string::npos) << out;
   EXPECT_EQ(out.find("is not in area 2"), std::string::npos) << out;
-  const std::string dir_line = "\n'SUBDIR.ZIP' in area 1 is a directory - passed over";
-  EXPECT_NE(out.find(dir_line), std::string::npos) << out;
+  // Each of the three answers for the directory is passed over, and told.
+  const OutcomeRecord dir{.kind = OutcomeKind::DirectoryPassedOver, .area = 1, .name = "SUBDIR.ZIP"};
+  EXPECT_EQ(planned.of(OutcomeKind::DirectoryPassedOver), (std::vector<OutcomeRecord>{dir, dir, dir})) << out;
+  const std::vector<OutcomeRecord> read{{.kind = OutcomeKind::ReadingList, .path = "D:\\Area1\\Files.Bbs"},
+                                        {.kind = OutcomeKind::ReadingList, .path = "D:\\Area2\\Files.Bbs"}};
+  EXPECT_EQ(planned.of(OutcomeKind::ReadingList), read);
   for (const char* wrong : {"could not be killed", "SUBDIR.ZIP' is not in area", "Killing", "no line ->"})
     EXPECT_EQ(out.find(wrong), std::string::npos) << wrong << out;
   for (const std::string& line : notes.refused) EXPECT_EQ(line.find("SUBDIR.ZIP"), std::string::npos) << line;
@@ -266,7 +271,8 @@ TEST_F(WorkPlan, LongNamesHoldWhereTheAreaHoldsThem) {
       << out;
   auto after = snapshot();
   EXPECT_EQ(after["LONG/files.bbs"], "\"my file.zip\" No description\nExact.txt    new\nEXACT.TXT    other\n");
-  EXPECT_EQ(after["LONG2/files.bbs"], dos("\"moved along.zip\" Moved\n"));
+  // An empty files.bbs has no line ends to keep: LF, as the one read before it.
+  EXPECT_EQ(after["LONG2/files.bbs"], "\"moved along.zip\" Moved\n");
   EXPECT_TRUE(tree.has("LONG2/moved along.zip"));
   for (const char* f : {"AREA2/FILES.BBS", "LONG/my file.zip", "LONG/TEMPERATURE_SYSTEM.INO"})
     EXPECT_EQ(after[f], before.at(f)) << f;

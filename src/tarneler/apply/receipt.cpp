@@ -79,65 +79,75 @@ std::optional<Address> msgid_origin(std::string_view msgid) {
   return parse_address(origin);
 }
 
+namespace {
+
+// The value of the reply's first MSGID line, wherever it stands; empty: none.
+std::string first_msgid(const std::string& host_path) {
+  host::TextReader body;
+  if (!body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) return {};
+  // A MSGID line is short; a long line of the text is not held whole for it
+  // (the reply's reading names it).
+  body.cut_lines_at(host::TextReader::kLongestLine);
+  std::string line;
+  while (body.read_piece(line, std::string::npos))
+    if (auto v = control_value(line, "MSGID:")) return std::string(*v);
+  return {};
+}
+
+}  // namespace
+
 std::optional<ReceiptOrder> order_receipt(const msg_header& header, const std::string& host_path,
-                                          const SystemFiles& sys, const MessageAddresses& a, std::string_view reply) {
+                                          const SystemFiles& sys, const MessageAddresses& a, std::string_view reply,
+                                          OutcomeSink& outcomes) {
   const std::string shown_reply(reply);
-  auto refuse = [&](const std::string& why) -> std::optional<ReceiptOrder> {
-    sayf("\nNo receipt for %s: %s", shown_reply.c_str(), why.c_str());
+  auto refuse = [&](OutcomeReason why, std::string name = {}, std::string address = {},
+                    std::uint64_t lines = 0) -> std::optional<ReceiptOrder> {
+    outcomes.note({.kind = OutcomeKind::NoReceipt,
+                   .reason = why,
+                   .name = std::move(name),
+                   .what = shown_reply,
+                   .target = std::move(address),
+                   .count = lines});
     return std::nullopt;
   };
   ReceiptOrder order;
   order.to_name = std::string(header.text(msg_header::fromUserName, 36));
   order.own = sys.ADR;
   order.netmail = sys.NETMAILpath;
-  host::TextReader body;
-  if (body.open(host_path, host::TextReader::Rules::Message, msg_header::kSize)) {
-    // A MSGID line is short; a long line of the text is not held whole for it
-    // (the reply's reading names it).
-    body.cut_lines_at(host::TextReader::kLongestLine);
-    std::string line;
-    // The first MSGID line, wherever it stands.
-    while (body.read_piece(line, std::string::npos)) {
-      if (auto v = control_value(line, "MSGID:")) {
-        order.reply_msgid = std::string(*v);
-        break;
-      }
-    }
-  }
+  order.reply_msgid = first_msgid(host_path);
 
   // A receipt to a name the sysop's reader would show garbled, or act on, or to nobody.
-  if (order.to_name.empty()) return refuse("its sender's name is empty");
-  if (has_control_byte(order.to_name))
-    return refuse(format("its sender's name '%s' holds control bytes", escaped(order.to_name).c_str()));
+  if (order.to_name.empty()) return refuse(OutcomeReason::SenderNameEmpty);
+  if (has_control_byte(order.to_name)) return refuse(OutcomeReason::SenderNameHasControlBytes, order.to_name);
   // Which of several addresses is the sender's cannot be told.
-  if (a.intl_lines > 1) return refuse(format("it has %u INTL lines", a.intl_lines));
-  if (a.fmpt_lines > 1) return refuse(format("it has %u FMPT lines", a.fmpt_lines));
-  if (a.odd_fmpt)
-    return refuse(format("its FMPT line '%s' names no point from 1 to 32767", escaped(*a.odd_fmpt).c_str()));
+  if (a.intl_lines > 1) return refuse(OutcomeReason::SeveralIntlLines, {}, {}, a.intl_lines);
+  if (a.fmpt_lines > 1) return refuse(OutcomeReason::SeveralFmptLines, {}, {}, a.fmpt_lines);
+  if (a.odd_fmpt) return refuse(OutcomeReason::FmptNamesNoPoint, std::string(*a.odd_fmpt));
 
   const std::uint16_t header_net = header.word(msg_header::origNet), header_node = header.word(msg_header::origNode);
-  std::string came_from;
+  OutcomeReason came_from = OutcomeReason::None;
   if (a.intl) {
     order.to = a.from;
   } else if (std::optional<Address> origin = msgid_origin(order.reply_msgid)) {
     order.to = *origin;
     if (a.fmpt_lines == 1) order.to.point = a.from.point;
-    came_from = "the sender's address in its MSGID";
+    came_from = OutcomeReason::SenderFromMsgid;
   } else {
     order.to = Address{sys.ADR.zone, header_net, header_node, a.from.point};
-    came_from = "its header's net and node in the own zone";
+    came_from = OutcomeReason::SenderFromHeader;
   }
   const std::string to = address_text(order.to);
   // Zone 0 and net 0 are no nets: a receipt there reaches nobody, or somebody else.
-  if (order.to.zone == 0) return refuse(format("the sender's address %s has zone 0", to.c_str()));
-  if (order.to.net == 0) return refuse(format("the sender's address %s has net 0", to.c_str()));
-  if (!came_from.empty()) {
-    sayf("\nThe sender of %s is taken as %s, %s", shown_reply.c_str(), to.c_str(), came_from.c_str());
+  if (order.to.zone == 0) return refuse(OutcomeReason::SenderInZoneZero, {}, to);
+  if (order.to.net == 0) return refuse(OutcomeReason::SenderInNetZero, {}, to);
+  if (came_from != OutcomeReason::None) {
+    outcomes.note({.kind = OutcomeKind::SenderTakenAs, .reason = came_from, .what = shown_reply, .target = to});
   } else if (order.to.net != header_net || order.to.node != header_node) {
     // A gateway's or a forwarder's header; the INTL names the sender.
-    sayf("\nThe INTL line of %s names the sender %s, its header %u/%u - the INTL line holds", shown_reply.c_str(),
-         address_text(Address{order.to.zone, order.to.net, order.to.node, 0}).c_str(), unsigned(header_net),
-         unsigned(header_node));
+    outcomes.note({.kind = OutcomeKind::SenderByIntl,
+                   .what = shown_reply,
+                   .old_text = std::to_string(header_net) + "/" + std::to_string(header_node),
+                   .new_text = address_text(Address{order.to.zone, order.to.net, order.to.node, 0})});
   }
   return order;
 }
@@ -150,6 +160,11 @@ std::string receipt_order_text(const ReceiptOrder& order) {
   fields::put_text(out, order.netmail);
   fields::put_text(out, order.reply_msgid);
   fields::put_number(out, order.serial);
+  // An order of an older tarneler has no sets: code page 437.
+  if (order.charset != Charset::CP437 || order.board != Charset::CP437) {
+    fields::put_text(out, charset_name(order.charset));
+    fields::put_text(out, charset_name(order.board));
+  }
   return out;
 }
 
@@ -162,23 +177,30 @@ std::optional<ReceiptOrder> parse_receipt_order(std::string_view text) {
   order.netmail = in.text();
   order.reply_msgid = in.text();
   order.serial = std::uint32_t(in.number_up_to(0xFFFFFFFFul));
+  if (in.ok() && !in.at_end()) {
+    std::optional<Charset> set = charset_spelled(in.text()), board = charset_spelled(in.text());
+    if (!set || !board || (*set == Charset::CP437 && *board == Charset::CP437)) return std::nullopt;
+    order.charset = *set;
+    order.board = *board;
+  }
   if (!in.ok() || !in.at_end()) return std::nullopt;
   return order;
 }
 
-std::vector<std::string> receipt_lines(const Plan& plan) {
+std::vector<std::string> receipt_lines(const Plan& plan, Charset into, Charset notes) {
+  Converters converters;
   std::vector<std::string> lines;
   std::size_t changed = 0, moved = 0, killed = 0, failed = 0;
   for (std::size_t s = 0; s < plan.steps.size(); ++s) {
     const PlanStep& step = plan.steps[s];
     if (step.kind == PlanStep::Kind::Describe || step.kind == PlanStep::Kind::Add) {
       if (!step.change_line.empty()) {
-        lines.push_back(step.change_line);
+        lines.push_back(converters.convert(step.change_line, step.charset, into));
         ++changed;
       }
       continue;
     }
-    lines.push_back(step_outcome(step));
+    lines.push_back(converters.convert(step_outcome(step), step.charset, into));
     if (step.failed)
       ++failed;
     else if (step.kind == PlanStep::Kind::Move)
@@ -186,8 +208,8 @@ std::vector<std::string> receipt_lines(const Plan& plan) {
     else
       ++killed;
   }
-  for (const std::string& line : plan.notes.refused) lines.push_back(line);
-  for (const std::string& line : plan.notes.unanswered) lines.push_back(line);
+  for (const std::string& line : plan.notes.refused) lines.push_back(converters.convert(line, notes, into));
+  for (const std::string& line : plan.notes.unanswered) lines.push_back(converters.convert(line, notes, into));
   const std::size_t refused = failed + plan.notes.refused.size();
   lines.push_back(format("%zu changed, %zu moved, %zu killed, %zu refused, %zu without an answer", changed, moved,
                          killed, refused, plan.notes.unanswered.size()));
@@ -205,6 +227,8 @@ std::string receipt_message(const ReceiptOrder& order, const std::vector<std::st
   text += format("\x01MSGID: %s %lx\n", address_text(own).c_str(), static_cast<unsigned long>(order.serial));
   if (!order.reply_msgid.empty()) text += format("\x01REPLY: %s\n", order.reply_msgid.c_str());
   text += format("\x01PID: tarneler %s\n", version_number());
+  // The set its lines are in, as the report names its own.
+  if (std::string chrs = chrs_kludge(order.charset); !chrs.empty()) text += "\x01" + chrs + "\n";
   for (const std::string& line : lines) {
     text += line;
     text += '\n';
@@ -235,14 +259,14 @@ bool receipt_written(const ReceiptOrder& order) {
 }
 
 void send_receipt(Plan& plan, const JournalFile& journal, const std::function<void()>& write_journal, bool dry_run,
-                  bool finishing) {
+                  bool finishing, OutcomeSink& outcomes) {
   std::optional<ReceiptOrder> order = parse_receipt_order(plan.receipt);
   if (!order) stop_run(Stop{StopReason::JournalNotRead, journal.shown});
-  const std::string to = shown(order->to_name) + " at " + address_text(order->to);
+  const std::string to = address_text(order->to);
   // Stopped after the receipt was out: it is not sent twice.
   if (finishing && order->serial != 0 && receipt_written(*order)) return;
   if (dry_run) {
-    sayf("\nA receipt to %s would be written", to.c_str());
+    outcomes.note({.kind = OutcomeKind::ReceiptWouldBeWritten, .name = order->to_name, .target = to});
     return;
   }
 
@@ -251,7 +275,7 @@ void send_receipt(Plan& plan, const JournalFile& journal, const std::function<vo
   // Named in the journal before it can appear, so that a later run knows it when it sees it.
   plan.receipt = receipt_order_text(*order);
   write_journal();
-  const std::string message = receipt_message(*order, receipt_lines(plan), now);
+  const std::string message = receipt_message(*order, receipt_lines(plan, order->charset, order->board), now);
 
   const NextMessage next = next_netmail_message(order->netmail);
   int number = next.number;
@@ -265,7 +289,8 @@ void send_receipt(Plan& plan, const JournalFile& journal, const std::function<vo
   for (;;) {
     switch (out.publish(host::resolve(path))) {
       case host::FileWriter::Publish::Done:
-        sayf("\nReceipt to %s written as %s", to.c_str(), shown(path).c_str());
+        outcomes.note(
+            {.kind = OutcomeKind::ReceiptWritten, .name = order->to_name, .path = shown(path), .target = to});
         return;
       case host::FileWriter::Publish::Failed:
         stop_run(failed_on(StopReason::ReceiptNotWritten, shown(path), out.error(), path));

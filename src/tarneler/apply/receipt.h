@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/msg_header.h"
 #include "common/system_files.h"
+#include "tarneler/apply/outcome.h"
 
 struct Plan;
 struct JournalFile;
@@ -30,6 +32,8 @@ struct ReceiptOrder {
   std::string netmail;      // the netmail directory (DOS path, ending with a backslash)
   std::string reply_msgid;  // the reply's MSGID, for the REPLY line; empty when it had none
   std::uint32_t serial = 0; // the receipt's MSGID serial once taken; 0 before
+  Charset charset = Charset::CP437;  // the receipt's: the reply's (its CHRS line), else the board's
+  Charset board = Charset::CP437;    // the set the console lines of refusals are in
 };
 
 // The order for the reply with `header`, whose body is at `host_path` (shown
@@ -38,11 +42,11 @@ struct ReceiptOrder {
 // INTL line, else from the origin of the reply's MSGID, else the header's net
 // and node in the own zone; the point from the one FMPT line, else the
 // MSGID's; zone and net never 0; a name that is not empty and holds no
-// control byte. Nothing when the sender is not so; the console says why, and
-// says where the address came from when not from INTL.
+// control byte. Nothing when the sender is not so; `outcomes` gets why, and
+// where the address came from when not from INTL.
 std::optional<ReceiptOrder> order_receipt(const msg_header& header, const std::string& host_path,
                                           const SystemFiles& sys, const MessageAddresses& addresses,
-                                          std::string_view reply);
+                                          std::string_view reply, OutcomeSink& outcomes);
 
 // The origin of a MSGID value ("2:241/123.4@fidonet 1a2b"): the address its
 // first word gives as zone:net/node[.point][@domain]; nothing for any other.
@@ -54,8 +58,10 @@ std::optional<ReceiptOrder> parse_receipt_order(std::string_view text);
 
 // The receipt's text lines, from the plan once its steps were carried out:
 // every change line, move and kill in step order, then every refusal, every
-// file line without an answer, and one line of counts.
-std::vector<std::string> receipt_lines(const Plan& plan);
+// file line without an answer, and one line of counts; all in `into`, from
+// the sets of their areas, the refusals and lines without an answer from `notes`.
+std::vector<std::string> receipt_lines(const Plan& plan, Charset into = Charset::CP437,
+                                       Charset notes = Charset::CP437);
 
 // The whole message: header and body, written at `now` with the order's serial.
 std::string receipt_message(const ReceiptOrder& order, const std::vector<std::string>& lines, std::uint32_t now);
@@ -69,4 +75,4 @@ bool receipt_written(const ReceiptOrder& order);
 // that one would be written.
 // `write_journal` puts the plan, with the serial, into the journal.
 void send_receipt(Plan& plan, const JournalFile& journal, const std::function<void()>& write_journal, bool dry_run,
-                  bool finishing);
+                  bool finishing, OutcomeSink& outcomes);

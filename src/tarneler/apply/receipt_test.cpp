@@ -10,6 +10,7 @@
 #include "common/fatal.h"
 #include "tarneler/apply/unit_of_work.h"
 #include "tarneler/message_mode.h"
+#include "tarneler/outcome_console.h"
 #include "test_support.h"
 
 namespace {
@@ -91,10 +92,22 @@ TEST(OrderReceipt, OnlyToAPlausibleSenderAtTheAddressTheReplyCameFrom) {
     msg_header h;
     std::string bytes = read_file(t / "5.MSG");
     std::copy(bytes.begin(), bytes.begin() + msg_header::kSize, h.bytes.begin());
-    CapturedConsole console;
+    RecordedOutcomes outcomes;
     std::optional<ReceiptOrder> order =
-        order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "C:\\Fd\\Netmail\\5.Msg");
-    EXPECT_EQ(console.out(), c.console);
+        order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "C:\\Fd\\Netmail\\5.Msg", outcomes);
+    // One record at most: why there is none, or where the sender came from.
+    ASSERT_LE(outcomes.records.size(), 1u);
+    if (!c.to) {
+      EXPECT_EQ(outcomes.of(OutcomeKind::NoReceipt).size(), 1u);
+    }
+    for (const OutcomeRecord& r : outcomes.records) EXPECT_EQ(r.what, "C:\\Fd\\Netmail\\5.Msg");
+    {
+      // In the drivers' words.
+      CapturedConsole console;
+      ConsoleOutcomes words;
+      for (const OutcomeRecord& r : outcomes.records) words.note(r);
+      EXPECT_EQ(console.out(), c.console);
+    }
     ASSERT_EQ(order.has_value(), c.to != nullptr);
     if (!order) continue;
     EXPECT_EQ(order->to_name, c.name);
@@ -115,9 +128,13 @@ TEST(OrderReceipt, NoneToZone0) {
   msg_header h;
   std::string bytes = read_file(t / "5.MSG");
   std::copy(bytes.begin(), bytes.begin() + msg_header::kSize, h.bytes.begin());
-  CapturedConsole console;
-  EXPECT_FALSE(order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "5.MSG"));
-  EXPECT_EQ(console.out(), "\nNo receipt for 5.MSG: the sender's address 0:234/5 has zone 0");
+  RecordedOutcomes outcomes;
+  EXPECT_FALSE(order_receipt(h, t / "5.MSG", sys, message_addresses(h, t / "5.MSG"), "5.MSG", outcomes));
+  const std::vector<OutcomeRecord> want{{.kind = OutcomeKind::NoReceipt,
+                                         .reason = OutcomeReason::SenderInZoneZero,
+                                         .what = "5.MSG",
+                                         .target = "0:234/5"}};
+  EXPECT_EQ(outcomes.records, want);
 }
 
 ReceiptOrder an_order(const std::string& netmail) {
@@ -144,6 +161,66 @@ TEST(ReceiptOrder, ItsTextReadsBackWholeOrNotAtAll) {
   for (std::size_t cut : {std::size_t(0), std::size_t(3), text.size() / 2, text.size() - 1})
     EXPECT_FALSE(parse_receipt_order(text.substr(0, cut))) << cut;
   EXPECT_FALSE(parse_receipt_order(text + "1 "));
+}
+
+// The receipt's set and the board's travel in the order; an order of an
+// older tarneler, without them, is code page 437.
+TEST(ReceiptOrder, ItsSetsReadBack) {
+  ReceiptOrder order = an_order("C:\\FD\\NETMAIL\\");
+  const std::string cp437 = receipt_order_text(order);
+  order.charset = Charset::Utf8;
+  order.board = Charset::CP866;
+  const std::string text = receipt_order_text(order);
+  EXPECT_NE(text, cp437);
+  std::optional<ReceiptOrder> back = parse_receipt_order(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->charset, Charset::Utf8);
+  EXPECT_EQ(back->board, Charset::CP866);
+  std::optional<ReceiptOrder> old = parse_receipt_order(cp437);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->charset, Charset::CP437);
+  EXPECT_EQ(old->board, Charset::CP437);
+  EXPECT_FALSE(parse_receipt_order(cp437 + "6:KOI8-R 5:CP437 "));
+  EXPECT_FALSE(parse_receipt_order(cp437 + "5:UTF-8 "));
+  // One spelling, as written: none for code page 437 alone, the names as the sets write them.
+  EXPECT_FALSE(parse_receipt_order(cp437 + "5:CP437 5:CP437 "));
+  EXPECT_FALSE(parse_receipt_order(cp437 + "5:utf-8 5:CP437 "));
+  EXPECT_TRUE(parse_receipt_order(cp437 + "5:UTF-8 5:CP437 "));
+}
+
+// A receipt in another set than code page 437 says so, as the report does.
+TEST(ReceiptMessage, NamesItsSet) {
+  ReceiptOrder order = an_order("C:\\FD\\NETMAIL\\");
+  order.to = {2, 234, 5, 0};
+  order.own.point = 0;
+  order.reply_msgid.clear();
+  order.serial = 1;
+  order.charset = Charset::Utf8;
+  EXPECT_EQ(receipt_message(order, {"F\u00FCr"}, 0).substr(msg_header::kSize),
+            "\x01MSGID: 2:241/123 1\r\n\x01PID: tarneler 1.20\r\n\x01" "CHRS: UTF-8 4\r\nF\u00FCr\r\n");
+}
+
+// Each line goes into the receipt's set from the set it is in: a change
+// line from its area's, a refusal from the board's.
+TEST(ReceiptLines, InTheReceiptsSet) {
+  Plan plan;
+  PlanStep s;
+  s.kind = PlanStep::Kind::Describe;
+  s.area = 2;
+  s.name = "A.ZIP";
+  s.charset = Charset::CP866;
+  s.change_line = "Area 2 A.ZIP: x -> \x8F\xE0";
+  plan.steps.push_back(s);
+  s.kind = PlanStep::Kind::Kill;
+  s.name = "K.ZIP";
+  s.charset = Charset::Latin1;
+  s.name = "K\xFC.ZIP";
+  plan.steps.push_back(s);
+  plan.notes.refused = {"File 'F\x81.ZIP' is not in area 1 - nothing to kill"};
+  EXPECT_EQ(receipt_lines(plan, Charset::Utf8, Charset::CP437),
+            (std::vector<std::string>{"Area 2 A.ZIP: x -> \u041F\u0440", "Area 2 K\u00FC.ZIP: killed",
+                                      "File 'F\u00FC.ZIP' is not in area 1 - nothing to kill",
+                                      "1 changed, 0 moved, 1 killed, 1 refused, 0 without an answer"}));
 }
 
 TEST(ReceiptMessage, HeaderKludgesAndLines) {
@@ -230,9 +307,10 @@ TEST(SendReceipt, OnceWhereverTheRunWasStopped) {
     return names;
   };
   CapturedConsole console;
+  ConsoleOutcomes words;
 
   // Stopped before the receipt's step.
-  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true, words);
   EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
   std::optional<ReceiptOrder> sent = parse_receipt_order(plan.receipt);
   ASSERT_TRUE(sent);
@@ -243,20 +321,20 @@ TEST(SendReceipt, OnceWhereverTheRunWasStopped) {
   EXPECT_EQ(journaled->receipt, plan.receipt);
 
   // Stopped after the receipt was written, before the journal went.
-  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true, words);
   EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
 
   // Stopped after the serial was journaled, before the receipt appeared.
   fs::remove(t / "NETMAIL/2.msg");
-  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, true, words);
   EXPECT_EQ(receipts(), std::vector<std::string>{"2.msg"});
 
   // A dry run writes none, and says it would only while none is there.
   const std::string before = read_file(journal.host);
-  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, true, true);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, true, true, words);
   EXPECT_EQ(console.out().find("would be written"), std::string::npos);
   fs::remove(t / "NETMAIL/2.msg");
-  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, true, true);
+  send_receipt(plan, journal, [&] { write_journal(plan, journal); }, true, true, words);
   EXPECT_TRUE(receipts().empty());
   EXPECT_EQ(read_file(journal.host), before);
   EXPECT_NE(console.out().find("\nA receipt to Sam Sysop at 1:234/5.7 would be written"), std::string::npos);
@@ -274,7 +352,10 @@ TEST(SendReceipt, ANetmailDirectoryThatIsGoneEndsTheRunWithTheReason) {
   Plan plan;
   plan.receipt = receipt_order_text(an_order(t.path() + "/GONE/"));
   CapturedConsole console;
-  const Stop stop = until_stopped([&] { send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, false); });
+  RecordedOutcomes outcomes;
+  const Stop stop = until_stopped(
+      [&] { send_receipt(plan, journal, [&] { write_journal(plan, journal); }, false, false, outcomes); });
+  EXPECT_TRUE(outcomes.records.empty());
   // A host path: it was looked for where it says.
   EXPECT_EQ(stop, (Stop{StopReason::ReceiptNotWritten, t.path() + "/GONE/2.msg", ENOENT}));
   std::optional<Plan> journaled = parse_journal(read_file(journal.host), journal.host);

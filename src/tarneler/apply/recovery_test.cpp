@@ -313,7 +313,8 @@ TEST_F(WorkPlan, AJournalOfLongAndQuotedNamesIsFinished) {
   long_board();
   apply(work);
   const auto whole = snapshot();
-  EXPECT_EQ(whole.at("LONG2/files.bbs"), dos("\"my file.zip\" Moved\n"));
+  // An empty files.bbs has no line ends to keep: LF, as the one read before it.
+  EXPECT_EQ(whole.at("LONG2/files.bbs"), "\"my file.zip\" Moved\n");
   long_board();
   Plan plan;
   {

@@ -8,16 +8,7 @@
 
 namespace {
 
-// The sink of a caller that keeps no records.
-class NoOutcomes final : public OutcomeSink {
- public:
-  void note(const OutcomeRecord&) override {}
-};
-
-OutcomeSink& outcomes_of(const ApplyContext& how) {
-  static NoOutcomes none;
-  return how.outcomes ? *how.outcomes : none;
-}
+OutcomeSink& outcomes_of(const ApplyContext& how) { return how.outcomes ? *how.outcomes : no_outcomes(); }
 
 std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   // The new texts come out as they are written.
@@ -31,8 +22,8 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   plan.notes.unanswered.insert(plan.notes.unanswered.begin(), how.notes.unanswered.begin(), how.notes.unanswered.end());
   // Its answers for that area would be lost: a later run, with the
   // configuration mended, applies it again and finds the rest done.
-  const bool keep_reply = (plan.area_without_directory || plan.area_passed_over) &&
-                         (!plan.reply.empty() || plan.base_reply.in_base());
+  const bool keep_reply = (plan.area_without_directory || plan.area_passed_over || plan.name_refused) &&
+                          (!plan.reply.empty() || plan.base_reply.in_base());
   if (plan.area_passed_over && how.passed_over) *how.passed_over = true;
   if (keep_reply) {
     plan.reply.clear();
@@ -50,6 +41,12 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
   if (keep_reply && plan.area_passed_over)
     outcomes_of(how).note(
         {.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::AreaPassedOver, .what = plan.what});
+  if (keep_reply && plan.name_refused)
+    outcomes_of(how).note(
+        {.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::NameRefused, .what = plan.what});
+  if (plan.file_left && (!plan.reply.empty() || plan.base_reply.in_base()))
+    outcomes_of(how).note(
+        {.kind = OutcomeKind::ReplyLeftUnread, .reason = OutcomeReason::FileLeft, .what = plan.what});
   return written;
 }
 
@@ -57,13 +54,17 @@ std::size_t carry_out_work(Plan plan, const ApplyContext& how) {
 
 UnitResult process_files_bbs(const EntryList& work, const AreaTable& areas, const ApplyContext& how) {
   UnitResult result;
-  result.stop = until_stopped([&] { result.written = carry_out_work(plan_entries(work, areas, how.continuation), how); });
+  result.stop = until_stopped([&] {
+    result.written = carry_out_work(plan_entries(work, areas, how.continuation, outcomes_of(how), how.new_lists), how);
+  });
   return result;
 }
 
 UnitResult process_files_bbs(EntryList&& work, const AreaTable& areas, const ApplyContext& how) {
   UnitResult result;
-  result.stop = until_stopped(
-      [&] { result.written = carry_out_work(plan_entries(std::move(work), areas, how.continuation), how); });
+  result.stop = until_stopped([&] {
+    result.written =
+        carry_out_work(plan_entries(std::move(work), areas, how.continuation, outcomes_of(how), how.new_lists), how);
+  });
   return result;
 }

@@ -43,6 +43,9 @@ struct ApplyContext {
   // they are not kept, for a caller that looks at the board alone.
   OutcomeSink* outcomes = nullptr;
   BaseReply base_reply{};  // a reply of a JAM or Squish base, marked in place of `reply`
+  // The run's record of the files.bbs its units read, which decides how a
+  // files.bbs made anew ends its lines; none: each unit on its own.
+  NewListEnds* new_lists = nullptr;
 };
 
 // Applies the work list: new descriptions replace lines, deleted files lose

@@ -13,6 +13,8 @@
 #include <set>
 
 #include "captured_console.h"
+#include "common/msg_header.h"
+#include "test_support.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text.h"
@@ -77,6 +79,10 @@ TEST_F(WorkPlan, AReplyWithAnswersForAnAreaThatCannotBeWrittenStaysUnread) {
        OutcomeReason::AreaWithoutDirectory},
       {"an area passed over", {describe(1, "OK.ZIP", "done"), describe(2, "OTHER.ZIP", "y")}, true,
        OutcomeReason::AreaPassedOver},
+      {"a name too long for the area's 8.3 names",
+       {describe(1, "OK.ZIP", "done"), describe(2, "LONGER_THAN_8.3", "z")}, false, OutcomeReason::NameRefused},
+      {"two files.bbs in one directory", {describe(1, "OK.ZIP", "done"), describe(2, "OTHER.ZIP", "y")}, false,
+       OutcomeReason::AreaPassedOver},
       {"every area written", {describe(1, "OK.ZIP", "done"), describe(2, "OTHER.ZIP", "y")}, false,
        OutcomeReason::None},
   };
@@ -89,6 +95,8 @@ TEST_F(WorkPlan, AReplyWithAnswersForAnAreaThatCannotBeWrittenStaysUnread) {
       fs::remove(tree.host("AREA2/FILES.BBS"));
       fs::create_symlink("../ELSEWHERE/files.bbs", tree.host("AREA2/FILES.BBS"));
     }
+    const bool two_lists = c.label == std::string("two files.bbs in one directory");
+    if (two_lists) write_file(tree.host("AREA2/files.bbs"), "OTHER.ZIP  also\r\n");
     const std::string reply = tree.host("7.MSG");
     write_file(reply, std::string(200, '\0'));  // a header and an empty text
     RecordedOutcomes outcomes;
@@ -107,10 +115,63 @@ TEST_F(WorkPlan, AReplyWithAnswersForAnAreaThatCannotBeWrittenStaysUnread) {
           {.kind = OutcomeKind::ReplyLeftUnread, .reason = c.reason, .what = "the reply"}};
       EXPECT_EQ(unread, want) << console.out();
     }
-    EXPECT_EQ(passed_over, c.link_out);
+    EXPECT_EQ(passed_over, c.link_out || two_lists);
     EXPECT_NE(tree.get("AREA1/FILES.BBS").find(" done\r\n"), std::string::npos);
     fs::remove_all(tree.host("ELSEWHERE"));
+    fs::remove(tree.host("AREA2/files.bbs"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that cannot be moved for a cause the sysop can mend (here a disk
+// that takes no more, as the copy to another file system finds it) keeps its
+// line, and the reply stays unread with the rest applied; once the disk has
+// room, the next run moves it and marks the reply. A move the board went past
+// (another file at the target, both kept) does not keep it.
+TEST_F(WorkPlan, AFileThatCouldNotBeMovedKeepsTheReplyUnread) {
+  tree.put("AREA1/GAME.ZIP", std::string(200000, 'g'));
+  const std::string reply = tree.host("7.MSG");
+  write_file(reply, std::string(200, '\0'));  // a header and an empty text
+  const EntryList work{describe(1, "OK.ZIP", "done"), move(1, 2, "GAME.ZIP")};
+  auto apply_to_reply = [&](RecordedOutcomes& outcomes) {
+    HookDisk hook([](const std::string&, const std::string&) { return false; }, [] {});
+    hook.other_file_system(tree.host("AREA2"));
+    host::UseDisk use(hook);
+    ApplyContext with_reply = how();
+    with_reply.reply = reply;
+    with_reply.outcomes = &outcomes;
+    return process_files_bbs(work, tree.areas, with_reply);
+  };
+  const ChildResult full = in_child_with_file_limit(
+      [&] {
+        CapturedConsole console;
+        RecordedOutcomes outcomes;
+        const UnitResult result = apply_to_reply(outcomes);
+        const std::vector<OutcomeRecord> unread = outcomes.of(OutcomeKind::ReplyLeftUnread);
+        const bool said = unread.size() == 1 && unread[0].reason == OutcomeReason::FileLeft;
+        const std::vector<OutcomeRecord> failed = outcomes.of(OutcomeKind::MoveFailed);
+        const bool failed_game = failed.size() == 1 && failed[0].name == "GAME.ZIP" && failed[0].to_area == 2;
+        return ChildResult{console.out(), result.stop ? 3 : !failed_game ? 5 : said ? 0 : 4};
+      },
+      100000);
+  EXPECT_EQ(full.code, 0) << full.text;
+  EXPECT_EQ(read_file(reply)[msg_header::Attribute] & msg_header::kReceived, 0);
+  EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), std::string(200000, 'g'));
+  EXPECT_NE(tree.get("AREA1/FILES.BBS").find("GAME.ZIP   [12]  A game\r\n"), std::string::npos);
+  EXPECT_NE(tree.get("AREA1/FILES.BBS").find(" done\r\n"), std::string::npos);
+
+  // The disk has room again.
+  CapturedConsole console;
+  RecordedOutcomes outcomes;
+  EXPECT_FALSE(apply_to_reply(outcomes).stop);
+  EXPECT_TRUE(outcomes.of(OutcomeKind::ReplyLeftUnread).empty()) << console.out();
+  EXPECT_NE(read_file(reply)[msg_header::Attribute] & msg_header::kReceived, 0) << console.out();
+  EXPECT_EQ(tree.get("AREA2/GAME.ZIP"), std::string(200000, 'g'));
+  EXPECT_FALSE(tree.has("AREA1/GAME.ZIP"));
+  EXPECT_NE(tree.get("AREA1/FILES.BBS").find(" done\r\n"), std::string::npos);
 }
 
 }  // namespace

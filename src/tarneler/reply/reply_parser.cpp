@@ -201,19 +201,18 @@ void ReplyParser::area_header(std::string_view text) {
   if (rest.size() >= kShortestNumbered) {
     std::string_view number = rest.substr(kNumberOffset);
     area_ = read_number16(number);
-    area_text_ = std::string(skip(nskip(skip(nskip(number)))));
+    area_text_ = skip(nskip(skip(nskip(number))));
   }
   state_ = State::ExpectingFileLine;
 }
 
-ReplyParser::ReplyParser(Charset board, std::string_view reply)
-    : board_(board), reply_(reply), answers_(Charset::CP437, board) {}
+ReplyParser::ReplyParser(AreaCharsets sets, std::string_view reply) : sets_(std::move(sets)), reply_(reply) {}
 
 std::string ReplyParser::name_shown(std::string_view name) {
   // No more than the console shows, in the reply's set put into the board's.
   constexpr std::size_t kConverted = 320;
   std::size_t unmapped;
-  std::string out = brief(answers_.convert(name.substr(0, kConverted), unmapped));
+  std::string out = brief(converters_.convert(name.substr(0, kConverted), reply_set_, sets_.board(), unmapped));
   if (name.size() > kConverted && !out.ends_with("...")) out += "...";
   return out;
 }
@@ -226,14 +225,15 @@ void ReplyParser::control_line(std::string_view text) {
     sayf("\nCharacter set '%s' of the reply is not known - its text is read as CP437", brief(*name).c_str());
     set = Charset::CP437;
   }
-  if (*set != answers_.from()) answers_ = Converter(*set, board_);
+  reply_set_ = *set;
+  named_ = *set;
 }
 
 void ReplyParser::line(std::string_view text) {
   if (std::size_t lf = text.find('\n'); lf != std::string_view::npos) text = text.substr(0, lf);
   if (!text.empty() && text.front() == kControl) return control_line(text.substr(1));
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  const std::string_view rest = skip_chars(text, answers_.from() == Charset::Utf8);
+  const std::string_view rest = skip_chars(text, reply_set_ == Charset::Utf8);
   const std::string_view prefix = text.substr(0, text.size() - rest.size());
   const bool quoted = prefix.find('>') != std::string_view::npos;
   std::size_t middle_length = 0;
@@ -316,44 +316,45 @@ void ReplyParser::answer(std::string_view text) {
                   name_shown(current_.name).c_str(), current_.area));
     return;
   }
-  if (!name_in_board_set()) return;
+  if (!name_in_area_set()) return;
   std::string_view description = text;
   if (text.front() == '$') {
     std::optional<std::string_view> behind = process_command(current_, text);
     if (!behind) {
       notes_.refused.push_back(format("Cannot read the target area of '%s' for %s in area %d - left as it is",
                                       brief(text).c_str(), name_shown(current_.name).c_str(), current_.area));
-      say("\n" + notes_.refused.back());
+      say_text("\n" + notes_.refused.back(), sets_.board());
       current_ = file_entry{};
       state_ = State::ExpectingFileLine;
       return;
     }
     description = *behind;
   }
+  // A moved file's new description is written in the area it goes to.
+  const Charset into = sets_.of(current_.move_to ? current_.move_to : current_.area);
   std::size_t unmapped;
-  current_.description = answers_.convert(description, unmapped);
+  current_.description = converters_.convert(description, reply_set_, into, unmapped);
   if (cut_at_word(current_.description, kLongestDescription))
     sayf("\nDescription of %s in area %d is longer than %zu characters - cut at a word\n", brief(current_.name).c_str(),
          current_.area, kLongestDescription);
-  current_.unmapped = unmapped_note(unmapped, board_);
+  current_.unmapped = unmapped_note(unmapped, into);
   dl_store(work_, std::move(current_));
   current_ = file_entry{};
   state_ = State::ExpectingFileLine;
 }
 
-bool ReplyParser::name_in_board_set() {
-  if (answers_.from() == board_) return true;
-  // The name is looked up in the board's set, as its files.bbs and the disk spell it.
+bool ReplyParser::name_in_area_set() {
+  const Charset into = sets_.of(current_.area);
+  if (reply_set_ == into) return true;
+  // The name is looked up in its area's set, as its files.bbs and the disk spell it.
   std::size_t lost = 0, lost_back = 0;
-  std::string name = answers_.convert(current_.name, lost);
-  if (!back_ || back_->to() != answers_.from()) back_.emplace(board_, answers_.from());
-  if (lost == 0 && back_->convert(name, lost_back) == current_.name && lost_back == 0) {
+  std::string name = converters_.convert(current_.name, reply_set_, into, lost);
+  if (lost == 0 && converters_.convert(name, into, reply_set_, lost_back) == current_.name && lost_back == 0) {
     current_.name = std::move(name);
     return true;
   }
   refuse(format("file name '%s' in area %d does not survive the conversion from %s into %s - left as it is",
-                name_shown(current_.name).c_str(), current_.area, charset_name(answers_.from()),
-                charset_name(board_)));
+                name_shown(current_.name).c_str(), current_.area, charset_name(reply_set_), charset_name(into)));
   return false;
 }
 
@@ -361,14 +362,14 @@ void ReplyParser::refuse(const std::string& why) {
   std::string refusal = reply_.empty() ? why : format("Reply %s: %s", reply_.c_str(), why.c_str());
   if (reply_.empty() && !refusal.empty()) refusal[0] = char(std::toupper(static_cast<unsigned char>(refusal[0])));
   notes_.refused.push_back(std::move(refusal));
-  say("\n" + notes_.refused.back());
+  say_text("\n" + notes_.refused.back(), sets_.board());
   current_ = file_entry{};
   state_ = State::ExpectingFileLine;
 }
 
 void ReplyParser::no_answer() {
   notes_.unanswered.push_back(format("No answer for %s - left as it is", name_shown(current_.name).c_str()));
-  say("\n" + notes_.unanswered.back());
+  say_text("\n" + notes_.unanswered.back(), sets_.board());
   current_ = file_entry{};
   state_ = State::ExpectingFileLine;
 }
@@ -380,17 +381,19 @@ EntryList ReplyParser::finish() {
   current_ = file_entry{};
   state_ = State::BeforeFirstArea;
   quoted_file_lines_ = tail_may_follow_ = false;
+  reply_set_ = Charset::CP437;
+  named_.reset();
   wrapped_name_.clear();
-  answers_ = Converter(Charset::CP437, board_);
   area_ = 0;
   area_text_.clear();
   box_marks_.clear();
   return work;
 }
 
-EntryList parse_reply_text(host::TextReader& body, Charset board, ReplyNotes* notes, std::string_view shown) {
+EntryList parse_reply_text(host::TextReader& body, const AreaCharsets& sets, ReplyNotes* notes, std::string_view shown,
+                           std::optional<Charset>* named) {
   try {
-    ReplyParser parser(board, shown);
+    ReplyParser parser(sets, shown);
     // Whole lines: a piece of a long answer must never be taken for a file line.
     std::string line;
     LongLineNote long_lines(body, shown.empty() ? std::string("the reply") : std::string(shown));
@@ -404,6 +407,7 @@ EntryList parse_reply_text(host::TextReader& body, Charset board, ReplyNotes* no
       fail(format("\nError reading the text of the reply %.*s: %s\n", int(shown.size()), shown.data(),
                   failure_reason(shown, body.error()).c_str()));
     }
+    if (named) *named = parser.named_charset();
     EntryList work = parser.finish();
     if (notes) *notes = parser.notes();
     return work;

@@ -64,17 +64,20 @@ std::optional<std::string_view> process_command(file_entry& entry, std::string_v
 // inside its name (a quoted name not closed on its line, or one word up to
 // the editor's margin) is joined with its quoted tail.
 // The answers are taken in the set the reply's CHRS control line names (code
-// page 437 without one) and put into the board's set.
+// page 437 without one) and put into the set of the area they are written
+// in: a file's own, or for a move with a description the target's.
 class ReplyParser {
  public:
   // `reply` names the reply on the console lines of refused answers.
-  explicit ReplyParser(Charset board = Charset::CP437, std::string_view reply = {});
+  explicit ReplyParser(AreaCharsets sets = {}, std::string_view reply = {});
   // One whole line of the text, with or without its line feed.
   void line(std::string_view text);
   // The work list. A file line still waiting for its answer gets no entry.
   EntryList finish();
   // The console lines of the file lines left without an entry, so far.
   const ReplyNotes& notes() const { return notes_; }
+  // The set the reply's CHRS control line named; nothing when it had none.
+  std::optional<Charset> named_charset() const { return named_; }
 
  private:
   enum class State { BeforeFirstArea, ExpectingFileLine, ExpectingAnswer };
@@ -91,20 +94,21 @@ class ReplyParser {
   // that the editor wrapped onto the next line: a quoted one whose closing
   // quote is not on it, or one word that fills the line to the editor's margin.
   bool opens_a_wrapped_name(std::string_view text, std::size_t width) const;
-  // Puts the current entry's name into the board's set; false, the entry
+  // Puts the current entry's name into its area's set; false, the entry
   // refused, when it does not come back the same.
-  bool name_in_board_set();
+  bool name_in_area_set();
 
-  Charset board_;
+  AreaCharsets sets_;
   std::string reply_;
-  Converter answers_;  // from the reply's set into the board's
-  std::optional<Converter> back_;  // from the board's set into the reply's, for a name's round trip
+  Charset reply_set_ = Charset::CP437;  // the set the answers come in
+  std::optional<Charset> named_;
+  Converters converters_;
   std::string wrapped_name_;  // the head of a quoted file line wrapped inside its name
   State state_ = State::BeforeFirstArea;
   bool quoted_file_lines_ = false;
   bool tail_may_follow_ = false;  // the line before was a quoted file line
   std::int16_t area_ = 0;
-  std::string area_text_;
+  CompactText area_text_;  // shared by the entries of its box
   std::string box_marks_;  // the quote prefix of the last area box, blanks not counted
   file_entry current_;
   EntryList work_;
@@ -112,7 +116,8 @@ class ReplyParser {
 };
 
 // Reads a reply's text to its end and gives its work list, its answers in
-// the board's set; `notes`, when given, receives the lines of the file lines
-// left without an entry; `shown` names the reply when its reading fails.
-EntryList parse_reply_text(host::TextReader& body, Charset board = Charset::CP437, ReplyNotes* notes = nullptr,
-                           std::string_view shown = {});
+// their areas' sets; `notes`, when given, receives the lines of the file lines
+// left without an entry; `shown` names the reply when its reading fails;
+// `named`, when given, the set its CHRS line named.
+EntryList parse_reply_text(host::TextReader& body, const AreaCharsets& sets = {}, ReplyNotes* notes = nullptr,
+                           std::string_view shown = {}, std::optional<Charset>* named = nullptr);

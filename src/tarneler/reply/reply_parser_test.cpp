@@ -627,6 +627,19 @@ TEST(ReplyParser, ShowsANameInTheRepliesCharacterSet) {
   EXPECT_EQ(console.out(), "\nNo answer for \x84\x90\x80\x89\x82\x85\x90.ZIP - left as it is");
 }
 
+// The set a reply's CHRS line names is told, for its receipt; the next
+// reply the parser reads starts without it.
+TEST(ReplyParser, TellsTheSetTheReplyNamed) {
+  ReplyParser parser;
+  EXPECT_FALSE(parser.named_charset());
+  parser.line("\x01" "CHRS: UTF-8 4\n");
+  EXPECT_EQ(parser.named_charset(), Charset::Utf8);
+  parser.finish();
+  EXPECT_FALSE(parser.named_charset());
+  parser.line("\x01" "CHRS: KOI8-R 2\n");  // not known: read as code page 437
+  EXPECT_EQ(parser.named_charset(), Charset::CP437);
+}
+
 // A name with a control byte is refused, shown with the byte written out; no
 // byte of a name makes two lines of a reply's file line.
 TEST(ParseReplyText, ANameWithAControlByteIsRefusedShownEscaped) {

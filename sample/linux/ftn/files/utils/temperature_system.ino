@@ -1,0 +1,3 @@
+// An Arduino sketch that logs the temperature.
+void setup() {}
+void loop() {}
