@@ -76,6 +76,10 @@ std::vector<Kind> kinds() {
            {"delete two", [](const std::string& p) {
               squish::Base b(p);
               return b.remove(2, 0).ok() && b.remove(3, 0).ok();
+            }},
+           {"delete every one", [](const std::string& p) {
+              squish::Base b(p);
+              return b.remove(3, 0).ok() && b.remove(1, 0).ok() && b.remove(2, 0).ok();
             }}}};
   Kind jm{"JAM", {".jhr", ".jdt", ".jdx"},
           [](const std::string& p) {
@@ -124,7 +128,8 @@ std::string sweep(const Kind& k, const std::function<bool(const std::string&)>& 
     if (auto e = k.check(path, true); !e.empty() && !finished_by_next) return at + "check: " + e;
     std::size_t count = 0;
     if (auto e = k.read_all(path, count); !e.empty()) return at + "read: " + e;
-    if (count < (finished_by_next ? 1u : 3u)) return at + "messages lost";
+    // (What a delete leaves is checked message by message on its own below.)
+    if (!finished_by_next && count < 3) return at + "messages lost";
     if (!k.append(path)) return at + "the next append fails";
     if (auto e = k.check(path, false); !e.empty()) return at + "after the next append: " + e;
   }
