@@ -102,10 +102,6 @@ void say_outcome(const OutcomeRecord& r) {
     case OutcomeKind::FinishingJournal:
     case OutcomeKind::NoJournalToDrop:
     case OutcomeKind::JournalMovedAside: return say_journal_outcome(r);
-    case OutcomeKind::BaseReplyKept:
-      sayf("\nKill %s: kept in the Squish base, marked received - a delete there is not safe against a power cut",
-           r.what.c_str());
-      return;
     case OutcomeKind::BaseReplyGone:
       sayf("\nMessage %s is no longer in the message base %s - nothing of it is written", r.what.c_str(),
            r.path.c_str());

@@ -126,9 +126,6 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
         .from_set = Charset::Utf8,
         .into_set = Charset::CP866},
        "\nFile name 'na?x.txt' in area 12 does not survive the conversion from UTF-8 into CP866 - left as it is"},
-      {{.kind = OutcomeKind::BaseReplyKept, .what = "/srv/msg/NETMAIL message 4"},
-       "\nKill /srv/msg/NETMAIL message 4: kept in the Squish base, marked received - a delete there is not safe "
-       "against a power cut"},
       {{.kind = OutcomeKind::BaseReplyGone, .what = "/srv/msg/NETMAIL message 4", .path = "/srv/msg/NETMAIL"},
        "\nMessage /srv/msg/NETMAIL message 4 is no longer in the message base /srv/msg/NETMAIL - nothing of it is "
        "written"},
