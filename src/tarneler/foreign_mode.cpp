@@ -34,6 +34,7 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (archives && !archive_support_built())
     fail("\nThis tarneler was built without libarchive - --archives cannot read archives\n");
   EntryList work;
+  ConsoleOutcomes console;
   const std::string report = shown_path(run.cfg.OUTfile);
   if (archives) say("\nWorking from the descriptions inside the files");
   if (lists) say("\nWorking from foreign list(s)");
@@ -59,7 +60,8 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (archives)
     adopted = adopt_from_archives(work, run.sys.files_ra,
                                   ArchiveSearch{active(run.cfg.ADOPT), run.cfg.DIZwidth, host::find_program("arj"),
-                                                run.cfg.area_sets(), form, run.cfg.DIZlines});
+                                                run.cfg.area_sets(), form, run.cfg.DIZlines},
+                                  console);
   const ForeignSearch search{active(run.cfg.ADOPT), active(run.cfg.PACK), run.opts.noext, run.cfg.area_sets(),
                              run.cfg.INLIST_sets, form, rule, &run.sys.files_ra};
   const std::vector<std::string_view> inlist = lists ? active(run.cfg.INLIST) : std::vector<std::string_view>{};
@@ -67,7 +69,6 @@ int run_foreign_list_mode(TarnelerRun& run) {
   how.passed_over = &run.passed_over;
   run.new_lists.lf_setting = run.cfg.new_lists_lf;
   how.new_lists = &run.new_lists;
-  ConsoleOutcomes console;
   how.outcomes = &console;
   auto written = search_foreign_list(inlist, search, work, found, adopted, run.sys.files_ra, how);
   if (!written) return finish(lists ? "\nNothing found in List(s)" : "\nNothing found in the files", run.finished);

@@ -3,6 +3,7 @@
 
 #include "common/charset.h"
 #include "common/console.h"
+#include "common/counters.h"
 #include "common/fatal.h"
 #include "common/escaped.h"
 #include "common/text.h"
@@ -67,6 +68,76 @@ void say_receipt_outcome(const OutcomeRecord& r) {
   }
 }
 
+// Why a file's description could not be read from inside it.
+const char* unread_because(OutcomeReason reason) {
+  switch (reason) {
+    case OutcomeReason::ArchiveMissing: return "not found";
+    case OutcomeReason::NotAnArchive: return "is not an archive";
+    case OutcomeReason::ArchiveEncrypted: return "is encrypted - its description cannot be read";
+    case OutcomeReason::ArchiveDamaged: return "is damaged - its description cannot be read";
+    case OutcomeReason::ArchiveTooLarge: return "is too large to be searched for a description";
+    default: return "holds no FILE_ID.DIZ or DESC.SDI";
+  }
+}
+
+// The records of --archives. A file's line ends with its line break, so
+// that the next count does not overwrite it.
+void say_archive_outcome(const OutcomeRecord& r) {
+  const std::string file = shown(r.path);
+  const auto count = static_cast<unsigned long long>(r.count);
+  switch (r.kind) {
+    case OutcomeKind::LookingIntoArchives: say("\nLooking for FILE_ID.DIZ and DESC.SDI in the files\n"); return;
+    case OutcomeKind::FileCounted: progress("\rFile ", r.count, 4); return;
+    case OutcomeKind::FoundCounted: say_found(r.count); return;
+    case OutcomeKind::FileNotLookedInto:
+      sayf("\nFile '%s' %s - not looked into\n", shown(r.name).c_str(), r.note.c_str());
+      return;
+    case OutcomeKind::NoDirectoryToLookInto:
+      sayf("\nArea %d has no directory - %s not looked into\n", int(r.area), r.name.c_str());
+      return;
+    case OutcomeKind::ArchiveNotRead:
+      if (r.reason == OutcomeReason::ArjNotInstalled) {
+        say("\nCannot read ARJ archives - install arj");
+        say("\n");
+      } else {
+        sayf("\nFile %s of area %d %s\n", file.c_str(), int(r.area), unread_because(r.reason));
+      }
+      return;
+    case OutcomeKind::DizReadInPart:
+      sayf("\nFile %s of area %d holds a FILE_ID.DIZ of %llu KB or more - only its first %llu KB read\n", file.c_str(),
+           int(r.area), count, count);
+      return;
+    case OutcomeKind::DizEmpty: sayf("\nFile %s of area %d holds an empty FILE_ID.DIZ\n", file.c_str(), int(r.area)); return;
+    case OutcomeKind::DizDescriptionCut:
+      sayf("\nFile %s of area %d holds a description longer than %llu characters - cut at a word\n", file.c_str(),
+           int(r.area), count);
+      return;
+    case OutcomeKind::ArchivesLookedInto:
+      sayf("\nDescriptions found in %llu of %llu files", count, static_cast<unsigned long long>(r.of));
+      return;
+    default: return;
+  }
+}
+
+// The records of a file's kill or move; its name and paths are in its area's set.
+void say_step_outcome(const OutcomeRecord& r) {
+  std::string line;
+  if (r.kind == OutcomeKind::Killing) line = format("\nKilling file %s", r.path.c_str());
+  else if (r.kind == OutcomeKind::Killed) line = format("\nArea %d %s: killed", r.area, r.name.c_str());
+  else if (r.kind == OutcomeKind::KillFailed)
+    line = format("\nFile '%s' could not be killed in area %d - its line stays", r.name.c_str(), r.area);
+  else if (r.kind == OutcomeKind::Moving) line = format("\nMoving %s to %s", r.path.c_str(), r.target.c_str());
+  else if (r.kind == OutcomeKind::Moved)
+    line = format("\nArea %d %s: moved to area %d%s", r.area, r.name.c_str(), r.to_area, r.note.c_str());
+  else if (r.kind == OutcomeKind::MoveFailed)
+    line = format("\nFile '%s' could not be moved to area %d - its line stays in area %d", r.name.c_str(), r.to_area,
+                  r.area);
+  else if (r.kind == OutcomeKind::BothKept)
+    line = format("\nFile '%s' in area %d is not the copy of area %d's - both kept", r.name.c_str(), r.to_area,
+                  r.area);
+  say_text(line, r.charset);
+}
+
 // The records of a journal left by an interrupted run.
 void say_journal_outcome(const OutcomeRecord& r) {
   if (r.kind == OutcomeKind::FinishingJournal) {
@@ -109,23 +180,13 @@ void say_outcome(const OutcomeRecord& r) {
     case OutcomeKind::ReplyLeftUnread:
       sayf("\nMessage %s has answers for %s - left unread", r.what.c_str(), left_unread_because(r.reason));
       return;
-    case OutcomeKind::Killing: in_set(format("\nKilling file %s", r.path.c_str())); return;
-    case OutcomeKind::Killed: in_set(format("\nArea %d %s: killed", r.area, r.name.c_str())); return;
+    case OutcomeKind::Killing:
+    case OutcomeKind::Killed:
     case OutcomeKind::KillFailed:
-      in_set(format("\nFile '%s' could not be killed in area %d - its line stays", r.name.c_str(), r.area));
-      return;
-    case OutcomeKind::Moving: in_set(format("\nMoving %s to %s", r.path.c_str(), r.target.c_str())); return;
+    case OutcomeKind::Moving:
     case OutcomeKind::Moved:
-      in_set(format("\nArea %d %s: moved to area %d%s", r.area, r.name.c_str(), r.to_area, r.note.c_str()));
-      return;
     case OutcomeKind::MoveFailed:
-      in_set(format("\nFile '%s' could not be moved to area %d - its line stays in area %d", r.name.c_str(), r.to_area,
-                    r.area));
-      return;
-    case OutcomeKind::BothKept:
-      in_set(format("\nFile '%s' in area %d is not the copy of area %d's - both kept", r.name.c_str(), r.to_area,
-                    r.area));
-      return;
+    case OutcomeKind::BothKept: return say_step_outcome(r);
     case OutcomeKind::UpdatingFromMoves: say("\nUpdating Files.Bbs from moved files"); return;
     case OutcomeKind::Saving: in_set(format("\nSaving %s back to disk\n", r.path.c_str())); return;
     case OutcomeKind::ReplyKilled: sayf("\nKill %s", r.what.c_str()); return;
@@ -143,6 +204,16 @@ void say_outcome(const OutcomeRecord& r) {
     case OutcomeKind::ReplyCharsetUnknown:
     case OutcomeKind::AnswerLeft:
     case OutcomeKind::DescriptionCut: return say_reply_text_outcome(r);
+    case OutcomeKind::LookingIntoArchives:
+    case OutcomeKind::FileCounted:
+    case OutcomeKind::FoundCounted:
+    case OutcomeKind::FileNotLookedInto:
+    case OutcomeKind::NoDirectoryToLookInto:
+    case OutcomeKind::ArchiveNotRead:
+    case OutcomeKind::DizReadInPart:
+    case OutcomeKind::DizEmpty:
+    case OutcomeKind::DizDescriptionCut:
+    case OutcomeKind::ArchivesLookedInto: return say_archive_outcome(r);
     case OutcomeKind::DirectoryPassedOver:
       sayf("\n'%s' in area %d is a directory - passed over", r.name.c_str(), int(r.area));
       return;

@@ -14,6 +14,7 @@
 #include "common/charset.h"
 #include "common/system_files.h"
 #include "tarneler/apply/file_entry.h"
+#include "tarneler/apply/outcome.h"
 
 struct ArchiveSearch {
   std::vector<std::string_view> adopt;  // adopt comments: a DIZ that says one is not taken
@@ -27,6 +28,7 @@ struct ArchiveSearch {
 // Looks into the file of every entry that has no found mark yet, in its
 // area's directory, and adopts the cleaned text of its DIZ, setting the found
 // mark: one joined line, or under a form the DIZ line by line. Files that
-// cannot be read give one console line each and are left for the lists.
-// Gives the number of adoptions. Touches no files.bbs.
-std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const ArchiveSearch& search);
+// cannot be read give one record each in `outcomes` and are left for the
+// lists. Gives the number of adoptions. Touches no files.bbs.
+std::uint64_t adopt_from_archives(EntryList& work, const AreaTable& areas, const ArchiveSearch& search,
+                                  OutcomeSink& outcomes = no_outcomes());

@@ -7,7 +7,9 @@
 
 #include "archive_writer.h"
 #include "board_fixture.h"
+#include "recorded_outcomes.h"
 #include "common/console.h"
+#include "common/text.h"
 #include "common/fatal.h"
 #include "tarneler/adoption/archive_diz.h"
 #include "area_tree_fixture.h"
@@ -102,6 +104,44 @@ TEST_F(ArchiveRun, TheArchivesFirstThenTheListsForWhatIsLeft) {
                  "\nDescriptions found in 2 of 7 files", "\nSearching in list D:\\Other.Lst\n", " Found 2",
                  "\nReading D:\\Area1\\Files.Bbs", "\nReading D:\\Area2\\Files.Bbs", "\nprocess complete\n"});
   EXPECT_TRUE(holds(out, "\nFile D:\\Area1\\Notes.Txt of area 1 is not an archive")) << out;
+}
+
+// What the engine looked into, left and found comes back as records, in
+// the order it happened, for the driver to word.
+TEST_F(ArchiveRun, EachFileLookedIntoGivesItsRecords) {
+  EntryList work;
+  for (const auto& [area, name] : std::vector<std::pair<int, std::string>>{
+           {2, "TEXT.ZIP"}, {2, "LOCKED.ZIP"}, {1, "GAME.ZIP"}, {1, "NOTES.TXT"}})
+  {
+    file_entry& entry = work.emplace_back();
+    entry.area = std::int16_t(area);
+    entry.name = name;
+  }
+  RecordedOutcomes outcomes;
+  EXPECT_EQ(adopt_from_archives(work, tree.areas, ArchiveSearch{{"No description"}, 254, std::nullopt}, outcomes), 1u);
+  auto unread = [](OutcomeReason why, std::int16_t area) {
+    return OutcomeRecord{.kind = OutcomeKind::ArchiveNotRead, .reason = why, .area = area};
+  };
+  const std::vector<OutcomeRecord> want = {
+      {.kind = OutcomeKind::LookingIntoArchives},
+      {.kind = OutcomeKind::FileCounted, .count = 1},
+      unread(OutcomeReason::NotAnArchive, 2),
+      {.kind = OutcomeKind::FileCounted, .count = 2},
+      unread(OutcomeReason::ArchiveEncrypted, 2),
+      {.kind = OutcomeKind::FileCounted, .count = 3},
+      {.kind = OutcomeKind::FoundCounted, .count = 1},
+      {.kind = OutcomeKind::FileCounted, .count = 4},
+      unread(OutcomeReason::NotAnArchive, 1),
+      {.kind = OutcomeKind::ArchivesLookedInto, .count = 1, .of = 4},
+  };
+  std::vector<OutcomeRecord> got = outcomes.records;
+  std::vector<std::string> paths;
+  for (OutcomeRecord& r : got) {
+    if (!r.path.empty()) paths.push_back(shown(r.path));
+    r.path.clear();
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(paths, (std::vector<std::string>{"D:\\Area2\\Text.Zip", "D:\\Area2\\Locked.Zip", "D:\\Area1\\Notes.Txt"}));
 }
 
 // A DIZ is code page 437: the board in another set gets it converted, a

@@ -44,6 +44,17 @@ enum class OutcomeKind : std::uint8_t {
   AnswerLeft,           // what: the reply, empty when not named; area; name: as shown, in the board's set;
                         // reason: why; new_text: the answer of a $MOVE not read; from_set, into_set
   DescriptionCut,       // area, name; count: the most characters a description has
+  // Descriptions from inside the files (--archives).
+  LookingIntoArchives,
+  FileCounted,             // count: the files looked at so far (a progress line)
+  FoundCounted,            // count: the descriptions found so far (a progress line)
+  FileNotLookedInto,       // name; note: why its area's rule refuses the name
+  NoDirectoryToLookInto,   // area, name
+  ArchiveNotRead,          // area; path: the file; reason: why
+  DizReadInPart,           // area, path; count: the KB read of it
+  DizEmpty,                // area, path
+  DizDescriptionCut,       // area, path; count: the most characters a description has
+  ArchivesLookedInto,      // count: the descriptions found; of: the files looked at
   // A reply's receipt.
   NoReceipt,              // what: the reply; reason: why; name: the sender's name or the FMPT line;
                           // target: the sender's address; count: the INTL or FMPT lines
@@ -62,6 +73,14 @@ enum class OutcomeReason : std::uint8_t {
                          // or its directory is not there
   NameRefused,           // a name only the rule of its area refuses
   FileLeft,              // a file could not be moved or killed (unreadable, a disk full or failing)
+  // Why a file's description could not be read from inside it.
+  ArchiveMissing,
+  NotAnArchive,
+  ArchiveEncrypted,
+  ArchiveDamaged,
+  ArchiveTooLarge,
+  ArjNotInstalled,
+  NoDiz,  // it holds no FILE_ID.DIZ or DESC.SDI
   // Why a reply's file line is left without an entry.
   NameHasControlByte,
   NameNotConverted,  // from from_set into into_set
@@ -97,6 +116,7 @@ struct OutcomeRecord {
   std::string note{};          // what the change line adds of characters the board's set lacks
   int error = 0;             // errno, when a call of the host failed
   std::uint64_t count = 0;
+  std::uint64_t of = 0;  // the whole a count is of
   // The set of the area's texts, names and paths: the console shows them in it.
   Charset charset = Charset::CP437;
   // A conversion's sets: from the one, into the other.
