@@ -40,7 +40,7 @@ int run_foreign_list_mode(TarnelerRun& run) {
   if (lists) say("\nWorking from foreign list(s)");
   sayf("\nI hope I'll find some entrys for %s", report.c_str());
   sayf("\nReading %s", report.c_str());
-  const ReportEntries read = search_tarnel_list(report, work, run.sys.files_ra);
+  const ReportEntries read = search_tarnel_list(report, work, run.sys.files_ra, console);
   end_on(read.stop);
   const std::uint64_t found = read.found;
   const std::vector<std::string_view> adopt = active(run.cfg.ADOPT);

@@ -4,6 +4,7 @@
 #include "common/charset.h"
 #include "common/console.h"
 #include "common/counters.h"
+#include "common/failure_reason.h"
 #include "common/fatal.h"
 #include "common/escaped.h"
 #include "common/text.h"
@@ -138,6 +139,32 @@ void say_step_outcome(const OutcomeRecord& r) {
   say_text(line, r.charset);
 }
 
+// The records of -F: the report's lines passed over and the lists read.
+void say_list_outcome(const OutcomeRecord& r) {
+  const char* path = r.path.c_str();
+  if (r.kind == OutcomeKind::ReportOpened) {
+    say("\n");  // the line its counts are written on
+  } else if (r.kind == OutcomeKind::ReportNameSkipped) {
+    sayf("\nSkipping %s - its name %s\n", shown(r.name).c_str(), r.note.c_str());
+  } else if (r.kind == OutcomeKind::ReportAreaSkipped) {
+    sayf("\nSkipping %s - area %d does not exist\n", shown(r.name).c_str(), int(r.area));
+  } else if (r.kind == OutcomeKind::ListNotOpened) {
+    const std::string why = r.reason == OutcomeReason::IsFifo     ? "is a FIFO, not a list"
+                            : r.reason == OutcomeReason::IsDevice ? "is a device, not a list"
+                            : r.reason == OutcomeReason::IsSocket ? "is a socket, not a list"
+                                                                  : failure_reason(r.path, r.error);
+    sayf("\nCannot open %s: %s", path, why.c_str());
+    say("\nTrying next if available");
+  } else if (r.kind == OutcomeKind::SearchingList) {
+    sayf("\nSearching in list %s\n", path);
+  } else if (r.kind == OutcomeKind::ListNotReadThrough) {
+    sayf("\nCannot read all of %s: %s", path, failure_reason(r.path, r.error).c_str());
+  } else if (r.kind == OutcomeKind::ListDescriptionCut) {
+    sayf("\nDescription of %s in area %d from %s is longer than %llu characters - cut at a word\n",
+         shown(r.name).c_str(), int(r.area), path, static_cast<unsigned long long>(r.count));
+  }
+}
+
 // The records of a journal left by an interrupted run.
 void say_journal_outcome(const OutcomeRecord& r) {
   if (r.kind == OutcomeKind::FinishingJournal) {
@@ -214,6 +241,13 @@ void say_outcome(const OutcomeRecord& r) {
     case OutcomeKind::DizEmpty:
     case OutcomeKind::DizDescriptionCut:
     case OutcomeKind::ArchivesLookedInto: return say_archive_outcome(r);
+    case OutcomeKind::ReportOpened:
+    case OutcomeKind::ReportNameSkipped:
+    case OutcomeKind::ReportAreaSkipped:
+    case OutcomeKind::ListNotOpened:
+    case OutcomeKind::SearchingList:
+    case OutcomeKind::ListNotReadThrough:
+    case OutcomeKind::ListDescriptionCut: return say_list_outcome(r);
     case OutcomeKind::DirectoryPassedOver:
       sayf("\n'%s' in area %d is a directory - passed over", r.name.c_str(), int(r.area));
       return;

@@ -6,7 +6,6 @@
 
 #include "common/console.h"
 #include "common/counters.h"
-#include "common/failure_reason.h"
 #include "common/file_name.h"
 #include "common/list_format.h"
 #include "common/long_lines.h"
@@ -102,7 +101,8 @@ void into_area_set(file_entry& entry, Charset report_set, Charset set, Converter
 }
 
 // The report's lines into the work list; gives the entries made.
-std::uint64_t read_report(host::TextReader& in, const std::string& path, EntryList& work, const AreaTable& areas) {
+std::uint64_t read_report(host::TextReader& in, const std::string& path, EntryList& work, const AreaTable& areas,
+                          OutcomeSink& outcomes) {
   const int last_area = areas.last();
   const Charset report_set = areas.sets.report();
   Converters converters;
@@ -130,11 +130,11 @@ std::uint64_t read_report(host::TextReader& in, const std::string& path, EntryLi
     // Neither can name a file of the board: a separator or text line, a file
     // line outside any area. Without an entry they cannot take a description.
     if (std::optional<std::string> why = name_refusal(name, areas.long_names(area))) {
-      sayf("\nSkipping %s - its name %s\n", shown(name).c_str(), why->c_str());
+      outcomes.note({.kind = OutcomeKind::ReportNameSkipped, .name = name, .note = std::move(*why)});
       continue;
     }
     if (area < 1 || area > last_area) {
-      sayf("\nSkipping %s - area %d does not exist\n", shown(name).c_str(), area);
+      outcomes.note({.kind = OutcomeKind::ReportAreaSkipped, .area = area, .name = name});
       continue;
     }
     say_found(++found);
@@ -150,14 +150,15 @@ std::uint64_t read_report(host::TextReader& in, const std::string& path, EntryLi
 
 }  // namespace
 
-ReportEntries search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas) {
+ReportEntries search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas,
+                                 OutcomeSink& outcomes) {
   ReportEntries read;
   read.stop = until_stopped([&] {
     const std::string path = shown_path(OUTfile);
     host::TextReader in;
     if (!in.open(host::resolve(path))) stop_run(open_failed_on(StopReason::ReportNotOpened, path, in));
-    say("\n");
-    read.found = read_report(in, path, work, areas);
+    outcomes.note({.kind = OutcomeKind::ReportOpened, .path = path});
+    read.found = read_report(in, path, work, areas, outcomes);
     // A report read only in part would leave files out without a word.
     if (in.failed()) stop_run(failed_on(StopReason::ReportNotRead, path, in.error()));
     in.close();
@@ -193,11 +194,14 @@ struct OneList {
   const file_entry* cut_said = nullptr;
 
   // A description longer than a board takes is cut, and said once per entry.
-  void cut(file_entry& entry, std::string& text) {
+  void cut(file_entry& entry, std::string& text, OutcomeSink& outcomes) {
     if (!cut_at_word(text, kLongestDescription) || cut_said == &entry) return;
     cut_said = &entry;
-    sayf("\nDescription of %s in area %d from %s is longer than %zu characters - cut at a word\n",
-         shown(entry.name).c_str(), entry.area, path.c_str(), kLongestDescription);
+    outcomes.note({.kind = OutcomeKind::ListDescriptionCut,
+                   .area = entry.area,
+                   .name = entry.name,
+                   .path = path,
+                   .count = kLongestDescription});
   }
 };
 
@@ -205,8 +209,9 @@ struct OneList {
 // reader and its buffers, and the counts over all lists.
 class ListsSearch {
  public:
-  ListsSearch(const ForeignSearch& search, EntryList& work)
+  ListsSearch(const ForeignSearch& search, EntryList& work, OutcomeSink& outcomes)
       : search_(search),
+        outcomes_(outcomes),
         index_(work, search.noext, search.areas),
         // The marks taken off another board's continuation lines: the board's own,
         // or with none (any blank-led line continues) the form's and the common ones.
@@ -215,11 +220,10 @@ class ListsSearch {
   // Reads one list through; false when it cannot be opened.
   bool read(OneList& list, Utf8Check& utf8) {
     if (!in_.open(host::resolve(list.path))) {
-      sayf("\nCannot open %s: %s", list.path.c_str(), open_failure_reason(list.path, in_, "list").c_str());
-      say("\nTrying next if available");
+      outcomes_.note(not_opened(list.path));
       return false;
     }
-    sayf("\nSearching in list %s\n", list.path.c_str());
+    outcomes_.note({.kind = OutcomeKind::SearchingList, .path = list.path});
     LongLineNote long_lines(in_, list.path);
     std::uint64_t line_of_list = 0;
     while (in_.read_line(line_, spill_, kWholeLines)) {
@@ -235,7 +239,7 @@ class ListsSearch {
       take_file_line(list);
     }
     if (in_.failed())
-      sayf("\nCannot read all of %s: %s", list.path.c_str(), failure_reason(list.path, in_.error()).c_str());
+      outcomes_.note({.kind = OutcomeKind::ListNotReadThrough, .path = list.path, .error = in_.error()});
     in_.close();
     return true;
   }
@@ -256,7 +260,7 @@ class ListsSearch {
     }
     if (list.empty_due) list.taking->further.emplace_back();
     list.empty_due = false;
-    list.cut(*list.taking, text);
+    list.cut(*list.taking, text, outcomes_);
     list.taking->further.push_back(std::move(text));
   }
 
@@ -274,7 +278,7 @@ class ListsSearch {
     }
     if (!is_really_describe(description, search_.adopt)) return;
     entry->description = description;
-    list.cut(*entry, entry->description);
+    list.cut(*entry, entry->description, outcomes_);
     entry->further.clear();
     entry->found = true;
     list.taken.push_back(entry);
@@ -285,7 +289,18 @@ class ListsSearch {
     }
   }
 
+  // The record of a list that did not open: what it is when it is no file.
+  OutcomeRecord not_opened(const std::string& path) const {
+    OutcomeRecord r{.kind = OutcomeKind::ListNotOpened, .path = path};
+    if (in_.kind() == host::TextReader::Kind::Fifo) r.reason = OutcomeReason::IsFifo;
+    else if (in_.kind() == host::TextReader::Kind::Device) r.reason = OutcomeReason::IsDevice;
+    else if (in_.kind() == host::TextReader::Kind::Socket) r.reason = OutcomeReason::IsSocket;
+    else r.error = in_.error();
+    return r;
+  }
+
   const ForeignSearch& search_;
+  OutcomeSink& outcomes_;
   WorkIndex index_;
   const std::string marks_;
   std::uint64_t adopted_ = 0, lines_ = 0;
@@ -320,8 +335,8 @@ void convert_taken(const std::vector<file_entry*>& taken, const std::optional<Ch
 }  // namespace
 
 std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
-                               EntryList& work, std::uint64_t found, std::size_t* opened) {
-  ListsSearch reading(search, work);
+                               EntryList& work, std::uint64_t found, std::size_t* opened, OutcomeSink& outcomes) {
+  ListsSearch reading(search, work, outcomes);
   if (opened) *opened = 0;
   // Lists are in a DOS code page by convention; one in UTF-8 throughout is read so.
   Converters converters;
@@ -344,7 +359,8 @@ std::optional<UnitResult> search_foreign_list(const std::vector<std::string_view
                                                const AreaTable& areas, const ApplyContext& how) {
   if (!lists.empty() && adopted < found) {
     std::size_t opened = 0;
-    adopted += adopt_from_lists(lists, search, work, found - adopted, &opened);
+    adopted += adopt_from_lists(lists, search, work, found - adopted, &opened,
+                                how.outcomes ? *how.outcomes : no_outcomes());
     // A mistyped or unmounted path for every list is a failure, not an empty search.
     if (opened == 0) return UnitResult{0, Stop{StopReason::NoListOpened}};
   }

@@ -47,14 +47,16 @@ struct ReportEntries {
   std::uint64_t found = 0;
   Stop stop;
 };
-ReportEntries search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas = AreaTable());
+ReportEntries search_tarnel_list(const std::string& OUTfile, EntryList& work, const AreaTable& areas = AreaTable(),
+                                 OutcomeSink& outcomes = no_outcomes());
 
 // Searches the lists in order and adopts every real description found for an
 // entry, setting its found mark; stops after the list that brings the
 // adoptions up to `found`. Gives the number of adoptions and, in `opened`,
 // the number of lists that could be opened. Touches no files.bbs.
 std::uint64_t adopt_from_lists(const std::vector<std::string_view>& lists, const ForeignSearch& search,
-                               EntryList& work, std::uint64_t found, std::size_t* opened = nullptr);
+                               EntryList& work, std::uint64_t found, std::size_t* opened = nullptr,
+                               OutcomeSink& outcomes = no_outcomes());
 
 // A foreign list's description as it is adopted: ESC sequences and control
 // bytes removed, tabs made blanks, every other byte as it stands.

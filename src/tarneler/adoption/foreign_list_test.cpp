@@ -12,6 +12,7 @@
 
 #include "read_fault.h"
 #include "recorded_outcomes.h"
+#include "tarneler/outcome_console.h"
 #include "area_box.h"
 #include "captured_console.h"
 #include "common/console.h"
@@ -21,6 +22,12 @@
 #include "test_support.h"
 
 namespace {
+
+// The driver's words for what the search tells, for the tests that look at the console.
+OutcomeSink& said() {
+  static ConsoleOutcomes console;
+  return console;
+}
 
 // A file line as board software lists it: name, size and date, and the
 // description from column 31.
@@ -246,7 +253,7 @@ TEST_P(Search, AdoptsAsTheListsSay) {
   search.noext = c.noext;
 
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists(views(lists), search, work, work.size()), c.adopted);
+  EXPECT_EQ(adopt_from_lists(views(lists), search, work, work.size(), nullptr, said()), c.adopted);
 
   std::size_t i = 0;
   for (const file_entry& e : work) {
@@ -286,7 +293,7 @@ TEST(ForeignList, LongLinesAreReadWhole) {
   write_file(dir / "L.LST", dos(line + bar));
   EntryList work = work_of({{1, "LONG.ZIP"}, {1, "REST.ZIP"}, {1, "BAR.ZIP"}});
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 3), 1u);
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 3, nullptr, said()), 1u);
   EXPECT_TRUE(work.front().description == line.substr(31, line.size() - 32));
   for (auto e = std::next(work.begin()); e != work.end(); ++e) {
     EXPECT_FALSE(e->found) << e->name;
@@ -305,7 +312,7 @@ TEST(ForeignList, LongReportLinesAreReadWhole) {
   write_file(dir / "UNDESC.TXT", dos(box(1) + line));
   EntryList work;
   CapturedConsole console;
-  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work).found, 1u);
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work, AreaTable(), said()).found, 1u);
   ASSERT_EQ(work.size(), 1u);
   EXPECT_EQ(work.front().name, "LONG.ZIP");
 }
@@ -332,7 +339,7 @@ TEST(ForeignList, ALineLongerThanTheLongestIsCutThereAndNamedOnce) {
                                 fline("NEXT.ZIP", "Next file")));
   EntryList work = work_of({{3, "LONG.ZIP"}, {4, "NEXT.ZIP"}});
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 2), 2u);
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, 2, nullptr, said()), 2u);
   // 819 words of five characters but the last blank: 4094, the most within 4096.
   EXPECT_EQ(work.front().description, words(819));
   EXPECT_EQ(work.back().description, "Next file");
@@ -357,7 +364,7 @@ TEST(ForeignList, EachContinuationLineIsCutAndTheEntrySaidOnce) {
   ForeignSearch search;
   search.form = ContinuationForm{31, '|'};
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, search, work, 1), 1u);
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, search, work, 1, nullptr, said()), 1u);
   const file_entry& e = work.front();
   EXPECT_EQ(e.description, words(819));
   ASSERT_EQ(e.further.size(), 3u);
@@ -384,7 +391,7 @@ TEST(ForeignList, ListsWithoutLineEndsAreReadWithinTheLongestLine) {
   ForeignSearch search;
   search.adopt = {"No description"};
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists(views(lists), search, work, 1), 0u);
+  EXPECT_EQ(adopt_from_lists(views(lists), search, work, 1, nullptr, said()), 0u);
   for (const std::string& list : lists)
     EXPECT_NE(console.out().find("\nLine 1 of " + shown_path(list) + " is longer than 64 KB"), std::string::npos);
 }
@@ -396,13 +403,49 @@ TEST(ForeignList, AReportLineLongerThanTheLongestIsNamed) {
   write_file(dir / "UNDESC.TXT", dos(box(1) + line + fline("NEXT.ZIP", "No description")));
   EntryList work;
   CapturedConsole console;
-  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work).found, 2u);
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work, AreaTable(), said()).found, 2u);
   ASSERT_EQ(work.size(), 2u);
   EXPECT_EQ(work.front().name, "LONG.ZIP");
   EXPECT_EQ(work.back().name, "NEXT.ZIP");
   EXPECT_NE(console.out().find("\nLine 6 of " + shown_path(dir / "UNDESC.TXT") + " is longer than 64 KB"),
             std::string::npos)
       << console.out();
+}
+
+// What the search of the lists tells comes back as records, in order: a
+// list that is no file named for what it is, one missing with its error,
+// the lists searched and a description cut once.
+TEST(ForeignList, TheListsSearchedGiveTheirRecords) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "FIFO.LST").c_str(), 0600), 0);
+  write_file(dir / "GOOD.LST", dos(fline("A.ZIP", std::string(5000, 'x') + " y")));
+  EntryList work = work_of({{1, "A.ZIP"}});
+  RecordedOutcomes outcomes;
+  CapturedConsole console;
+  EXPECT_EQ(adopt_from_lists({dir / "FIFO.LST", dir / "NONE.LST", dir / "GOOD.LST"}, {}, work, 1, nullptr, outcomes),
+            1u);
+  const std::vector<OutcomeRecord> want = {
+      {.kind = OutcomeKind::ListNotOpened, .reason = OutcomeReason::IsFifo, .path = shown_path(dir / "FIFO.LST")},
+      {.kind = OutcomeKind::ListNotOpened, .path = shown_path(dir / "NONE.LST"), .error = ENOENT},
+      {.kind = OutcomeKind::SearchingList, .path = shown_path(dir / "GOOD.LST")},
+      {.kind = OutcomeKind::ListDescriptionCut, .area = 1, .name = "A.ZIP", .path = shown_path(dir / "GOOD.LST"),
+       .count = 4096},
+  };
+  EXPECT_EQ(outcomes.records, want);
+}
+
+// A report's line that names no file of the board is passed over with a record.
+TEST(ForeignList, AReportsLinesPassedOverGiveTheirRecords) {
+  TempDir dir;
+  write_file(dir / "UNDESC.TXT", dos(box(3) + fline("A.ZIP", "No description") + box(201) +
+                                     fline("B.ZIP", "No description")));
+  EntryList work;
+  RecordedOutcomes outcomes;
+  CapturedConsole console;
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work, AreaTable(), outcomes).found, 1u);
+  EXPECT_EQ(outcomes.records,
+            (std::vector<OutcomeRecord>{{.kind = OutcomeKind::ReportOpened, .path = shown_path(dir / "UNDESC.TXT")},
+                                        {.kind = OutcomeKind::ReportAreaSkipped, .area = 201, .name = "B.ZIP"}}));
 }
 
 // A FIFO would block the run, /dev/zero never end: each is named for what it is.
@@ -412,7 +455,7 @@ TEST(ForeignList, AFifoAndADeviceAreNamedForWhatTheyAre) {
   write_file(dir / "GOOD.LST", dos(fline("A.ZIP", "Good")));
   EntryList work = work_of({{1, "A.ZIP"}});
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists({dir / "FIFO.LST", "/dev/zero", dir / "GOOD.LST"}, {}, work, 1), 1u);
+  EXPECT_EQ(adopt_from_lists({dir / "FIFO.LST", "/dev/zero", dir / "GOOD.LST"}, {}, work, 1, nullptr, said()), 1u);
   EXPECT_NE(console.out().find("\nCannot open " + shown_path(dir / "FIFO.LST") +
                                ": is a FIFO, not a list\nTrying next if available"),
             std::string::npos)
@@ -429,7 +472,7 @@ TEST(ForeignList, AFifoOrADeviceAsTheReportFileIsNamedForWhatItIs) {
     EntryList work;
     Stop want{StopReason::ReportNotOpened, shown_path(report)};
     want.opened_as = report == "/dev/zero" ? host::TextReader::Kind::Device : host::TextReader::Kind::Fifo;
-    EXPECT_EQ(search_tarnel_list(report, work).stop, want);
+    EXPECT_EQ(search_tarnel_list(report, work, AreaTable(), said()).stop, want);
   }
 }
 
@@ -439,7 +482,7 @@ TEST(ForeignList, ADirectoryIsAListThatCannotBeOpened) {
   write_file(dir / "GOOD.LST", dos(fline("A.ZIP", "Good")));
   EntryList work = work_of({{1, "A.ZIP"}});
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists({dir / "DIR.LST", dir / "GOOD.LST"}, {}, work, 1), 1u);
+  EXPECT_EQ(adopt_from_lists({dir / "DIR.LST", dir / "GOOD.LST"}, {}, work, 1, nullptr, said()), 1u);
   EXPECT_NE(console.out().find("\nCannot open " + shown_path(dir / "DIR.LST") + ": " + std::strerror(EISDIR) +
                                "\nTrying next if available"),
             std::string::npos);
@@ -453,7 +496,7 @@ TEST(ForeignList, TheAdoptionCountDoesNotWrapAround) {
   write_file(dir / "L.LST", dos(list));
   EntryList work = work_of(std::vector<std::pair<int, std::string>>(70000, {1, "SAME.ZIP"}));
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, work.size()), 70000u);
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {}, work, work.size(), nullptr, said()), 70000u);
   EXPECT_EQ(work.front().description, "Take 0");
   EXPECT_EQ(work.back().description, "Take 69999");
   EXPECT_NE(console.out().find(" Found 70000"), std::string::npos);
@@ -504,7 +547,7 @@ TEST(ForeignList, ReportFileBecomesTheWorkList) {
   write_file(dir / "UNDESC.TXT", dos(report));
   EntryList work;
   CapturedConsole console;
-  EXPECT_EQ(search_tarnel_list(dir / "undesc.txt", work).found, 4u);
+  EXPECT_EQ(search_tarnel_list(dir / "undesc.txt", work, AreaTable(), said()).found, 4u);
 
   std::vector<std::pair<int, std::string>> got;
   for (const file_entry& e : work) {
@@ -534,11 +577,11 @@ TEST(ForeignList, ReportFileWithoutFileLinesOrMissing) {
   EntryList work;
   {
     CapturedConsole console;
-    EXPECT_EQ(search_tarnel_list(dir / "EMPTY.TXT", work).found, 0u);
+    EXPECT_EQ(search_tarnel_list(dir / "EMPTY.TXT", work, AreaTable(), said()).found, 0u);
     EXPECT_TRUE(work.empty());
   }
   // A missing report file ends the run.
-  EXPECT_EQ(search_tarnel_list(dir / "MISSING.TXT", work).stop,
+  EXPECT_EQ(search_tarnel_list(dir / "MISSING.TXT", work, AreaTable(), said()).stop,
             (Stop{StopReason::ReportNotOpened, shown_path(dir / "MISSING.TXT"), ENOENT}));
 }
 
@@ -549,7 +592,7 @@ TEST(ForeignList, AReportThatCannotBeReadThroughStops) {
   EntryList work;
   CapturedConsole console;
   ReadFault fault(dir / "UNDESC.TXT", 20);
-  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work).stop,
+  EXPECT_EQ(search_tarnel_list(dir / "UNDESC.TXT", work, AreaTable(), said()).stop,
             (Stop{StopReason::ReportNotRead, shown_path(dir / "UNDESC.TXT"), EIO}));
   EXPECT_GT(fault.hits(), 0);
 }
@@ -565,9 +608,9 @@ TEST(ForeignList, FoundCountsBeyondSixteenBits) {
   write_file(dir / "TWO.LST", dos(fline("F65536.ZIP", "Last")));
   EntryList work;
   CapturedConsole console;
-  std::uint64_t found = search_tarnel_list(dir / "R.TXT", work).found;
+  std::uint64_t found = search_tarnel_list(dir / "R.TXT", work, AreaTable(), said()).found;
   EXPECT_EQ(found, 65537u);
-  EXPECT_EQ(adopt_from_lists({dir / "ONE.LST", dir / "TWO.LST"}, {}, work, found), 2u);
+  EXPECT_EQ(adopt_from_lists({dir / "ONE.LST", dir / "TWO.LST"}, {}, work, found, nullptr, said()), 2u);
   EXPECT_EQ(work.back().description, "Last");
 }
 
@@ -624,7 +667,7 @@ TEST(ForeignList, TheIndexFindsWhatAWalkOfTheWorkListFinds) {
       search.noext = noext;
       search.pack = {"A", "B", "\t"};
       CapturedConsole console;
-      std::uint64_t adopted = adopt_from_lists({dir / "L.LST"}, search, work, ~std::uint64_t(0));
+      std::uint64_t adopted = adopt_from_lists({dir / "L.LST"}, search, work, ~std::uint64_t(0), nullptr, said());
 
       std::uint64_t expected = 0;
       for (std::size_t start = 0, end; (end = list.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -678,7 +721,7 @@ TEST(ForeignDescription, AdoptedFromAListWithoutItsControlBytes) {
                                 fline("B.ZIP", "\x1b[1mNo description") + fline("B.ZIP", "Second line")));
   EntryList work = work_of({{1, "A.ZIP"}, {1, "B.ZIP"}});
   CapturedConsole console;
-  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {{"No description"}, {}, false}, work, 2), 2u);
+  EXPECT_EQ(adopt_from_lists({dir / "L.LST"}, {{"No description"}, {}, false}, work, 2, nullptr, said()), 2u);
   EXPECT_EQ(work.front().description, "Blinking unpacker");
   // An adopt comment is one behind its ESC sequences as well.
   EXPECT_EQ(work.back().description, "Second line");

@@ -55,6 +55,14 @@ enum class OutcomeKind : std::uint8_t {
   DizEmpty,                // area, path
   DizDescriptionCut,       // area, path; count: the most characters a description has
   ArchivesLookedInto,      // count: the descriptions found; of: the files looked at
+  // Descriptions from other systems' lists (-F).
+  ReportOpened,       // path: the report, whose lines are read now
+  ReportNameSkipped,  // name: a report line's; note: why its area's rule refuses it
+  ReportAreaSkipped,  // name; area: one the board does not have
+  ListNotOpened,      // path: the list; error, or reason: what it is when it is no file
+  SearchingList,      // path: the list
+  ListNotReadThrough, // path, error: what was read of it is taken
+  ListDescriptionCut, // area, name; path: the list; count: the most characters a description has
   // A reply's receipt.
   NoReceipt,              // what: the reply; reason: why; name: the sender's name or the FMPT line;
                           // target: the sender's address; count: the INTL or FMPT lines
@@ -81,6 +89,10 @@ enum class OutcomeReason : std::uint8_t {
   ArchiveTooLarge,
   ArjNotInstalled,
   NoDiz,  // it holds no FILE_ID.DIZ or DESC.SDI
+  // What a list is that cannot be read as one.
+  IsFifo,
+  IsDevice,
+  IsSocket,
   // Why a reply's file line is left without an entry.
   NameHasControlByte,
   NameNotConverted,  // from from_set into into_set
