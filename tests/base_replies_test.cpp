@@ -68,21 +68,26 @@ TEST_P(BaseReplies, TheReplyIsSelectedAppliedAndMarkedReceived) {
 TEST_P(BaseReplies, UnderKTheReplyIsDeletedAsTheBaseItsToolsDelete) {
   BaseBoard board(GetParam());
   host::Disk& real = host::real_disk();
+  const std::uint32_t reply_id = board.messages()[BaseBoard::kReply].id;
   std::string out;
   EXPECT_EQ(board.run(real, &out, {"-K"}), 0) << out;
   EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed) << out;
   const auto after = board.messages();
-  ASSERT_EQ(after.size(), 5u);
+  for (const SeenMessage& m : after) EXPECT_TRUE(m.id != reply_id || GetParam() == BaseKind::Jam);
   const std::string reply = board.base() + " message 4";
+  EXPECT_TRUE(holds(out, "\nKill " + reply + "\n") || out.ends_with("\nKill " + reply)) << out;
+  EXPECT_FALSE(holds(out, "kept in the Squish base")) << out;
   if (GetParam() == BaseKind::Jam) {
     // DELETED, and counted out of ActiveMsgs, for a packer to remove.
-    EXPECT_TRUE(holds(out, "\nKill " + reply)) << out;
+    ASSERT_EQ(after.size(), 5u);
     for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].deleted, i == BaseBoard::kReply) << i;
     EXPECT_EQ(base_check::u32(read_file(board.base() + ".jhr"), 12), 4u);
   } else {
-    // Kept and marked: a Squish delete is not made.
-    EXPECT_TRUE(holds(out, "\nKill " + reply + ": kept in the Squish base, marked received")) << out;
-    EXPECT_TRUE(after[BaseBoard::kReply].received);
+    // Unlinked onto the free chain and out of the index: the others stay.
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(read_file(board.base() + ".sqi").size(), 4u * 12);
+    EXPECT_EQ(base_check::u32(read_file(board.base() + ".sqd"), 4), 4u);
+    EXPECT_NE(base_check::u32(read_file(board.base() + ".sqd"), 112), 0u);  // a free chain
   }
   EXPECT_EQ(board.check(), "");
   std::string again;
@@ -186,27 +191,43 @@ TEST_P(BaseReplies, APowerCutAtAnyCallLeavesASoundBaseAndTheReplyAppliedOnce) {
     ASSERT_GT(calls, 10);
     for (long n = 1; n <= calls + 1; ++n) {
       BaseBoard board(GetParam(), "Receipt Yes\n");
+      const std::uint32_t reply_id = board.messages()[BaseBoard::kReply].id;
       {
         PowerCutDisk cut(board.root(), n);
         board.run(cut, nullptr, args);
         cut.reboot();
       }
       const std::string at = std::string(kill ? "-K, " : "") + "cut at call " + std::to_string(n);
-      ASSERT_EQ(board.check(true), "") << at;
+      // A Squish delete cut short is finished by the next change; meanwhile
+      // the base reads whole.
+      const bool finished_by_next = kill && GetParam() == BaseKind::Squish;
+      if (finished_by_next) {
+        EXPECT_GE(board.messages().size(), 5u) << at;
+      } else {
+        ASSERT_EQ(board.check(true), "") << at;
+      }
       PowerCutDisk after(board.root());
       std::string out;
       ASSERT_EQ(board.run(after, &out, args), 0) << at << out;
       // What the stopped run did is found done, never taken for gone.
       EXPECT_FALSE(holds(out, "is no longer in the message base")) << at << out;
-      ASSERT_EQ(board.check(true), "") << at;
+      ASSERT_EQ(board.check(finished_by_next ? false : true), "") << at;
       EXPECT_EQ(read_file(board.area() + "/files.bbs"), kDescribed) << at << out;
       const auto messages = board.messages();
-      ASSERT_EQ(messages.size(), 6u) << at << out;
-      const SeenMessage& reply = messages[BaseBoard::kReply];
-      EXPECT_TRUE(reply.received || reply.deleted) << at;
-      EXPECT_EQ(reply.deleted, kill && GetParam() == BaseKind::Jam) << at;
-      EXPECT_EQ(messages[5].from, "Tarnel") << at;
-      EXPECT_EQ(messages[5].reply_to, reply.id) << at;
+      if (finished_by_next) {
+        // The reply deleted once, the receipt written once, linked to it.
+        ASSERT_EQ(messages.size(), 5u) << at << out;
+        for (const SeenMessage& m : messages) EXPECT_NE(m.id, reply_id) << at;
+        EXPECT_EQ(messages[4].from, "Tarnel") << at;
+        EXPECT_EQ(messages[4].reply_to, reply_id) << at;
+      } else {
+        ASSERT_EQ(messages.size(), 6u) << at << out;
+        const SeenMessage& reply = messages[BaseBoard::kReply];
+        EXPECT_TRUE(reply.received || reply.deleted) << at;
+        EXPECT_EQ(reply.deleted, kill && GetParam() == BaseKind::Jam) << at;
+        EXPECT_EQ(messages[5].from, "Tarnel") << at;
+        EXPECT_EQ(messages[5].reply_to, reply.id) << at;
+      }
       EXPECT_FALSE(file_exists(board.dir() + "/TARNELER.JNL")) << at;
     }
   }
@@ -225,9 +246,11 @@ TEST_P(BaseReplies, AReplyWithAnswersForAnAreaWithoutADirectoryStaysUnread) {
   EXPECT_TRUE(holds(out, "\nMessage " + board.base() + " message 6 has answers for an area without a directory - left unread"))
       << out;
   const auto after = board.messages();
-  ASSERT_EQ(after.size(), 6u);
-  EXPECT_FALSE(after[5].received);
-  EXPECT_FALSE(after[5].deleted);
+  // The other reply, applied, is deleted under -K: out of a Squish base.
+  ASSERT_EQ(after.size(), GetParam() == BaseKind::Jam ? 6u : 5u);
+  EXPECT_TRUE(holds(after.back().text, "Kept at last"));
+  EXPECT_FALSE(after.back().received);
+  EXPECT_FALSE(after.back().deleted);
   EXPECT_TRUE(holds(read_file(board.area() + "/files.bbs"), "KEEP.ZIP     Kept at last\r\n"));
 }
 

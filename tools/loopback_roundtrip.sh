@@ -8,14 +8,17 @@
 #   tools/loopback_roundtrip.sh [--jam] [build directory]
 #
 # With --jam the board and the sysop's node keep their netmail in a JAM base
-# (CrashMail's NETMAIL ... JAM), and tarnel writes its report into the
-# board's base.
+# (CrashMail's NETMAIL ... JAM): tarnel writes its report into the board's
+# base, CrashMail SCAN is to send it on; the sysop's answer (written with
+# crashwrite) travels back into the board's base, where tarneler applies and
+# marks it and writes its receipt, which SCAN is to send on too.
 #
 # Needs crashmail and binkd (apt-get install crashmail binkd). The ports are
 # BOARD_PORT and SYSOP_PORT (default 24554 and 24555). Ends with 0 when the
 # report reached the sysop's node with its text unchanged and his reply came
-# back and was applied; prints what failed otherwise; 3 with --jam when
-# CrashMail cannot read the report from its base (see below). Not part of the test
+# back and was applied; prints what failed otherwise; 3 with --jam when all
+# the rest went through but CrashMail could not read the report or the
+# receipt from the board's base (see below). Not part of the test
 # suite: it depends on those programs and on two free ports.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -130,6 +133,7 @@ if [[ $kind == jam ]]; then
     echo data >"$board/files/utils/$f.zip"
     printf '%s.zip  No description\r\n' "$f" >>"$board/files/utils/files.bbs"
   done
+  echo "Receipt       Yes" >>"$board/tarnel.cfg"
   echo "== tarnel writes the report into the board's JAM base"
   (cd "$board" && "$build/tarnel" -O --quiet --config=tarnel.cfg >/dev/null) || [[ $? -eq 1 ]] || failed "tarnel"
   grep -q -a "Your Report about undescripted files" "$board/msg/NETMAIL.jhr" || failed "no report in $board/msg/NETMAIL"
@@ -137,24 +141,59 @@ if [[ $kind == jam ]]; then
   echo "   attribute $(jam_attribute "$board/msg/NETMAIL") (Local, Private, TypeNet)"
   echo "== CrashMail II exports it from the base, binkd delivers it, CrashMail II tosses it into the sysop's base"
   crashmail SETTINGS "$board/crashmail.prefs" SCAN >"$board/scan.log" 2>&1
+  stopped=
   if grep -q 'Failed to read message' "$board/scan.log"; then
     # Its own messages too: one it tossed with this subject gives the same line.
-    echo "STOPPED: CrashMail II cannot read the report from its JAM base: $(grep -m 1 'Failed to read' "$board/scan.log")" >&2
+    stopped="CrashMail II cannot read the report from its JAM base: $(grep -m 1 'Failed to read' "$board/scan.log")"
+    echo "   STOPPED: $stopped" >&2
     echo "   (CrashMail II 1.7 reads no JAM message whose subfields take 128 bytes or more; the report stays" >&2
     echo "   in the base, attribute $(jam_attribute "$board/msg/NETMAIL"), and the sysop reads it there)" >&2
+  else
+    grep -q '1 message exported' "$board/scan.log" || failed "the report was not exported (see $board/scan.log)"
+    echo "   after SCAN: attribute $(jam_attribute "$board/msg/NETMAIL")"
+    deliver board sysop
+    crashmail SETTINGS "$sysop/crashmail.prefs" TOSS >"$sysop/toss.log" 2>&1
+    grep -q -a "Your Report about undescripted files" "$sysop/msg/NETMAIL.jhr" 2>/dev/null ||
+      failed "the report did not arrive (see $sysop/toss.log)"
+    cmp -s "$work/report.txt" <(jam_text "$sysop/msg/NETMAIL") || failed "the report's text changed on the way"
+    echo "   in the sysop's JAM base, its text unchanged"
+  fi
+
+  echo "== The sysop answers at his node; the answer travels back into the board's JAM base"
+  # His editor's reply: the report's lines quoted, the answer under the file's line.
+  awk '{ print " > " $0 } /^newutil\.zip/ { print "A handy new utility" }' "$work/report.txt" >"$work/answer.txt"
+  crashwrite DIR "$sysop/pkt" FROMNAME "Sam Sysop" FROMADDR 2:2454/101 TONAME Tarnel TOADDR 2:2454/100 \
+    SUBJECT SECRET TEXT "$work/answer.txt" >"$sysop/write.log" 2>&1 || failed "crashwrite (see $sysop/write.log)"
+  # Not for the sysop's own node: his CrashMail routes it on to the board.
+  crashmail SETTINGS "$sysop/crashmail.prefs" TOSSDIR "$sysop/pkt" NOSECURITY >"$sysop/route.log" 2>&1
+  deliver sysop board
+  crashmail SETTINGS "$board/crashmail.prefs" TOSS >"$board/toss.log" 2>&1
+  grep -q -a "SECRET" "$board/msg/NETMAIL.jhr" || failed "the answer did not reach the board's base (see $board/toss.log)"
+
+  echo "== tarneler applies it from the board's JAM base"
+  out=$(cd "$board" && "$build/tarneler" --quiet --config=tarnel.cfg) || failed "tarneler: $out"
+  [[ $(tr -d '\r' <"$board/files/utils/files.bbs" | head -n 1) == 'newutil.zip  A handy new utility' ]] ||
+    failed "files.bbs is $(cat -A "$board/files/utils/files.bbs")"
+  echo "   files.bbs: $(head -n 1 "$board/files/utils/files.bbs" | tr -d '\r')"
+  reply_at=$(od -A n -t u4 -j 12 -N 4 "$board/msg/NETMAIL.jdx" | tr -d ' ')   # the second message's header
+  attribute=$(od -A n -t x4 -j $((reply_at + 52)) -N 4 "$board/msg/NETMAIL.jhr" | tr -d ' ')
+  (( 0x$attribute & 0x8 )) || failed "the answer is not marked read (attribute $attribute)"
+  echo "   the answer marked read in the base (attribute $attribute)"
+  (( $(stat -c %s "$board/msg/NETMAIL.jdx") == 24 )) || failed "no receipt in the board's base"
+  echo "== CrashMail II exports the receipt that tarneler wrote into the base"
+  crashmail SETTINGS "$board/crashmail.prefs" SCAN >"$board/scan-receipt.log" 2>&1
+  if grep -q 'Failed to read message' "$board/scan-receipt.log"; then
+    stopped+="${stopped:+; }the receipt neither: $(grep 'Failed to read' "$board/scan-receipt.log" | tail -n 1)"
+    echo "   STOPPED: CrashMail II cannot read the receipt either" >&2
+  else
+    grep -q '1 message exported' "$board/scan-receipt.log" || failed "the receipt was not exported (see $board/scan-receipt.log)"
+    echo "   the receipt exported"
+  fi
+  if [[ -n $stopped ]]; then
+    echo "The round trip through JAM bases went through but for CrashMail II: $stopped" >&2
     exit 3
   fi
-  grep -q '1 message exported' "$board/scan.log" || failed "the report was not exported (see $board/scan.log)"
-  echo "   after SCAN: attribute $(jam_attribute "$board/msg/NETMAIL")"
-  deliver board sysop
-  crashmail SETTINGS "$sysop/crashmail.prefs" TOSS >"$sysop/toss.log" 2>&1
-  grep -q -a "Your Report about undescripted files" "$sysop/msg/NETMAIL.jhr" 2>/dev/null ||
-    failed "the report did not arrive (see $sysop/toss.log)"
-  cmp -s "$work/report.txt" <(jam_text "$sysop/msg/NETMAIL") || failed "the report's text changed on the way"
-  echo "   in the sysop's JAM base, its text unchanged"
-  # The reply's half (crashmail tossing a reply into the board's base, tarneler
-  # applying, marking and answering it there) is tests/base_replies_crashmail_test.cpp.
-  echo "The report half of the round trip through JAM bases is complete (the reply's half is not run here)."
+  echo "The round trip through JAM bases is complete."
   exit 0
 fi
 

@@ -186,6 +186,12 @@ Status WriteFile::write(std::uint64_t offset, const void* data, std::size_t n) {
   return ok();
 }
 
+Status WriteFile::truncate(std::uint64_t size) {
+  if (fd_ < 0 || !host::disk().truncate(fd_, size))
+    return fail(Outcome::Failed, path_, std::string("cannot be truncated: ") + std::strerror(errno));
+  return ok();
+}
+
 Status WriteFile::sync(std::string_view why) {
   if (fd_ < 0 || !host::disk().sync(fd_, why))
     return fail(Outcome::Failed, path_, std::string("cannot be synced: ") + std::strerror(errno));

@@ -105,6 +105,7 @@ class WriteFile {
   // file of that name: Outcome::Broken, and it is left as it is.
   Status open_new(const std::string& path);
   Status write(std::uint64_t offset, const void* data, std::size_t n);
+  Status truncate(std::uint64_t size);
   Status sync(std::string_view why);
   Status close();
 

@@ -243,6 +243,28 @@ std::string area_box(int number, std::string_view name) {
   return top + middle + bottom;
 }
 
+std::string area_box_utf8(int number, std::string_view name) {
+  // The box drawn for a name of as many plain letters, then the name put in
+  // their place: the only 'x' of a box are the letters put there.
+  std::size_t chars = 0, bytes = 0;
+  while (bytes < name.size() && chars < 79) {
+    const std::size_t n = utf8_char_length(name.substr(bytes));
+    bytes += n > 0 ? n : 1;
+    ++chars;
+  }
+  std::string box = box_line_for(area_box(number, std::string(chars, 'x')), true);
+  const std::size_t at = chars == 0 ? std::string::npos : box.find('x');
+  if (at == std::string::npos) return box;
+  // As area_box cut the letters, so is the name cut: at a character.
+  std::size_t kept = 0, taken = 0;
+  while (taken < name.size() && box.compare(at + kept, 1, "x") == 0) {
+    const std::size_t n = utf8_char_length(name.substr(taken));
+    taken += n > 0 ? n : 1;
+    ++kept;
+  }
+  return box.replace(at, kept, name.substr(0, taken));
+}
+
 std::int16_t area_number(std::string_view middle_line) {
   std::size_t first = 1;
   begins_with_box_char(middle_line, kBoxMiddle, first);

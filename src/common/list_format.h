@@ -86,6 +86,9 @@ bool has_adopt_comment(std::string_view description, const std::vector<std::stri
 // of 40 for the name, wider for a longer one; a line is at most 79 columns,
 // a longer name is cut.
 std::string area_box(int number, std::string_view name);
+// The same box in UTF-8 for a name in UTF-8, its width and cut counted in
+// characters.
+std::string area_box_utf8(int number, std::string_view name);
 
 // The area number of a middle line, read from its column 13 (the middle line's
 // first character counted as one column in either form).

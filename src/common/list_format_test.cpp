@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/list_format.h"
+#include "common/charset.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,23 @@ TEST(ListFormat, BoxLinesAsTheBoardWritesThem) {
   EXPECT_EQ(list::box_line_for("\xBA Area-Number   2 \xBA Spiele f\u00FCr alle \xBA", true),
             "\u2551 Area-Number   2 \u2551 Spiele f\u00FCr alle \u2551");
   EXPECT_EQ(list::box_line_for("\xBA Area-Number   2 \xBA F\x81r \xBA", false), "\xBA Area-Number   2 \xBA F\x81r \xBA");
+}
+
+// A UTF-8 name is drawn into a UTF-8 box whole, counted in characters: a
+// Cyrillic letter's lead byte is a box byte of code page 437.
+TEST(ListFormat, AUtf8NameStandsWholeInItsUtf8Box) {
+  const std::string box = list::area_box_utf8(2, "Русская область");
+  EXPECT_EQ(box, list::box_line_for(list::area_box(2, "Russkaya oblast"), true)
+                     .replace(box.find("║ ", box.find("Number")) + 4, 15,
+                              "Русская область"));
+  EXPECT_EQ(list::area_box_utf8(7, "Games"), list::box_line_for(list::area_box(7, "Games"), true));
+  // A name too long for the line is cut at a character, never inside one.
+  std::string long_name;
+  for (int i = 0; i < 80; ++i) long_name += "ü";
+  const std::string cut = list::area_box_utf8(3, long_name);
+  EXPECT_TRUE(is_utf8(cut));
+  EXPECT_EQ(cut, list::box_line_for(list::area_box(3, std::string(80, 'u')), true)
+                     .replace(cut.find("║ ", cut.find("Number")) + 4, 57, std::string(long_name, 0, 2 * 57)));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ Status MessageBase::mark_received(const MessageRef& ref, int wait_seconds) {
 }
 
 Status MessageBase::remove(const MessageRef& ref, int wait_seconds) {
-  if (kind_ == NetmailKind::Squish) return fail(Outcome::Failed, squish_.sqd(), "deletes are not made in a Squish base");
+  if (kind_ == NetmailKind::Squish) return squish_.remove(ref.id, wait_seconds);
   return jam_.remove(jam::Ref{ref.id, ref.msgid}, wait_seconds);
 }
 

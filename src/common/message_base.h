@@ -50,7 +50,8 @@ class MessageBase {
 
   Status append(const BaseMessage& m, int wait_seconds, MessageRef* ref);
   Status mark_received(const MessageRef& ref, int wait_seconds);
-  // JAM only: the DELETED attribute and one active message less.
+  // JAM: the DELETED attribute and one active message less. Squish: the frame
+  // onto the free chain and out of the index.
   Status remove(const MessageRef& ref, int wait_seconds);
   Status link_reply(const MessageRef& original, const MessageRef& reply, int wait_seconds);
 

@@ -64,13 +64,18 @@ TEST(MessageBase, JamFindsADeletedMessageInItsPlaceAndAMovedOneByItsMsgid) {
   EXPECT_EQ(b.find(moved, l).outcome, base::Outcome::Gone);
 }
 
-TEST(MessageBase, SquishMakesNoDeletes) {
+// Squish: a deleted message is out of the index, found gone; the others stay.
+TEST(MessageBase, SquishDeletesOutOfTheIndex) {
   TempDir dir;
   const auto refs = three(NetmailKind::Squish, dir / "NETMAIL");
   base::MessageBase b(NetmailKind::Squish, dir / "NETMAIL");
-  const auto before = bytes_of(b.files());
-  EXPECT_EQ(b.remove(refs[0], 0).outcome, base::Outcome::Failed);
-  EXPECT_EQ(bytes_of(b.files()), before);
+  ASSERT_TRUE(b.remove(refs[0], 0).ok());
+  ASSERT_TRUE(b.open().ok());
+  EXPECT_EQ(b.size(), 2u);
+  base::Listed l;
+  EXPECT_EQ(b.find(refs[0], l).outcome, base::Outcome::Gone);
+  ASSERT_TRUE(b.find(refs[2], l).ok());
+  EXPECT_EQ(l.number, 2u);
 }
 
 }  // namespace

@@ -42,6 +42,12 @@ constexpr std::size_t kLen = 0, kNumMsg = 4, kHighMsg = 8, kHighWater = 16, kUid
 constexpr std::size_t kAttr = 0, kFrom = 4, kTo = 40, kSubject = 76, kOrig = 148, kDest = 156, kWritten = 164,
                       kArrived = 168, kReplyTo = 174, kReplies = 178, kUmsgid = 214, kDateText = 218;
 constexpr std::uint16_t kMessageFrame = 0, kFreeFrameType = 1;
+// A delete in progress, named in the header's reserved bytes (which Squish's
+// own tools neither read nor give a meaning to): a mark, then the UMSGID, the
+// frame, its neighbours on the message chain, the free chain's last frame,
+// the frame's length and the count before the delete.
+constexpr std::size_t kPendingRemove = 132, kPendingRemoveSize = 32;
+constexpr std::uint32_t kPendingRemoveMark = 0x4C454454;  // "TDEL"
 
 Address address_at(const unsigned char* p) { return Address{le16(p), le16(p + 2), le16(p + 4), le16(p + 6)}; }
 void put_address(unsigned char* p, const Address& a) {
@@ -189,6 +195,16 @@ Status Base::open() {
   if (count > (header_.end_frame() - kBaseHeaderSize) / kFrameHeaderSize)
     return fail(Outcome::Broken, sqd(), "counts more messages than its frames can hold");
 
+  remove_pending_ = false;
+  const unsigned char* pr = header_.bytes.data() + kPendingRemove;
+  if (le32(pr) == kPendingRemoveMark) {
+    pending_ = PendingRemove{le32(pr + 4), le32(pr + 8), le32(pr + 12), le32(pr + 16), le32(pr + 20), le32(pr + 24),
+                             le32(pr + 28)};
+    if (pending_.count == 0 || (count != pending_.count && count + 1 != pending_.count))
+      return fail(Outcome::Broken, sqd(), "a delete it names disagrees with its count");
+    remove_pending_ = true;
+  }
+
   base::ReadFile idx;
   if (!(s = idx.open(sqi())).ok()) return s;
   // Records past the count are left by an append that was cut before the
@@ -196,10 +212,24 @@ Status Base::open() {
   if (idx.size() < count * 12) return fail(Outcome::Broken, sqi(), "holds fewer records than the base has messages");
   std::vector<unsigned char> raw(static_cast<std::size_t>(count * 12));
   if (!raw.empty() && !(s = idx.read(0, raw.data(), raw.size())).ok()) return s;
-  index_.resize(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < index_.size(); ++i) {
+  index_.clear();
+  for (std::size_t i = 0; i < count; ++i) {
     const unsigned char* r = raw.data() + i * 12;
-    index_[i] = IndexRecord{le32(r), le32(r + 4), le32(r + 8)};
+    const IndexRecord rec{le32(r), le32(r + 4), le32(r + 8)};
+    if (remove_pending_) {
+      // A pending delete's index: the deleted record is still there, or the
+      // records behind it moved down one place, the last one (or, cut within
+      // that write, one of them) then standing twice.
+      if (rec.umsgid == pending_.umsgid) continue;
+      if (!index_.empty() && index_.back().frame == rec.frame && index_.back().umsgid == rec.umsgid &&
+          index_.back().hash == rec.hash)
+        continue;
+    }
+    index_.push_back(rec);
+  }
+  if (remove_pending_ && index_.size() + 1 != pending_.count)
+    return fail(Outcome::Broken, sqi(), "does not match the delete its base names");
+  for (std::size_t i = 0; i < index_.size(); ++i) {
     if (index_[i].frame < kBaseHeaderSize ||
         std::uint64_t{index_[i].frame} + kFrameHeaderSize + kMessageHeaderSize > header_.end_frame())
       return fail(Outcome::Broken, sqi(), "message " + std::to_string(i + 1) + " points past the end of the frames");
@@ -215,23 +245,32 @@ Status Base::open() {
 // loop or a cross-link with a status.
 Status Base::check_chains() {
   const std::uint32_t n = static_cast<std::uint32_t>(index_.size());
-  std::uint32_t at = header_.begin_frame(), prev = 0;
-  if ((n == 0) != (at == 0) || (n == 0) != (header_.last_frame() == 0))
+  // The chains' ends as they are once a pending delete is finished.
+  std::uint32_t begin = header_.begin_frame(), last = header_.last_frame(), free_first = header_.free_frame(),
+                free_last = header_.last_free_frame();
+  if (remove_pending_) {
+    if (pending_.prev == 0) begin = pending_.next;
+    if (pending_.next == 0) last = pending_.prev;
+    if (pending_.last_free == 0) free_first = pending_.frame;
+    free_last = pending_.frame;
+  }
+  std::uint32_t at = begin, prev = 0;
+  if ((n == 0) != (at == 0) || (n == 0) != (last == 0))
     return fail(Outcome::Broken, sqd(), "its first and last frame disagree with its count");
   for (std::uint32_t i = 0; i < n; ++i) {
-    if (at == 0 && i == n - 1 && index_[i].frame == header_.last_frame()) {
+    if (at == 0 && i == n - 1 && index_[i].frame == last && !remove_pending_) {
       // The forward link an append makes last is missing: the back link says it.
-      Frame last;
-      Status s = read_frame(header_.last_frame(), last);
+      Frame l;
+      Status s = read_frame(last, l);
       if (!s.ok()) return s;
-      if (last.prev != prev) return fail(Outcome::Broken, sqd(), "its message chain breaks before the last frame");
+      if (l.prev != prev) return fail(Outcome::Broken, sqd(), "its message chain breaks before the last frame");
       link_pending_ = true;
-      at = header_.last_frame();
+      at = last;
     }
     if (at != index_[i].frame)
       return fail(Outcome::Broken, sqi(), "message " + std::to_string(i + 1) + " is not where the frame chain has it");
     Frame f;
-    Status s = read_frame(at, f);
+    Status s = linked_frame(at, f);
     if (!s.ok()) return s;
     if (f.type != kMessageFrame || f.prev != prev)
       return fail(Outcome::Broken, sqd(), "its message chain is cross-linked at " + hex(at));
@@ -240,22 +279,40 @@ Status Base::check_chains() {
     prev = at;
     at = link_pending_ ? 0 : f.next;
   }
-  if (at != 0 || prev != header_.last_frame())
+  if (at != 0 || prev != last)
     return fail(Outcome::Broken, sqd(), "its message chain does not end at its last frame");
   // The free chain. A loop in it ends the walk too: the frame it returns to
   // links back to another frame than the one the walk comes from.
-  at = header_.free_frame();
+  at = free_first;
   prev = 0;
   while (at != 0) {
     Frame f;
-    Status s = read_frame(at, f);
+    Status s = linked_frame(at, f);
     if (!s.ok()) return s;
     if (f.type != kFreeFrameType || f.prev != prev)
       return fail(Outcome::Broken, sqd(), "its free chain is cross-linked at " + hex(at));
     prev = at;
     at = f.next;
   }
-  if (prev != header_.last_free_frame()) return fail(Outcome::Broken, sqd(), "its free chain does not end at its last frame");
+  if (prev != free_last) return fail(Outcome::Broken, sqd(), "its free chain does not end at its last frame");
+  return base::ok();
+}
+
+Status Base::linked_frame(std::uint32_t at, Frame& f) const {
+  Status s = read_frame(at, f);
+  if (!s.ok() || !remove_pending_) return s;
+  const PendingRemove& p = pending_;
+  if (at == p.prev) f.next = p.next;
+  if (at == p.next) f.prev = p.prev;
+  if (at == p.last_free) f.next = p.frame;
+  if (at == p.frame) {
+    if (p.length != f.frame_length)
+      return fail(Outcome::Broken, sqd(), "the frame at " + hex(at) + " is not the one its pending delete names");
+    f.type = kFreeFrameType;
+    f.prev = p.last_free;
+    f.next = 0;
+    f.msg_length = f.clen = 0;
+  }
   return base::ok();
 }
 
@@ -344,6 +401,7 @@ Status Base::change(int wait_seconds, Change&& body) {
       return s;
     link_pending_ = false;
   }
+  if (remove_pending_ && (!(s = finish_remove(sqd_file, sqi_file)).ok() || !(s = open()).ok())) return s;
   s = body(sqd_file, sqi_file);
   Status c = sqd_file.close(), ci = sqi_file.close();
   if (s.ok()) s = c.ok() ? ci : c;
@@ -442,60 +500,100 @@ Status Base::link_reply(std::uint32_t original, std::uint32_t reply, int wait_se
   });
 }
 
+// The writes that finish a delete named in the header (index_ is already
+// without it), each synced before the next and each the same on every try,
+// so a delete cut anywhere is finished by making them all again. Readers
+// that go by the index and the count see the base whole throughout, but for
+// the last message listed twice from the index's move to the header's count.
+Status Base::finish_remove(base::WriteFile& sqd_file, base::WriteFile& sqi_file) {
+  const PendingRemove p = pending_;
+  std::size_t i = 0;
+  while (i < index_.size() && index_[i].umsgid < p.umsgid) ++i;
+  Status s;
+  unsigned char b[4];
+  // The index without the message: those behind it one place down.
+  const std::string tail = index_bytes_from(index_, i);
+  if ((!tail.empty() && !(s = sqi_file.write(i * 12, tail.data(), tail.size())).ok()) ||
+      !(s = sqi_file.sync("the index without a deleted message")).ok())
+    return s;
+  // The message chain around the frame.
+  if (p.prev) {
+    put32(b, p.next);
+    if (!(s = sqd_file.write(p.prev + 4, b, 4)).ok()) return s;
+  }
+  if (p.next) {
+    put32(b, p.prev);
+    if (!(s = sqd_file.write(p.next + 8, b, 4)).ok()) return s;
+  }
+  if (!(s = sqd_file.sync("the message chain around a deleted frame")).ok()) return s;
+  // The header with the new count and message chain ends: the frame now
+  // lies on no chain, which costs a reader nothing.
+  Header h2 = header_;
+  unsigned char* hb = h2.bytes.data();
+  if (header_.num_msg() == p.count) {
+    put32(hb + kNumMsg, p.count - 1);
+    put32(hb + kHighMsg, p.count - 1);
+    const std::uint32_t water = le32(hb + kHighWater);
+    if (water > i) put32(hb + kHighWater, water - 1);  // the messages behind it moved down one number
+  }
+  if (p.prev == 0) put32(hb + kBeginFrame, p.next);
+  if (p.next == 0) put32(hb + kLastFrame, p.prev);
+  if (!(s = sqd_file.write(0, hb, kBaseHeaderSize)).ok() ||
+      !(s = sqd_file.sync("the header that no longer counts a deleted message")).ok())
+    return s;
+  // The frame onto the end of the free chain, then the header that ends the
+  // free chain there and no longer names the delete.
+  auto fh = frame_bytes(0, p.last_free, p.length, 0, 0, kFreeFrameType);
+  if (!(s = sqd_file.write(p.frame, fh.data(), fh.size())).ok()) return s;
+  if (p.last_free) {
+    put32(b, p.frame);
+    if (!(s = sqd_file.write(p.last_free + 4, b, 4)).ok()) return s;
+  }
+  if (!(s = sqd_file.sync("a deleted frame on the free chain")).ok()) return s;
+  if (p.last_free == 0) put32(hb + kFreeFrame, p.frame);
+  put32(hb + kLastFreeFrame, p.frame);
+  std::memset(hb + kPendingRemove, 0, kPendingRemoveSize);
+  if (!(s = sqd_file.write(0, hb, kBaseHeaderSize)).ok() ||
+      !(s = sqd_file.sync("the header after a deleted message")).ok())
+    return s;
+  header_ = h2;
+  remove_pending_ = false;
+  // Last, the index cut to its count; a record left past it is one that no
+  // reader counts.
+  if (!(s = sqi_file.truncate(std::uint64_t{p.count - 1} * 12)).ok() ||
+      !(s = sqi_file.sync("the index cut to its messages")).ok())
+    return s;
+  return base::ok();
+}
+
 Status Base::remove(std::uint32_t umsgid, int wait_seconds) {
-  return change(wait_seconds, [&](base::WriteFile& sqd_file, [[maybe_unused]] base::WriteFile& sqi_file) -> Status {
+  return change(wait_seconds, [&](base::WriteFile& sqd_file, base::WriteFile& sqi_file) -> Status {
     std::size_t i;
     Status s = find(umsgid, i);
     if (!s.ok()) return s;
-    const std::uint32_t at = index_[i].frame;
     Frame f;
-    if (!(s = read_frame(at, f)).ok()) return s;
-    const std::uint32_t prev = i > 0 ? index_[i - 1].frame : 0;
-    const std::uint32_t next = i + 1 < index_.size() ? index_[i + 1].frame : 0;
+    if (!(s = read_frame(index_[i].frame, f)).ok()) return s;
+    PendingRemove p{umsgid,
+                    index_[i].frame,
+                    i > 0 ? index_[i - 1].frame : 0,
+                    i + 1 < index_.size() ? index_[i + 1].frame : 0,
+                    header_.last_free_frame(),
+                    f.frame_length,
+                    static_cast<std::uint32_t>(index_.size())};
+    // First the header names the delete; from then on the message is gone
+    // for our reader, and whatever a cut leaves undone is made again from it.
     Header h2 = header_;
-    unsigned char* hb = h2.bytes.data();
-    unsigned char b[4];
-    // The order of writes: the index without the message (its records behind
-    // it moved down one place), so that no editor lists it any more; the
-    // chain around its frame; the frame onto the end of the free chain; the
-    // header with the new count and chain ends. Each is synced before the next.
-    const std::string tail = index_bytes_from(index_, i + 1);
-    if ((!tail.empty() && !(s = sqi_file.write(i * 12, tail.data(), tail.size())).ok()) ||
-        !(s = sqi_file.sync("the index without a deleted message")).ok())
+    unsigned char* pr = h2.bytes.data() + kPendingRemove;
+    for (std::uint32_t v : {kPendingRemoveMark, p.umsgid, p.frame, p.prev, p.next, p.last_free, p.length, p.count}) {
+      put32(pr, v);
+      pr += 4;
+    }
+    if (!(s = sqd_file.write(0, h2.bytes.data(), kBaseHeaderSize)).ok() ||
+        !(s = sqd_file.sync("the header naming a delete before it is made")).ok())
       return s;
-    if (prev) {
-      put32(b, next);
-      if (!(s = sqd_file.write(prev + 4, b, 4)).ok()) return s;
-    } else {
-      put32(hb + kBeginFrame, next);
-    }
-    if (next) {
-      put32(b, prev);
-      if (!(s = sqd_file.write(next + 8, b, 4)).ok()) return s;
-    } else {
-      put32(hb + kLastFrame, prev);
-    }
-    if (!(s = sqd_file.sync("the message chain around a deleted frame")).ok()) return s;
-    const std::uint32_t last_free = header_.last_free_frame();
-    auto fh = frame_bytes(0, last_free, f.frame_length, 0, 0, kFreeFrameType);
-    if (!(s = sqd_file.write(at, fh.data(), fh.size())).ok()) return s;
-    if (last_free) {
-      put32(b, at);
-      if (!(s = sqd_file.write(last_free + 4, b, 4)).ok()) return s;
-    } else {
-      put32(hb + kFreeFrame, at);
-    }
-    put32(hb + kLastFreeFrame, at);
-    if (!(s = sqd_file.sync("a deleted frame on the free chain")).ok()) return s;
-    const std::uint32_t n = static_cast<std::uint32_t>(index_.size() - 1);
-    put32(hb + kNumMsg, n);
-    put32(hb + kHighMsg, n);
-    const std::uint32_t water = le32(hb + kHighWater);
-    if (water > i) put32(hb + kHighWater, water - 1);  // the messages behind it moved down one number
-    if (!(s = sqd_file.write(0, hb, kBaseHeaderSize)).ok() ||
-        !(s = sqd_file.sync("the header after a deleted message")).ok())
-      return s;
-    return base::ok();
+    std::tie(header_, pending_, remove_pending_) = std::tuple{h2, p, true};
+    index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
+    return finish_remove(sqd_file, sqi_file);
   });
 }
 

@@ -72,7 +72,10 @@ class Base {
   // Writes a new message at the end of the base; its UMSGID into *umsgid.
   base::Status append(const BaseMessage& m, int wait_seconds, std::uint32_t* umsgid = nullptr);
   base::Status mark_received(std::uint32_t umsgid, int wait_seconds);
-  // Takes the message out of the chain onto the free chain and out of the index.
+  // Takes the message out of the chain onto the free chain and out of the
+  // index. The delete is named first in the header's reserved bytes; a cut
+  // after that leaves a base that open() reads with the message gone and
+  // that the next change finishes.
   base::Status remove(std::uint32_t umsgid, int wait_seconds);
   // Makes `reply` an answer to `original`: its replyto, and a slot of replies[].
   base::Status link_reply(std::uint32_t original, std::uint32_t reply, int wait_seconds);
@@ -92,7 +95,15 @@ class Base {
     std::uint32_t id = 0, next = 0, prev = 0, frame_length = 0, msg_length = 0, clen = 0;
     std::uint16_t type = 0;
   };
+  // A delete named in the header and not yet finished: all a cut may have
+  // left undone can be made again from it.
+  struct PendingRemove {
+    std::uint32_t umsgid = 0, frame = 0, prev = 0, next = 0, last_free = 0, length = 0, count = 0;
+  };
   base::Status read_frame(std::uint32_t at, Frame& f) const;
+  // The frame as the base holds it once a pending delete is finished.
+  base::Status linked_frame(std::uint32_t at, Frame& f) const;
+  base::Status finish_remove(base::WriteFile& sqd_file, base::WriteFile& sqi_file);
   base::Status check_chains();
   template <class Change>
   base::Status change(int wait_seconds, Change&& body);
@@ -105,6 +116,8 @@ class Base {
   // An append was cut after the header counted its frame and before the frame
   // before it linked forward to it: the next change makes that link first.
   bool link_pending_ = false;
+  bool remove_pending_ = false;
+  PendingRemove pending_;
 };
 
 }  // namespace squish

@@ -291,6 +291,17 @@ TEST(SquishWriter, LinksAReplyToItsOriginal) {
 
 // Broken bases: each gives its status with the file and the reason, and a
 // change refused on it leaves every byte as it was.
+// Names in the header's reserved bytes the delete of the message with this
+// UMSGID (its place in a base of three), as a delete cut after its first write.
+void name_delete(const std::string& p, std::uint32_t umsgid, std::uint32_t length_off, std::uint32_t count) {
+  const std::string x = read_file(p + ".sqi"), d = read_file(p + ".sqd");
+  const std::uint32_t k = umsgid >= 1 && umsgid <= 3 ? umsgid - 1 : 1;
+  const std::uint32_t frame = u32(x, 12 * k);
+  const std::uint32_t fields[] = {0x4C454454, umsgid, frame, k > 0 ? u32(x, 12 * (k - 1)) : 0,
+                                  k < 2 ? u32(x, 12 * (k + 1)) : 0, u32(d, 116), u32(d, frame + 12) + length_off, count};
+  for (std::size_t f = 0; f < 8; ++f) patch32(p + ".sqd", 132 + 4 * f, fields[f]);
+}
+
 TEST(SquishBroken, EachFaultHasItsStatusAndNothingIsWritten) {
   struct Case {
     const char* name;
@@ -342,6 +353,13 @@ TEST(SquishBroken, EachFaultHasItsStatusAndNothingIsWritten) {
       {"control block beyond the message", [](const std::string& p) { patch32(p + ".sqd", 256 + 20, 0x100000); }, ".sqd",
        "longer than its frame"},
       {"UMSGIDs out of order", [](const std::string& p) { patch32(p + ".sqi", 12 + 4, 1); }, ".sqi", "out of order"},
+      // A delete named in the header that is not the one the base shows.
+      {"pending delete with another count", [](const std::string& p) { name_delete(p, 2, 0, 5); }, ".sqd",
+       "disagrees with its count"},
+      {"pending delete of no message", [](const std::string& p) { name_delete(p, 9, 0, 3); }, ".sqi",
+       "does not match the delete"},
+      {"pending delete of another frame length", [](const std::string& p) { name_delete(p, 2, 1, 3); }, ".sqd",
+       "not the one its pending delete names"},
       {"index missing", [](const std::string& p) { std::filesystem::remove(p + ".sqi"); }, ".sqi", "not there",
        Outcome::Missing},
   };

@@ -215,8 +215,17 @@ class AreaReport {
 
   void write_box(int number) {
     out_.text("\n");
-    // The box in the board's own set, as the report from a list has it.
-    out_.text(list::box_line_for(list::area_box(number, areas_.name(number)), report_set_ == Charset::Utf8));
+    // The box in the report's set, as the report from a list has it. The name
+    // is the configuration's, in the board's set; in UTF-8 it is drawn whole
+    // (a Cyrillic letter's lead byte is a box byte of code page 437).
+    if (report_set_ == Charset::Utf8) {
+      std::string name = areas_.name(number);
+      if (sets_.board() != Charset::Utf8) name = converters_.convert(name, sets_.board(), Charset::Utf8);
+      else if (!is_utf8(name)) name = converters_.convert(name, Charset::CP437, Charset::Utf8);
+      out_.text(list::area_box_utf8(number, name));
+    } else {
+      out_.text(list::box_line_for(list::area_box(number, areas_.name(number)), false));
+    }
     out_.text("\n");
     box_written_ = true;
   }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tarnel/area_report.h"
+#include "common/list_format.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -176,6 +177,26 @@ TEST(AreaReport, ReportsNamesAsTheAreaHoldsThem) {
                                   "\nTEMPERATURE_SYSTEM.INO        1 "})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
   EXPECT_EQ(report.find("_config.yml"), std::string::npos) << report;  // described, behind its quotes
+}
+
+// On a UTF-8 board the area's name from the configuration stands whole in
+// its box, also where its letters' lead bytes are box bytes of code page 437.
+TEST(AreaReport, AUtf8AreaNameStandsWholeInItsBox) {
+  TempDir t;
+  Config cfg;
+  cfg.OUTfile = t / "undesc.txt";
+  cfg.ADOPT = {"No desc"};
+  cfg.charset = Charset::Utf8;
+  const std::string name = "\u0420\u0443\u0441\u0441\u043A\u0430\u044F \u043E\u0431\u043B\u0430\u0441\u0442\u044C";
+  AreaTable areas = areas_of({AreaLine{2, t / "area", name, 1}});
+  write_file(t / "area/files.bbs", "doc.txt No desc\n");
+  write_file(t / "area/doc.txt", "x");
+  CapturedConsole console;
+  search_areas(cfg, areas);
+  const std::string report = read_file(t / "undesc.txt");
+  std::string box;  // the report's lines end as DOS text does
+  for (char c : list::area_box_utf8(2, name)) box += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_NE(report.find(box), std::string::npos) << report;
 }
 
 }  // namespace

@@ -71,10 +71,6 @@ void say_outcome(const OutcomeRecord& r) {
       if (r.what.empty()) say("\nWhat it was for cannot be read from it");
       else sayf("\nIt was for %s - look over its areas and run it again", r.what.c_str());
       return;
-    case OutcomeKind::BaseReplyKept:
-      sayf("\nKill %s: kept in the Squish base, marked received - a delete there is not safe against a power cut",
-           r.what.c_str());
-      return;
     case OutcomeKind::BaseReplyGone:
       sayf("\nMessage %s is no longer in the message base %s - nothing of it is written", r.what.c_str(),
            r.path.c_str());

@@ -79,9 +79,6 @@ TEST(OutcomeConsole, EachRecordInItsWords) {
        "\nA receipt to Sam Sysop at 1:234/5.7 would be written"},
       {{.kind = OutcomeKind::ReceiptWritten, .name = "Sam Sysop", .path = "C:\\Fd\\Netmail\\9.Msg", .target = "1:234/5"},
        "\nReceipt to Sam Sysop at 1:234/5 written as C:\\Fd\\Netmail\\9.Msg"},
-      {{.kind = OutcomeKind::BaseReplyKept, .what = "/srv/msg/NETMAIL message 4"},
-       "\nKill /srv/msg/NETMAIL message 4: kept in the Squish base, marked received - a delete there is not safe "
-       "against a power cut"},
       {{.kind = OutcomeKind::BaseReplyGone, .what = "/srv/msg/NETMAIL message 4", .path = "/srv/msg/NETMAIL"},
        "\nMessage /srv/msg/NETMAIL message 4 is no longer in the message base /srv/msg/NETMAIL - nothing of it is "
        "written"},

@@ -30,10 +30,16 @@ void check(const std::string& what, const BaseReply& reply, const base::Status& 
 
 }  // namespace
 
-void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_run, OutcomeSink& outcomes) {
+void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_run, OutcomeSink& outcomes,
+                     bool killing) {
   if (dry_run) return;
   base::MessageBase b(reply.kind, reply.base);
   base::Listed found;
+  if (killing && reply.kind == NetmailKind::Squish) {
+    base::Status s = b.open();
+    if (s.ok()) s = b.find(reply.ref, found);
+    if (s.outcome == base::Outcome::Gone) return;  // deleted under -K by the run that was stopped
+  }
   if (!find_again(what, reply, b, found, outcomes)) return;
   // Deleted unread: by another program, which a packer follows.
   if (found.deleted && !found.message.received) {
@@ -46,14 +52,17 @@ void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_r
 }
 
 void kill_base_reply(const std::string& what, const BaseReply& reply, bool dry_run, OutcomeSink& outcomes) {
-  if (reply.kind == NetmailKind::Squish) {
-    outcomes.note({.kind = OutcomeKind::BaseReplyKept, .what = what});
-    return;
-  }
   outcomes.note({.kind = OutcomeKind::ReplyKilled, .what = what});
   if (dry_run) return;
   base::MessageBase b(reply.kind, reply.base);
   base::Listed found;
+  if (reply.kind == NetmailKind::Squish) {
+    // Gone already: deleted by the run that was stopped. The delete is asked
+    // for all the same, since it finishes one that a power cut stopped.
+    const base::Status s = change_base_waiting(reply.shown, [&](int wait) { return b.remove(reply.ref, wait); });
+    if (s.outcome != base::Outcome::Gone) check(what, reply, s);
+    return;
+  }
   if (!find_again(what, reply, b, found, outcomes) || found.deleted) return;
   check(what, reply, change_base_waiting(reply.shown, [&](int wait) { return b.remove(found.ref, wait); }));
 }

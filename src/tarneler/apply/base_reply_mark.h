@@ -13,10 +13,13 @@
 #include "tarneler/apply/plan.h"
 
 // Marks the reply received (JAM: the READ attribute; Squish: the received bit).
-void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_run, OutcomeSink& outcomes);
+// `killing`: -K deletes it after the mark, so a reply gone from a Squish base
+// is one that the interrupted run deleted already, and nothing is said.
+void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_run, OutcomeSink& outcomes,
+                     bool killing = false);
 
 // -K: JAM: the DELETED attribute and one active message less, for a packer to
-// remove. Squish: the reply stays, marked received, and the console says so:
-// a delete there rewrites the index and relinks the frame chains in several
-// writes that a power cut can leave half done.
+// remove. Squish: the frame unlinked onto the free chain and the index record
+// taken out, in an order that a power cut at any write leaves for the next
+// change to the base to finish.
 void kill_base_reply(const std::string& what, const BaseReply& reply, bool dry_run, OutcomeSink& outcomes);

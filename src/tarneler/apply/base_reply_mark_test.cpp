@@ -49,7 +49,9 @@ TEST(BaseReplyMark, MarksOnceAndFindsItDone) {
   }
 }
 
-TEST(BaseReplyMark, KillsInJamOnceAndKeepsInSquish) {
+// Deleted once, as the base's tools delete; a second kill (a run finishing a
+// unit) writes nothing, and the mark it makes first finds the delete done.
+TEST(BaseReplyMark, KillsOnceInEachKind) {
   for (NetmailKind kind : {NetmailKind::Jam, NetmailKind::Squish}) {
     TempDir dir;
     const BaseReply reply = base_with_reply(kind, dir / "NETMAIL");
@@ -57,19 +59,39 @@ TEST(BaseReplyMark, KillsInJamOnceAndKeepsInSquish) {
     CapturedConsole console;
     ConsoleOutcomes sink;
     mark_base_reply("NETMAIL message 2", reply, false, sink);
-    const auto marked = bytes_of(files);
     kill_base_reply("NETMAIL message 2", reply, false, sink);
+    EXPECT_EQ(console.out(), "\nKill NETMAIL message 2");
+    base::MessageBase b(kind, reply.base);
+    ASSERT_TRUE(b.open().ok());
     if (kind == NetmailKind::Jam) {
-      EXPECT_EQ(console.out(), "\nKill NETMAIL message 2");
       EXPECT_TRUE(now(reply).deleted);
-      const auto killed = bytes_of(files);
-      kill_base_reply("NETMAIL message 2", reply, false, sink);
-      EXPECT_EQ(bytes_of(files), killed);
     } else {
-      EXPECT_EQ(console.out(), "\nKill NETMAIL message 2: kept in the Squish base, marked received - a delete there "
-                               "is not safe against a power cut");
-      EXPECT_EQ(bytes_of(files), marked);
+      // Unlinked onto the free chain and out of the index.
+      EXPECT_EQ(b.size(), 1u);
+      base::Listed found;
+      EXPECT_EQ(b.find(reply.ref, found).outcome, base::Outcome::Gone);
     }
+    const auto killed = bytes_of(files);
+    CapturedConsole again;
+    mark_base_reply("NETMAIL message 2", reply, false, sink, true);
+    kill_base_reply("NETMAIL message 2", reply, false, sink);
+    EXPECT_EQ(bytes_of(files), killed);
+    EXPECT_EQ(again.out(), "\nKill NETMAIL message 2");
+  }
+}
+
+// A dry run names the delete and writes nothing.
+TEST(BaseReplyMark, ADryRunKillWritesNothing) {
+  for (NetmailKind kind : {NetmailKind::Jam, NetmailKind::Squish}) {
+    TempDir dir;
+    const BaseReply reply = base_with_reply(kind, dir / "NETMAIL");
+    const auto files = base::MessageBase(kind, reply.base).files();
+    const auto before = bytes_of(files);
+    CapturedConsole console;
+    ConsoleOutcomes sink;
+    kill_base_reply("NETMAIL message 2", reply, true, sink);
+    EXPECT_EQ(console.out(), "\nKill NETMAIL message 2");
+    EXPECT_EQ(bytes_of(files), before);
   }
 }
 

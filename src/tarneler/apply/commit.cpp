@@ -374,7 +374,7 @@ void close_unit(Plan& plan, const JournalFile& journal, bool dry_run, bool finis
   // finds done what was done.
   if (!plan.file_left) {
     if (!plan.reply.empty()) mark_reply_received(plan.what, plan.reply, plan.kill_reply, dry_run, outcomes);
-    if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run, outcomes);
+    if (plan.base_reply.in_base()) mark_base_reply(plan.what, plan.base_reply, dry_run, outcomes, plan.kill_reply);
     const auto rewrite = [&] { write_journal_file(plan, journal); };
     if (!plan.receipt.empty() && plan.base_reply.in_base())
       send_base_receipt(plan, journal, rewrite, dry_run, finishing);

@@ -33,7 +33,6 @@ enum class OutcomeKind : std::uint8_t {
   UpdatingFromMoves,  // the files.bbs that moved files come into follow
   Saving,             // path: a files.bbs written (in a dry run: that would be)
   ReplyKilled,        // what: the reply, deleted under -K
-  BaseReplyKept,      // what: the reply, kept marked in its Squish base under -K
   BaseReplyGone,      // what: the reply; path: its base, which no longer holds it
   // Planning.
   ReadingList,          // path: a files.bbs the unit reads
