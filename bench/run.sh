@@ -38,7 +38,10 @@
 #   manyareas   tarnel -L --quiet over a Linux-native board without a
 #               list of all files: 100,000 files in 100, 2,000 and
 #               5,000 areas, 50,000 and 200,000 in 5,000; and a DOS
-#               board of 200 areas (FILES.RA) of 100 files each        beside find | wc -l
+#               board of 200 areas (FILES.RA) of 100 files each; then
+#               tarneler -F --quiet over the boards of 100,000 files in
+#               100, 2,000 and 5,000 areas, a list describing every
+#               file their reports name                                beside find | wc -l
 #
 # The awk join beside -F does -F's matching: each list line's name against
 # the report's names without regard to case, the first real description
@@ -1239,5 +1242,45 @@ PY
   }
   slope "tarnel, each area more (100,000 files)" a100 a2000 a5000 100 2000 5000
   slope "tarnel, each file more (5,000 areas)" f50k a5000 f200k 50000 100000 200000
+
+  # tarneler -F over the Linux-native boards of 100,000 files, each area
+  # given one more file without a line (N0001.ZIP, ...) so that the report
+  # names every area: its report made by tarnel (not timed), a list that
+  # describes every file it names; each run starts from the areas' files.bbs
+  # as made.
+  many_foreign=(a100:100 a2000:2000 a5000:5000)
+  for spec in "${many_foreign[@]}"; do
+    IFS=: read -r many_set areas <<< "$spec"
+    many_in
+    c find files -mindepth 1 -maxdepth 1 -type d | c sed 's|\(.*\)/Area\([0-9]*\)$|\1/Area\2/N\2.ZIP|' | c xargs touch
+    piped "$build/tarnel" -L --quiet tarnel.cfg
+    c awk '/^[FfN][0-9]+\.(ZIP|zip) / { printf "%-12s %8d 01-01-27 Listed description of %s\r\n", $1, 1, $1 }' \
+      OUT/undesc.txt > LIST.TXT
+    { cat tarnel.cfg; printf 'FromList %s/LIST.TXT\r\n' "$PWD"; } > foreign.cfg
+    c find files -name files.bbs -print0 | c tar -cf bbs.tar --null -T -
+  done
+  many_foreign_fresh() { many_in; c tar -xf bbs.tar; }
+  job_many_foreign() { many_in; metered "$build/tarneler" -F --quiet foreign.cfg; }
+  for spec in "${many_foreign[@]}"; do
+    IFS=: read -r many_set areas <<< "$spec"
+    alternate "find | wc -l ($many_set, beside -F)" no_setup job_many_find \
+              "tarneler -F --quiet ($many_set)" many_foreign_fresh job_many_foreign
+  done
+  echo
+  printf '  %-8s %6s %16s %16s %8s\n' board areas "tarneler -F" "find|wc median" ratio
+  for spec in "${many_foreign[@]}"; do
+    IFS=: read -r many_set areas <<< "$spec"
+    c awk -v s="$many_set" -v a="$areas" -v t="${result["tarneler -F --quiet ($many_set)"]}" \
+      -v y="${result["find | wc -l ($many_set, beside -F)"]}" 'BEGIN {
+      split(t, tt, " "); split(y, ty, " ")
+      printf "  %-8s %6d %14.3f s %14.3f s %7.2f x\n", s, a, tt[2], ty[2], (ty[2] > 0 ? tt[2] / ty[2] : 0) }'
+  done
+  c awk -v a="${result["tarneler -F --quiet (a100)"]}" -v b="${result["tarneler -F --quiet (a2000)"]}" \
+    -v d="${result["tarneler -F --quiet (a5000)"]}" 'BEGIN {
+    split(a, ta, " "); split(b, tb, " "); split(d, td, " ")
+    low = (tb[2] - ta[2]) / 1900; high = (td[2] - tb[2]) / 3000
+    r = (low > 0 ? high / low : 0)
+    printf "  %-44s %6.2f us then %6.2f us: %5.2f x   goal <= 1.5 x: %s\n", "tarneler -F, each area more", low * 1e6,
+      high * 1e6, r, (r <= 1.5 ? "met" : "MISSED") }'
 fi
 exit 0

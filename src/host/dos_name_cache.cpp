@@ -253,9 +253,9 @@ std::shared_ptr<NameCache::Listings>& open_cache() {
   return cache;
 }
 
-bool& paths_reached() {
-  static bool reached = false;
-  return reached;
+DirectoryCache::Reach& reached() {
+  static DirectoryCache::Reach reach = DirectoryCache::Reach::NameCaches;
+  return reach;
 }
 
 }  // namespace
@@ -286,6 +286,12 @@ std::string lookup_in_unit(const std::string& dir, std::string_view name) {
   return spellings.count == 0 || spellings.exact ? std::string(name) : std::string(spellings.first);
 }
 
+// resolve() as far as the open unit reaches.
+void look_up_as_reached(DirectoryCache::Reach reach) {
+  using Reach = DirectoryCache::Reach;
+  set_name_lookup(reach == Reach::NameCaches ? nullptr : lookup_in_unit, reach == Reach::Directories);
+}
+
 }  // namespace
 
 DirectoryCache::DirectoryCache(Reach reach) {
@@ -293,18 +299,18 @@ DirectoryCache::DirectoryCache(Reach reach) {
     open_cache() = std::make_shared<NameCache::Listings>();
     opened_ = true;
   }
-  // Inside a unit that reaches paths already, the inner one takes nothing away.
-  if (reach == Reach::Paths && !paths_reached()) {
-    paths_reached() = true;
-    paths_ = true;
-    set_name_lookup(lookup_in_unit);
+  // Inside a unit that reaches as far already, the inner one takes nothing away.
+  if (reach > reached()) {
+    before_ = std::exchange(reached(), reach);
+    raised_ = true;
+    look_up_as_reached(reach);
   }
 }
 
 DirectoryCache::~DirectoryCache() {
-  if (paths_) {
-    set_name_lookup(nullptr);
-    paths_reached() = false;
+  if (raised_) {
+    reached() = before_;
+    look_up_as_reached(before_);
   }
   if (opened_) open_cache().reset();
 }

@@ -68,12 +68,15 @@ class NameCache {
 // another, it is the same one: a unit does not end halfway.
 class DirectoryCache {
  public:
-  // What the unit's listings answer besides the NameCaches: with Reach::Paths
-  // resolve() too looks each component up in them, for a run that changes no
-  // directory it looks into but through the caches (tarnel, which reads the
-  // areas and writes only its report), so that a board of thousands of areas
-  // side by side has their parent read once, not once for each area.
-  enum class Reach { NameCaches, Paths };
+  // What the unit's listings answer besides the NameCaches, so that a board
+  // of thousands of areas side by side has their parent read once, not once
+  // for each area. With Reach::Directories resolve() looks up in them each
+  // component that a separator follows: the directories of a path, which a
+  // unit that changes files (tarneler's) never makes or takes away, while
+  // the files it changes are told to its NameCaches. With Reach::Paths every
+  // component, for a run that changes no directory it looks into but through
+  // the caches (tarnel, which reads the areas and writes only its report).
+  enum class Reach { NameCaches, Directories, Paths };
   explicit DirectoryCache(Reach reach = Reach::NameCaches);
   ~DirectoryCache();
   DirectoryCache(const DirectoryCache&) = delete;
@@ -81,7 +84,8 @@ class DirectoryCache {
 
  private:
   bool opened_ = false;
-  bool paths_ = false;
+  bool raised_ = false;                // this one widened the reach
+  Reach before_ = Reach::NameCaches;  // the reach it found
 };
 
 }  // namespace host

@@ -434,3 +434,53 @@ TEST(DirectoryCache, PathsReadEachDirectoryOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit that reaches directories finds the directories of each path in its
+// listings, read once, and leaves the last name of a path to the disk: a
+// file the unit made without telling a cache (a new files.bbs, a temporary
+// file) is found as it is spelled there. A unit opened inside it that
+// reaches paths does so until it ends.
+TEST(DirectoryCache, DirectoriesReachLeavesTheLastNameToTheDisk) {
+  TempDir root;
+  ScopedEnv drive("TARNEL_DRIVE_D", root.path());
+  for (int n = 1; n <= 40; ++n) {
+    char area[16];
+    std::snprintf(area, sizeof area, "Area%02d", n);
+    write_file(root / ("Files/" + std::string(area) + "/x"), "x");
+  }
+  host::CountDirectoryReads counted;
+  {
+    host::DirectoryCache unit(host::DirectoryCache::Reach::Directories);
+    for (int n = 1; n <= 40; ++n) {
+      char asked[32], wanted[32];
+      std::snprintf(asked, sizeof asked, "D:\\FILES\\AREA%02d\\X", n);
+      std::snprintf(wanted, sizeof wanted, "/Files/Area%02d/x", n);
+      EXPECT_EQ(host::resolve(asked), root.path() + wanted);
+    }
+    write_file(root / "Files/Area01/FILES.BBS", "made since the directory was read");
+    EXPECT_EQ(host::resolve("D:\\FILES\\AREA01\\files.bbs"), root / "Files/Area01/FILES.BBS");
+    {
+      host::DirectoryCache inner(host::DirectoryCache::Reach::Paths);
+      EXPECT_EQ(host::resolve("D:\\FILES\\AREA02\\X"), root / "Files/Area02/x");
+      EXPECT_EQ(host::resolve("D:\\files\\area02\\x"), root / "Files/Area02/x");
+      {
+        host::DirectoryCache narrower(host::DirectoryCache::Reach::Directories);  // takes nothing away
+        EXPECT_EQ(host::resolve("D:\\FILES\\AREA02\\X"), root / "Files/Area02/x");
+      }
+    }
+    EXPECT_EQ(host::resolve("D:\\FILES\\AREA02\\X"), root / "Files/Area02/x");
+  }
+  EXPECT_EQ(counted.reads().at(root / "Files"), 1);
+  // Once for the first path, once in the unit that reached paths, once after it.
+  EXPECT_EQ(counted.reads().at(root / "Files/Area02"), 3);
+  EXPECT_EQ(counted.reads().at(root / "Files/Area01"), 2);
+  // Once the unit is over, resolve() reads the disk again.
+  const int before = counted.reads().at(root / "Files");
+  EXPECT_EQ(host::resolve("D:\\FILES\\AREA03\\X"), root / "Files/Area03/x");
+  EXPECT_EQ(counted.reads().at(root / "Files"), before + 1);
+}
+
+}  // namespace
+

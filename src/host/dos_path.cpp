@@ -26,14 +26,20 @@ std::string join(const std::string& dir, std::string_view name) {
   return out;
 }
 
-NameLookup& name_lookup() {
-  static NameLookup in_place = nullptr;
+struct InPlace {
+  NameLookup lookup = nullptr;
+  bool directories_only = false;
+};
+InPlace& name_lookup() {
+  static InPlace in_place;
   return in_place;
 }
 
-// The entry of `dir` that `name` means on DOS, or `name` itself when none does.
-std::string lookup(const std::string& dir, std::string_view name) {
-  if (NameLookup other = name_lookup()) return other(dir, name);
+// The entry of `dir` that `name` means on DOS, or `name` itself when none
+// does; `directory` when a separator follows it in the path.
+std::string lookup(const std::string& dir, std::string_view name, bool directory) {
+  if (const InPlace& other = name_lookup(); other.lookup && (directory || !other.directories_only))
+    return other.lookup(dir, name);
   DirHandle d = open_directory(dir);
   if (!d) return std::string(name);
   std::optional<std::string> best;
@@ -83,7 +89,7 @@ char current_drive(const std::string& cwd) {
 
 }  // namespace
 
-void set_name_lookup(NameLookup lookup) { name_lookup() = lookup; }
+void set_name_lookup(NameLookup lookup, bool directories_only) { name_lookup() = {lookup, directories_only}; }
 
 std::optional<std::string> environment(const char* name) {
   const char* v = getenv(name);
@@ -173,7 +179,7 @@ std::string resolve(std::string_view dos_path) {
       continue;
     }
     if (looking) {
-      name = lookup(out, part);
+      name = lookup(out, part, j < rest.size());
       if (name == part && access(join(out, name).c_str(), F_OK) != 0) looking = false;
     } else {
       name = std::string(part);

@@ -36,9 +36,11 @@ std::string current_directory();
 // How resolve() finds a component in a directory: the entry that `name`
 // means on DOS, or `name` itself when none does. A unit of work that reads
 // each directory once puts its own in place while it lives; nullptr is the
-// plain reading of the directory.
+// plain reading of the directory. With `directories_only` it finds only the
+// components that a separator follows, which name directories; the last one
+// of a path, often a file, is read from the disk.
 using NameLookup = std::string (*)(const std::string& dir, std::string_view name);
-void set_name_lookup(NameLookup lookup);
+void set_name_lookup(NameLookup lookup, bool directories_only = false);
 
 // An environment variable, or nothing when it is not set.
 std::optional<std::string> environment(const char* name);

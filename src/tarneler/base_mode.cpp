@@ -101,7 +101,8 @@ void process_base_message(const Found& reply, const std::string& base_host, cons
     if (std::optional<ReceiptOrder> order = order_base_receipt(l.message, run.sys, reply.what, console))
       how.receipt = receipt_order_text(*order);
   how.outcomes = &console;
-  host::DirectoryCache unit;
+  // A reply is one unit of work: each directory it looks into is read once.
+  host::DirectoryCache unit(host::DirectoryCache::Reach::Directories);
   end_on(process_files_bbs(std::move(work), run.sys.files_ra, how).stop);
 }
 

@@ -51,9 +51,9 @@ int run_foreign_list_mode(TarnelerRun& run) {
   }
   if (found == 0)
     return finish(format("\nNo files in %s found - nothing to do!\n\n", report.c_str()), run.finished);
-  // The archives and the lists are one pass, one unit of work: each area
-  // directory is read once in it.
-  host::DirectoryCache unit;
+  // The archives and the lists are one pass, one unit of work: each
+  // directory it looks into, an area's or the parent of areas, is read once.
+  host::DirectoryCache unit(host::DirectoryCache::Reach::Directories);
   std::uint64_t adopted = 0;
   const ContinuationForm& form = run.cfg.continuation_form;
   const ContinuationRule rule{run.cfg.continuation_marks};

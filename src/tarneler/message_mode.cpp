@@ -137,9 +137,10 @@ void process_message(const std::string& path, const std::string& host_path, Tarn
       how.receipt = receipt_order_text(*order);
     }
   }
-  // A reply is one unit of work: each area directory it looks into is read
-  // once, and read again for the next reply, which may find other files.
-  host::DirectoryCache unit;
+  // A reply is one unit of work: each directory it looks into (an area's, the
+  // parent of many areas side by side) is read once, and read again for the
+  // next reply, which may find other files.
+  host::DirectoryCache unit(host::DirectoryCache::Reach::Directories);
   end_on(process_files_bbs(std::move(work), run.sys.files_ra, how).stop);
 }
 
