@@ -199,6 +199,20 @@ bool skip_size_and_date(std::string_view text, std::size_t& i, bool report) {
   return (year == 2 || year == 4) && (i == text.size() || is_blank(text[i]));
 }
 
+namespace {
+
+// The columns between a long name and column 31: blanks alone, or a first
+// word with a digit in it.
+bool list_fields_to_column(std::string_view between) {
+  std::size_t at = run_of(between, 0, is_blank);
+  if (at == between.size()) return true;
+  for (; at < between.size() && !is_blank(between[at]); ++at)
+    if (is_digit(between[at])) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string_view description_of(std::string_view line) {
   if (line.ends_with('\n')) line.remove_suffix(1);
   if (name_fits_its_column(line)) {
@@ -210,8 +224,11 @@ std::string_view description_of(std::string_view line) {
   // behind the name's blanks.
   std::size_t i = name_field_length(line);
   if (std::size_t behind = i; skip_size_and_date(line, behind, true)) return description_proper(line.substr(behind));
+  // Column 31 only where what stands between the name and it is blanks, or
+  // begins with a field of the list's own (a size, a date: it holds a digit);
+  // a description's own blank in column 30 is no column.
   if (i + 1 < kDescriptionColumn && line.size() > kDescriptionColumn && is_blank(line[kDescriptionColumn - 1]) &&
-      !is_blank(line[kDescriptionColumn]))
+      !is_blank(line[kDescriptionColumn]) && list_fields_to_column(line.substr(i, kDescriptionColumn - i)))
     return description_proper(line.substr(kDescriptionColumn));
   return description_proper(line.substr(i));
 }

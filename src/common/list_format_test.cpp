@@ -124,6 +124,9 @@ TEST(DescriptionOf, BehindTheFieldsOfANameThatRunsPastItsColumn) {
       {"averyverylongname.zip Just a description", "Just a description"},
       {"LONGFILENAME.ZIP  48k 3 Nov 95 No description", "No description"},  // column 31, however it got there
       {"averyverylongname.zip", ""},
+      // A blank of the description that happens to stand in column 30.
+      {"longer_file_name.zip Abcdefghi jklm\n", "Abcdefghi jklm"},
+      {"longer_file_name.zip         Alone in 31", "Alone in 31"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
