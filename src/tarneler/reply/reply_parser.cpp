@@ -309,7 +309,6 @@ void ReplyParser::answer(std::string_view text) {
     // Such a name would act on the sysop's terminal, or make two lines of one in files.bbs.
     return leave({.kind = OutcomeKind::AnswerLeft, .reason = OutcomeReason::NameHasControlByte});
   }
-  if (!name_in_area_set()) return;
   std::string_view description = text;
   if (text.front() == '$') {
     std::optional<std::string_view> behind = process_command(current_, text);
@@ -318,6 +317,8 @@ void ReplyParser::answer(std::string_view text) {
     }
     description = *behind;
   }
+  // After the command: a refusal above names the file as the reply spells it.
+  if (!name_in_area_set()) return;
   // A moved file's new description is written in the area it goes to.
   const Charset into = sets_.of(current_.move_to ? current_.move_to : current_.area);
   std::size_t unmapped;
@@ -327,7 +328,7 @@ void ReplyParser::answer(std::string_view text) {
                      .area = current_.area,
                      .name = current_.name,
                      .count = kLongestDescription,
-                     .charset = sets_.board()});
+                     .charset = sets_.of(current_.area)});  // the name as its area spells it
   current_.unmapped = unmapped_note(unmapped, into);
   dl_store(work_, std::move(current_));
   current_ = file_entry{};

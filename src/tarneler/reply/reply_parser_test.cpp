@@ -914,6 +914,22 @@ TEST(ReplyParser, ANameIsConvertedBackAndOneThatDoesNotSurviveIsRefused) {
                                                              "conversion from UTF-8 into CP437 - left as it is"});
 }
 
+// A refusal names the file as the reply spells it, also when its area keeps
+// another set than the reply: the name is put into that set only to be
+// looked up.
+TEST(ReplyParser, ARefusedMoveNamesTheFileAsTheReplySpellsIt) {
+  RecordedOutcomes outcomes;
+  ReplyParser parser(AreaCharsets(Charset::Utf8, {{12, Charset::CP866}}), {}, outcomes);
+  for (const std::string& l : {std::string("\x01" "CHRS: UTF-8 4"), " > " + middle("12", "Utilities"),
+                               std::string(" > \u0424\u0430\u0439\u043B.zip      1 12-20-26 x"),
+                               std::string("$MOVE abc,desc")})
+    parser.line(l + "\n");
+  expect_entries(parser.finish(), {});
+  EXPECT_EQ(parser.notes().refused,
+            std::vector<std::string>{"Cannot read the target area of '$MOVE abc,desc' for \u0424\u0430\u0439\u043B.zip "
+                                     "in area 12 - left as it is"});
+}
+
 }  // namespace
 
 namespace {
