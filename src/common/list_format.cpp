@@ -128,6 +128,22 @@ std::string box_line_in(std::string_view line, Charset from, Charset to, Convert
   if (from == to || to != Charset::Utf8 || is_utf8(line)) return box_line_for(line, to == Charset::Utf8);
   std::string out;
   out.reserve(line.size() * 3);
+  // A middle line's frame is its first, second and last double bar: what
+  // stands between them is the number and the name, all in the area's set,
+  // where a box byte of code page 437 may be a letter (LATIN-1's Ä, Ö).
+  const std::size_t first = line.find(kBoxMiddle), second = line.find(kBoxMiddle, first + 1),
+                    last = line.rfind(kBoxMiddle);
+  if (first != std::string_view::npos && second != std::string_view::npos && last > second &&
+      line.find_first_not_of(' ') == first) {
+    out += line.substr(0, first);
+    out += utf8_of(kBoxMiddle);
+    out += converters.convert(line.substr(first + 1, second - first - 1), from, to);
+    out += utf8_of(kBoxMiddle);
+    out += converters.convert(line.substr(second + 1, last - second - 1), from, to);
+    out += utf8_of(kBoxMiddle);
+    out += converters.convert(line.substr(last + 1), from, to);
+    return out;
+  }
   for (std::size_t i = 0; i < line.size();) {
     std::size_t n = i;
     while (n < line.size() && !is_box_byte(line[n])) ++n;

@@ -44,6 +44,19 @@ TEST(ListFormat, BoxLinesAsTheBoardWritesThem) {
   EXPECT_EQ(list::box_line_for("\xBA Area-Number   2 \xBA F\x81r \xBA", false), "\xBA Area-Number   2 \xBA F\x81r \xBA");
 }
 
+// A box line of an area in LATIN-1 put into a UTF-8 report: the frame's bars
+// are box characters, the name's letters stay letters, also those whose byte
+// is a box byte of code page 437.
+TEST(ListFormat, AMiddleLineOfAnotherSetKeepsItsLetters) {
+  Converters converters;
+  EXPECT_EQ(list::box_line_in("\xBA Area-Number  12 \xBA \xD6" "ffentlich \xC4rger \xBA", Charset::Latin1,
+                              Charset::Utf8, converters),
+            "\u2551 Area-Number  12 \u2551 \u00D6ffentlich \u00C4rger \u2551");
+  // A top line is all frame.
+  EXPECT_EQ(list::box_line_in("\xD6\xC4\xD2\xC4\xB7", Charset::Latin1, Charset::Utf8, converters),
+            "\u2553\u2500\u2565\u2500\u2556");
+}
+
 // A UTF-8 name is drawn into a UTF-8 box whole, counted in characters: a
 // Cyrillic letter's lead byte is a box byte of code page 437.
 TEST(ListFormat, AUtf8NameStandsWholeInItsUtf8Box) {
