@@ -194,15 +194,15 @@ Status Base::open() {
   // A message takes at least one frame header: a count beyond that is not believed.
   if (count > (header_.end_frame() - kBaseHeaderSize) / kFrameHeaderSize)
     return fail(Outcome::Broken, sqd(), "counts more messages than its frames can hold");
-
   remove_pending_ = false;
   const unsigned char* pr = header_.bytes.data() + kPendingRemove;
   if (le32(pr) == kPendingRemoveMark) {
     pending_ = PendingRemove{le32(pr + 4), le32(pr + 8), le32(pr + 12), le32(pr + 16), le32(pr + 20), le32(pr + 24),
                              le32(pr + 28)};
-    if (pending_.count == 0 || (count != pending_.count && count + 1 != pending_.count))
-      return fail(Outcome::Broken, sqd(), "a delete it names disagrees with its count");
-    remove_pending_ = true;
+    // A count our own writes never leave: a tosser wrote the base after a delete
+    // was cut at its first write, keeping the bytes. The mark is stale then.
+    remove_pending_ = pending_.count != 0 && (count == pending_.count || count + 1 == pending_.count);
+    if (!remove_pending_) std::memset(header_.bytes.data() + kPendingRemove, 0, kPendingRemoveSize);
   }
 
   base::ReadFile idx;

@@ -354,8 +354,6 @@ TEST(SquishBroken, EachFaultHasItsStatusAndNothingIsWritten) {
        "longer than its frame"},
       {"UMSGIDs out of order", [](const std::string& p) { patch32(p + ".sqi", 12 + 4, 1); }, ".sqi", "out of order"},
       // A delete named in the header that is not the one the base shows.
-      {"pending delete with another count", [](const std::string& p) { name_delete(p, 2, 0, 5); }, ".sqd",
-       "disagrees with its count"},
       {"pending delete of no message", [](const std::string& p) { name_delete(p, 9, 0, 3); }, ".sqi",
        "does not match the delete"},
       {"pending delete of another frame length", [](const std::string& p) { name_delete(p, 2, 1, 3); }, ".sqd",
@@ -384,6 +382,39 @@ TEST(SquishBroken, EachFaultHasItsStatusAndNothingIsWritten) {
     EXPECT_FALSE(b.remove(1, 0).ok());
     EXPECT_TRUE(bytes_of({path + ".sqd", path + ".sqi"}) == before);
   }
+}
+
+// A delete cut at its first write, then a tosser's append, which keeps the
+// header's reserved bytes: the base is sound, its mark stale. It is read and
+// written as it is, and the next header written drops the mark.
+TEST(SquishDelete, AMarkATosserWroteOverIsStale) {
+  TempDir dir;
+  const std::string path = dir / "NETMAIL";
+  ASSERT_TRUE(squish::Base::create(path).ok());
+  {
+    squish::Base w(path);
+    for (std::uint32_t s = 1; s <= 3; ++s) ASSERT_TRUE(w.append(report_netmail("Sam", "t\r", s), 0).ok());
+  }
+  name_delete(path, 2, 0, 3);
+  const std::string mark = read_file(path + ".sqd").substr(132, 32);
+  patch32(path + ".sqd", 132, 0);  // the tosser's writer sees no mark ...
+  {
+    squish::Base tosser(path);
+    ASSERT_TRUE(tosser.append(report_netmail("Sam", "tossed\r", 4), 0).ok());
+  }
+  std::string d = read_file(path + ".sqd");
+  write_file(path + ".sqd", d.replace(132, 32, mark));  // ... and keeps the bytes it read
+  ASSERT_EQ(squish_check::check(path), "");
+  squish::Base b(path);
+  ASSERT_TRUE(b.open().ok());
+  EXPECT_EQ(b.size(), 4u);  // the delete never got past its mark: message 2 is there
+  ASSERT_TRUE(b.append(report_netmail("Sam", "t\r", 5), 0).ok());
+  EXPECT_EQ(b.size(), 5u);
+  EXPECT_EQ(read_file(path + ".sqd").substr(132, 32), std::string(32, '\0'));
+  EXPECT_EQ(squish_check::check(path), "");
+  ASSERT_TRUE(b.remove(2, 0).ok());
+  EXPECT_EQ(b.size(), 4u);
+  EXPECT_EQ(squish_check::check(path), "");
 }
 
 TEST(SquishLock, AHeldLockIsWaitedForThenReportedInUse) {
