@@ -276,8 +276,12 @@ void ReplyParser::file_line(std::string_view rest, std::string_view prefix, bool
   std::string joined;
   std::string_view text = rest;
   if (!wrapped_name_.empty()) {
-    // The tail of a quoted name that the editor wrapped: directly behind its head.
-    joined = std::move(wrapped_name_) + std::string(rest);
+    // The tail of a name that the editor wrapped: directly behind its head
+    // where it cut the name, else behind the blank it broke the line at and
+    // dropped (a long name without quotes that filled the line by itself).
+    joined = wrapped_name_ + std::string(rest);
+    const std::string apart = wrapped_name_ + " " + std::string(rest);
+    if (!wrapped_name_.starts_with('"') && !holds_file_line(joined) && holds_file_line(apart)) joined = apart;
     wrapped_name_.clear();
     text = joined;
   }

@@ -894,6 +894,15 @@ TEST(ReplyParser, AQuotedNameTheEditorWrappedIsJoinedWithItsTail) {
   expect_entries(parse_lines(lines), {{12, 0, 0, name, "Described at last"}, {12, 0, 0, "OTHER.ZIP", "Other"}});
 }
 
+// A long name without quotes that fills the editor's line alone: the editor
+// broke the line at the blank behind it and dropped the blank.
+TEST(ReplyParser, ALongNameAloneOnItsLineTakesItsFieldsFromTheNext) {
+  const std::string name = std::string(74, 'n') + ".zip";  // 78 bytes
+  expect_entries(parse_lines({" > " + middle("12", "Utilities"), " > " + name, " > 48213 12-20-26 No description",
+                              "The answer"}),
+                 {{12, 0, 0, name, "The answer"}});
+}
+
 // A name is put into the board's set as the answers are, and refused when it
 // does not come back the same: it names no file of the area then.
 TEST(ReplyParser, ANameIsConvertedBackAndOneThatDoesNotSurviveIsRefused) {
