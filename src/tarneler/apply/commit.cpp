@@ -294,6 +294,8 @@ PlannedList record_of(const PlannedList& planned) {
   list.host_path = planned.host_path;
   list.existed = planned.existed;
   list.write = planned.write;
+  list.new_lf = planned.new_lf;
+  list.charset = planned.charset;
   list.before = planned.before;
   list.after = planned.after;
   list.stamp = planned.stamp;
@@ -455,6 +457,31 @@ std::size_t put_all_in_place(const Plan& plan, std::vector<host::FileWriter>& pr
   return written;
 }
 
+// After a file that could not be moved or killed the journal names no reply
+// to mark: a run killed from here on, and finished by the next, keeps the
+// reply unread as this one does (and under -K does not delete it).
+void write_journal_leaving_reply(Plan& plan, const JournalFile& journal) {
+  if (!plan.file_left) return write_journal_file(plan, journal);
+  Plan without;  // the reply's parts only, swapped out and back: the steps are not held twice
+  std::swap(without.reply, plan.reply);
+  std::swap(without.base_reply, plan.base_reply);
+  std::swap(without.kill_reply, plan.kill_reply);
+  std::swap(without.receipt, plan.receipt);
+  const auto back = [&] {
+    std::swap(without.reply, plan.reply);
+    std::swap(without.base_reply, plan.base_reply);
+    std::swap(without.kill_reply, plan.kill_reply);
+    std::swap(without.receipt, plan.receipt);
+  };
+  try {
+    write_journal_file(plan, journal);
+  } catch (...) {
+    back();
+    throw;
+  }
+  back();
+}
+
 }  // namespace
 
 void write_journal(const Plan& plan, const JournalFile& journal) { write_journal_file(plan, journal); }
@@ -472,7 +499,7 @@ std::size_t carry_out(Plan& plan, const JournalFile& journal, bool dry_run, bool
   if (FileSteps(plan, dry_run, false, outcomes).run()) {
     // The lines of the files that stayed stay with them.
     prepare_all(plan, prepared, changes, dry_run);
-    if (!dry_run) write_journal_file(plan, journal);
+    if (!dry_run) write_journal_leaving_reply(plan, journal);
   }
   const std::size_t written = put_all_in_place(plan, prepared, changes, dry_run, outcomes);
   close_unit(plan, journal, dry_run, false, outcomes);

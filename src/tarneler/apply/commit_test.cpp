@@ -306,6 +306,32 @@ TEST_F(WorkPlan, AChangeBetweenPrepareAndPutInPlaceIsKept) {
   }
 }
 
+// A files.bbs planned anew with LF line ends that another program makes,
+// empty, between prepare and put in place: the steps go again on it, and
+// its lines still end as planned.
+TEST_F(WorkPlan, ANewFilesBbsMadeMeanwhileKeepsItsPlannedLineEnds) {
+  board();
+  fs::remove(tree.host("AREA2/FILES.BBS"));
+  Plan plan;
+  {
+    CapturedConsole console;
+    plan = plan_work({move(1, 2, "GAME.ZIP", "Moved")}, tree.areas);
+  }
+  for (PlannedList& list : plan.lists)
+    if (!list.existed) list.new_lf = true;
+  HookDisk hook([&](const std::string& kind, const std::string& path) { return kind == "rename" && path == journal().host; },
+                [&] { write_file(tree.host("AREA2/FILES.BBS"), ""); });
+  {
+    host::UseDisk use(hook);
+    CapturedConsole console;
+    carry_out(plan, journal(), false, false, words);
+  }
+  EXPECT_TRUE(hook.fired());
+  const std::string text = tree.get("AREA2/FILES.BBS");
+  EXPECT_NE(text.find("GAME.ZIP"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+}
+
 // Where no hard link can be made, a moved file is renamed without replacing,
 // and its new name is synced before anything else: a later sync of its old
 // directory must not make its going certain while its new name is not.

@@ -174,4 +174,40 @@ TEST_F(WorkPlan, AFileThatCouldNotBeMovedKeepsTheReplyUnread) {
   EXPECT_NE(tree.get("AREA1/FILES.BBS").find(" done\r\n"), std::string::npos);
 }
 
+// The same, killed as its journal goes: the run that finishes the journal
+// keeps the reply unread too (under -K it is not deleted), and the move
+// waits for the run after the mend.
+TEST_F(WorkPlan, AFileThatCouldNotBeMovedKeepsTheReplyUnreadThroughAKill) {
+  for (bool kill_reply : {false, true}) {
+    SCOPED_TRACE(kill_reply);
+    tree.put("AREA1/GAME.ZIP", std::string(200000, 'g'));
+    const std::string reply = tree.host("7.MSG");
+    write_file(reply, std::string(200, '\0'));
+    const std::string jnl = journal().host;
+    const ChildResult cut = in_child_with_file_limit(
+        [&] {
+          HookDisk hook([&](const std::string& kind, const std::string& path) { return kind == "unlink" && path == jnl; },
+                        [] { _exit(0); });
+          hook.other_file_system(tree.host("AREA2"));
+          host::UseDisk use(hook);
+          CapturedConsole console;
+          ApplyContext with_reply = how();
+          with_reply.reply = reply;
+          with_reply.kill_reply = kill_reply;
+          process_files_bbs(EntryList{describe(1, "OK.ZIP", "done"), move(1, 2, "GAME.ZIP")}, tree.areas, with_reply);
+          return ChildResult{console.out(), 6};  // the journal was never removed
+        },
+        100000);
+    ASSERT_EQ(cut.code, 0) << cut.text;
+    ASSERT_TRUE(file_exists(jnl));
+    CapturedConsole console;
+    RecordedOutcomes outcomes;
+    EXPECT_FALSE(finish_interrupted_work(journal(), false, {}, outcomes).stop);
+    ASSERT_TRUE(file_exists(reply)) << console.out();
+    EXPECT_EQ(read_file(reply)[msg_header::Attribute] & msg_header::kReceived, 0) << console.out();
+    EXPECT_EQ(tree.get("AREA1/GAME.ZIP"), std::string(200000, 'g'));
+    EXPECT_FALSE(file_exists(jnl));
+  }
+}
+
 }  // namespace
