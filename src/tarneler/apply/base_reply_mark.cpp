@@ -11,12 +11,13 @@ bool note_gone(const std::string& what, const BaseReply& reply, OutcomeSink& out
   return false;
 }
 
-// The reply as the base holds it now; false, noted, when it is gone.
+// The reply as the base holds it now; false when it is gone, noted unless
+// that is what was to be (`gone_is_done`).
 bool find_again(const std::string& what, const BaseReply& reply, base::MessageBase& b, base::Listed& found,
-                OutcomeSink& outcomes) {
+                OutcomeSink& outcomes, bool gone_is_done = false) {
   base::Status s = b.open();
   if (s.ok()) s = b.find(reply.ref, found);
-  if (s.outcome == base::Outcome::Gone) return note_gone(what, reply, outcomes);
+  if (s.outcome == base::Outcome::Gone) return gone_is_done ? false : note_gone(what, reply, outcomes);
   if (!s.ok()) stop_run(Stop{.reason = StopReason::BaseReplyNotWritten, .path = what, .detail = s.text()});
   return true;
 }
@@ -35,12 +36,8 @@ void mark_base_reply(const std::string& what, const BaseReply& reply, bool dry_r
   if (dry_run) return;
   base::MessageBase b(reply.kind, reply.base);
   base::Listed found;
-  if (killing && reply.kind == NetmailKind::Squish) {
-    base::Status s = b.open();
-    if (s.ok()) s = b.find(reply.ref, found);
-    if (s.outcome == base::Outcome::Gone) return;  // deleted under -K by the run that was stopped
-  }
-  if (!find_again(what, reply, b, found, outcomes)) return;
+  // Under -K a Squish reply is gone once the run that was stopped deleted it.
+  if (!find_again(what, reply, b, found, outcomes, killing && reply.kind == NetmailKind::Squish)) return;
   // Deleted unread: by another program, which a packer follows.
   if (found.deleted && !found.message.received) {
     note_gone(what, reply, outcomes);
